@@ -1,0 +1,36 @@
+// Files that are replaced whole, never torn: write a temporary file beside the
+// target, flush it to disk, then rename it over the target.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace quillo {
+
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces path with data atomically; the file gets the given permission bits
+// (owner read/write only by default). Throws FileError naming the file.
+void writeFileAtomically(const QString& path, const QByteArray& data, int mode = 0600);
+
+// Reads a whole file. Throws FileError naming the file when it exists but cannot
+// be read; returns false when it does not exist.
+bool readWholeFile(const QString& path, QByteArray* data);
+
+// An exclusive advisory lock on "<path>.lock", held for the object's lifetime, so
+// that read-modify-write cycles of several processes on one file do not interleave.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace quillo

@@ -1,0 +1,138 @@
+#include "Prompts.h"
+#include "ConsolePrompts.h"
+#include "ScriptedPrompts.h"
+
+namespace quillo {
+
+namespace {
+Prompts* current = nullptr;
+
+Prompts& consolePrompts()
+{
+    static ConsolePrompts console;
+    return console;
+}
+} // namespace
+
+Prompts& prompts() { return current ? *current : consolePrompts(); }
+void setPrompts(Prompts* p) { current = p; }
+
+PromptsScope::PromptsScope(Prompts& p) : previous_(current) { current = &p; }
+PromptsScope::~PromptsScope() { current = previous_; }
+
+// ---- ConsolePrompts ----
+
+void ConsolePrompts::print(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void ConsolePrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
+{
+    static const char* const labels[] = {"Message", "Information", "Warning", "Error"};
+    QString head = QString::fromLatin1(labels[int(kind)]);
+    if (!caption.isEmpty())
+        head += QStringLiteral(" (%1)").arg(caption);
+    print(head + QStringLiteral(": ") + text);
+}
+
+bool ConsolePrompts::confirm(const QString& text, const QString& caption, bool defaultYes)
+{
+    Q_UNUSED(caption);
+    print(QStringLiteral("Question: %1 -> %2").arg(text, defaultYes ? QStringLiteral("Yes") : QStringLiteral("No")));
+    return defaultYes;
+}
+
+std::optional<QString> ConsolePrompts::askText(const QString& caption, const QString& prompt,
+                                               const QString& initial, bool hidden)
+{
+    Q_UNUSED(caption);
+    print(QStringLiteral("Input: %1 -> %2").arg(prompt, hidden ? QStringLiteral("(hidden)") : initial));
+    return initial;
+}
+
+QString ConsolePrompts::chooseDirectory(const QString& caption, const QString&)
+{
+    print(QStringLiteral("Folder: %1 -> (none)").arg(caption));
+    return {};
+}
+
+QString ConsolePrompts::chooseOpenFile(const QString& caption, const QString&, const QString&)
+{
+    print(QStringLiteral("Open file: %1 -> (none)").arg(caption));
+    return {};
+}
+
+QString ConsolePrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+{
+    print(QStringLiteral("Save file: %1 -> (none)").arg(caption));
+    return {};
+}
+
+// ---- ScriptedPrompts ----
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const auto& r : records_)
+        out << r.text;
+    return out;
+}
+
+std::optional<QVariant> ScriptedPrompts::next()
+{
+    if (answers_.isEmpty())
+        return std::nullopt;
+    return answers_.takeFirst();
+}
+
+void ScriptedPrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
+{
+    records_.append({PromptRecord::Message, text, caption, kind});
+}
+
+bool ScriptedPrompts::confirm(const QString& text, const QString& caption, bool defaultYes)
+{
+    records_.append({PromptRecord::Confirm, text, caption});
+    const auto a = next();
+    return a ? a->toBool() : defaultYes;
+}
+
+std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt,
+                                                const QString& initial, bool)
+{
+    records_.append({PromptRecord::Text, prompt, caption});
+    const auto a = next();
+    if (!a)
+        return initial;
+    if (!a->isValid())
+        return std::nullopt;
+    return a->toString();
+}
+
+QString ScriptedPrompts::chooser(PromptRecord::Kind kind, const QString& caption)
+{
+    records_.append({kind, caption, caption});
+    const auto a = next();
+    return a && a->isValid() ? a->toString() : QString();
+}
+
+QString ScriptedPrompts::chooseDirectory(const QString& caption, const QString&)
+{
+    return chooser(PromptRecord::Directory, caption);
+}
+
+QString ScriptedPrompts::chooseOpenFile(const QString& caption, const QString&, const QString&)
+{
+    return chooser(PromptRecord::OpenFile, caption);
+}
+
+QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+{
+    return chooser(PromptRecord::SaveFile, caption);
+}
+
+} // namespace quillo

@@ -1,0 +1,47 @@
+// Prompts for tests: records every prompt in order and answers from a queue.
+// A question with no queued answer takes its default, as an unattended run would.
+#pragma once
+
+#include "Prompts.h"
+
+#include <QList>
+#include <QVariant>
+
+namespace quillo {
+
+struct PromptRecord {
+    enum Kind { Message, Confirm, Text, Directory, OpenFile, SaveFile };
+    Kind kind;
+    QString text;     // message text, question or prompt
+    QString caption;
+    MessageKind messageKind = MessageKind::Plain;
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    // Queued answers: bool for confirm, QString for text and choosers,
+    // an invalid QVariant for "cancel".
+    void answer(const QVariant& value) { answers_.append(value); }
+
+    const QList<PromptRecord>& records() const { return records_; }
+    // The texts of every prompt so far, in order.
+    QStringList texts() const;
+    void clear() { records_.clear(); answers_.clear(); }
+
+    void showMessage(const QString& text, MessageKind kind, const QString& caption) override;
+    bool confirm(const QString& text, const QString& caption, bool defaultYes) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                   const QString& initial, bool hidden) override;
+    QString chooseDirectory(const QString& caption, const QString& start) override;
+    QString chooseOpenFile(const QString& caption, const QString& start, const QString& filter) override;
+    QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter) override;
+
+private:
+    std::optional<QVariant> next();
+    QString chooser(PromptRecord::Kind kind, const QString& caption);
+
+    QList<PromptRecord> records_;
+    QList<QVariant> answers_;
+};
+
+} // namespace quillo
