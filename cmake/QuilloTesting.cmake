@@ -2,6 +2,7 @@
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
+include_directories(${CMAKE_SOURCE_DIR}/tests/support)
 
 # Environment every test runs in: no display needed, and Chromium-based browsers
 # need their sandbox off when the tests run as root (and only then).
