@@ -1,0 +1,143 @@
+program integers_wrap;
+{ Integer types at their limits: wrapping without overflow checks (as Delphi with
+  overflow checks off), Inc/Dec, Int64 beyond 32 bits, unsigned and small types. }
+uses SysUtils;
+
+var
+  I, J: Integer;
+  L: LongInt;
+  I64, K64: Int64;
+  C: Cardinal;
+  LW: LongWord;
+  B: Byte;
+  W: Word;
+  SI: ShortInt;
+  SM: SmallInt;
+begin
+  Writeln('Integer ' + IntToStr(Low(Integer)) + '..' + IntToStr(High(Integer)) + ' MaxInt ' + IntToStr(MaxInt));
+  Writeln('LongInt ' + IntToStr(Low(LongInt)) + '..' + IntToStr(High(LongInt)));
+  Writeln('Int64 ' + IntToStr(Low(Int64)) + '..' + IntToStr(High(Int64)));
+  Writeln('Cardinal ' + IntToStr(Low(Cardinal)) + '..' + IntToStr(High(Cardinal)));
+  Writeln('Byte ' + IntToStr(Low(Byte)) + '..' + IntToStr(High(Byte)) +
+    ' ShortInt ' + IntToStr(Low(ShortInt)) + '..' + IntToStr(High(ShortInt)));
+  Writeln('Word ' + IntToStr(Low(Word)) + '..' + IntToStr(High(Word)) +
+    ' SmallInt ' + IntToStr(Low(SmallInt)) + '..' + IntToStr(High(SmallInt)));
+
+  I := MaxInt;
+  I := I + 1;
+  Writeln('MaxInt+1 ' + IntToStr(I));
+  I := I - 1;
+  Writeln('back ' + IntToStr(I));
+  I := Low(Integer);
+  Dec(I);
+  Writeln('Low-1 ' + IntToStr(I));
+  I := MaxInt;
+  Inc(I);
+  Writeln('Inc MaxInt ' + IntToStr(I));
+  I := 100000;
+  I := I * I;
+  Writeln('100000^2 ' + IntToStr(I));
+  I := 65536;
+  I := I * 65536;
+  Writeln('2^32 ' + IntToStr(I));
+  I := 1234567;
+  J := 7654321;
+  I := I * J;
+  Writeln('product ' + IntToStr(I));
+  I := Low(Integer);
+  I := -I;
+  Writeln('-Low ' + IntToStr(I));
+  I := Low(Integer);
+  I := Abs(I);
+  Writeln('Abs Low ' + IntToStr(I));
+  L := 2000000000;
+  L := L + L;
+  Writeln('LongInt sum ' + IntToStr(L));
+  I := 10;
+  Inc(I, 5);
+  Dec(I, 3);
+  Inc(I, -20);
+  Writeln('inc/dec ' + IntToStr(I));
+
+  I64 := MaxInt;
+  I64 := I64 + 1;
+  Writeln('Int64 MaxInt+1 ' + IntToStr(I64));
+  I64 := 1;
+  for I := 1 to 62 do
+    I64 := I64 * 2;
+  Writeln('2^62 ' + IntToStr(I64));
+  I64 := I64 * 2;
+  Writeln('2^63 wraps ' + IntToStr(I64));
+  I64 := High(Int64);
+  Inc(I64);
+  Writeln('Inc High(Int64) ' + IntToStr(I64));
+  I64 := 3000000000;
+  K64 := 3000000000;
+  I64 := I64 * K64;
+  Writeln('3e9^2 ' + IntToStr(I64));
+  I64 := 123456789012345;
+  Writeln('div ' + IntToStr(I64 div 1000) + ' mod ' + IntToStr(I64 mod 1000));
+  I64 := -123456789012345;
+  Writeln('neg div ' + IntToStr(I64 div 1000) + ' mod ' + IntToStr(I64 mod 1000));
+  I := 7;
+  I64 := I;
+  I64 := I64 shl 40;
+  Writeln('shl 40 ' + IntToStr(I64));
+  I64 := $7FFFFFFFFFFF;
+  Writeln('hex literal ' + IntToStr(I64));
+  I64 := 5000000000;
+  I := I64;
+  Writeln('truncated to Integer ' + IntToStr(I));
+
+  C := High(Cardinal);
+  Writeln('High Cardinal ' + IntToStr(C));
+  Inc(C);
+  Writeln('wrapped ' + IntToStr(C));
+  Dec(C);
+  Writeln('back ' + IntToStr(C));
+  C := 4000000000;
+  C := C + 500000000;
+  Writeln('Cardinal sum ' + IntToStr(C));
+  C := 3000000000;
+  Writeln('Cardinal div ' + IntToStr(C div 7) + ' mod ' + IntToStr(C mod 7));
+  LW := 0;
+  LW := LW - 1;
+  Writeln('LongWord 0-1 ' + IntToStr(LW));
+  I := -1;
+  C := I;
+  Writeln('Integer -1 as Cardinal ' + IntToStr(C));
+
+  B := 200;
+  B := B + 100;
+  Writeln('Byte 200+100 ' + IntToStr(B));
+  B := 0;
+  Dec(B);
+  Writeln('Byte 0-1 ' + IntToStr(B));
+  I := 1000;
+  B := I;
+  Writeln('Byte from 1000 ' + IntToStr(B));
+  W := 65535;
+  Inc(W);
+  Writeln('Word wrap ' + IntToStr(W));
+  W := 300;
+  W := W * W;
+  Writeln('Word 300^2 ' + IntToStr(W));
+  SI := 127;
+  Inc(SI);
+  Writeln('ShortInt wrap ' + IntToStr(SI));
+  I := 200;
+  SI := I;
+  Writeln('ShortInt from 200 ' + IntToStr(SI));
+  SM := -32768;
+  Dec(SM);
+  Writeln('SmallInt wrap ' + IntToStr(SM));
+  I := 40000;
+  SM := I;
+  Writeln('SmallInt from 40000 ' + IntToStr(SM));
+  B := 250;
+  I := B + 10;
+  Writeln('Byte in Integer expression ' + IntToStr(I));
+  W := 65000;
+  I := W * 2;
+  Writeln('Word in Integer expression ' + IntToStr(I));
+end.
