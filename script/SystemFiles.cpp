@@ -1,5 +1,7 @@
 #include "SystemFiles.h"
 
+#include "rtl/DateTime.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -36,6 +38,14 @@ bool TextSaveToFile(const std::string& fileName, const std::string& text)
 bool TextAppendToFile(const std::string& fileName, const std::string& text)
 {
     return !fileName.empty() && writeLine(fileName, "ab", text);
+}
+
+bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text,
+                   double now)
+{
+    const bool blank = dateTimeFormat.find_first_not_of(" \t\r\n") == std::string::npos;
+    const std::string line = blank ? text : pascal::rtl::FormatDateTime(dateTimeFormat, now) + " " + text;
+    return TextAppendToFile(fileName, line);
 }
 
 void DeleteFile(const std::string& fileName)

@@ -19,6 +19,11 @@ struct ScriptFileError : std::runtime_error {
 bool TextSaveToFile(const std::string& fileName, const std::string& text);
 // Appends the text and a line break, creating the file when needed.
 bool TextAppendToFile(const std::string& fileName, const std::string& text);
+// Appends one log line: the time formatted with dateTimeFormat (date-time
+// format codes such as yyyy-mm-dd hh:nn:ss), a blank and the text; only the text
+// when the format is blank. False when the file cannot be written.
+bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text,
+                   double now);
 // Deletes the file when it exists.
 void DeleteFile(const std::string& fileName);
 

@@ -51,6 +51,17 @@ TEST_F(FilesTest, SaveThenAppendGivesTwoLines)
     DeleteFile(f);  // missing: nothing happens
 }
 
+TEST_F(FilesTest, LogLinesWithAndWithoutTime)
+{
+    const std::string f = (dir / "run.log").string();
+    const double noon = 46003.5;  // 2025-12-12 12:00
+    EXPECT_TRUE(AppendLogLine(f, "yyyy-mm-dd", "started", noon));
+    EXPECT_TRUE(AppendLogLine(f, "  ", "plain", noon));
+    EXPECT_TRUE(AppendLogLine(f, "hh:nn", "done", noon));
+    EXPECT_EQ(slurp(f), "2025-12-12 started\nplain\n12:00 done\n");
+    EXPECT_FALSE(AppendLogLine((dir / "missing" / "x.log").string(), "", "x", noon));
+}
+
 TEST_F(FilesTest, SharedTextFileWritesAndReadsLines)
 {
     ScriptTextFile file;
