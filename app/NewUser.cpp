@@ -52,7 +52,8 @@ bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password,
     users.setFieldValue(QStringLiteral("F6"), EncryptText(key, QStringLiteral("0")));
     users.post();
     users.applyUpdates();
-    QDir().mkpath(DataDir + userName);
+    // Named as UserDir names it: file names are case-sensitive here.
+    QDir().mkpath(DataDir + key);
     return true;
 }
 
