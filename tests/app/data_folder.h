@@ -1,4 +1,5 @@
-// A fresh copy of the shipped Data folder and an empty settings folder.
+// A fresh copy of the shipped Data folder (from the sources, so that users made
+// in build/bin/Data do not leak in) and an empty settings folder.
 #pragma once
 
 #include <QDir>
@@ -9,12 +10,13 @@
 namespace quillo::test {
 
 inline const QString kBuildDir = QStringLiteral(QUILLO_BUILD_DIR);
+inline const QString kSourceDir = QStringLiteral(QUILLO_SOURCE_DIR);
 
 class DataFolder {
 public:
     DataFolder()
     {
-        const QString from = kBuildDir + QStringLiteral("/bin/Data");
+        const QString from = kSourceDir + QStringLiteral("/data");
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
