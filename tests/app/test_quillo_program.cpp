@@ -35,6 +35,8 @@ protected:
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        if (!platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", platform);
         p.setProcessEnvironment(env);
         p.start(kBuildDir + "/bin/quillo", args);
         EXPECT_TRUE(p.waitForFinished(30000));
@@ -48,6 +50,7 @@ protected:
     }
 
     DataFolder folder;
+    QString platform;  // QT_QPA_PLATFORM of the runs; none by default
 };
 
 const QString kLoggedIn = "Information: Logged in as ALICE (Alice Smith).\n";
@@ -86,6 +89,9 @@ TEST_F(QuilloProgram, CommandLineLogins)
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
     }
+    // So does a display nobody sees.
+    platform = "offscreen";
+    EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
 }
 
 TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
