@@ -145,7 +145,7 @@ TEST_F(LoginTest, TheLoginWindowLooksAsDescribed)
         EXPECT_EQ(form.bnOK->text(), "&OK");
         EXPECT_EQ(form.BitBtn1->objectName(), "BitBtn1");
         EXPECT_EQ(form.BitBtn1->text(), "&Cancel");
-        EXPECT_EQ(QApplication::focusWidget(), form.UserNameEdit);
+        EXPECT_EQ(form.focusWidget(), form.UserNameEdit);
         QTest::keyClicks(form.UserNameEdit, "alice");
         QTest::keyClicks(form.PasswordEdit, "secret1");
         form.grab().save("/tmp/quillo-login.png");

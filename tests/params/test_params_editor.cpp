@@ -95,7 +95,7 @@ TEST_F(ParamsEditor, AddAHiddenParameter)
         EXPECT_TRUE(d.MaskCheckBox->isEnabled());
         EXPECT_FALSE(d.MaskCheckBox->isChecked());
         EXPECT_EQ(d.ParamValueEdit->echoMode(), QLineEdit::Normal);
-        EXPECT_EQ(QApplication::focusWidget(), d.ParamNameEdit);
+        EXPECT_EQ(d.focusWidget(), d.ParamNameEdit);
         QTest::keyClicks(d.ParamNameEdit, "bank pin");
         QTest::keyClicks(d.ParamValueEdit, " 1234 ");
         QTest::mouseClick(d.MaskCheckBox, Qt::LeftButton);
@@ -119,7 +119,7 @@ TEST_F(ParamsEditor, ANameOfBlanksIsRefusedAndTheDialogStaysOpen)
         d.ParamNameEdit->setText("   ");
         QTest::keyClick(d.ParamNameEdit, Qt::Key_Return);
         stillOpen = d.isVisible();
-        EXPECT_EQ(QApplication::focusWidget(), d.ParamNameEdit);
+        EXPECT_EQ(d.focusWidget(), d.ParamNameEdit);
         d.CancelButton->click();
     });
     form->bnAdd->click();
