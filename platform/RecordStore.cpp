@@ -80,6 +80,8 @@ bool RecordStore::reloadIfChanged()
 
 void RecordStore::setFilter(const QString& expression)
 {
+    if (open_)
+        requireBrowse("change the filter");
     const QString text = expression.trimmed();
     if (text.isEmpty()) {
         filterText_.clear();
@@ -106,6 +108,8 @@ void RecordStore::setFilter(const QString& expression)
 
 void RecordStore::setFiltered(bool on)
 {
+    if (open_)
+        requireBrowse("change the filter");
     filtered_ = on;
     cursor_ = 0;
 }

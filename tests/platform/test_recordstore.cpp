@@ -228,6 +228,18 @@ TEST_F(StoreTest, FilterLocateEditDeleteAndIterate)
     EXPECT_EQ(s.recordCount(), 1);
     EXPECT_THROW(s.setFilter("F1 <> 'A'"), StoreError);
     EXPECT_THROW(s.setFilter("F9 = 'A'"), StoreError);
+
+    // The cursor cannot move under an edit.
+    s.edit();
+    EXPECT_THROW(s.setFiltered(false), StoreError);
+    EXPECT_THROW(s.locate("F2", "q"), StoreError);
+    EXPECT_THROW(s.applyUpdates(), StoreError);
+    s.setFieldValue("F3", "edited");
+    s.post();
+    s.applyUpdates();
+    s.setFiltered(false);
+    EXPECT_TRUE(s.locate("F3", "edited"));
+    EXPECT_EQ(s.fieldValue("F1"), "it's");
 }
 
 TEST_F(StoreTest, BeforePostSeesTheEditBuffer)
