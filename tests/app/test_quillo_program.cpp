@@ -74,6 +74,7 @@ TEST_F(QuilloProgram, CommandLineLogins)
         {{"--headless", "/LOGIN", "nobody", "/PASSWORD", "secret1"}, 1, kInvalid},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Login.nbs"}, 0, kLoggedIn},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Search.nbs"}, 0, kLoggedIn},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, kLoggedIn},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"}, 1,
          "Error: Commandline Script " + missing + "ALICE/SUB/NOTHING.NBS does not exist.\n"},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"}, 1,
