@@ -292,7 +292,7 @@ void RecordStore::applyUpdates()
     }
 
     QList<QStringList> merged;
-    {
+    try {
         FileLock lock(dataFile_);
         merged = readDataFile();
         for (const Change& c : pending_) {
@@ -314,12 +314,10 @@ void RecordStore::applyUpdates()
                 break;
             }
         }
-        try {
-            writeFileAtomically(dataFile_, renderDataFile(merged), 0600);
-        } catch (const FileError& e) {
-            throw StoreError(e.what());
-        }
+        writeFileAtomically(dataFile_, renderDataFile(merged), 0600);
         rememberFileStamp();
+    } catch (const FileError& e) {
+        throw StoreError(e.what());
     }
     records_ = merged;
     pending_.clear();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -178,6 +179,22 @@ TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
         writeFileAtomically(path("items.xml"), "<items/>");
         openStore(writer);
     }
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeLockedKeepsTheChangesPending)
+{
+    RecordStore s;
+    openStore(s);
+    add(s, {"A", "1", "", ""});
+    ASSERT_TRUE(QDir().mkdir(path("items.xml.lock")));  // not a file that can be opened
+    EXPECT_THROW(s.applyUpdates(), StoreError);
+    EXPECT_TRUE(s.hasPendingChanges());
+    EXPECT_FALSE(QFile::exists(path("items.xml")));
+    ASSERT_TRUE(QDir().rmdir(path("items.xml.lock")));
+    s.applyUpdates();
+    RecordStore again;
+    openStore(again);
+    EXPECT_EQ(again.recordCount(), 1);
 }
 
 TEST_F(StoreTest, AValueTheFileCannotHoldIsRefused)
