@@ -1,0 +1,60 @@
+#include "NewUser.h"
+
+#include "EncDLL.h"
+#include "Prompts.h"
+#include "QuilloDM.h"
+#include "Session.h"
+
+#include <QDir>
+
+namespace quillo {
+
+namespace {
+
+bool lengthOk(const QString& s) { return s.size() >= 5 && s.size() <= 10; }
+
+} // namespace
+
+std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QString& password, const QString& verify)
+{
+    if (userName.compare(QLatin1String("_Generic"), Qt::CaseInsensitive) == 0)
+        return NewUserProblem{QStringLiteral("You cannot name the new user \"_Generic\"."), NewUserField::UserName};
+    if (verify.trimmed() != password.trimmed())
+        return NewUserProblem{QStringLiteral("Password and verify password entered do not match."), NewUserField::Verify};
+    if (!lengthOk(userName) || !lengthOk(password))
+        return NewUserProblem{kUserLengthText, NewUserField::UserName};
+    if (userName.contains(QLatin1Char('/')) || userName.contains(QLatin1Char('\\')) || userName.contains(QChar(0)))
+        return NewUserProblem{QStringLiteral("A user name cannot contain \"/\" or \"\\\"."), NewUserField::UserName};
+    return std::nullopt;
+}
+
+bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password, const QString& fullName,
+                const QString& homePage, bool admin)
+{
+    RecordStore& users = dm.ClientDataSetCtrls;
+    if (!users.isOpen())
+        return false;
+    const QString key = userName.toUpper();
+    const QString owner = OwnerTag(key);
+    if (owner.isEmpty())
+        throw EncryptionError("Cannot add user: the encryption library libqilo32.so is not available");
+    users.reloadIfChanged();
+    if (users.locate(QStringLiteral("F1"), owner)) {
+        prompts().showMessage(kUserNameUsedText);
+        return false;
+    }
+    users.append();
+    users.setFieldValue(QStringLiteral("F1"), owner);
+    users.setFieldValue(QStringLiteral("F2"), EncryptText(key, password.trimmed()));
+    users.setFieldValue(QStringLiteral("F3"), EncryptText(key, fullName));
+    users.setFieldValue(QStringLiteral("F5"), EncryptText(key, homePage));
+    users.setFieldValue(QStringLiteral("F4"), EncryptText(key, admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")));
+    users.setFieldValue(QStringLiteral("F6"), EncryptText(key, QStringLiteral("0")));
+    users.post();
+    users.applyUpdates();
+    // Named as UserDir names it: file names are case-sensitive here.
+    QDir().mkpath(DataDir + key);
+    return true;
+}
+
+} // namespace quillo

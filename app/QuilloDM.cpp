@@ -1,0 +1,138 @@
+#include "QuilloDM.h"
+
+#include "EncDLL.h"
+#include "Prompts.h"
+#include "Session.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace quillo {
+
+TdmQuillo* dmQuillo = nullptr;
+
+namespace {
+
+std::unique_ptr<TdmQuillo> instance;
+LoginWindow loginWindow;
+
+void openStore(RecordStore& store, XMLTransformProvider& provider, const QString& name)
+{
+    store.close();
+    provider.TransformRead = DataDir + name + QStringLiteral("Dp.xtr");
+    provider.TransformWrite = DataDir + name + QStringLiteral("Xl.xtr");
+    provider.XMLDataFile = DataDir + name.toLower() + QStringLiteral(".nbi");
+    store.setFiles(provider.XMLDataFile, provider.TransformRead, provider.TransformWrite);
+    try {
+        store.open();
+    } catch (const StoreError& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+// The command-line script's file: below the user's folder.
+QString commandLineScriptPath()
+{
+    QString script = CmdScript;
+    script.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (script.startsWith(QLatin1Char('/')))
+        return DataDir + CurrentUser + script;
+    return DataDir + CurrentUser + QLatin1Char('/') + script;
+}
+
+} // namespace
+
+void SetLoginWindow(LoginWindow window) { loginWindow = std::move(window); }
+
+QString EncryptText(const QString& prefix, const QString& plain)
+{
+    return QString::fromLatin1(EncryptField(prefix.toStdString(), plain.toStdString()));
+}
+
+QString DecryptText(const QString& prefix, const QString& encrypted)
+{
+    return QString::fromStdString(DecryptField(prefix.toStdString(), encrypted.toLatin1().toStdString()));
+}
+
+QString OwnerTag(const QString& userName) { return EncryptText(QStringLiteral("*"), userName.toUpper()); }
+
+void TdmQuillo::DataModuleCreate()
+{
+    openStore(ClientDataSetCtrls, XMLTransformProviderCtrls, QStringLiteral("Ctrls"));
+    openStore(ClientDataSetLinks, XMLTransformProviderLinks, QStringLiteral("Links"));
+}
+
+bool TdmQuillo::FindUser(const QString& userKey, const QString& passwordKey, QString* fullName, QString* homePage,
+                         QString* role)
+{
+    RecordStore& users = ClientDataSetCtrls;
+    // Without the encryption library both keys are empty: nothing may match then.
+    if (!users.isOpen() || userKey.isEmpty() || passwordKey.isEmpty())
+        return false;
+    users.reloadIfChanged();
+    const bool found = users.locate(QStringLiteral("F1"), userKey, QStringLiteral("F2"), passwordKey);
+    if (found) {
+        *fullName = users.fieldValue(QStringLiteral("F3"));
+        *homePage = users.fieldValue(QStringLiteral("F5"));
+        *role = users.fieldValue(QStringLiteral("F4"));
+    }
+    return found;
+}
+
+bool TdmQuillo::LoginUser()
+{
+    LoginCancelled = false;
+    ParseCommandLine();
+    if (CurrentUser.isEmpty() || CurrentPassword.isEmpty()) {
+        const std::optional<LoginCredentials> typed = loginWindow ? loginWindow() : std::nullopt;
+        if (!typed) {
+            LoginCancelled = true;
+            return false;
+        }
+        CurrentUser = typed->userName.toUpper();
+        CurrentPassword = typed->password;
+    }
+
+    const QString passwordKey = EncryptText(CurrentUser, CurrentPassword);
+    const QString userKey = EncryptText(QStringLiteral("*"), CurrentUser);
+    QString fullName, homePage, role;
+    if (!FindUser(userKey, passwordKey, &fullName, &homePage, &role)) {
+        prompts().showMessage(kInvalidLoginText, MessageKind::Error);
+        return false;
+    }
+    CurrentRole = role;
+
+    if (!CmdScript.isEmpty()) {
+        const QString path = commandLineScriptPath();
+        if (!QFileInfo(path).isFile()) {
+            prompts().showMessage(QStringLiteral("Commandline Script ") + path.toUpper() + QStringLiteral(" does not exist."),
+                                  MessageKind::Error);
+            return false;
+        }
+    }
+
+    if (!fullName.isEmpty())
+        CurrentFullName = DecryptText(CurrentUser, fullName);
+    if (!homePage.isEmpty())
+        CurrentHomePage = DecryptText(CurrentUser, homePage);
+    return true;
+}
+
+TdmQuillo& GetDataModule()
+{
+    if (!instance) {
+        instance = std::make_unique<TdmQuillo>();
+        dmQuillo = instance.get();
+        instance->DataModuleCreate();
+    }
+    return *instance;
+}
+
+void FreeDataModule()
+{
+    instance.reset();
+    dmQuillo = nullptr;
+}
+
+} // namespace quillo

@@ -1,0 +1,160 @@
+// The quillo program: start-up, login and the provisioning of users.
+//
+//   quillo [--headless] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
+//          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
+//   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
+#include "Global.h"
+#include "Login.h"
+#include "NewUser.h"
+#include "Params.h"
+#include "Prompts.h"
+#include "QtPrompts.h"
+#include "QuilloDM.h"
+#include "Session.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <optional>
+
+using namespace quillo;
+
+namespace {
+
+bool wantsHeadless(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--headless" || a == "--add-user")
+            return true;
+    }
+    // No display to show windows on, or one nobody sees.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return true;
+    return platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+struct AddUserRequest {
+    QString name, password, fullName, homePage;
+    bool admin = false;
+};
+
+// The --add-user form of the command line; nothing when it is not that form.
+// Exits with a usage text when it is malformed.
+std::optional<AddUserRequest> addUserRequest(const QStringList& args)
+{
+    if (!args.contains(QStringLiteral("--add-user")))
+        return std::nullopt;
+    AddUserRequest r;
+    bool havePassword = false, haveName = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--admin")) {
+            r.admin = true;
+        } else if (a == QLatin1String("--headless")) {
+        } else if (hasValue && a == QLatin1String("--add-user")) {
+            r.name = args[++i];
+            haveName = true;
+        } else if (hasValue && a == QLatin1String("--password")) {
+            r.password = args[++i];
+            havePassword = true;
+        } else if (hasValue && a == QLatin1String("--full-name")) {
+            r.fullName = args[++i];
+        } else if (hasValue && a == QLatin1String("--home-page")) {
+            r.homePage = args[++i];
+        } else {
+            std::fprintf(stderr, "quillo: unexpected argument \"%s\"\n"
+                                 "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n",
+                         a.toLocal8Bit().constData());
+            TerminateProgram(2);
+        }
+    }
+    if (!haveName || !havePassword) {
+        std::fprintf(stderr, "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+        TerminateProgram(2);
+    }
+    return r;
+}
+
+int addUser(const AddUserRequest& r)
+{
+    if (const auto problem = ValidateNewUser(r.name, r.password, r.password)) {
+        prompts().showMessage(problem->message);
+        return 1;
+    }
+    if (!AddNewUser(GetDataModule(), r.name, r.password, r.fullName, r.homePage, r.admin))
+        return 1;
+    prompts().showMessage(QStringLiteral("User %1 added as %2.")
+                              .arg(r.name.toUpper(), r.admin ? QStringLiteral("administrator") : QStringLiteral("user")),
+                          MessageKind::Information);
+    return 0;
+}
+
+int run(bool headless)
+{
+    if (const auto request = addUserRequest(CommandLineArguments))
+        return addUser(*request);
+
+    if (headless) {
+        SetLoginWindow([]() -> std::optional<LoginCredentials> {
+            std::printf("Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n");
+            return std::nullopt;
+        });
+    } else {
+        SetLoginWindow(ShowLoginForm);
+    }
+    GetDataModule();
+    if (!dmQuillo->LoginUser()) {
+        // A login window closed without OK ends quietly; a refused login, or
+        // one that a headless run cannot ask for, is a failure.
+        const int status = dmQuillo->LoginCancelled && !headless ? 0 : 1;
+        FreeDataModule();
+        return status;
+    }
+    // The main window is not part of the program yet: say who logged in and end.
+    QString who = CurrentUser;
+    if (!CurrentFullName.isEmpty())
+        who += QStringLiteral(" (%1)").arg(CurrentFullName);
+    prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Module initialisation: the encryption mode and the language choice.
+    InitGlobalModule();
+
+    const bool headless = wantsHeadless(argc, argv);
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+
+    for (int i = 1; i < argc; ++i)
+        CommandLineArguments << QString::fromLocal8Bit(argv[i]);
+
+    QtPrompts dialogs;
+    if (!headless) {
+        setPrompts(&dialogs);
+        InstallParameterEditor();
+    }
+    HostMode = 0;
+    DataDir = DefaultDataDir();
+    GenericDir = DataDir + QStringLiteral("_Generic/");
+
+    try {
+        const int status = run(headless);
+        setPrompts(nullptr);
+        return status;
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        setPrompts(nullptr);
+        return 1;
+    }
+}

@@ -1,0 +1,61 @@
+// The parameter store param.nbi: each user's named values, every field
+// encrypted, the data set always filtered to the records of CurrentUser.
+#pragma once
+
+#include "QuilloDM.h"
+#include "RecordStore.h"
+
+#include <QString>
+#include <functional>
+
+namespace quillo {
+
+class TDataModule2 {
+public:
+    XMLTransformProvider XMLTransformProvider1;
+    RecordStore ClientDataSet1;  // F1 owner, F2 name, F3 value, F4 type
+
+    // Opens param.nbi of DataDir filtered to CurrentUser. A missing file shows
+    // "Cannot access Parameters Database!" and ends the program, as does one
+    // that cannot be read (with the reason).
+    void DataModuleCreate();
+    // F1 := the owner tag of CurrentUser, before every post.
+    void ClientDataSet1BeforePost(RecordStore& store);
+};
+
+// The data module, created on first use.
+TDataModule2& DataModule2();
+void FreeParamsDataModule();
+
+inline const QString kParamsDatabaseMissingText = QStringLiteral("Cannot access Parameters Database!");
+inline const QString kHiddenValueText = QStringLiteral("<PASSWORD>");
+inline const QString kPasswordType = QStringLiteral("PASSWORD");
+inline const QString kPlainType = QStringLiteral("NOT_A_PW");
+
+// Name and value texts by the encryption mode, for CurrentUser.
+QString EncodeParamText(const QString& plain);
+QString DecodeParamText(const QString& stored);
+
+// The encoded text, or EncryptionError when it is empty: without the
+// encryption library a record would hold texts no lookup finds again.
+QString RequireEncoded(const QString& encoded);
+
+// Moves to the first parameter of CurrentUser with that name (exact).
+bool LocateParameter(const QString& name);
+// The value of the named parameter, or "" when there is none. The type is not
+// consulted: a hidden value is returned in plain.
+QString ReadParameter(const QString& name);
+// Replaces the first parameter of that name, if any, by a new, unhidden one at
+// the end of the store.
+void WriteParameter(const QString& name, const QString& value);
+// Deletes the first parameter of that name; nothing when there is none.
+void DeleteParameter(const QString& name);
+// Deletes every parameter of the user (any letter case), for deleting a user.
+void DeleteUserParameters(const QString& userName);
+
+// Rebuilds the parameter editor's list (creating the editor, hidden, when it
+// does not exist yet); nothing while no editor is installed.
+void RefreshParameterList();
+void SetParameterListRefresher(std::function<void()> refresher);
+
+} // namespace quillo
