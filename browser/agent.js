@@ -222,6 +222,8 @@
   let sink = null;
   function notify(message) {
     const json = JSON.stringify(message);
+    if (!sink)
+      connectHost();
     if (sink)
       sink(json);
     else
@@ -241,7 +243,7 @@
 
   const isTop = window === window.top;
   window.addEventListener('load', () => {
-    notify({ event: 'load', url: location.href, top: isTop });
+    notify({ event: 'load', url: location.href, top: isTop, title: isTop ? document.title : '' });
   });
   if (isTop) {
     window.addEventListener('click', (e) => {
