@@ -242,9 +242,10 @@
   }
 
   const isTop = window === window.top;
-  window.addEventListener('load', () => {
-    notify({ event: 'load', url: location.href, top: isTop, title: isTop ? document.title : '' });
-  });
+  const loaded = () => notify({ event: 'load', url: location.href, top: isTop, title: isTop ? document.title : '' });
+  window.addEventListener('load', loaded);
+  // A page restored from the back-forward cache gets no load event.
+  window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {
     window.addEventListener('click', (e) => {
       notify({ event: 'click', active: describe(document.activeElement, activeProps),

@@ -23,8 +23,9 @@ DevToolsBrowser::DevToolsBrowser() : m_connection(new DevToolsConnection(this))
 {
     connect(m_connection, &DevToolsConnection::event, this, &DevToolsBrowser::onEvent);
     connect(m_connection, &DevToolsConnection::closed, this, [this] {
-        for (DevToolsDriver *driver : std::as_const(m_drivers))
-            driver->onGone();
+        for (const QPointer<DevToolsDriver> &driver : std::as_const(m_drivers))
+            if (driver)
+                driver->onGone();
         emit disconnected();
     });
 }

@@ -68,7 +68,7 @@ private:
     std::unique_ptr<ChromiumProcess> m_process;
     QList<PageTarget> m_targets; // creation order
     QHash<QString, QPointer<DevToolsDriver>> m_sessions;
-    QHash<QString, DevToolsDriver *> m_drivers; // by target id
+    QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
 };
 
 } // namespace quillo::browser

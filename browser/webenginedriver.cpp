@@ -31,6 +31,9 @@ namespace {
 // agent cannot run in, such as error pages, never send one).
 constexpr int kTopFallbackMs = 3000;
 
+// Time the profile's cache clearing is given before the next request.
+constexpr int kCacheSettleMs = 1000;
+
 } // namespace
 
 class WebEngineDriver::Page : public QWebEnginePage {
@@ -43,6 +46,8 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
+        if (isMainFrame)
+            m_driver->onLoadStarted();
         emit m_driver->beforeNavigate(url, isMainFrame);
         return true;
     }
@@ -66,6 +71,7 @@ private:
 WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
     : PageDriver(parent), m_view(new QWebEngineView), m_page(new Page(profile, this)),
       m_topFallback(new QTimer(this)),
+      m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
       m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
 {
     m_view->setPage(m_page);
@@ -141,18 +147,26 @@ void WebEngineDriver::forward()
     m_page->triggerAction(QWebEnginePage::Forward);
 }
 
+// A new load may start before the last one stopped; the page then reports no second
+// start, so navigation requests count as starts too, and begin/complete stay paired.
 void WebEngineDriver::onLoadStarted()
 {
     m_topReported = false;
     m_topFallback->stop();
-    emit downloadBegin();
+    if (!m_loading) {
+        m_loading = true;
+        emit downloadBegin();
+    }
 }
 
 void WebEngineDriver::onLoadFinished(bool)
 {
     if (!m_topReported)
         m_topFallback->start();
-    emit downloadComplete();
+    if (m_loading) {
+        m_loading = false;
+        emit downloadComplete();
+    }
 }
 
 void WebEngineDriver::emitTopComplete(const QUrl &url)
@@ -216,8 +230,10 @@ void WebEngineDriver::runPageScript(const QString &code, ScriptCallback done)
 
 void WebEngineDriver::clearCache(DoneCallback done)
 {
+    // Qt 6.4 reports no completion, and a request started while the clearing runs can
+    // be lost; so the call returns after a settling time.
     m_page->profile()->clearHttpCache();
-    done(Outcome::success());
+    QTimer::singleShot(kCacheSettleMs, this, [done] { done(Outcome::success()); });
 }
 
 void WebEngineDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
@@ -234,15 +250,17 @@ void WebEngineDriver::onDownloadRequested(QWebEngineDownloadRequest *request)
 {
     if (request->page() != m_page || request->isSavePageDownload())
         return;
-    int index = -1;
+    if (m_downloads.isEmpty())
+        return; // a download the page started itself: not accepted
+    // The request names the address at the end of any redirects; without a match, it
+    // is the oldest download asked for.
+    int index = 0;
     for (int i = 0; i < m_downloads.size(); ++i) {
         if (m_downloads[i].url == request->url()) {
             index = i;
             break;
         }
     }
-    if (index < 0)
-        return; // a download the page started itself: not accepted
     PendingDownload pending = m_downloads.takeAt(index);
     const QFileInfo target(pending.filePath);
     if (!target.dir().exists()) {

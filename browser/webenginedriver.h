@@ -67,10 +67,11 @@ private:
     QWebEngineView *m_view = nullptr;
     Page *m_page = nullptr;
     QTimer *m_topFallback = nullptr;
+    QPageLayout m_pageLayout;
     bool m_topReported = false;
+    bool m_loading = false;
     QString m_consoleKey;
     QList<PendingDownload> m_downloads;
-    QPageLayout m_pageLayout;
 };
 
 } // namespace quillo::browser
