@@ -22,6 +22,7 @@ public:
     ~DevToolsDriver() override;
 
     QString targetId() const { return m_targetId; }
+    QString sessionId() const { return m_session; }
 
     void navigate(const QUrl &url) override;
     QUrl url() const override;
