@@ -79,9 +79,10 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     EXPECT_EQ(again->pageTargets().size(), 3);
     again.reset();
 
-    const qint64 pid = browser->process()->processId();
+    EventLog log(*driver);
     browser->close();
-    EXPECT_FALSE(browser->process()->isRunning()) << pid;
+    EXPECT_FALSE(browser->process()->isRunning());
+    EXPECT_EQ(log.of("quit").size(), 1); // the attached page reports the browser's end
 }
 
 } // namespace

@@ -100,6 +100,27 @@ TEST_P(DriverTest, InlineFramesCompleteBeforeTheirPage)
     EXPECT_TRUE(completes.last().top);
 }
 
+TEST_P(DriverTest, FrameOfAnotherOriginCompletesButIsNotSearched)
+{
+    QList<Event> events;
+    ASSERT_TRUE(load(driver(), page("crossorigin.html"), &events));
+    QStringList frames;
+    for (const Event &e : events)
+        if (e.kind == "complete" && !e.top)
+            frames << e.url.host() + e.url.path();
+    frames.sort();
+    EXPECT_EQ(frames, (QStringList{"127.0.0.1/pages/frame_b.html", "localhost/pages/frame_a.html"}));
+    const QList<FrameInfo> info = agent().frames();
+    ASSERT_EQ(info.size(), 2);
+    EXPECT_TRUE(info[0].reachable);
+    EXPECT_FALSE(info[1].reachable);
+    ElementQuery q;
+    q.tags = {"INPUT"};
+    q.scope = ElementQuery::Scope::Frames;
+    q.where = {{"name", Condition::Op::Equals, "afield", {}, false, false}};
+    EXPECT_TRUE(agent().find(q).isEmpty());
+}
+
 TEST_P(DriverTest, RedirectCompletesWithTheFinalAddress)
 {
     QList<Event> events;
