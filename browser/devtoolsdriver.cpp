@@ -185,9 +185,17 @@ void DevToolsDriver::emitTopComplete(const QUrl &url)
     emit documentComplete(url, true);
 }
 
-void DevToolsDriver::navigate(const QUrl &url)
+void DevToolsDriver::startNavigation(const QUrl &url, DoneCallback accepted)
 {
-    send(QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}});
+    if (m_gone) {
+        accepted(Outcome::failure(QStringLiteral("the browser window is closed")));
+        return;
+    }
+    send(QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}},
+         [accepted](const QJsonObject &, const QString &error) {
+        // A network error still shows a page (the browser's error page) and completes.
+        accepted(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
+    });
 }
 
 QUrl DevToolsDriver::url() const

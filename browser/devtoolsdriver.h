@@ -24,7 +24,6 @@ public:
     QString targetId() const { return m_targetId; }
     QString sessionId() const { return m_session; }
 
-    void navigate(const QUrl &url) override;
     QUrl url() const override;
     QString title() const override;
     bool isBusy() const override;
@@ -38,6 +37,7 @@ public:
     void callAgent(const QJsonObject &request, AgentCallback done) override;
 
 protected:
+    void startNavigation(const QUrl &url, DoneCallback accepted) override;
     void runPageScript(const QString &code, ScriptCallback done) override;
 
 private:

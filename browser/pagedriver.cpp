@@ -10,6 +10,17 @@ PageDriver::PageDriver(QObject *parent) : QObject(parent) {}
 
 PageDriver::~PageDriver() = default;
 
+void PageDriver::navigate(const QUrl &url, DoneCallback accepted)
+{
+    if (!accepted)
+        accepted = [](const Outcome &) {};
+    if (!url.isValid() || url.isRelative()) {
+        accepted(Outcome::failure(QStringLiteral("not a valid address: %1").arg(url.toString())));
+        return;
+    }
+    startNavigation(url, std::move(accepted));
+}
+
 void PageDriver::goHome()
 {
     if (m_homePage.isValid())

@@ -42,7 +42,10 @@ public:
     explicit PageDriver(QObject *parent = nullptr);
     ~PageDriver() override;
 
-    virtual void navigate(const QUrl &url) = 0;
+    // Starts a load. The callback, when given, learns whether the browser took the
+    // request (a malformed address or a refused navigation is a failure); the load
+    // itself reports through the events.
+    void navigate(const QUrl &url, DoneCallback accepted = {});
     virtual QUrl url() const = 0;
     virtual QString title() const = 0;
     virtual bool isBusy() const = 0;
@@ -98,6 +101,7 @@ signals:
     void barHideRequested(const QString &barId);
 
 protected:
+    virtual void startNavigation(const QUrl &url, DoneCallback accepted) = 0;
     virtual void runPageScript(const QString &code, ScriptCallback done) = 0;
     // Page-world wrapper that evaluates code globally and reports its value or error.
     static QString wrapPageScript(const QString &code);

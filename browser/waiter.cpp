@@ -27,6 +27,12 @@ AgentReply callAgentAndWait(PageDriver &driver, const QJsonObject &request, int 
     return AgentReply{false, {}, QStringLiteral("page agent call timed out")};
 }
 
+Outcome navigateAndWait(PageDriver &driver, const QUrl &url, int timeoutMs)
+{
+    return awaitOutcome([&](PageDriver::DoneCallback done) { driver.navigate(url, std::move(done)); }, timeoutMs,
+                        "navigation request");
+}
+
 Outcome downloadAndWait(PageDriver &driver, const QUrl &url, const QString &filePath, int timeoutMs)
 {
     return awaitOutcome([&](PageDriver::DoneCallback done) { driver.download(url, filePath, std::move(done)); },

@@ -107,9 +107,10 @@ QWebEnginePage *WebEngineDriver::page() const
     return m_page;
 }
 
-void WebEngineDriver::navigate(const QUrl &url)
+void WebEngineDriver::startNavigation(const QUrl &url, DoneCallback accepted)
 {
     m_page->load(url);
+    accepted(Outcome::success());
 }
 
 QUrl WebEngineDriver::url() const

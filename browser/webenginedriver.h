@@ -29,7 +29,6 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
 
-    void navigate(const QUrl &url) override;
     QUrl url() const override;
     QString title() const override;
     bool isBusy() const override;
@@ -43,6 +42,7 @@ public:
     void callAgent(const QJsonObject &request, AgentCallback done) override;
 
 protected:
+    void startNavigation(const QUrl &url, DoneCallback accepted) override;
     void runPageScript(const QString &code, ScriptCallback done) override;
 
 private:

@@ -3,6 +3,8 @@
 
 #include "waiter.h"
 
+#include <QTcpServer>
+
 namespace quillo::browser::test {
 
 QString DriverTest::eval(const QString &code)
@@ -138,6 +140,19 @@ TEST_P(DriverTest, BackAndForwardCompleteWithoutWaiting)
     EventLog log(driver());
     driver().back();
     ASSERT_TRUE(log.waitForTopComplete(2000));
+}
+
+TEST_P(DriverTest, UnreachableAddressStillCompletes)
+{
+    // The browser shows its error page; scripts waiting for the load still hear of it.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(closed.serverPort()));
+    closed.close();
+    EventLog log(driver());
+    EXPECT_TRUE(navigateAndWait(driver(), url).ok);
+    ASSERT_TRUE(log.waitForTopComplete());
+    EXPECT_FALSE(navigateAndWait(driver(), QUrl("relative/page.html")).ok);
 }
 
 TEST_P(DriverTest, HistoryRefreshAndHome)
