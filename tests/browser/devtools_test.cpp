@@ -76,7 +76,10 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     auto again = DevToolsBrowser::connectOrLaunch(config, &error);
     ASSERT_TRUE(again) << qPrintable(error);
     EXPECT_EQ(again->process(), nullptr);
-    EXPECT_EQ(again->pageTargets().size(), 3);
+    QStringList againIds;
+    for (const PageTarget &t : again->pageTargets())
+        againIds << t.id;
+    EXPECT_EQ(againIds, (QStringList{first, second, third}));
     again.reset();
 
     EventLog log(*driver);
