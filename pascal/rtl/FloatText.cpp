@@ -134,11 +134,16 @@ std::string FormatFloatGeneral(double value, int precision)
     std::string out = d.negative ? "-" : "";
     if (d.pointPos > precision || d.pointPos < -4) {
         out += d.digits[0];
-        if (n > 1)
-            out += "." + d.digits.substr(1);
-        out += "E" + exponentText(d.pointPos - 1, 1, false);
+        if (n > 1) {
+            out += '.';
+            out.append(d.digits, 1);
+        }
+        out += 'E';
+        out += exponentText(d.pointPos - 1, 1, false);
     } else if (d.pointPos <= 0) {
-        out += "0." + zeros(-d.pointPos) + d.digits;
+        out += "0.";
+        out += zeros(-d.pointPos);
+        out += d.digits;
     } else if (n <= d.pointPos) {
         out += d.digits + zeros(d.pointPos - n);
     } else {
@@ -159,9 +164,12 @@ std::string FormatFloatExponent(double value, int precision, int expDigits)
     const int e = d.digits.empty() ? 0 : d.pointPos - 1;
     std::string out = (d.negative && !d.digits.empty()) ? "-" : "";
     out += digits[0];
-    if (precision > 1)
-        out += "." + digits.substr(1);
-    out += "E" + exponentText(e, expDigits, true);
+    if (precision > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
+    out += 'E';
+    out += exponentText(e, expDigits, true);
     return out;
 }
 
@@ -211,8 +219,10 @@ std::string FormatFloatFixed(double value, int decimals, char thousandSep)
     }
     std::string out = negative ? "-" : "";
     out += intPart;
-    if (decimals > 0)
-        out += "." + frac;
+    if (decimals > 0) {
+        out += '.';
+        out += frac;
+    }
     return out;
 }
 
