@@ -59,9 +59,9 @@ int64_t StrToInt64Def(std::string_view s, int64_t def);
 bool TryStrToInt(std::string_view s, int32_t& out);
 bool TryStrToInt64(std::string_view s, int64_t& out);
 
-// General format with the given number of significant digits (15 for Double,
-// 7 for Single): plain notation when the exponent allows it, otherwise
-// "d.dddE+XX" as Free Pascal prints it.
+// General format with the given number of significant digits (15 for Double
+// and Currency, 10 for Single as Free Pascal prints them): plain notation
+// when the exponent allows it, otherwise "1.5E-7" as Free Pascal prints it.
 std::string FloatToStr(double value, int precision = 15);
 // '.' decimal separator, optional exponent, surrounding blanks allowed;
 // RtlError "'s' is not a valid floating point value" otherwise.
