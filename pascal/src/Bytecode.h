@@ -20,6 +20,7 @@ namespace pascal {
     X(LOADREF) X(LOADREFM) X(STOREREF) X(STOREREFM)                                 \
     X(PTRL) X(PTRG) X(PTRF) X(PTRE)                                                 \
     X(GETF) X(GETFM) X(SETF) X(SETFM) X(GETE) X(GETEM) X(SETE) X(SETEM)             \
+    X(GETE0) X(GETEM0) X(SETE0) X(SETEM0) X(PTRE0)                                  \
     X(ADD) X(SUB) X(MUL) X(ADD32) X(SUB32) X(MUL32) X(ADDI) X(ADDI32)               \
     X(IDIV) X(IMOD) X(NEG) X(AND) X(OR) X(XOR) X(NOT) X(NOTB)                       \
     X(SHL) X(SHR) X(SHL32) X(SHR32) X(CVT) X(RNGCHK)                                \

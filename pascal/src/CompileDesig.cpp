@@ -111,6 +111,8 @@ void Compiler::selectors(Desig& d) {
                     d.base = Desig::Base::Value;
                     d.type = nullptr;
                     d.reg = -1;
+                    d.wasCall = true;
+                    d.path.clear();
                     return;
                 }
                 int pos = d.pos;
@@ -121,6 +123,7 @@ void Compiler::selectors(Desig& d) {
                 d.reg = toReg(v);
                 d.valueTemp = true;
                 d.readOnly = true;
+                d.wasCall = true;
                 continue;
             }
             return;
@@ -329,7 +332,10 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         bool m = et->managed();
         int out = last && dst >= 0 ? dst : allocTemp(m);
         if (s.k == Selector::K::Field) emit(m ? OP_GETFM : OP_GETF, out, r, s.idx);
-        else if (s.k == Selector::K::Elem) emit(m ? OP_GETEM : OP_GETE, out, r, s.reg);
+        else if (s.k == Selector::K::Elem) {
+            bool open = s.container->kind == TypeKind::OpenArray;
+            emit(m ? (open ? OP_GETEM0 : OP_GETEM) : (open ? OP_GETE0 : OP_GETE), out, r, s.reg);
+        }
         else emit(OP_STRIDX, out, r, s.reg);
         r = out;
         t = et;
@@ -367,7 +373,8 @@ int Compiler::addrOf(Desig& d, int pos) {
         const Selector& s = d.path[k];
         if (s.k == Selector::K::StrChar) errorAt("Variable required", pos);
         int q = allocTemp(false);
-        emit(s.k == Selector::K::Field ? OP_PTRF : OP_PTRE, q, p, s.k == Selector::K::Field ? s.idx : s.reg);
+        int op = s.k == Selector::K::Field ? OP_PTRF : (s.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
+        emit(op, q, p, s.k == Selector::K::Field ? s.idx : s.reg);
         p = q;
     }
     return p;
@@ -412,7 +419,10 @@ void Compiler::storeDesig(Desig& d, Operand v, int pos) {
     if (d.base == Desig::Base::Local && d.path.size() == 1) {
         int r = toReg(c);
         if (last.k == Selector::K::Field) emit(m ? OP_SETFM : OP_SETF, d.reg, last.idx, r);
-        else if (last.k == Selector::K::Elem) emit(m ? OP_SETEM : OP_SETE, d.reg, last.reg, r);
+        else if (last.k == Selector::K::Elem) {
+            bool open = last.container->kind == TypeKind::OpenArray;
+            emit(m ? (open ? OP_SETEM0 : OP_SETEM) : (open ? OP_SETE0 : OP_SETE), d.reg, last.reg, r);
+        }
         else emit(OP_STRSET, d.reg, last.reg, r);
         return;
     }
@@ -425,7 +435,8 @@ void Compiler::storeDesig(Desig& d, Operand v, int pos) {
         return;
     }
     int q = allocTemp(false);
-    emit(last.k == Selector::K::Field ? OP_PTRF : OP_PTRE, q, p, last.k == Selector::K::Field ? last.idx : last.reg);
+    int lop = last.k == Selector::K::Field ? OP_PTRF : (last.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
+    emit(lop, q, p, last.k == Selector::K::Field ? last.idx : last.reg);
     emit(m ? OP_STOREREFM : OP_STOREREF, q, r);
 }
 
@@ -440,6 +451,7 @@ bool Compiler::varCompatible(Type* f, Type* a) const {
     if (f->kind == TypeKind::Class && a->kind == TypeKind::Class) return a->cls->inherits(f->cls);
     if (f->kind == TypeKind::Ordinal && a->kind == TypeKind::Ordinal) return f->ord == a->ord && f->enumNames == a->enumNames;
     if ((f->kind == TypeKind::DynArray || f->kind == TypeKind::OpenArray) && a->kind == TypeKind::DynArray) return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
+    if (f->kind == TypeKind::OpenArray && (a->kind == TypeKind::StaticArray || a->kind == TypeKind::OpenArray)) return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
     return false;
 }
 

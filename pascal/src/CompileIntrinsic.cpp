@@ -1,4 +1,7 @@
 #include "Compiler.h"
+#include "StdLib.h"
+
+#include <functional>
 
 namespace pascal {
 
@@ -53,6 +56,48 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
     int apos = cur().pos;
     Operand result;
     switch (which) {
+    case Intrinsic::Copy: {
+        needValue(true);
+        Operand src = expr();
+        if (!src.type) errorAt("Expression has no value", apos);
+        std::vector<Operand> nums;
+        while (accept(Tok::Comma)) {
+            int npos = cur().pos;
+            Operand n = expr();
+            if (!n.type || !n.type->isInteger()) errorAt("Integer expression expected", npos);
+            nums.push_back(n);
+        }
+        if (nums.size() > 2) errorAt("Too many actual parameters", apos);
+        bool isArray = src.type->kind == TypeKind::DynArray;
+        if (!isArray && !(src.type->isString() || src.type->isChar())) errorAt("Incompatible types in Copy", apos);
+        if (!isArray && nums.empty()) errorAt("Not enough actual parameters", apos);
+        if (nums.size() < 1) nums.push_back(constInt(isArray ? 0 : 1, T_.int64));
+        if (nums.size() < 2) nums.push_back(constInt(INT64_MAX, T_.int64));
+        const NativeEntry* e;
+        Type* rt;
+        if (isArray) {
+            auto ne = std::make_unique<NativeEntry>();
+            ne->sig.name = "Copy";
+            ne->sig.params = {{"A", src.type, ParamMode::Value}, {"Index", T_.int64, ParamMode::Value}, {"Count", T_.int64, ParamMode::Value}};
+            ne->sig.result = src.type;
+            ne->fast = arrayCopy;
+            e = ne.get();
+            prog_.ownNatives.push_back(std::move(ne));
+            rt = src.type;
+        } else {
+            e = outer_.system->at("\x01copy").natives.front();
+            src = convert(src, T_.string, apos);
+            rt = T_.string;
+        }
+        int base = allocArea({true, true, false, false});
+        toReg(src, base + 1);
+        toReg(nums[0], base + 2);
+        toReg(nums[1], base + 3);
+        emit(OP_CALLN, base, nativeIndex(e));
+        tempTop_ = base + 1;
+        result = regOp(base, rt);
+        break;
+    }
     case Intrinsic::Length: {
         needValue(true);
         Operand a = expr();
@@ -76,12 +121,36 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
         Desig d = designator();
         if (!d.type || !(d.type->isString() || d.type->kind == TypeKind::DynArray)) errorAt("String or dynamic array variable required", apos);
         int p = addrOf(d, apos);
-        expect(Tok::Comma);
-        int npos = cur().pos;
-        Operand n = expr();
-        if (!n.type || !n.type->isInteger()) errorAt("Integer expression expected", npos);
-        int nr = toReg(n);
-        emit(OP_SETLEN, p, nr, d.type->isString() ? -1 : blockTypeIndex(d.type->bt));
+        std::vector<int> dims;
+        while (accept(Tok::Comma)) {
+            int npos = cur().pos;
+            Operand n = expr();
+            if (!n.type || !n.type->isInteger()) errorAt("Integer expression expected", npos);
+            dims.push_back(toReg(n));
+        }
+        if (dims.empty()) errorAt("Not enough actual parameters", apos);
+        if (d.type->isString()) {
+            if (dims.size() > 1) errorAt("Too many actual parameters", apos);
+            emit(OP_SETLEN, p, dims[0], -1);
+            break;
+        }
+        // one level per dimension; inner levels loop over the elements
+        std::function<void(int, Type*, size_t)> level = [&](int ptr, Type* t, size_t k) {
+            if (!t || t->kind != TypeKind::DynArray) errorAt("Too many dimensions for SetLength", apos);
+            emit(OP_SETLEN, ptr, dims[k], blockTypeIndex(t->bt));
+            if (k + 1 == dims.size()) return;
+            int i = allocTemp(false);
+            emit(OP_LOADI, i, 0);
+            int toTest = emit(OP_JMP, -1);
+            int body = here();
+            int q = allocTemp(false);
+            emit(OP_PTRE, q, ptr, i);
+            level(q, t->elem, k + 1);
+            emit(OP_ADDI, i, i, 1);
+            patch(toTest, here());
+            emit(OP_JLT, i, dims[k], body);
+        };
+        level(p, d.type, 0);
         break;
     }
     case Intrinsic::Inc: case Intrinsic::Dec: {

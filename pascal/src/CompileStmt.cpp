@@ -74,7 +74,7 @@ void Compiler::assignmentOrCall() {
         intrinsic(d.sym->intrinsic, d.memberName, d.pos, false);
         return;
     case Desig::Base::Value:
-        if (!d.type && d.path.empty()) return;  // a procedure call handled by selectors
+        if (d.wasCall && d.path.empty()) return;  // a call handled by selectors; its value is dropped
         [[fallthrough]];
     default:
         error(std::string("':=' expected but ") + tokName(cur().kind) + " found");

@@ -20,7 +20,7 @@ struct CompileError {
 };
 
 enum class Intrinsic {
-    None, Length, SetLength, Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Odd, Abs, Sqr,
+    None, Copy, Length, SetLength, Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Odd, Abs, Sqr,
     Exit, Break, Continue, Assigned, Include, Exclude, SizeOf, GetExceptionMessage,
 };
 
@@ -86,6 +86,7 @@ struct Desig {
     std::string memberName;
     ConstVal cv;
     int pos = 0;
+    bool wasCall = false;  // a routine call whose value is unused as a statement
 };
 
 struct LoopCtx {

@@ -186,6 +186,7 @@ void biDecodeTime(VM&, Value* a) {
 }
 void biDayOfWeek(VM&, Value* a) { a[0].i = rtl::DayOfWeek(a[1].d); }
 void biIncDay(VM&, Value* a) { a[0].d = rtl::IncDay(a[1].d, a[2].i); }
+void biIncDay1(VM&, Value* a) { a[0].d = rtl::IncDay(a[1].d, 1); }
 void biDaysBetween(VM&, Value* a) { a[0].i = rtl::DaysBetween(a[1].d, a[2].d); }
 void biIsLeapYear(VM&, Value* a) { a[0].i = rtl::IsLeapYear(int(a[1].i)); }
 void biBoolToStr(VM&, Value* a) { setResultStr(a[0], a[1].i ? (a[2].i ? "True" : "-1") : (a[2].i ? "False" : "0")); }
@@ -196,7 +197,6 @@ struct Decl {
 };
 
 const Decl kRoutines[] = {
-    {"function Copy(const S: string; Index, Count: Int64): string;", biCopy},
     {"procedure Delete(var S: string; Index, Count: Int64);", biDelete},
     {"procedure Insert(const Source: string; var S: string; Index: Int64);", biInsert},
     {"function Pos(const SubStr, S: string): Integer;", biPos},
@@ -257,6 +257,7 @@ const Decl kRoutines[] = {
     {"procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);", biDecodeTime},
     {"function DayOfWeek(const DateTime: TDateTime): Integer;", biDayOfWeek},
     {"function IncDay(const AValue: TDateTime; const ANumberOfDays: Integer): TDateTime;", biIncDay},
+    {"function IncDay(const AValue: TDateTime): TDateTime;", biIncDay1},
     {"function DaysBetween(const ANow, AThen: TDateTime): Integer;", biDaysBetween},
     {"function IsLeapYear(Year: Word): Boolean;", biIsLeapYear},
     {"function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string;", biBoolToStr},
@@ -326,6 +327,7 @@ void registerStdTypes(Scope& s, TypePool& pool, StdTypes& t) {
     flags->bt = &kSetType;
     addType(s, "TReplaceFlags", flags);
 
+    addIntrinsic(s, "Copy", Intrinsic::Copy);
     addIntrinsic(s, "Length", Intrinsic::Length);
     addIntrinsic(s, "SetLength", Intrinsic::SetLength);
     addIntrinsic(s, "Inc", Intrinsic::Inc);
@@ -347,7 +349,41 @@ void registerStdTypes(Scope& s, TypePool& pool, StdTypes& t) {
     addIntrinsic(s, "GetExceptionMessage", Intrinsic::GetExceptionMessage);
 }
 
+void arrayCopy(VM&, Value* a) {
+    auto* src = static_cast<Block*>(a[1].p);
+    int64_t n = src ? src->count : 0;
+    int64_t start = a[2].i, count = a[3].i;
+    if (start < 0) start = 0;
+    if (start > n) start = n;
+    if (count > n - start) count = n - start;
+    RcObj* old = a[0].p;
+    a[0].p = nullptr;
+    if (count > 0) {
+        Value tmp;
+        tmp.p = nullptr;
+        setBlockLength(&tmp, src->bt, count);
+        auto* dst = static_cast<Block*>(tmp.p);
+        for (int64_t k = 0; k < count; ++k) {
+            Value& v = dst->v()[k];
+            if (src->bt->elemManaged) decRef(v.p);
+            v = src->v()[start + k];
+            if (src->bt->elemManaged) incRef(v.p);
+        }
+        a[0].p = dst;
+    }
+    decRef(old);
+}
+
 void registerStdRoutines(Scope& s, const OuterScopes& outer, std::vector<std::unique_ptr<NativeEntry>>& owned) {
+    {
+        auto e = std::make_unique<NativeEntry>();
+        e->sig = Compiler::parseDeclaration("function Copy(const S: string; Index, Count: Int64): string;", outer);
+        e->fast = biCopy;
+        Symbol sym{Symbol::Kind::Natives};
+        sym.natives.push_back(e.get());
+        s["\x01copy"] = sym;
+        owned.push_back(std::move(e));
+    }
     for (const Decl& d : kRoutines) {
         auto e = std::make_unique<NativeEntry>();
         e->sig = Compiler::parseDeclaration(d.text, outer);

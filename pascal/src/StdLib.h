@@ -11,6 +11,9 @@ void registerStdRoutines(Scope& system, const OuterScopes& outer, std::vector<st
 // TObject, Exception and its kin, TStrings, TStringList.
 void registerStdClasses(Engine& engine, StdClasses& out);
 
+// Copy of part of a dynamic array: args[1] array, [2] start, [3] count.
+void arrayCopy(VM&, Value* args);
+
 // Result helpers for built-ins.
 inline void setResultStr(Value& v, std::string_view s) {
     RcObj* old = v.p;

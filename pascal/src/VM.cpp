@@ -301,6 +301,41 @@ L_SETEM: {
     assignManaged(b->v()[i], R[C].p);
     NEXT();
 }
+L_GETE0: {
+    auto* b = static_cast<Block*>(R[B].p);
+    int64_t i = R[C].i;
+    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    R[A] = b->v()[i];
+    NEXT();
+}
+L_GETEM0: {
+    auto* b = static_cast<Block*>(R[B].p);
+    int64_t i = R[C].i;
+    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    assignManaged(R[A], b->v()[i].p);
+    NEXT();
+}
+L_SETE0: {
+    Block* b = writableBlock(&R[A]);
+    int64_t i = R[B].i;
+    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    b->v()[i] = R[C];
+    NEXT();
+}
+L_SETEM0: {
+    Block* b = writableBlock(&R[A]);
+    int64_t i = R[B].i;
+    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    assignManaged(b->v()[i], R[C].p);
+    NEXT();
+}
+L_PTRE0: {
+    Block* b = writableBlock(R[B].ref);
+    int64_t i = R[C].i;
+    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    R[A].ref = &b->v()[i];
+    NEXT();
+}
 L_ADD: R[A].i = int64_t(uint64_t(R[B].i) + uint64_t(R[C].i)); NEXT();
 L_SUB: R[A].i = int64_t(uint64_t(R[B].i) - uint64_t(R[C].i)); NEXT();
 L_MUL: R[A].i = int64_t(uint64_t(R[B].i) * uint64_t(R[C].i)); NEXT();
