@@ -528,6 +528,7 @@ void Compiler::arrayOfConst(int slot) {
 void Compiler::compileArg(const Param& prm, int slot) {
     int apos = cur().pos;
     if (prm.byRef()) {
+        if (!is(Tok::Ident)) errorAt("Variable required", apos);
         Desig d = designator();
         if (d.base == Desig::Base::Prop || d.base == Desig::Base::Value || d.base == Desig::Base::Const || d.readOnly || (!d.path.empty() && d.path.back().k == Selector::K::StrChar))
             errorAt("Variable required", apos);

@@ -49,8 +49,8 @@ void Compiler::assignmentOrCall() {
     int pos = cur().pos;
     Desig d = designator();
     if (is(Tok::Assign)) {
-        int apos = cur().pos;
         ++p_;
+        int apos = cur().pos;
         if (d.base == Desig::Base::Func && inRoutine_ && d.sym->func == fn_->index) {
             const Symbol* r = lookup("result");
             d = identDesig("Result", pos);
