@@ -52,6 +52,7 @@ Desig Compiler::identDesig(const std::string& name, int pos) {
     }
     const Symbol* s = lookup(l);
     if (!s) errorAt("Undeclared identifier: '" + name + "'", pos);
+    s->used = true;
     Desig d;
     d.pos = pos;
     d.sym = s;

@@ -166,7 +166,6 @@ int Compiler::toReg(Operand& o, int dst) {
     return -1;
 }
 
-void Compiler::moveInto(int dst, Operand& o, Type*) { toReg(o, dst); }
 
 int Compiler::intKindCode(Type* t) const {
     switch (t->ord) {
@@ -199,11 +198,6 @@ bool Compiler::intFits(Type* src, Type* dst) const {
     return sl >= dl && sh <= dh;
 }
 
-Type* Compiler::commonIntType(Type* a, Type* b) {
-    (void)a;
-    (void)b;
-    return T_.int64;
-}
 
 static bool sameArrayShape(Type* a, Type* b) {
     if (a == b) return true;

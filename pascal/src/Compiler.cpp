@@ -1,6 +1,7 @@
 #include "Compiler.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace pascal {
 
@@ -161,6 +162,7 @@ void Compiler::compileProgram() {
     expect(Tok::End_);
     if (!is(Tok::Dot)) error(std::string("'.' expected but ") + tokName(cur().kind) + " found");
     endFunction();
+    hintUnused(globals_, "");
     for (auto& v : prog_.globals) mainF->vars.push_back(v);
 }
 
@@ -224,6 +226,8 @@ void Compiler::constSection(bool global) {
 // with slot -1; the caller fixes the slot.
 void Compiler::typedConstInit(Type* t, int, int, int) {
     std::function<ConstVal(Type*)> value = [&](Type* ty) -> ConstVal {
+        if (++depth_ > 400) error("Expression or statement nested too deeply");
+        struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
         if (ty->kind == TypeKind::StaticArray) {
             ConstVal cv;
             expect(Tok::LParen);
@@ -260,7 +264,26 @@ void Compiler::typedConstInit(Type* t, int, int, int) {
     prog_.globalConsts.push_back({-1, t, value(t)});
 }
 
-void Compiler::emitGlobalInit(Type*, int, const ConstVal&) {}
+void Compiler::hintUnused(const Scope& scope, const std::string& where) {
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& [name, sym] : scope)
+        if (sym.kind == Symbol::Kind::Var && sym.declPos >= 0 && !sym.used) found.emplace_back(sym.declPos, name);
+    std::sort(found.begin(), found.end());
+    for (const auto& [pos, name] : found) {
+        // report the name as written
+        std::string shown = name;
+        for (const auto& t : toks_)
+            if (t.pos == pos) {
+                shown = t.text;
+                break;
+            }
+        CompilerMessage m;
+        m.kind = CompilerMessage::Kind::Hint;
+        m.text = "Variable '" + shown + "' is declared but never used" + (where.empty() ? std::string() : " in '" + where + "'");
+        m.pos = pos;
+        hints.push_back(std::move(m));
+    }
+}
 
 ConstVal Compiler::constExpr(Type*& type) {
     int pos = cur().pos;
@@ -321,6 +344,7 @@ void Compiler::varSection(bool global) {
                 s.storage = Symbol::Storage::Local;
                 s.slot = newLocal(t, n);
             }
+            s.declPos = pos;
             declare(n, std::move(s), pos);
         }
         expect(Tok::Semi);
@@ -451,6 +475,7 @@ void Compiler::routine(bool isFunction) {
     block();
     expect(Tok::Semi);
     endFunction();
+    hintUnused(locals_, f->name);
     inRoutine_ = false;
     locals_.clear();
     fn_ = nullptr;
@@ -466,6 +491,8 @@ Type* Compiler::typeByName(const std::string& name) {
 
 Type* Compiler::parseType(const std::string& name) {
     int pos = cur().pos;
+    if (++depth_ > 400) error("Expression or statement nested too deeply");
+    struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
     if (accept(Tok::String)) {
         if (accept(Tok::LBrack)) {
             Type* it = nullptr;

@@ -37,6 +37,8 @@ struct Symbol {
     std::vector<const NativeEntry*> natives;  // Natives (overloads)
     Intrinsic intrinsic = Intrinsic::None;
     bool isConstVar = false;                // const parameter or typed constant
+    mutable bool used = false;              // for the unused-variable hint
+    int declPos = -1;                       // variables that get the hint
 };
 using Scope = std::unordered_map<std::string, Symbol>;
 
@@ -140,7 +142,7 @@ private:
     Type* arrayType(const std::string& name);
     ConstVal constExpr(Type*& type);
     void typedConstInit(Type* t, int globalSlot, int elemIdx, int fieldSlot);
-    void emitGlobalInit(Type* t, int slot, const ConstVal& cv);
+    void hintUnused(const Scope& scope, const std::string& where);
     const Symbol* lookup(const std::string& lname) const;
     Symbol& declare(const std::string& name, Symbol s, int pos);
     int newGlobal(Type* t, const std::string& name);
@@ -207,18 +209,15 @@ private:
     int constIndex(const ConstVal& cv, Type* t);
     int toReg(Operand& o, int dst = -1);
     int toRegTyped(Operand o, Type* want, int dst, int pos);
-    void moveInto(int dst, Operand& o, Type* t);
     Operand convert(Operand o, Type* want, int pos, bool explicitCast = false);
     bool assignable(Type* dst, const Operand& src) const;
     void condJump(Operand c, bool jumpIf, std::vector<int>& patchList);
     Operand materialize(Operand c, int dst = -1);
     Operand constOp(Type* t, const ConstVal& cv);
     bool isManaged(Type* t) const { return t && t->managed(); }
-    Type* commonIntType(Type* a, Type* b);
     int intKindCode(Type* t) const;
     bool intFits(Type* src, Type* dst) const;
     int nativeIndex(const NativeEntry* e);
-    const NativeEntry* sysNative(const std::string& name);
 
     std::string_view src_;
     std::vector<Token> toks_;

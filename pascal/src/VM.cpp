@@ -68,6 +68,7 @@ static void storeConst(Value& slot, Type* t, const ConstVal& cv) {
 void VM::load(Program* prog) {
     unload();
     prog_ = prog;
+    std::memset(stack_.get(), 0, size_t(prog_->nglobals) * sizeof(Value));
     resetGlobals();
 }
 
