@@ -496,9 +496,25 @@ Operand Compiler::term(int dst, Type* dstType) {
     Operand a = factor();
     while (true) {
         Tok t = cur().kind;
-        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl && t != Tok::Shr) break;
+        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl && t != Tok::Shr && t != Tok::As) break;
         int pos = cur().pos;
         ++p_;
+        if (t == Tok::As) {
+            int cpos = cur().pos;
+            Type* ct = typeByName(ident());
+            if (!ct || ct->kind != TypeKind::Class) errorAt("Class type expected", cpos);
+            if (!a.type || (a.type->kind != TypeKind::Class && a.type->kind != TypeKind::Nil)) errorAt("Object expected", pos);
+            if (a.k == Operand::K::Const) {
+                a.type = ct;
+                continue;
+            }
+            int r = toReg(a);
+            int ci = int(prog_.classes.size());
+            prog_.classes.push_back(ct->cls);
+            emit(OP_CASTCHK, r, ci);
+            a.type = ct;
+            continue;
+        }
         Operand b = factor();
         a = binary(t, a, b, dst, dstType, pos);
     }

@@ -80,7 +80,8 @@ int Compiler::newLocal(Type* t, const std::string& name, bool byRef) {
     while (slot < int(slotKind_.size()) && slotKind_[size_t(slot)] != 0) ++slot;
     bool managed = !byRef && isManaged(t);
     markSlot(slot, managed);
-    fixedTop_ = tempTop_ = slot + 1;
+    fixedTop_ = slot + 1;
+    tempTop_ = std::max(tempTop_, fixedTop_);
     if (!byRef && t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set)
         fn_->initBlocks.emplace_back(slot, t->bt);
     fn_->vars.push_back({name, t, slot, byRef});

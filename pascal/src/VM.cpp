@@ -94,7 +94,16 @@ Value* VM::topOfStack() const {
     return f.base + f.fn->frameSize;
 }
 
+void VM::unpinTo(size_t height) {
+    while (pins_.size() > height) {
+        RcObj* p = pins_.back();
+        pins_.pop_back();
+        unpin(p);
+    }
+}
+
 void VM::releaseFrame(const CallFrame& f, bool keepResult) {
+    unpinTo(f.pinBase);
     const Function* fn = f.fn;
     Value* b = f.base;
     for (int s : fn->managedSlots)
@@ -105,6 +114,7 @@ void VM::releaseFrame(const CallFrame& f, bool keepResult) {
 
 ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg) {
     auto* box = new ObjBox;
+    box->pins = 0;
     box->rc = 1;
     box->tag = HeapTag::Object;
     box->inst = new ExceptionObject(msg);
@@ -169,7 +179,7 @@ void VM::runMain() {
     if (!frames_.empty()) throw Uncaught{makeException(classes.exception, "The main block is already running")};
     std::memset(base + prog_->nglobals, 0, size_t(m->frameSize - prog_->nglobals) * sizeof(Value));
     for (auto& [slot, bt] : m->initBlocks) base[slot].p = newBlock(bt);
-    frames_.push_back({m, m->code.data(), base});
+    frames_.push_back({m, m->code.data(), base, pins_.size()});
     execute(entry);
 }
 
@@ -187,7 +197,7 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
     for (auto& [slot, bt] : f->initBlocks) base[slot].p = newBlock(bt);
     size_t entry = frames_.size();
     // a pseudo-instruction the callee returns to: RET of the callee stops at entry
-    frames_.push_back({f, f->code.data(), base});
+    frames_.push_back({f, f->code.data(), base, pins_.size()});
     execute(entry);
     Value r = base[0];
     base[0].i = 0;
@@ -258,6 +268,13 @@ L_STOREREF: *R[A].ref = R[B]; NEXT();
 L_STOREREFM: assignManaged(*R[A].ref, R[B].p); NEXT();
 L_PTRL: R[A].ref = &R[B]; NEXT();
 L_PTRG: R[A].ref = &G[B]; NEXT();
+L_PIN: {
+    RcObj* p = R[B].ref->p;
+    pin(p);
+    pins_.push_back(p);
+    NEXT();
+}
+L_UNPIN: unpinTo(pins_.size() - size_t(A)); NEXT();
 L_PTRF: {
     Block* b = writableBlock(R[B].ref);
     R[A].ref = &b->v()[C];
@@ -557,7 +574,7 @@ L_CALL: {
     if (f->frameSize > f->zeroFrom) std::memset(nb + f->zeroFrom, 0, size_t(f->frameSize - f->zeroFrom) * sizeof(Value));
     for (auto& [slot, bt] : f->initBlocks) nb[slot].p = newBlock(bt);
     fr->ip = ip;
-    frames_.push_back({f, f->code.data(), nb});
+    frames_.push_back({f, f->code.data(), nb, pins_.size()});
     fr = &frames_.back();
     fn = f;
     code = f->code.data();
@@ -646,6 +663,11 @@ L_EXCMSG: {
     decRef(old);
     NEXT();
 }
+L_CASTCHK: {
+    auto* box = static_cast<ObjBox*>(R[A].p);
+    if (box && !box->cls->inherits(prog_->classes[size_t(B)])) PASCAL_ERR(classes.exception, "Invalid class typecast");
+    NEXT();
+}
 L_ERROR: PASCAL_ERR(classes.exception, "Invalid instruction");
 
 raise: {
@@ -666,6 +688,7 @@ raise: {
             decRef(old);
             pending = nullptr;
             if (h->modeSlot >= 0) R[h->modeSlot].i = 1;
+            unpinTo(fr->pinBase + size_t(h->pinDepth));
             ip = code + h->handler;
             DISPATCH();
         }
