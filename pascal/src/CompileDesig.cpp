@@ -312,16 +312,19 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         }
         return cur;
     }
+    // The containers on the path are only read by the next instruction of the
+    // chain (every index is already computed), so they are borrowed: raw copies
+    // without reference counting.
     int r;
     Type* t = d.baseType ? d.baseType : d.path.front().container;
     if (d.base == Desig::Base::Local || d.base == Desig::Base::Value) {
         r = d.reg;
     } else if (d.base == Desig::Base::Global) {
-        r = allocTemp(true);
-        emit(OP_GETGM, r, d.g);
+        r = allocTemp(false);
+        emit(OP_GETG, r, d.g);
     } else {
-        r = allocTemp(true);
-        emit(OP_LOADREFM, r, d.reg);
+        r = allocTemp(false);
+        emit(OP_LOADREF, r, d.reg);
     }
     for (size_t k = 0; k < d.path.size(); ++k) {
         const Selector& s = d.path[k];
@@ -330,7 +333,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         if (s.k == Selector::K::Field) et = s.container->fields[size_t(s.idx)].type;
         else if (s.k == Selector::K::Elem) et = s.container->elem;
         else et = T_.chr;
-        bool m = et->managed();
+        bool m = last && et->managed();
         int out = last && dst >= 0 ? dst : allocTemp(m);
         if (s.k == Selector::K::Field) emit(m ? OP_GETFM : OP_GETF, out, r, s.idx);
         else if (s.k == Selector::K::Elem) {

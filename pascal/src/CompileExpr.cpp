@@ -440,6 +440,12 @@ void Compiler::condJump(Operand c, bool jumpIf, std::vector<int>& list) {
         return;
     }
     int r = toReg(c);
+    if (c.temp && !fn_->code.empty() && fn_->code.back().op == OP_NOTB && fn_->code.back().a == r) {
+        // "if not x": test x with the opposite jump
+        r = fn_->code.back().b;
+        fn_->code.pop_back();
+        jumpIf = !jumpIf;
+    }
     list.push_back(emit(jumpIf ? OP_JT : OP_JF, r, -1));
 }
 
@@ -905,7 +911,9 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     if (!ta->isInteger() || !tb->isInteger()) notApplicable();
     bool narrow = intFits(ta, T_.cardinal) || intFits(ta, T_.integer);
     Type* rt = T_.int64;
-    if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor || op == Tok::Shl || op == Tok::Shr) {
+    if (op == Tok::Mod && b.k == Operand::K::Const && b.cv.i > INT32_MIN && b.cv.i <= INT32_MAX) {
+        rt = T_.integer;  // |x mod c| < |c|
+    } else if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor || op == Tok::Shl || op == Tok::Shr) {
         bool bothNarrow = narrow && (intFits(tb, T_.cardinal) || intFits(tb, T_.integer));
         if (bothNarrow) rt = (intFits(ta, T_.integer) && intFits(tb, T_.integer)) ? T_.integer : (op == Tok::Shl || op == Tok::Shr ? ta : T_.int64);
         if ((op == Tok::Shl || op == Tok::Shr) && narrow) rt = intFits(ta, T_.integer) ? T_.integer : T_.cardinal;
