@@ -244,8 +244,12 @@ L_LINE: {
         rowCol(le.pos, ev.row, ev.col);
         try {
             engine.OnLine(engine, ev);
+        } catch (const Aborted&) {
+            goto stopped;
         } catch (const std::exception& ex) {
             PASCAL_ERR(classes.exception, ex.what());
+        } catch (...) {
+            PASCAL_ERR(classes.exception, "Unknown exception in the line event");
         }
         if (stop.load(std::memory_order_relaxed)) goto stopped;
     }
@@ -606,6 +610,8 @@ L_CALLN: {
         PASCAL_ERR(classes.exception, ex.what());
     } catch (const std::exception& ex) {
         PASCAL_ERR(classes.exception, ex.what());
+    } catch (...) {
+        PASCAL_ERR(classes.exception, "Unknown exception in native routine " + e->sig.name);
     }
     if (__builtin_expect(stop.load(std::memory_order_relaxed), 0)) goto stopped;
     NEXT();
