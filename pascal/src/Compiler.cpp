@@ -596,6 +596,14 @@ Type* Compiler::arrayType(const std::string& name) {
             if (it->name == "Integer" || it->name == "Int64" || it->name == "Cardinal") errorAt("Array too large", pos);
         }
         if (hi - lo + 1 > (int64_t(1) << 26) || hi < lo) errorAt("Array too large", pos);
+        // every slot of a static array is allocated up front: bound the total
+        auto slots = [](Type* ty) -> int64_t {
+            int64_t n = 1;
+            for (Type* t2 = ty; t2 && t2->kind == TypeKind::StaticArray; t2 = t2->elem) n *= (t2->hi - t2->lo + 1);
+            return n;
+        };
+        if ((hi - lo + 1) * std::max<int64_t>(1, slots(el) * std::max<int64_t>(1, int64_t(el->kind == TypeKind::Record ? el->fields.size() : 1))) > (int64_t(1) << 26))
+            errorAt("Array too large", pos);
         Type* t = prog_.types.make(TypeKind::StaticArray, k == 0 && !name.empty() ? name : "array[" + std::to_string(lo) + ".." + std::to_string(hi) + "] of " + typeName(el));
         t->index = it;
         t->lo = lo;

@@ -210,7 +210,22 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
         goto raise;                                            \
     } while (0)
 
+// Running out of memory ends the run as a runtime error of the script.
 void VM::execute(size_t entry) {
+    try {
+        executeLoop(entry);
+    } catch (const std::bad_alloc&) {
+        ObjBox* box = makeException(classes.exception, "Out of memory");
+        if (frames_.size() > entry) locate(box, frames_.back());
+        while (frames_.size() > entry) {
+            releaseFrame(frames_.back(), false);
+            frames_.pop_back();
+        }
+        throw Uncaught{box};
+    }
+}
+
+void VM::executeLoop(size_t entry) {
     static const void* const labels[] = {
 #define PASCAL_OP_LABEL(n) &&L_##n,
         PASCAL_OPCODES(PASCAL_OP_LABEL)
@@ -443,7 +458,13 @@ L_JEQI: if (R[A].i == B) JUMP(C); NEXT();
 L_JNEI: if (R[A].i != B) JUMP(C); NEXT();
 L_FORI: if (R[A].i < R[B].i) { ++R[A].i; JUMP(C); } NEXT();
 L_FORD: if (R[A].i > R[B].i) { --R[A].i; JUMP(C); } NEXT();
-L_CONCAT: concatStr(&R[A], R[B].p, R[C].p); NEXT();
+L_CONCAT:
+    try {
+        concatStr(&R[A], R[B].p, R[C].p);
+    } catch (const std::bad_alloc&) {
+        PASCAL_ERR(classes.exception, "Out of memory");
+    }
+    NEXT();
 L_CHSTR: {
     StrRep* s = newStr(1);
     s->data()[0] = char(R[B].i);
@@ -531,7 +552,8 @@ L_NEWBLK: {
 L_SETLEN: {
     Value* slot = R[A].ref;
     int64_t n = R[B].i;
-    if (n > (int64_t(1) << 31)) PASCAL_ERR(classes.rangeError, "Out of memory");
+    if (n > (int64_t(1) << 30)) PASCAL_ERR(classes.exception, "Out of memory");
+    try {
     if (C < 0) {
         if (n <= 0) {
             releaseSlot(*slot);
@@ -544,6 +566,9 @@ L_SETLEN: {
         }
     } else {
         setBlockLength(slot, prog_->blockTypes[size_t(C)], n);
+    }
+    } catch (const std::bad_alloc&) {
+        PASCAL_ERR(classes.exception, "Out of memory");
     }
     NEXT();
 }

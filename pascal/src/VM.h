@@ -78,6 +78,7 @@ public:
 
 private:
     void execute(size_t entry);
+    void executeLoop(size_t entry);
     Value* topOfStack() const;
     void releaseFrame(const CallFrame& f, bool keepResult);
 
