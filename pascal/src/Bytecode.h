@@ -78,6 +78,7 @@ struct Function {
     bool resultManaged = false;
     std::vector<Ins> code;
     std::vector<int> managedSlots;  // sorted
+    std::vector<int> entryZero;     // slots cleared on entry: managed ones and declared variables
     std::vector<std::pair<int, const BlockType*>> initBlocks;
     std::vector<LineEntry> lines;
     std::vector<Handler> handlers;

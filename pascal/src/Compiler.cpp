@@ -118,6 +118,15 @@ void Compiler::endFunction() {
     f->managedSlots.clear();
     for (int s = firstOwned; s < int(slotKind_.size()); ++s)
         if (slotKind_[size_t(s)] == 2) f->managedSlots.push_back(s);
+    // managed slots must start empty; declared variables start at zero as in the
+    // original engine (temps need not)
+    f->entryZero.clear();
+    for (int s : f->managedSlots)
+        if (s >= f->zeroFrom) f->entryZero.push_back(s);
+    for (const VarInfo& v : f->vars)
+        if (v.slot >= f->zeroFrom && slotKind_[size_t(v.slot)] == 1) f->entryZero.push_back(v.slot);
+    std::sort(f->entryZero.begin(), f->entryZero.end());
+    f->entryZero.erase(std::unique(f->entryZero.begin(), f->entryZero.end()), f->entryZero.end());
     f->defined = true;
 }
 

@@ -108,8 +108,21 @@ void VM::releaseFrame(const CallFrame& f, bool keepResult) {
     Value* b = f.base;
     for (int s : fn->managedSlots)
         if (!(keepResult && s == 0)) decRef(b[s].p);
-    int from = fn->index == 0 ? prog_->nglobals : (keepResult ? 1 : 0);
-    if (fn->frameSize > from) std::memset(b + from, 0, size_t(fn->frameSize - from) * sizeof(Value));
+}
+
+void VM::unwindTo(size_t entry) {
+    while (frames_.size() > entry) {
+        CallFrame f = frames_.back();
+        releaseFrame(f, false);
+        frames_.pop_back();
+        if (!frames_.empty()) scrubCaller(frames_.back(), f.base, false);
+    }
+}
+
+void VM::scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult) {
+    int a = int(calleeBase - caller.base);
+    const auto& ms = caller.fn->managedSlots;
+    for (auto it = std::lower_bound(ms.begin(), ms.end(), keepResult ? a + 1 : a); it != ms.end(); ++it) caller.base[*it].p = nullptr;
 }
 
 ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg) {
@@ -217,10 +230,7 @@ void VM::execute(size_t entry) {
     } catch (const std::bad_alloc&) {
         ObjBox* box = makeException(classes.exception, "Out of memory");
         if (frames_.size() > entry) locate(box, frames_.back());
-        while (frames_.size() > entry) {
-            releaseFrame(frames_.back(), false);
-            frames_.pop_back();
-        }
+        unwindTo(entry);
         throw Uncaught{box};
     }
 }
@@ -600,7 +610,7 @@ L_CALL: {
         }
     }
     nb[0].i = 0;
-    if (f->frameSize > f->zeroFrom) std::memset(nb + f->zeroFrom, 0, size_t(f->frameSize - f->zeroFrom) * sizeof(Value));
+    for (int s : f->entryZero) nb[s].p = nullptr;
     for (auto& [slot, bt] : f->initBlocks) nb[slot].p = newBlock(bt);
     fr->ip = ip;
     frames_.push_back({f, f->code.data(), nb, pins_.size()});
@@ -643,9 +653,11 @@ L_CALLN: {
 }
 L_RET: {
     releaseFrame(*fr, true);
+    Value* calleeBase = R;
     frames_.pop_back();
     if (frames_.size() <= entry) return;
     fr = &frames_.back();
+    scrubCaller(*fr, calleeBase, true);
     fn = fr->fn;
     code = fn->code.data();
     ip = fr->ip + 1;
@@ -724,12 +736,14 @@ raise: {
             DISPATCH();
         }
         releaseFrame(*fr, false);
+        Value* calleeBase = R;
         frames_.pop_back();
         if (frames_.size() <= entry) {
             ObjBox* box = pending;
             throw Uncaught{box};
         }
         fr = &frames_.back();
+        scrubCaller(*fr, calleeBase, false);
         fn = fr->fn;
         code = fn->code.data();
         R = fr->base;
@@ -738,10 +752,7 @@ raise: {
 
 stopped: {
     fr->ip = ip;
-    while (frames_.size() > entry) {
-        releaseFrame(frames_.back(), false);
-        frames_.pop_back();
-    }
+    unwindTo(entry);
     throw Aborted{};
 }
 #undef DISPATCH

@@ -81,6 +81,10 @@ private:
     void executeLoop(size_t entry);
     Value* topOfStack() const;
     void releaseFrame(const CallFrame& f, bool keepResult);
+    void unwindTo(size_t entry);
+    // After a callee frame at calleeBase is gone: the caller's managed slots it
+    // overlapped hold values the callee already released or raw data.
+    static void scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult);
 
     void unpinTo(size_t height);
 

@@ -80,6 +80,11 @@ const Case kCases[] = {
      " SetLength(Q, 2);\n with Q[1] do begin SetLength(Q, 0); S := 'gone'; N := 1; end;\n"
      " SetLength(A, 2); A[0] := 1; A[1] := 2; Swap(A[0], A[1]); Writeln(IntToStr(Length(Q)) + IntToStr(A[0]) + IntToStr(A[1]));\nend.",
      "0 1000\nlate\n0\n021\n"},
+    {"local variables start at zero on every call",
+     "function F(n: Integer): Integer;\nvar x: Integer; b: Boolean; s: string;\n"
+     "begin if n > 0 then begin x := 99; b := True; s := 'set'; end; Result := x; if b then Result := Result + 1; if s <> '' then Result := Result + 1; end;\n"
+     "begin\n Writeln(IntToStr(F(1)) + ' ' + IntToStr(F(0)));\nend.",
+     "101 0\n"},
     {"repeat, while, downto",
      "var i, n: Integer; s: string;\nbegin\n i := 0; repeat Inc(i, 2) until i >= 7;\n n := 0; while n < 100 do n := n * 2 + 1;\n"
      " s := ''; for i := 3 downto 1 do s := s + IntToStr(i);\n Writeln(IntToStr(i) + ' ' + IntToStr(n) + ' ' + s);\nend.",
