@@ -213,7 +213,7 @@ void Compiler::constSection(bool global) {
         if (accept(Tok::Colon)) {
             Type* t = parseType();
             expect(Tok::Eq);
-            typedConstInit(t, 0, 0, 0);
+            typedConstInit(t);
             Symbol s{Symbol::Kind::Var};
             s.type = t;
             s.storage = Symbol::Storage::Global;
@@ -234,9 +234,8 @@ void Compiler::constSection(bool global) {
     (void)global;
 }
 
-// Parses a typed constant's value for type t and appends it to globalConsts
-// with slot -1; the caller fixes the slot.
-void Compiler::typedConstInit(Type* t, int, int, int) {
+// The value goes to globalConsts with slot -1; the caller sets the slot.
+void Compiler::typedConstInit(Type* t) {
     std::function<ConstVal(Type*)> value = [&](Type* ty) -> ConstVal {
         if (++depth_ > 400) error("Expression or statement nested too deeply");
         struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
@@ -339,10 +338,9 @@ void Compiler::varSection(bool global) {
         expect(Tok::Colon);
         Type* t = parseType();
         bool hasInit = false;
-        ConstVal init;
         if (accept(Tok::Eq)) {
             if (!global || names.size() != 1) error("Only one global variable can be initialised");
-            typedConstInit(t, 0, 0, 0);
+            typedConstInit(t);
             hasInit = true;
         }
         for (auto& [n, pos] : names) {
