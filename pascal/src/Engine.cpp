@@ -370,6 +370,8 @@ bool Engine::Compile() {
         if (i) src += '\n';
         src += d.lines[i];
     }
+    // a UTF-8 byte order mark is blank space for the compiler
+    if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) src.replace(0, 3, "   ");
     d.lineStarts = computeLineStarts(d.lines);
     d.vm->lineStarts = d.lineStarts;
     auto prog = std::make_unique<Program>();
