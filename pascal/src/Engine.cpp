@@ -166,6 +166,7 @@ ClassInfo& Engine::Impl::newClass(Scope& scope, std::string_view name, std::stri
     Symbol s{Symbol::Kind::Type};
     s.type = t;
     scope[lower(name)] = s;
+    if (&scope == &classScope) host[lower(name)] = s;  // later declarations may name it at once
     classes.push_back(std::move(ci));
     return *classes.back();
 }
