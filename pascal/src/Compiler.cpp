@@ -482,7 +482,15 @@ void Compiler::routine(bool isFunction) {
         f->initBlocks.emplace_back(0, sig.result->bt);
     declarations(false);
     if (!is(Tok::Begin)) error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
+    resultSet_ = false;
     block();
+    if (sig.result && !resultSet_) {
+        CompilerMessage m;
+        m.kind = CompilerMessage::Kind::Warning;
+        m.text = "Return value of function '" + f->name + "' might be undefined";
+        m.pos = f->declPos;
+        hints.push_back(std::move(m));
+    }
     expect(Tok::Semi);
     endFunction();
     hintUnused(locals_, f->name);

@@ -244,6 +244,10 @@ private:
     int depth_ = 0;
     int pinCount_ = 0;  // pins taken for the var arguments of the call being compiled
     int argPins_ = 0;   // pins of the last argument list
+    bool resultSet_ = false;  // the routine being compiled assigns its result somewhere
+    void noteStore(const Desig& d) {
+        if (inRoutine_ && d.base == Desig::Base::Local && d.reg == 0) resultSet_ = true;
+    }
     std::unordered_map<const NativeEntry*, int> nativeIdx_;
 };
 
