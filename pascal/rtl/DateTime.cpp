@@ -231,6 +231,18 @@ int currentYearAndMonth(int& month)
     return tm.tm_year + 1900;
 }
 
+// "\"text\" rest": the input in double quotes, then the complaint.
+std::string quoted(std::string_view text, std::string_view rest)
+{
+    std::string out;
+    out.reserve(text.size() + rest.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    out += rest;
+    return out;
+}
+
 // Trailing blanks as Free Pascal's date reader drops them.
 std::string_view trimDateTail(std::string_view s)
 {
@@ -438,7 +450,7 @@ std::string DateTimeToStr(TDateTime dt, const FormatSettings& fs)
 
 TDateTime StrToDate(std::string_view text, const FormatSettings& fs)
 {
-    const std::string invalidFormat = "\"" + std::string(text) + "\" is not a valid date format";
+    const std::string invalidFormat = quoted(text, " is not a valid date format");
     const std::string_view s = trimDateTail(text);
     if (s.empty())
         throw RtlError(invalidFormat);
@@ -521,7 +533,7 @@ TDateTime StrToDate(std::string_view text, const FormatSettings& fs)
 
 TDateTime StrToTime(std::string_view s, const FormatSettings& fs)
 {
-    const std::string invalid = "\"" + std::string(s) + "\" is not a valid time";
+    const std::string invalid = quoted(s, " is not a valid time");
     const char separator = fs.timeSeparator;
     const char decimal = fs.decimalSeparator;
     enum { None, Am, Pm } ampm = None;

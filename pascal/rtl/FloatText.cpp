@@ -1,5 +1,6 @@
 #include "FloatText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,16 +39,21 @@ DecimalDigits roundKeeping(double value, int count, bool countIsDecimals, int de
     if (a == 0.0)
         return r;
 
+    // A window a few digits longer than what is kept decides the rounding;
+    // only a window ending in "50...0" needs the exact expansion.
     std::string digits;
     int exp10 = 0;
-    int width = 40;
+    int width = 20;
     expand(a, width, digits, exp10);
-    int keep = countIsDecimals ? exp10 + 1 + decimals : count;
-    if (countIsDecimals && keep > count)
-        keep = count;
-    if (keep + 25 > width) {
-        width = keep + 25;
+    auto keepFor = [&](int e) {
+        const int k = countIsDecimals ? e + 1 + decimals : count;
+        return countIsDecimals && k > count ? count : k;
+    };
+    int keep = keepFor(exp10);
+    if (keep + 3 > width) {
+        width = keep + 3;
         expand(a, width, digits, exp10);
+        keep = keepFor(exp10);
     }
     if (keep < 0)
         return DecimalDigits{{}, 0, r.negative};
@@ -65,6 +71,7 @@ DecimalDigits roundKeeping(double value, int count, bool countIsDecimals, int de
     if (tieOrBoundary() && width < exactWidth) {
         width = exactWidth;
         expand(a, width, digits, exp10);
+        keep = keepFor(exp10);
     }
 
     const bool up = digits[static_cast<size_t>(keep)] >= '5';
@@ -104,14 +111,17 @@ std::string exponentText(int e, int minDigits, bool plusSign)
 
 } // namespace
 
+// Beyond this many digits every double is exact: more are only zeros.
+constexpr int maxKept = exactWidth - 10;
+
 DecimalDigits RoundSignificant(double value, int count)
 {
-    return roundKeeping(value, count < 1 ? 1 : count, false, 0);
+    return roundKeeping(value, std::clamp(count, 1, maxKept), false, 0);
 }
 
 DecimalDigits RoundDecimals(double value, int decimals, int maxSignificant)
 {
-    return roundKeeping(value, maxSignificant, true, decimals);
+    return roundKeeping(value, std::clamp(maxSignificant, 1, maxKept), true, std::min(decimals, maxKept));
 }
 
 std::string NonFiniteText(double value)
@@ -134,11 +144,16 @@ std::string FormatFloatGeneral(double value, int precision)
     std::string out = d.negative ? "-" : "";
     if (d.pointPos > precision || d.pointPos < -4) {
         out += d.digits[0];
-        if (n > 1)
-            out += "." + d.digits.substr(1);
-        out += "E" + exponentText(d.pointPos - 1, 1, false);
+        if (n > 1) {
+            out += '.';
+            out.append(d.digits, 1);
+        }
+        out += 'E';
+        out += exponentText(d.pointPos - 1, 1, false);
     } else if (d.pointPos <= 0) {
-        out += "0." + zeros(-d.pointPos) + d.digits;
+        out += "0.";
+        out += zeros(-d.pointPos);
+        out += d.digits;
     } else if (n <= d.pointPos) {
         out += d.digits + zeros(d.pointPos - n);
     } else {
@@ -159,9 +174,12 @@ std::string FormatFloatExponent(double value, int precision, int expDigits)
     const int e = d.digits.empty() ? 0 : d.pointPos - 1;
     std::string out = (d.negative && !d.digits.empty()) ? "-" : "";
     out += digits[0];
-    if (precision > 1)
-        out += "." + digits.substr(1);
-    out += "E" + exponentText(e, expDigits, true);
+    if (precision > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
+    out += 'E';
+    out += exponentText(e, expDigits, true);
     return out;
 }
 
@@ -211,8 +229,10 @@ std::string FormatFloatFixed(double value, int decimals, char thousandSep)
     }
     std::string out = negative ? "-" : "";
     out += intPart;
-    if (decimals > 0)
-        out += "." + frac;
+    if (decimals > 0) {
+        out += '.';
+        out += frac;
+    }
     return out;
 }
 

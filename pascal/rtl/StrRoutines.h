@@ -46,11 +46,14 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern,
 
 std::string IntToStr(int64_t value);
 // byteSize is the size of the operand's type (1, 2, 4 or 8): a negative
-// value is shown in two's complement of that size.
+// value is shown in two's complement of 32 bits (types up to Integer, as
+// Free Pascal widens them) or 64 bits (Int64).
 std::string IntToHex(int64_t value, int digits, int byteSize = 8);
 
-// Decimal, '$hex', '0x' hex, optional sign, leading blanks; RtlError
-// "'s' is not a valid integer value" otherwise or when out of range.
+// As Val reads them: leading blanks and tabs, a sign, decimal or '$', '0x',
+// 'x' hex, '&' octal, '%' binary, text after a #0 ignored. StrToInt takes
+// decimals within Integer and other bases up to $FFFFFFFF (wrapping to
+// negative). Failures: RtlError "\"s\" is an invalid integer".
 int32_t StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t def);
@@ -59,12 +62,12 @@ int64_t StrToInt64Def(std::string_view s, int64_t def);
 bool TryStrToInt(std::string_view s, int32_t& out);
 bool TryStrToInt64(std::string_view s, int64_t& out);
 
-// General format with the given number of significant digits (15 for Double,
-// 7 for Single): plain notation when the exponent allows it, otherwise
-// "d.dddE+XX" as Free Pascal prints it.
+// General format with the given number of significant digits (15 for Double
+// and Currency, 10 for Single as Free Pascal prints them): plain notation
+// when the exponent allows it, otherwise "1.5E-7" as Free Pascal prints it.
 std::string FloatToStr(double value, int precision = 15);
-// '.' decimal separator, optional exponent, surrounding blanks allowed;
-// RtlError "'s' is not a valid floating point value" otherwise.
+// '.' decimal separator, optional exponent, surrounding blanks, "inf" and
+// "nan"; RtlError "\"s\" is an invalid float" otherwise.
 double StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, double& out);
 

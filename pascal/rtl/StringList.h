@@ -1,8 +1,8 @@
 #pragma once
 
 // TStringList: a list of strings with optional name=value pairs, kept
-// sorted when Sorted is set. Index errors throw RtlError
-// "List index out of bounds (N)".
+// sorted when Sorted is set. Failures throw RtlError with Free Pascal's
+// texts, e.g. "List index (5) out of bounds".
 
 #include <cstdint>
 #include <string>
@@ -37,13 +37,14 @@ public:
     std::string GetDelimitedText(char delimiter, char quoteChar) const;
     void SetDelimitedText(std::string_view text, char delimiter, char quoteChar);
 
-    // Case-insensitive unless CaseSensitive is set; -1 when absent.
+    // Comparisons ignore ASCII case unless CaseSensitive is set; -1 when absent.
     int IndexOf(std::string_view s) const;
     int IndexOfName(std::string_view name) const;
     std::string Names(int index) const;
     std::string ValueFromIndex(int index) const;
     std::string GetValue(std::string_view name) const;
-    // Setting '' removes the pair; setting an absent name appends it.
+    // Setting '' removes the pair (as Delphi does); setting an absent name
+    // appends it.
     void SetValue(std::string_view name, std::string_view value);
 
     bool Sorted() const { return sorted_; }
@@ -57,7 +58,10 @@ public:
     Duplicates DuplicatesMode() const { return duplicates_; }
     void SetDuplicates(Duplicates d) { duplicates_ = d; }
 
+    // Lines as SetText reads them; a UTF-8 byte-order mark is dropped.
     void LoadFromFile(const std::string& path);
+    // Each line followed by "\n". The file is replaced as a whole: a failed
+    // write leaves the previous content in place.
     void SaveToFile(const std::string& path) const;
 
     const std::vector<std::string>& Items() const { return items_; }

@@ -23,14 +23,16 @@ var
   Current: string;
 begin
   Current := '';
-  for I := 1 to Length(S) + 1 do
-    if (I <= Length(S)) and (S[I] in ['A'..'Z', 'a'..'z']) then
+  for I := 1 to Length(S) do
+    if S[I] in ['A'..'Z', 'a'..'z'] then
       Current := Current + LowerCase(S[I])
     else if Current <> '' then
     begin
       List.Add(Current);
       Current := '';
     end;
+  if Current <> '' then
+    List.Add(Current);
 end;
 
 procedure Count(List: TStringList);

@@ -109,4 +109,12 @@ begin
   Writeln('char code ' + IntToStr(Ord(C)) + ' ' + Chr(Ord(C) - 25));
   S := StringOfChar('*', 5) + StringOfChar('-', 0);
   Writeln(S);
+  S := 'a'#0'b'#0;
+  Writeln('embedded zero ' + IntToStr(Length(S)) + ' ' + Codes(S) + ' pos ' + IntToStr(Pos(#0, S)) +
+    ' copy ' + IntToStr(Length(Copy(S, 2, 3))));
+  T := S + S;
+  Writeln('joined zeros ' + IntToStr(Length(T)) + ' ' + IntToStr(Ord(T = S + 'a'#0'b'#0)));
+  S := #200'x';
+  Writeln('high bytes ' + Codes(S) + ' ' + IntToStr(Ord(S > 'z')) + IntToStr(Ord(#255 > #128)) +
+    IntToStr(Ord('Z' < 'a')));
 end.

@@ -1,0 +1,530 @@
+#include "EngineImpl.h"
+
+#include "rtl/StrRoutines.h"
+
+#include <algorithm>
+
+namespace pascal {
+
+// ---------------------------------------------------------------- NativeCall
+
+NativeCall::NativeCall(VM& vm, Value* slots, const NativeEntry& entry) : vm_(vm), slots_(slots), entry_(entry) {}
+
+int NativeCall::count() const { return int(entry_.sig.params.size()); }
+
+Value* NativeCall::slot(int i) const {
+    if (i < 0 || i >= count()) throw std::out_of_range("parameter index out of range");
+    Value* v = &slots_[1 + (entry_.isMethod ? 1 : 0) + i];
+    return entry_.sig.params[size_t(i)].byRef() ? v->ref : v;
+}
+
+// Accessors convert between the simple kinds instead of misreading a slot.
+std::string NativeCall::str(int i) const {
+    const Value* v = slot(i);
+    Type* t = entry_.sig.params[size_t(i)].type;
+    if (t->isString()) return toStd(v->p);
+    if (t->isBool()) return v->i ? "True" : "False";
+    if (t->isChar()) return std::string(1, char(v->i));
+    if (t->isOrdinal()) return std::to_string(v->i);
+    if (t->isReal()) return rtl::FloatToStr(v->d);
+    throw std::logic_error("parameter " + std::to_string(i) + " is not a simple value");
+}
+static void requireScalar(const NativeEntry& e, int i) {
+    Type* t = e.sig.params[size_t(i)].type;
+    if (!t->isOrdinal() && !t->isReal()) throw std::logic_error("parameter " + std::to_string(i) + " is not a number");
+}
+int64_t NativeCall::integer(int i) const {
+    requireScalar(entry_, i);
+    const Value* v = slot(i);
+    return entry_.sig.params[size_t(i)].type->isReal() ? int64_t(v->d) : v->i;
+}
+bool NativeCall::boolean(int i) const {
+    requireScalar(entry_, i);
+    const Value* v = slot(i);
+    return entry_.sig.params[size_t(i)].type->isReal() ? v->d != 0 : v->i != 0;
+}
+double NativeCall::real(int i) const {
+    requireScalar(entry_, i);
+    const Value* v = slot(i);
+    return entry_.sig.params[size_t(i)].type->isReal() ? v->d : double(v->i);
+}
+Object* NativeCall::object(int i) const {
+    if (entry_.sig.params[size_t(i)].type->kind != TypeKind::Class) throw std::logic_error("parameter " + std::to_string(i) + " is not an object");
+    auto* b = static_cast<ObjBox*>(slot(i)->p);
+    return b ? b->inst : nullptr;
+}
+
+void NativeCall::setStr(int i, std::string_view v) {
+    if (!entry_.sig.params[size_t(i)].type->isString()) throw std::logic_error("parameter " + std::to_string(i) + " is not a string");
+    setResultStr(*slot(i), v);
+}
+void NativeCall::setInteger(int i, int64_t v) {
+    requireScalar(entry_, i);
+    Type* t = entry_.sig.params[size_t(i)].type;
+    if (t->isReal()) {
+        slot(i)->d = double(v);
+        return;
+    }
+    int64_t w = v;
+    switch (t->ord) {
+    case OrdKind::S8: w = int8_t(v); break;
+    case OrdKind::U8: w = uint8_t(v); break;
+    case OrdKind::S16: w = int16_t(v); break;
+    case OrdKind::U16: w = uint16_t(v); break;
+    case OrdKind::S32: case OrdKind::Enum: w = int32_t(v); break;
+    case OrdKind::U32: w = uint32_t(v); break;
+    default: break;
+    }
+    slot(i)->i = w;
+}
+void NativeCall::setBoolean(int i, bool v) {
+    requireScalar(entry_, i);
+    slot(i)->i = v;
+}
+void NativeCall::setReal(int i, double v) {
+    requireScalar(entry_, i);
+    if (entry_.sig.params[size_t(i)].type->isReal()) slot(i)->d = v;
+    else slot(i)->i = int64_t(v);
+}
+// Results of another kind than declared are converted or refused.
+void NativeCall::returnStr(std::string_view v) {
+    Type* t = entry_.sig.result;
+    if (!t || !t->isString()) throw std::logic_error(entry_.sig.name + " does not return a string");
+    setResultStr(slots_[0], v);
+}
+void NativeCall::returnInteger(int64_t v) {
+    Type* t = entry_.sig.result;
+    if (!t || (!t->isOrdinal() && !t->isReal())) throw std::logic_error(entry_.sig.name + " does not return a number");
+    if (t->isReal()) slots_[0].d = double(v);
+    else slots_[0].i = t->ord == OrdKind::S32 ? int32_t(v) : t->isBool() ? (v != 0) : v;
+}
+void NativeCall::returnBoolean(bool v) {
+    Type* t = entry_.sig.result;
+    if (!t || !t->isOrdinal()) throw std::logic_error(entry_.sig.name + " does not return a boolean");
+    slots_[0].i = v;
+}
+void NativeCall::returnReal(double v) {
+    Type* t = entry_.sig.result;
+    if (!t || (!t->isOrdinal() && !t->isReal())) throw std::logic_error(entry_.sig.name + " does not return a number");
+    if (t->isReal()) slots_[0].d = v;
+    else slots_[0].i = int64_t(v);
+}
+void NativeCall::returnObject(Object* obj, bool owned) {
+    Type* t = entry_.sig.result;
+    if (!t || t->kind != TypeKind::Class) {
+        if (owned) delete obj;
+        throw std::logic_error(entry_.sig.name + " does not return an object");
+    }
+    RcObj* old = slots_[0].p;
+    slots_[0].p = nullptr;
+    if (obj) {
+        auto* box = new ObjBox;
+        box->rc = 1;
+        box->tag = HeapTag::Object;
+        box->inst = obj;
+        box->cls = entry_.sig.result && entry_.sig.result->cls ? entry_.sig.result->cls : vm_.classes.tobject;
+        box->owned = owned;
+        slots_[0].p = box;
+    }
+    decRef(old);
+}
+Object* NativeCall::self() const {
+    if (!entry_.isMethod) return nullptr;
+    auto* b = static_cast<ObjBox*>(slots_[1].p);
+    return b ? b->inst : nullptr;
+}
+Engine& NativeCall::engine() const { return vm_.engine; }
+
+// ---------------------------------------------------------------- classes
+
+ClassInfo& Engine::Impl::newClass(Scope& scope, std::string_view name, std::string_view parent) {
+    const ClassInfo* par = nullptr;
+    if (!parent.empty()) {
+        auto find = [&](const Scope& s) -> const ClassInfo* {
+            auto it = s.find(lower(parent));
+            return it != s.end() && it->second.kind == Symbol::Kind::Type && it->second.type->kind == TypeKind::Class ? it->second.type->cls : nullptr;
+        };
+        par = find(classScope);
+        if (!par) par = find(system);
+        if (!par) throw std::invalid_argument("Unknown parent class '" + std::string(parent) + "'");
+    }
+    auto ci = std::make_unique<ClassInfo>();
+    ci->name = std::string(name);
+    ci->parent = par;
+    Type* t = sysTypes.make(TypeKind::Class, ci->name);
+    t->cls = ci.get();
+    ci->type = t;
+    if (par) {
+        // constructors create instances of the class they are called on
+        for (auto& [n, e] : par->ctors) {
+            auto copy = std::make_unique<NativeEntry>(*e);
+            copy->sig.result = t;
+            ci->ctors[n] = std::move(copy);
+        }
+    }
+    Symbol s{Symbol::Kind::Type};
+    s.type = t;
+    scope[lower(name)] = s;
+    classes.push_back(std::move(ci));
+    return *classes.back();
+}
+
+ClassBuilder Engine::RegisterClass(std::string_view name, std::string_view parent) {
+    Impl& d = *impl_;
+    ClassInfo& ci = d.newClass(d.registeringStd ? d.system : d.classScope, name, parent);
+    return ClassBuilder(*this, ci);
+}
+
+ClassBuilder& ClassBuilder::constructor(std::string_view decl, NativeFunction fn) {
+    auto e = std::make_unique<NativeEntry>();
+    e->sig = Compiler::parseDeclaration(decl, engine_.impl().outer);
+    e->sig.result = cls_.type;
+    e->host = std::move(fn);
+    e->isConstructor = true;
+    std::string n = lower(e->sig.name);
+    cls_.ctors[n] = std::move(e);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::method(std::string_view decl, NativeFunction fn) {
+    auto e = std::make_unique<NativeEntry>();
+    e->sig = Compiler::parseDeclaration(decl, engine_.impl().outer);
+    e->host = std::move(fn);
+    e->isMethod = true;
+    std::string n = lower(e->sig.name);
+    cls_.methods[n].push_back(std::move(e));
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::property(std::string_view decl, NativeFunction getter, NativeFunction setter) {
+    bool isProp = false, isDefault = false;
+    std::vector<Param> index;
+    Signature sig = Compiler::parseDeclaration(decl, engine_.impl().outer, &isProp, &index, &isDefault);
+    if (!isProp) throw std::invalid_argument("Property declaration expected");
+    auto pi = std::make_unique<PropInfo>();
+    pi->name = sig.name;
+    pi->type = sig.result;
+    pi->index = index;
+    pi->isDefault = isDefault;
+    auto keep = [&](std::unique_ptr<NativeEntry> e) {
+        const NativeEntry* p = e.get();
+        cls_.accessors.push_back(std::move(e));
+        return p;
+    };
+    if (getter) {
+        auto g = std::make_unique<NativeEntry>();
+        g->sig.name = sig.name;
+        g->sig.params = index;
+        g->sig.result = sig.result;
+        g->host = std::move(getter);
+        g->isMethod = true;
+        pi->getter = keep(std::move(g));
+    }
+    if (setter) {
+        auto s = std::make_unique<NativeEntry>();
+        s->sig.name = sig.name;
+        s->sig.params = index;
+        s->sig.params.push_back({"Value", sig.result, ParamMode::Value});
+        s->host = std::move(setter);
+        s->isMethod = true;
+        pi->setter = keep(std::move(s));
+    }
+    if (isDefault) cls_.defaultProp = pi.get();
+    cls_.props[lower(sig.name)] = std::move(pi);
+    return *this;
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Impl::Impl(Engine& e) : self(e) {
+    registerStdTypes(system, sysTypes, std);
+    outer.host = &host;
+    outer.system = &system;
+    outer.types = &std;
+    registerStdRoutines(system, outer, stdNatives);
+}
+
+Engine::Impl::~Impl() {
+    vm.reset();
+    prog.reset();
+}
+
+Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+    impl_->registeringStd = true;
+    registerStdClasses(*this, impl_->stdClasses);
+    impl_->registeringStd = false;
+    impl_->std.tobject = impl_->stdClasses.tobject->type;
+    impl_->vm = std::make_unique<VM>(*this, impl_->stdClasses);
+}
+
+Engine::~Engine() = default;
+
+void Engine::SetScript(std::vector<std::string> lines) { impl_->lines = std::move(lines); }
+const std::vector<std::string>& Engine::Script() const { return impl_->lines; }
+EngineOptions& Engine::Options() { return impl_->options; }
+const std::vector<CompilerMessage>& Engine::CompilerMessages() const { return impl_->messages; }
+bool Engine::HasRuntimeError() const { return impl_->hasError; }
+const RuntimeErrorInfo& Engine::ExecError() const { return impl_->error; }
+void Engine::Stop() { impl_->vm->stopFlag.store(true, std::memory_order_relaxed); }
+bool Engine::Running() const { return impl_->vm->activeRuns() > 0; }
+
+void Engine::AddFunction(NativeFunction fn, std::string_view declaration) {
+    Impl& d = *impl_;
+    if (!d.inCompileEvent) throw std::logic_error("AddFunction is allowed only from the compile event");
+    auto e = std::make_unique<NativeEntry>();
+    try {
+        e->sig = Compiler::parseDeclaration(declaration, d.outer);
+    } catch (const CompileError& err) {
+        throw std::invalid_argument("Invalid declaration '" + std::string(declaration) + "': " + err.text);
+    } catch (const LexError& err) {
+        throw std::invalid_argument("Invalid declaration '" + std::string(declaration) + "': " + err.text);
+    }
+    e->host = std::move(fn);
+    Symbol& s = d.host[lower(e->sig.name)];
+    s.kind = Symbol::Kind::Natives;
+    s.natives.clear();  // the latest declaration of a name wins
+    s.natives.push_back(e.get());
+    s.type = e->sig.result;
+    d.hostNatives.push_back(std::move(e));
+}
+
+void Engine::AddRegisteredVariable(std::string_view name, std::string_view typeName) {
+    Impl& d = *impl_;
+    if (!d.inCompileEvent) throw std::logic_error("AddRegisteredVariable is allowed only from the compile event");
+    std::string tl = lower(typeName);
+    Type* t = nullptr;
+    for (const Scope* s : {&d.classScope, &d.system}) {
+        auto it = s->find(tl);
+        if (it != s->end() && it->second.kind == Symbol::Kind::Type) {
+            t = it->second.type;
+            break;
+        }
+    }
+    if (!t) throw std::invalid_argument("Unknown type '" + std::string(typeName) + "'");
+    d.regVars.emplace_back(std::string(name), t);
+}
+
+bool Engine::SetVarToInstance(std::string_view name, Object* obj) {
+    Impl& d = *impl_;
+    if (!d.prog) return false;
+    std::string l = lower(name);
+    for (const VarInfo& v : d.prog->globals) {
+        if (lower(v.name) != l || v.type->kind != TypeKind::Class) continue;
+        Value& slot = d.vm->globals()[v.slot];
+        RcObj* old = slot.p;
+        slot.p = nullptr;
+        if (obj) {
+            auto* box = new ObjBox;
+            box->rc = 1;
+            box->tag = HeapTag::Object;
+            box->inst = obj;
+            box->cls = v.type->cls;
+            box->owned = false;
+            slot.p = box;
+        }
+        decRef(old);
+        return true;
+    }
+    return false;
+}
+
+static std::vector<int> computeLineStarts(const std::vector<std::string>& lines) {
+    std::vector<int> starts;
+    int pos = 0;
+    for (const auto& l : lines) {
+        starts.push_back(pos);
+        pos += int(l.size()) + 1;
+    }
+    if (starts.empty()) starts.push_back(0);
+    return starts;
+}
+
+bool Engine::Compile() {
+    Impl& d = *impl_;
+    if (Running()) throw std::logic_error("Compile while the script is running");
+    d.messages.clear();
+    d.hasError = false;
+    d.error = {};
+    d.vm->unload();
+    d.prog.reset();
+    d.host = d.classScope;
+    d.hostNatives.clear();
+    d.regVars.clear();
+    if (OnCompile) {
+        d.inCompileEvent = true;
+        try {
+            OnCompile(*this);
+        } catch (...) {
+            d.inCompileEvent = false;
+            throw;
+        }
+        d.inCompileEvent = false;
+    }
+    std::string src;
+    size_t total = 0;
+    for (const auto& l : d.lines) total += l.size() + 1;
+    src.reserve(total);
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        if (i) src += '\n';
+        src += d.lines[i];
+    }
+    d.lineStarts = computeLineStarts(d.lines);
+    d.vm->lineStarts = d.lineStarts;
+    auto prog = std::make_unique<Program>();
+    auto fail = [&](const std::string& text, int pos) {
+        CompilerMessage m;
+        m.kind = CompilerMessage::Kind::Error;
+        m.text = text;
+        m.pos = pos;
+        d.rowCol(pos, m.row, m.col);
+        d.messages.push_back(std::move(m));
+        return false;
+    };
+    try {
+        Compiler c(src, d.outer, *prog, d.options.lineEvents);
+        c.addHostVariables(d.regVars);
+        c.compileProgram();
+        for (auto& h : c.hints) {
+            CompilerMessage m = h;
+            d.rowCol(m.pos, m.row, m.col);
+            d.messages.push_back(std::move(m));
+        }
+    } catch (const CompileError& e) {
+        return fail(e.text, e.pos);
+    } catch (const LexError& e) {
+        return fail(e.text, e.pos);
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory", 0);
+    }
+    d.prog = std::move(prog);
+    d.vm->load(d.prog.get());
+    return true;
+}
+
+void Engine::Impl::rowCol(int pos, int& row, int& col) const {
+    auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
+    int r = int(it - lineStarts.begin());
+    if (r < 1) r = 1;
+    row = r;
+    col = pos - lineStarts[size_t(r - 1)] + 1;
+}
+
+static RuntimeErrorInfo stoppedInfo() {
+    RuntimeErrorInfo info;
+    info.text = "Script stopped";
+    return info;
+}
+
+bool Engine::Execute() {
+    Impl& d = *impl_;
+    if (!d.prog) return false;
+    if (d.vm->activeRuns() == 0) d.vm->stopFlag.store(false);
+    d.hasError = false;
+    d.error = {};
+    d.vm->resetGlobals();
+    if (OnExecute) OnExecute(*this);
+    try {
+        d.vm->runMain();
+    } catch (const Uncaught& u) {
+        d.error = d.vm->errorInfo(u.box);
+        decRef(u.box);
+        d.hasError = true;
+    } catch (const Aborted&) {
+        d.error = stoppedInfo();
+        d.hasError = true;
+        if (d.vm->activeRuns() > 0) {
+            if (OnAfterExecute) OnAfterExecute(*this);
+            throw;
+        }
+    }
+    if (OnAfterExecute) OnAfterExecute(*this);
+    return !d.hasError;
+}
+
+ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name) {
+    Impl& d = *impl_;
+    auto fail = [&](const std::string& text) -> ScriptValue {
+        RuntimeErrorInfo info;
+        info.text = text;
+        d.error = info;
+        d.hasError = true;
+        throw ScriptError(info);
+    };
+    if (!d.prog) return fail("Unknown Procedure");
+    std::string l = lower(name);
+    const Function* f = nullptr;
+    for (auto& fp : d.prog->funcs)
+        if (fp->index != 0 && lower(fp->name) == l) {
+            f = fp.get();
+            break;
+        }
+    if (!f) return fail("Unknown Procedure");
+    if (args.size() > f->sig.params.size()) return fail("Too many parameters");
+    if (args.size() < f->sig.params.size()) return fail("Not enough parameters");
+    std::vector<Value> vals(args.size());
+    std::vector<uint8_t> owned(args.size(), 0);
+    std::vector<Value> scratch(args.size());
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Param& p = f->sig.params[k];
+        const ScriptValue& a = args[k];
+        Value v;
+        v.i = 0;
+        Type* t = p.type;
+        if (t->isString()) {
+            std::string s = a.kind() == ScriptValue::Kind::String ? a.asString()
+                          : a.kind() == ScriptValue::Kind::Integer ? std::to_string(a.asInteger())
+                          : a.kind() == ScriptValue::Kind::Boolean ? (a.asBoolean() ? "True" : "False") : a.asString();
+            v.p = makeStr(s);
+        } else if (t->isReal()) {
+            v.d = a.asReal();
+        } else if (t->isOrdinal()) {
+            v.i = t->isBool() ? a.asBoolean() : a.asInteger();
+        } else if (!t->managed()) {
+            v.i = 0;
+        }
+        if (p.byRef()) {
+            scratch[k] = v;
+            vals[k].ref = &scratch[k];
+            owned[k] = 0;
+        } else {
+            vals[k] = v;
+            owned[k] = t->managed();
+        }
+    }
+    if (d.vm->activeRuns() == 0) {
+        d.vm->stopFlag.store(false);
+        d.hasError = false;
+    }
+    ScriptValue result;
+    auto releaseScratch = [&] {
+        for (size_t k = 0; k < args.size(); ++k)
+            if (f->sig.params[k].byRef() && f->sig.params[k].type->managed()) decRef(scratch[k].p);
+    };
+    try {
+        Value r = d.vm->callFunction(f, vals, owned);
+        Type* rt = f->sig.result;
+        if (rt) {
+            if (rt->isString()) result = ScriptValue::string(toStd(r.p));
+            else if (rt->isReal()) result = ScriptValue::real(r.d);
+            else if (rt->isBool()) result = ScriptValue::boolean(r.i != 0);
+            else if (rt->isOrdinal()) result = ScriptValue::integer(r.i);
+            if (rt->managed()) decRef(r.p);
+        }
+    } catch (const Uncaught& u) {
+        releaseScratch();
+        d.error = d.vm->errorInfo(u.box);
+        decRef(u.box);
+        d.hasError = true;
+        throw ScriptError(d.error);
+    } catch (const Aborted&) {
+        releaseScratch();
+        d.error = stoppedInfo();
+        d.hasError = true;
+        if (d.vm->activeRuns() > 0) throw;
+        throw ScriptError(d.error);
+    }
+    releaseScratch();
+    return result;
+}
+
+} // namespace pascal

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Compiler.h"
+#include "StdLib.h"
+#include "VM.h"
+
+#include "pascal/Engine.h"
+
+namespace pascal {
+
+struct Engine::Impl {
+    explicit Impl(Engine& e);
+    ~Impl();
+
+    Engine& self;
+    std::vector<std::string> lines;
+    EngineOptions options;
+
+    TypePool sysTypes;
+    StdTypes std;
+    Scope system;
+    Scope classScope;   // host classes, persistent
+    Scope host;         // rebuilt for every compilation
+    OuterScopes outer;
+    std::vector<std::unique_ptr<NativeEntry>> stdNatives;
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    StdClasses stdClasses;
+
+    std::vector<std::unique_ptr<NativeEntry>> hostNatives;  // from the compile event
+    std::vector<std::pair<std::string, Type*>> regVars;
+    bool inCompileEvent = false;
+    bool registeringStd = false;
+
+    std::unique_ptr<Program> prog;
+    std::unique_ptr<VM> vm;
+    std::vector<CompilerMessage> messages;
+    RuntimeErrorInfo error;
+    bool hasError = false;
+
+    ClassInfo& newClass(Scope& scope, std::string_view name, std::string_view parent);
+    void rowCol(int pos, int& row, int& col) const;
+    std::vector<int> lineStarts;
+};
+
+} // namespace pascal

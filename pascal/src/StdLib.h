@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Compiler.h"
+#include "VM.h"
+
+namespace pascal {
+
+// Fills the system scope with the standard types, constants, intrinsics and routines.
+void registerStdTypes(Scope& system, TypePool& pool, StdTypes& t);
+void registerStdRoutines(Scope& system, const OuterScopes& outer, std::vector<std::unique_ptr<NativeEntry>>& owned);
+// TObject, Exception and its kin, TStrings, TStringList.
+void registerStdClasses(Engine& engine, StdClasses& out);
+
+// Copy of part of a dynamic array: args[1] array, [2] start, [3] count.
+void arrayCopy(VM&, Value* args);
+
+// Result helpers for built-ins.
+inline void setResultStr(Value& v, std::string_view s) {
+    RcObj* old = v.p;
+    v.p = makeStr(s);
+    decRef(old);
+}
+
+} // namespace pascal

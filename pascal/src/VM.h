@@ -1,0 +1,91 @@
+#pragma once
+
+// The byte-code interpreter. One VM per engine; it keeps the loaded
+// program's globals between calls and allows nested calls from natives.
+
+#include "Bytecode.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pascal {
+
+// Exceptions raised by scripts and by the engine itself.
+class ExceptionObject : public Object {
+public:
+    explicit ExceptionObject(std::string msg) : message(std::move(msg)) {}
+    std::string message;
+    bool located = false;
+    int procNo = -1, pc = -1, pos = -1;
+};
+
+// Thrown by built-in routines to raise a script exception of a given class.
+enum class ErrClass { Exception, Convert, Range, DivByZero, List };
+struct ScriptRaise : std::runtime_error {
+    ScriptRaise(ErrClass c, const std::string& msg) : std::runtime_error(msg), cls(c) {}
+    ErrClass cls;
+};
+
+// A script exception that left the outermost frame of a run.
+struct Uncaught {
+    ObjBox* box;  // holds one reference
+};
+// The run was stopped.
+struct Aborted {};
+
+struct CallFrame {
+    const Function* fn;
+    const Ins* ip;   // the instruction being executed (the CALL while a callee runs)
+    Value* base;
+};
+
+struct StdClasses {
+    const ClassInfo *tobject = nullptr, *exception = nullptr, *convertError = nullptr, *divByZero = nullptr,
+                    *rangeError = nullptr, *listError = nullptr;
+};
+
+class VM {
+public:
+    VM(Engine& engine, const StdClasses& classes);
+    ~VM();
+
+    void load(Program* prog);
+    void unload();
+    Program* program() const { return prog_; }
+    void resetGlobals();
+
+    // Runs the main block / a routine; script errors leave as Uncaught, a stop as Aborted.
+    void runMain();
+    Value callFunction(const Function* f, const std::vector<Value>& args, const std::vector<uint8_t>& owned);
+
+    ObjBox* makeException(const ClassInfo* cls, const std::string& msg);
+    const ClassInfo* errClass(ErrClass c) const;
+    std::string exceptionText(ObjBox* box) const;
+    void locate(ObjBox* box, const CallFrame& f) const;
+    RuntimeErrorInfo errorInfo(ObjBox* box) const;
+
+    Engine& engine;
+    const StdClasses& classes;
+    std::atomic<bool> stopFlag{false};
+    std::vector<int> lineStarts;  // character offset of each row, for positions
+    void rowCol(int pos, int& row, int& col) const;
+    int activeRuns() const { return runDepth_; }
+    const std::vector<CallFrame>& frames() const { return frames_; }
+    Value* globals() { return stack_.get(); }
+
+private:
+    void execute(size_t entry);
+    Value* topOfStack() const;
+    void releaseFrame(const CallFrame& f, bool keepResult);
+
+    Program* prog_ = nullptr;
+    std::unique_ptr<Value[]> stack_;
+    Value* stackEnd_ = nullptr;
+    std::vector<CallFrame> frames_;
+    size_t maxFrames_;
+    int runDepth_ = 0;
+};
+
+} // namespace pascal

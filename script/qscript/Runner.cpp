@@ -1,0 +1,84 @@
+#include "Runner.h"
+
+#include "pascal/Engine.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+namespace qscript {
+
+bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string& error) {
+    for (const std::string& a : args) {
+        if (a == "--compile-only") {
+            opts.compileOnly = true;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            error = "unknown option " + a;
+            return false;
+        } else if (opts.file.empty()) {
+            opts.file = a;
+        } else {
+            error = "only one script file may be given";
+            return false;
+        }
+    }
+    if (opts.file.empty()) {
+        error = "no script file given";
+        return false;
+    }
+    return true;
+}
+
+static bool readLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+static const char* kindName(pascal::CompilerMessage::Kind k) {
+    switch (k) {
+    case pascal::CompilerMessage::Kind::Error: return "Error";
+    case pascal::CompilerMessage::Kind::Warning: return "Warning";
+    default: return "Hint";
+    }
+}
+
+int run(const Options& opts, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> lines;
+    if (!readLines(opts.file, lines)) {
+        err << "qscript: cannot read " << opts.file << "\n";
+        return 3;
+    }
+    pascal::Engine engine;
+    engine.SetScript(std::move(lines));
+    engine.OnCompile = [&out](pascal::Engine& e) {
+        e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure Writeln(s: string);");
+        e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure ShowMessage(Msg : string);");
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = engine.Compile();
+    auto t1 = std::chrono::steady_clock::now();
+    for (const auto& m : engine.CompilerMessages())
+        err << opts.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
+    if (!ok) return 1;
+    if (opts.compileOnly) {
+        out << "compiled " << engine.Script().size() << " lines in "
+            << std::chrono::duration<double>(t1 - t0).count() << " s\n";
+        return 0;
+    }
+    bool ran = engine.Execute();
+    out.flush();
+    if (!ran) {
+        const auto& e = engine.ExecError();
+        err << opts.file << "(" << e.row << "," << e.col << ") Runtime error: " << e.text << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace qscript

@@ -1,0 +1,15 @@
+#include "Runner.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qscript::Options opts;
+    std::string error;
+    if (!qscript::parseArgs(args, opts, error)) {
+        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only] FILE\n";
+        return 3;
+    }
+    return qscript::run(opts, std::cout, std::cerr);
+}
