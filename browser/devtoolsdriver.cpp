@@ -1,0 +1,429 @@
+#include "devtoolsdriver.h"
+
+#include "agentsource.h"
+#include "devtoolsbrowser.h"
+#include "devtoolsconnection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace quillo::browser {
+
+namespace {
+
+const QString kWorld = QStringLiteral("quillo");
+const QString kBinding = QStringLiteral("__quilloNotify");
+constexpr int kTopFallbackMs = 3000;
+constexpr int kMaxRedirects = 10;
+
+} // namespace
+
+DevToolsDriver::DevToolsDriver(DevToolsBrowser *browser, const QString &targetId, const QString &sessionId)
+    : PageDriver(browser), m_browser(browser), m_targetId(targetId), m_session(sessionId),
+      m_topFallback(new QTimer(this)), m_network(new QNetworkAccessManager(this))
+{
+    m_topFallback->setSingleShot(true);
+    m_topFallback->setInterval(kTopFallbackMs);
+    connect(m_topFallback, &QTimer::timeout, this, [this] { emitTopComplete(m_url); });
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+DevToolsDriver::~DevToolsDriver() = default;
+
+void DevToolsDriver::send(const QString &method, const QJsonObject &params,
+                          std::function<void(const QJsonObject &, const QString &)> reply)
+{
+    m_browser->connection()->send(method, params, m_session, std::move(reply));
+}
+
+bool DevToolsDriver::initialize(QString *error)
+{
+    DevToolsConnection *c = m_browser->connection();
+    const std::pair<QString, QJsonObject> steps[] = {
+        {QStringLiteral("Runtime.addBinding"), {{"name", kBinding}, {"executionContextName", kWorld}}},
+        {QStringLiteral("Page.enable"), {}},
+        {QStringLiteral("Runtime.enable"), {}},
+        {QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+         {{"source", agentSource()}, {"worldName", kWorld}, {"runImmediately", true}}},
+        {QStringLiteral("Target.setAutoAttach"), {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
+    };
+    for (const auto &[method, params] : steps) {
+        c->call(method, params, m_session, error);
+        if (!error->isEmpty())
+            return false;
+    }
+    const QJsonObject tree = c->call(QStringLiteral("Page.getFrameTree"), {}, m_session, error);
+    if (!error->isEmpty())
+        return false;
+    m_url = QUrl(tree.value("frameTree").toObject().value("frame").toObject().value("url").toString());
+    return true;
+}
+
+// Frames of another site live in their own sessions: they get the agent too and report
+// their loads through the same binding.
+void DevToolsDriver::setUpChildSession(const QString &sessionId)
+{
+    m_browser->routeSession(sessionId, this);
+    DevToolsConnection *c = m_browser->connection();
+    c->send(QStringLiteral("Runtime.addBinding"), {{"name", kBinding}, {"executionContextName", kWorld}}, sessionId);
+    c->send(QStringLiteral("Page.enable"), {}, sessionId);
+    c->send(QStringLiteral("Runtime.enable"), {}, sessionId);
+    c->send(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+            {{"source", agentSource()}, {"worldName", kWorld}, {"runImmediately", true}}, sessionId);
+    c->send(QStringLiteral("Target.setAutoAttach"),
+            {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, sessionId);
+    c->send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, sessionId);
+}
+
+void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &params, const QString &sessionId)
+{
+    const bool mainSession = sessionId == m_session;
+    if (method == QLatin1String("Runtime.bindingCalled")) {
+        if (params.value("name").toString() == kBinding)
+            onAgentMessage(params.value("payload").toString());
+    } else if (method == QLatin1String("Page.frameStartedNavigating")) {
+        const QString type = params.value("navigationType").toString();
+        if (type != QLatin1String("sameDocument") && type != QLatin1String("historySameDocument"))
+            emit beforeNavigate(QUrl(params.value("url").toString()), params.value("frameId").toString() == m_targetId);
+    } else if (method == QLatin1String("Page.frameStartedLoading")) {
+        if (params.value("frameId").toString() == m_targetId) {
+            m_busy = true;
+            m_topReported = false;
+            m_topFallback->stop();
+            emit downloadBegin();
+        }
+    } else if (method == QLatin1String("Page.frameStoppedLoading")) {
+        if (params.value("frameId").toString() == m_targetId) {
+            m_busy = false;
+            if (!m_topReported)
+                m_topFallback->start();
+            emit downloadComplete();
+        }
+    } else if (method == QLatin1String("Page.frameNavigated")) {
+        const QJsonObject frame = params.value("frame").toObject();
+        if (frame.value("id").toString() == m_targetId)
+            m_url = QUrl(frame.value("url").toString() + frame.value("urlFragment").toString());
+    } else if (method == QLatin1String("Page.windowOpen")) {
+        emit newWindow(QUrl(params.value("url").toString()));
+    } else if (method == QLatin1String("Runtime.executionContextCreated")) {
+        const QJsonObject context = params.value("context").toObject();
+        if (mainSession && context.value("name").toString() == kWorld
+            && context.value("auxData").toObject().value("frameId").toString() == m_targetId)
+            m_agentContext = context.value("id").toInt();
+    } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
+        if (mainSession && params.value("executionContextId").toInt() == m_agentContext)
+            m_agentContext = 0;
+    } else if (method == QLatin1String("Runtime.executionContextsCleared")) {
+        if (mainSession)
+            m_agentContext = 0;
+    } else if (method == QLatin1String("Target.attachedToTarget")) {
+        const QJsonObject info = params.value("targetInfo").toObject();
+        const QString child = params.value("sessionId").toString();
+        if (info.value("type").toString() == QLatin1String("iframe"))
+            setUpChildSession(child);
+        else
+            m_browser->connection()->send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, child);
+    } else if (method == QLatin1String("Target.detachedFromTarget")) {
+        m_browser->dropSession(params.value("sessionId").toString());
+    } else if (method == QLatin1String("Inspector.detached")) {
+        if (mainSession)
+            onGone();
+    }
+}
+
+void DevToolsDriver::onTargetInfo(const PageTarget &target)
+{
+    if (target.url.isValid() && !target.url.isEmpty())
+        m_url = target.url;
+    if (target.title != m_title) {
+        m_title = target.title;
+        emit titleChanged(m_title);
+    }
+}
+
+void DevToolsDriver::onGone()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    m_busy = false;
+    m_topFallback->stop();
+    emit quit();
+}
+
+void DevToolsDriver::onAgentMessage(const QString &json)
+{
+    const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString event = msg.value("event").toString();
+    if (event == QLatin1String("load")) {
+        const QUrl url(msg.value("url").toString());
+        if (msg.value("top").toBool()) {
+            m_url = url;
+            const QString title = msg.value("title").toString();
+            if (title != m_title) {
+                m_title = title;
+                emit titleChanged(m_title);
+            }
+            emitTopComplete(url);
+        } else {
+            emit documentComplete(url, false);
+        }
+    } else if (event == QLatin1String("click")) {
+        emit pageClicked(msg.value("active").toObject());
+    }
+}
+
+void DevToolsDriver::emitTopComplete(const QUrl &url)
+{
+    m_topFallback->stop();
+    m_topReported = true;
+    emit documentComplete(url, true);
+}
+
+void DevToolsDriver::startNavigation(const QUrl &url, DoneCallback accepted)
+{
+    if (m_gone) {
+        accepted(Outcome::failure(QStringLiteral("the browser window is closed")));
+        return;
+    }
+    send(QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}},
+         [accepted](const QJsonObject &, const QString &error) {
+        // A network error still shows a page (the browser's error page) and completes.
+        accepted(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
+    });
+}
+
+QUrl DevToolsDriver::url() const
+{
+    return m_url;
+}
+
+QString DevToolsDriver::title() const
+{
+    return m_title;
+}
+
+bool DevToolsDriver::isBusy() const
+{
+    return m_busy;
+}
+
+void DevToolsDriver::stop()
+{
+    send(QStringLiteral("Page.stopLoading"), {});
+}
+
+void DevToolsDriver::refresh()
+{
+    send(QStringLiteral("Page.reload"), {});
+}
+
+void DevToolsDriver::back()
+{
+    goHistory(-1);
+}
+
+void DevToolsDriver::forward()
+{
+    goHistory(1);
+}
+
+void DevToolsDriver::goHistory(int delta)
+{
+    QPointer<DevToolsDriver> self(this);
+    send(QStringLiteral("Page.getNavigationHistory"), {}, [self, delta](const QJsonObject &r, const QString &error) {
+        if (!self || !error.isEmpty())
+            return;
+        const QJsonArray entries = r.value("entries").toArray();
+        const int index = r.value("currentIndex").toInt() + delta;
+        if (index < 0 || index >= entries.size())
+            return;
+        self->send(QStringLiteral("Page.navigateToHistoryEntry"), {{"entryId", entries[index].toObject().value("id")}});
+    });
+}
+
+void DevToolsDriver::callAgent(const QJsonObject &request, AgentCallback done)
+{
+    if (m_gone) {
+        done(AgentReply{false, {}, QStringLiteral("the browser window is closed")});
+        return;
+    }
+    const QString expression = agentCallExpression(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    callAgentIn(expression, true, std::move(done));
+}
+
+void DevToolsDriver::callAgentIn(const QString &expression, bool mayRetry, AgentCallback done)
+{
+    if (m_agentContext) {
+        evaluateAgent(m_agentContext, expression, mayRetry, std::move(done));
+        return;
+    }
+    QPointer<DevToolsDriver> self(this);
+    send(QStringLiteral("Page.createIsolatedWorld"), {{"frameId", m_targetId}, {"worldName", kWorld}},
+         [self, expression, mayRetry, done](const QJsonObject &r, const QString &error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            done(AgentReply{false, {}, error});
+            return;
+        }
+        self->evaluateAgent(r.value("executionContextId").toInt(), expression, mayRetry, done);
+    });
+}
+
+void DevToolsDriver::evaluateAgent(int contextId, const QString &expression, bool mayRetry, AgentCallback done,
+                                   bool install)
+{
+    QPointer<DevToolsDriver> self(this);
+    const QString code = install ? agentSource() + QLatin1Char('\n') + expression : expression;
+    send(QStringLiteral("Runtime.evaluate"), {{"expression", code}, {"contextId", contextId}, {"returnByValue", true}},
+         [self, contextId, expression, mayRetry, install, done](const QJsonObject &r, const QString &error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            // The document went away under the call: ask its successor once.
+            if (mayRetry) {
+                if (contextId == self->m_agentContext)
+                    self->m_agentContext = 0;
+                self->callAgentIn(expression, false, done);
+                return;
+            }
+            done(AgentReply{false, {}, error});
+            return;
+        }
+        if (r.contains("exceptionDetails")) {
+            done(AgentReply{false, {}, r.value("exceptionDetails").toObject().value("text").toString()});
+            return;
+        }
+        const QJsonValue value = r.value("result").toObject().value("value");
+        if (!value.isString()) {
+            if (!install) {
+                // A document the agent is not in yet: install it there and ask again.
+                self->evaluateAgent(contextId, expression, mayRetry, done, true);
+                return;
+            }
+            done(AgentReply{false, {}, QStringLiteral("page agent unavailable")});
+            return;
+        }
+        const QJsonObject reply = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+        if (reply.value("ok").toBool())
+            done(AgentReply{true, reply.value("result").toObject(), {}});
+        else
+            done(AgentReply{false, {}, reply.value("error").toString()});
+    });
+}
+
+void DevToolsDriver::runPageScript(const QString &code, ScriptCallback done)
+{
+    send(QStringLiteral("Runtime.evaluate"), {{"expression", wrapPageScript(code)}, {"returnByValue", true}},
+         [done](const QJsonObject &r, const QString &error) {
+        if (!error.isEmpty()) {
+            done(Outcome::failure(error), {});
+            return;
+        }
+        finishPageScript(r.value("result").toObject().value("value").toObject(), done);
+    });
+}
+
+void DevToolsDriver::clearCache(DoneCallback done)
+{
+    send(QStringLiteral("Network.clearBrowserCache"), {}, [done](const QJsonObject &, const QString &error) {
+        done(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
+    });
+}
+
+void DevToolsDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
+{
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || filePath.isEmpty()) {
+        done(Outcome::failure(QStringLiteral("bad download address or file name")));
+        return;
+    }
+    fetch(url, filePath, kMaxRedirects, std::move(done));
+}
+
+// Each hop asks the browser for the cookies of that address, so a redirect to another
+// site never carries this site's cookies.
+void DevToolsDriver::fetch(const QUrl &url, const QString &filePath, int hopsLeft, DoneCallback done)
+{
+    QPointer<DevToolsDriver> self(this);
+    send(QStringLiteral("Network.getCookies"), {{"urls", QJsonArray{url.toString(QUrl::FullyEncoded)}}},
+         [self, url, filePath, hopsLeft, done](const QJsonObject &r, const QString &error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            done(Outcome::failure(error));
+            return;
+        }
+        QStringList pairs;
+        for (const QJsonValue &c : r.value("cookies").toArray())
+            pairs << c["name"].toString() + QLatin1Char('=') + c["value"].toString();
+        QNetworkRequest request(url);
+        if (!pairs.isEmpty())
+            request.setRawHeader("Cookie", pairs.join(QStringLiteral("; ")).toUtf8());
+        QNetworkReply *reply = self->m_network->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, self, [self, reply, url, filePath, hopsLeft, done] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 300 && status < 400) {
+                const QUrl next = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+                if (hopsLeft <= 0 || !next.isValid())
+                    done(Outcome::failure(QStringLiteral("too many redirects for %1").arg(url.toString())));
+                else
+                    self->fetch(next, filePath, hopsLeft - 1, done);
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                done(Outcome::failure(reply->errorString()));
+                return;
+            }
+            QSaveFile file(filePath);
+            if (!file.open(QIODevice::WriteOnly)) {
+                done(Outcome::failure(file.errorString()));
+                return;
+            }
+            file.write(reply->readAll());
+            if (!file.commit()) {
+                done(Outcome::failure(file.errorString()));
+                return;
+            }
+            done(Outcome::success());
+        });
+    });
+}
+
+void DevToolsDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)
+{
+    if (command == PrintCommand::Print && prompt == PromptOption::DontPromptUser) {
+        const QString path = printOutputFile();
+        if (path.isEmpty()) {
+            done(Outcome::failure(QStringLiteral("no printer available: set a PDF output file")));
+            return;
+        }
+        send(QStringLiteral("Page.printToPDF"), {}, [path, done](const QJsonObject &r, const QString &error) {
+            if (!error.isEmpty()) {
+                done(Outcome::failure(error));
+                return;
+            }
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) {
+                done(Outcome::failure(file.errorString()));
+                return;
+            }
+            file.write(QByteArray::fromBase64(r.value("data").toString().toLatin1()));
+            done(file.commit() ? Outcome::success() : Outcome::failure(file.errorString()));
+        });
+        return;
+    }
+    // The browser's own print dialog holds its preview and page settings; the page
+    // waits while it is open, so the call is not waited for.
+    send(QStringLiteral("Runtime.evaluate"), {{"expression", QStringLiteral("window.print()")}});
+    done(Outcome::success());
+}
+
+} // namespace quillo::browser

@@ -1,0 +1,87 @@
+#include "pagedriver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace quillo::browser {
+
+PageDriver::PageDriver(QObject *parent) : QObject(parent) {}
+
+PageDriver::~PageDriver() = default;
+
+void PageDriver::navigate(const QUrl &url, DoneCallback accepted)
+{
+    if (!accepted)
+        accepted = [](const Outcome &) {};
+    if (!url.isValid() || url.isRelative()) {
+        accepted(Outcome::failure(QStringLiteral("not a valid address: %1").arg(url.toString())));
+        return;
+    }
+    startNavigation(url, std::move(accepted));
+}
+
+void PageDriver::goHome()
+{
+    if (m_homePage.isValid())
+        navigate(m_homePage);
+}
+
+void PageDriver::hideBar(const QString &barId)
+{
+    emit barHideRequested(barId);
+}
+
+void PageDriver::saveDocument(const QString &filePath, DoneCallback done)
+{
+    callAgent(QJsonObject{{"op", "html"}}, [filePath, done](const AgentReply &reply) {
+        if (!reply.ok) {
+            done(Outcome::failure(reply.error));
+            return;
+        }
+        QSaveFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly)) {
+            done(Outcome::failure(file.errorString()));
+            return;
+        }
+        file.write(reply.result.value("html").toString().toUtf8());
+        if (!file.commit()) {
+            done(Outcome::failure(file.errorString()));
+            return;
+        }
+        done(Outcome::success());
+    });
+}
+
+void PageDriver::execScript(const QString &code, const QString &language, ScriptCallback done)
+{
+    const QString lang = language.trimmed().toLower();
+    if (!lang.isEmpty() && lang != "javascript" && lang != "jscript" && lang != "ecmascript" && lang != "js") {
+        done(Outcome::failure(QStringLiteral("script language not supported: %1").arg(language)), {});
+        return;
+    }
+    runPageScript(code, std::move(done));
+}
+
+QString PageDriver::wrapPageScript(const QString &code)
+{
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact));
+    // Indirect eval runs the code in global scope, as a page's own script element would.
+    return QStringLiteral(
+               "(function (c) { try { var v = (0, eval)(c);"
+               " return { ok: true, value: (v === undefined || v === null) ? '' : String(v) }; }"
+               " catch (e) { return { ok: false, error: String(e) }; } })(%1[0])")
+        .arg(literal);
+}
+
+void PageDriver::finishPageScript(const QJsonObject &reply, const ScriptCallback &done)
+{
+    if (reply.value("ok").toBool())
+        done(Outcome::success(), reply.value("value").toString());
+    else if (reply.contains("error"))
+        done(Outcome::failure(reply.value("error").toString()), {});
+    else
+        done(Outcome::failure(QStringLiteral("the page did not run the script")), {});
+}
+
+} // namespace quillo::browser

@@ -1,0 +1,129 @@
+// Downloads, saving, the cache and printing.
+#include "drivertest.h"
+
+#include "waiter.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+namespace quillo::browser::test {
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+int plainStatus(const QUrl &url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    await<bool>([&](std::function<void(const bool &)> done) {
+        QObject::connect(reply, &QNetworkReply::finished, [done] { done(true); });
+    });
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+TEST_P(DriverTest, DownloadSharesThePageCookies)
+{
+    const QUrl report = site().url("/download/report.txt");
+    ASSERT_EQ(plainStatus(report), 403); // the file needs the login cookie
+    open("login.html");
+    PageAgent a = agent();
+    a.fillForms({{"text", QString(quillo::testsite::TestSite::kUser)},
+                 {"password", QString(quillo::testsite::TestSite::kPassword)}});
+    ElementQuery signIn;
+    signIn.tags = {"INPUT"};
+    signIn.where = {{"name", Condition::Op::Equals, "signin", {}, false, false}};
+    signIn.action.type = ElementAction::Type::Click;
+    EventLog log(driver());
+    ASSERT_EQ(a.find(signIn).size(), 1);
+    ASSERT_TRUE(log.waitForTopComplete());
+    ASSERT_EQ(driver().url(), page("welcome.html"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.txt");
+    writeFile(file, "old content");
+    const Outcome done = downloadAndWait(driver(), report, file);
+    ASSERT_TRUE(done.ok) << qPrintable(done.error);
+    EXPECT_TRUE(readFile(file).startsWith("Quillo report for alice")) << readFile(file).constData();
+
+    // Through a redirect as well.
+    const QString second = dir.filePath("second.txt");
+    ASSERT_TRUE(downloadAndWait(driver(), site().url("/redirect?to=/download/second.txt"), second).ok);
+    EXPECT_TRUE(readFile(second).contains("file second.txt"));
+}
+
+TEST_P(DriverTest, FailedDownloadLeavesTheFileAlone)
+{
+    open("index.html");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.txt");
+    writeFile(file, "keep me");
+    const Outcome missing = downloadAndWait(driver(), site().url("/no/such/file"), file);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(readFile(file), "keep me");
+    const Outcome noFolder = downloadAndWait(driver(), site().url("/pages/target.html"), dir.filePath("none/x.html"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no leftovers
+}
+
+TEST_P(DriverTest, SaveWritesTheCurrentDocument)
+{
+    open("form.html");
+    eval("document.getElementById('log').textContent = 'changed by the page'");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("saved.html");
+    const Outcome saved = saveDocumentAndWait(driver(), file);
+    ASSERT_TRUE(saved.ok) << qPrintable(saved.error);
+    const QByteArray html = readFile(file);
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(html.contains("name=\"order\""));
+    EXPECT_TRUE(html.contains("changed by the page"));
+    EXPECT_FALSE(saveDocumentAndWait(driver(), dir.filePath("none/saved.html")).ok);
+}
+
+TEST_P(DriverTest, ClearingTheCacheRefetches)
+{
+    const QString sheet = "/cached/style.css";
+    open("cached.html");
+    const int first = site().requestCount(sheet);
+    ASSERT_GE(first, 1);
+    open("target.html");
+    open("cached.html");
+    EXPECT_EQ(site().requestCount(sheet), first); // served from the cache
+    const Outcome cleared = clearCacheAndWait(driver());
+    ASSERT_TRUE(cleared.ok) << qPrintable(cleared.error);
+    open("target.html");
+    open("cached.html");
+    EXPECT_EQ(site().requestCount(sheet), first + 1);
+}
+
+TEST_P(DriverTest, PrintWithoutPromptWritesPdf)
+{
+    open("tables.html");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.pdf");
+    driver().setPrintOutputFile(pdf);
+    const Outcome printed = printAndWait(driver(), PrintCommand::Print, PromptOption::DontPromptUser);
+    driver().setPrintOutputFile({});
+    ASSERT_TRUE(printed.ok) << qPrintable(printed.error);
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
+}
+
+} // namespace
+
+} // namespace quillo::browser::test
