@@ -9,6 +9,7 @@
 
 #include "pascal/Engine.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -76,7 +77,7 @@ std::span<const LibraryEntry> SystemFunctions();    // dialogs, parameters, file
 std::span<const LibraryEntry> KeyboardFunctions();  // keys and windows (KeyboardFunctions.cpp)
 
 // Events posted to the host object whose type is one of these are handed to
-// HandleHostEvent by the host; the keyboard group uses the type 5122.
+// the owning group by the host: the keyboard group takes the type 5122.
 inline constexpr int kDeferredKeysEvent = 5122;
 bool HandleKeyboardEvent(HostContext& host, QEvent* event);
 
