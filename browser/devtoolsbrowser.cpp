@@ -3,13 +3,17 @@
 #include "devtoolsconnection.h"
 #include "devtoolsdriver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QSaveFile>
 
 namespace quillo::browser {
 
 namespace {
 
 constexpr int kConnectTimeoutMs = 10000;
+const QString kOrderFileName = QStringLiteral("quillo-page-order");
 
 PageTarget targetFrom(const QJsonObject &info)
 {
@@ -38,6 +42,8 @@ DevToolsBrowser::~DevToolsBrowser()
 std::unique_ptr<DevToolsBrowser> DevToolsBrowser::launch(const ChromiumConfig &config, QString *error)
 {
     std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+    browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
+    QFile::remove(browser->m_orderFile);
     browser->m_process = std::make_unique<ChromiumProcess>();
     if (!browser->m_process->start(config, error))
         return nullptr;
@@ -58,8 +64,10 @@ std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectOrLaunch(const Chromium
 {
     const QUrl running = ChromiumProcess::readActivePort(config.profileDir);
     if (running.isValid()) {
+        std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+        browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
         QString ignored;
-        if (auto browser = connectTo(running, &ignored))
+        if (browser->connectEndpoint(running, &ignored))
             return browser;
     }
     return launch(config, error);
@@ -69,12 +77,17 @@ bool DevToolsBrowser::connectEndpoint(const QUrl &webSocketUrl, QString *error)
 {
     if (!m_connection->open(webSocketUrl, kConnectTimeoutMs, error))
         return false;
+    QStringList savedOrder;
+    if (QFile file(m_orderFile); !m_orderFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        savedOrder = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_discovering = true;
     // Existing page windows are announced first, in the browser's order; later ones as
     // they are created.
     m_connection->call(QStringLiteral("Target.setDiscoverTargets"), {{"discover", true}}, {}, error);
-    if (!error->isEmpty())
-        return false;
-    const QJsonObject result = m_connection->call(QStringLiteral("Target.getTargets"), {}, {}, error);
+    const QJsonObject result = error->isEmpty()
+                                   ? m_connection->call(QStringLiteral("Target.getTargets"), {}, {}, error)
+                                   : QJsonObject();
+    m_discovering = false;
     if (!error->isEmpty())
         return false;
     for (const QJsonValue &v : result.value("targetInfos").toArray()) {
@@ -85,7 +98,31 @@ bool DevToolsBrowser::connectEndpoint(const QUrl &webSocketUrl, QString *error)
         if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == id; }))
             m_targets.append(targetFrom(info));
     }
+    restoreOrder(savedOrder);
+    saveOrder();
     return true;
+}
+
+void DevToolsBrowser::restoreOrder(const QStringList &known)
+{
+    // Windows of the saved order first, in that order; windows opened since, after them.
+    std::stable_sort(m_targets.begin(), m_targets.end(), [&](const PageTarget &a, const PageTarget &b) {
+        const qsizetype ia = known.indexOf(a.id);
+        const qsizetype ib = known.indexOf(b.id);
+        return (ia < 0 ? known.size() : ia) < (ib < 0 ? known.size() : ib);
+    });
+}
+
+void DevToolsBrowser::saveOrder() const
+{
+    if (m_orderFile.isEmpty() || m_discovering)
+        return;
+    QSaveFile file(m_orderFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const PageTarget &t : m_targets)
+        file.write(t.id.toUtf8() + '\n');
+    file.commit();
 }
 
 QList<PageTarget> DevToolsBrowser::pageTargets() const
@@ -99,8 +136,10 @@ QString DevToolsBrowser::openPage(const QUrl &url, QString *error)
     if (!error->isEmpty())
         return {};
     const QString id = r.value("targetId").toString();
-    if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == id; }))
+    if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == id; })) {
         m_targets.append(PageTarget{id, url, {}, {}});
+        saveOrder();
+    }
     return id;
 }
 
@@ -165,8 +204,10 @@ void DevToolsBrowser::onEvent(const QString &method, const QJsonObject &params, 
         if (info.value("type").toString() != QLatin1String("page"))
             return;
         const PageTarget target = targetFrom(info);
-        if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == target.id; }))
+        if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == target.id; })) {
             m_targets.append(target);
+            saveOrder();
+        }
         emit targetCreated(target);
     } else if (method == QLatin1String("Target.targetInfoChanged")) {
         const PageTarget target = targetFrom(info);
@@ -180,6 +221,7 @@ void DevToolsBrowser::onEvent(const QString &method, const QJsonObject &params, 
         const QString id = params.value("targetId").toString();
         m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(), [&](const PageTarget &t) { return t.id == id; }),
                         m_targets.end());
+        saveOrder();
         if (DevToolsDriver *driver = m_drivers.value(id))
             driver->onGone();
         emit targetDestroyed(id);

@@ -60,6 +60,8 @@ private:
     friend class DevToolsDriver;
     DevToolsBrowser();
     bool connectEndpoint(const QUrl &webSocketUrl, QString *error);
+    void restoreOrder(const QStringList &known);
+    void saveOrder() const;
     void onEvent(const QString &method, const QJsonObject &params, const QString &sessionId);
     void routeSession(const QString &sessionId, DevToolsDriver *driver);
     void dropSession(const QString &sessionId);
@@ -67,6 +69,10 @@ private:
     DevToolsConnection *m_connection;
     std::unique_ptr<ChromiumProcess> m_process;
     QList<PageTarget> m_targets; // creation order
+    // The browser lists its windows in no fixed order; the order seen by any connection
+    // is kept in the profile so that a later connection can restore it.
+    QString m_orderFile;
+    bool m_discovering = false;
     QHash<QString, QPointer<DevToolsDriver>> m_sessions;
     QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
 };

@@ -88,8 +88,15 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
             onAgentMessage(params.value("payload").toString());
     } else if (method == QLatin1String("Page.frameStartedNavigating")) {
         const QString type = params.value("navigationType").toString();
-        if (type != QLatin1String("sameDocument") && type != QLatin1String("historySameDocument"))
-            emit beforeNavigate(QUrl(params.value("url").toString()), params.value("frameId").toString() == m_targetId);
+        if (type != QLatin1String("sameDocument") && type != QLatin1String("historySameDocument")) {
+            const bool top = params.value("frameId").toString() == m_targetId;
+            if (top) {
+                m_committed = false;
+                m_topReported = false;
+                m_topFallback->stop();
+            }
+            emit beforeNavigate(QUrl(params.value("url").toString()), top);
+        }
     } else if (method == QLatin1String("Page.frameStartedLoading")) {
         if (params.value("frameId").toString() == m_targetId) {
             m_busy = true;
@@ -100,14 +107,19 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
     } else if (method == QLatin1String("Page.frameStoppedLoading")) {
         if (params.value("frameId").toString() == m_targetId) {
             m_busy = false;
-            if (!m_topReported)
+            // A load that showed a document completes even when the agent did not run
+            // in it (the browser's error page); a stopped load or a link that turned
+            // into a file download showed none and does not.
+            if (!m_topReported && m_committed)
                 m_topFallback->start();
             emit downloadComplete();
         }
     } else if (method == QLatin1String("Page.frameNavigated")) {
         const QJsonObject frame = params.value("frame").toObject();
-        if (frame.value("id").toString() == m_targetId)
+        if (frame.value("id").toString() == m_targetId) {
             m_url = QUrl(frame.value("url").toString() + frame.value("urlFragment").toString());
+            m_committed = true;
+        }
     } else if (method == QLatin1String("Page.windowOpen")) {
         emit newWindow(QUrl(params.value("url").toString()));
     } else if (method == QLatin1String("Runtime.executionContextCreated")) {

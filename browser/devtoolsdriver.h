@@ -67,6 +67,7 @@ private:
     bool m_busy = false;
     bool m_gone = false;
     bool m_topReported = false;
+    bool m_committed = false;
     int m_agentContext = 0;
     QTimer *m_topFallback;
     QNetworkAccessManager *m_network;

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -90,6 +90,7 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebEngineDriver::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineDriver::onLoadFinished);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineDriver::onLoadingChanged);
     connect(m_page, &QWebEnginePage::titleChanged, this, &PageDriver::titleChanged);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &PageDriver::quit);
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
@@ -162,11 +163,29 @@ void WebEngineDriver::onLoadStarted()
 
 void WebEngineDriver::onLoadFinished(bool)
 {
-    if (!m_topReported)
-        m_topFallback->start();
     if (m_loading) {
         m_loading = false;
         emit downloadComplete();
+    }
+}
+
+// A load that showed a document (a page or the browser's error page) completes even
+// when the agent did not run in it; a stopped load (stop, or a link that turned into a
+// file download) shows no new document and does not.
+void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        onLoadStarted();
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (!m_topReported)
+            m_topFallback->start();
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_topFallback->stop();
+        break;
     }
 }
 

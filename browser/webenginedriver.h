@@ -8,6 +8,7 @@
 
 class QTimer;
 class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -59,6 +60,7 @@ private:
     void onAgentMessage(const QString &json);
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void emitTopComplete(const QUrl &url);
     void onDownloadRequested(QWebEngineDownloadRequest *request);
     void printToPrinter(bool prompt, DoneCallback done);

@@ -18,27 +18,36 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <functional>
 
 using namespace quillo::browser;
 
 namespace {
 
-constexpr int kAgentCalls = 300;
-constexpr int kLoads = 40;
+constexpr int kAgentCalls = 500;
+constexpr int kLoads = 50;
 
-// Mean milliseconds per run of the step, after one warm-up run.
+constexpr int kBatches = 5;
+
+// Milliseconds per run of the step: the median of the batch means, after a warm-up run.
 double perRun(int runs, const std::function<bool()> &step)
 {
     if (!step())
         qFatal("benchmark step failed");
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < runs; ++i)
-        if (!step())
-            qFatal("benchmark step failed");
-    return double(timer.nsecsElapsed()) / 1e6 / runs;
+    std::vector<double> means;
+    for (int b = 0; b < kBatches; ++b) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < runs / kBatches; ++i)
+            if (!step())
+                qFatal("benchmark step failed");
+        means.push_back(double(timer.nsecsElapsed()) / 1e6 / (runs / kBatches));
+    }
+    std::sort(means.begin(), means.end());
+    return means[means.size() / 2];
 }
 
 bool loadPage(PageDriver &driver, const QUrl &url)
@@ -140,7 +149,8 @@ int main(int argc, char *argv[])
     });
     browser->close();
 
-    std::printf("browser benchmark: %d agent calls, %d page loads per driver\n\n", kAgentCalls, kLoads);
+    std::printf("browser benchmark: %d agent calls, %d page loads per driver; medians of %d batches\n\n",
+                kAgentCalls, kLoads, kBatches);
     std::printf("%-34s %12s %12s\n", "", "embedded", "devtools");
     std::printf("%-34s %9.3f ms %9.3f ms\n", "agent call (find by name, read)", e.agent, d.agent);
     std::printf("%-34s %9.3f ms %9.3f ms\n", "reference: bare evaluation", e.bareEval, d.bareEval);

@@ -79,7 +79,7 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     QStringList againIds;
     for (const PageTarget &t : again->pageTargets())
         againIds << t.id;
-    EXPECT_EQ(againIds, (QStringList{first, second, third}));
+    EXPECT_EQ(againIds.join(' '), ids.join(' '));
     again.reset();
 
     EventLog log(*driver);

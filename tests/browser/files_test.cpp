@@ -3,7 +3,10 @@
 
 #include "waiter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -122,6 +125,50 @@ TEST_P(DriverTest, PrintWithoutPromptWritesPdf)
     driver().setPrintOutputFile({});
     ASSERT_TRUE(printed.ok) << qPrintable(printed.error);
     EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
+}
+
+// Closes each modal dialog as soon as it shows and remembers its kind.
+class DialogCloser : public QObject {
+public:
+    QStringList seen;
+    DialogCloser()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                seen << dialog->metaObject()->className();
+                dialog->reject();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST(EmbeddedPrintTest, PromptsShowTheirDialogs)
+{
+    PageDriver &driver = Harness::driver(DriverKind::Embedded);
+    ASSERT_TRUE(load(driver, Harness::site().url("/pages/tables.html")));
+    DialogCloser closer;
+    EXPECT_TRUE(printAndWait(driver, PrintCommand::Print, PromptOption::PromptUser).ok);
+    EXPECT_TRUE(printAndWait(driver, PrintCommand::PrintPreview, PromptOption::DontPromptUser).ok);
+    EXPECT_TRUE(printAndWait(driver, PrintCommand::PageSetup, PromptOption::Default).ok);
+    EXPECT_EQ(closer.seen, (QStringList{"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog"}));
+}
+
+TEST(DevToolsPrintTest, PromptsOpenTheBrowsersPrintDialog)
+{
+    PageDriver &driver = Harness::driver(DriverKind::DevTools);
+    ASSERT_TRUE(load(driver, Harness::site().url("/pages/tables.html")));
+    // The page stands in for the dialog and counts the requests.
+    ASSERT_TRUE(execScriptAndWait(driver, "window.printCalls = 0; window.print = function () { ++printCalls; }").first.ok);
+    EXPECT_TRUE(printAndWait(driver, PrintCommand::Print, PromptOption::PromptUser).ok);
+    EXPECT_TRUE(printAndWait(driver, PrintCommand::PrintPreview, PromptOption::Default).ok);
+    EXPECT_EQ(execScriptAndWait(driver, "printCalls").second, "2");
+    driver.setPrintOutputFile({});
+    EXPECT_FALSE(printAndWait(driver, PrintCommand::Print, PromptOption::DontPromptUser).ok); // no printer, no file
 }
 
 } // namespace
