@@ -104,6 +104,25 @@ int Compiler::constIndex(const ConstVal& cv, Type* t) {
     return int(prog_.consts.size()) - 1;
 }
 
+// Instructions that only write their a operand after reading the others: the
+// producer of a temp can write the final destination instead.
+static bool retargetable(int op) {
+    switch (op) {
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_ADD32: case OP_SUB32: case OP_MUL32: case OP_ADDI: case OP_ADDI32:
+    case OP_IDIV: case OP_IMOD: case OP_NEG: case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_NOTB:
+    case OP_SHL: case OP_SHR: case OP_SHL32: case OP_SHR32: case OP_CVT: case OP_EQ: case OP_NE: case OP_LT: case OP_LE:
+    case OP_EQI: case OP_LTI: case OP_GTI: case OP_ADDR: case OP_SUBR: case OP_MULR: case OP_DIVR: case OP_NEGR:
+    case OP_ITOR: case OP_EQR: case OP_NER: case OP_LTR: case OP_LER: case OP_STRIDX: case OP_LENS: case OP_LENA:
+    case OP_EQS: case OP_NES: case OP_LTS: case OP_LES: case OP_SETIN: case OP_SETEQ: case OP_SETLE:
+    case OP_GETF: case OP_GETE: case OP_GETE0: case OP_GETG: case OP_LOADREF: case OP_LOADI: case OP_LOADK:
+    case OP_CONCAT: case OP_CHSTR: case OP_GETFM: case OP_GETEM: case OP_GETEM0: case OP_GETGM: case OP_LOADREFM:
+    case OP_LOADKM: case OP_SETUNION: case OP_SETDIFF: case OP_SETINTER: case OP_EXCMSG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int Compiler::toReg(Operand& o, int dst) {
     switch (o.k) {
     case Operand::K::Const: {
@@ -130,6 +149,13 @@ int Compiler::toReg(Operand& o, int dst) {
     }
     case Operand::K::Reg:
         if (dst >= 0 && dst != o.reg) {
+            if (o.temp && !fn_->code.empty() && fn_->code.back().a == o.reg && retargetable(fn_->code.back().op) &&
+                (fn_->lines.empty() || fn_->lines.back().pc < here())) {
+                fn_->code.back().a = dst;
+                o.reg = dst;
+                o.temp = false;
+                return dst;
+            }
             if (isManaged(o.type)) emit(o.temp ? OP_MOVT : OP_MOVM, dst, o.reg);
             else emit(OP_MOV, dst, o.reg);
             return dst;
@@ -270,6 +296,16 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast) {
             return o;
         }
         if (!intFits(s, want)) {
+            if (want->ord == OrdKind::S32 && o.k == Operand::K::Reg && o.temp && !fn_->code.empty() && fn_->code.back().a == o.reg) {
+                // the wide result of + - * feeds a 32-bit destination: truncate in the operation itself
+                Ins& last = fn_->code.back();
+                int narrow = last.op == OP_ADD ? OP_ADD32 : last.op == OP_SUB ? OP_SUB32 : last.op == OP_MUL ? OP_MUL32 : last.op == OP_ADDI ? OP_ADDI32 : -1;
+                if (narrow >= 0) {
+                    last.op = narrow;
+                    o.type = want;
+                    return o;
+                }
+            }
             int r = toReg(o);
             int t = allocTemp(false);
             emit(OP_CVT, t, r, intKindCode(want));

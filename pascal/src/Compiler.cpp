@@ -110,6 +110,8 @@ void Compiler::endFunction() {
     patchJumps(exitJumps_, here());
     emit(OP_RET);
     Function* f = fn_;
+    for (Ins& i : f->code)
+        if (i.op == OP_JMP && i.a >= 0 && i.a < int(f->code.size()) && f->code[size_t(i.a)].op == OP_RET) i = Ins{OP_RET, 0, 0, 0};
     int firstOwned = f->index == 0 ? prog_.nglobals : 0;
     f->frameSize = std::max<int>({int(slotKind_.size()), fixedTop_, 1});
     f->managedSlots.clear();

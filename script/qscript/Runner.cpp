@@ -2,7 +2,6 @@
 
 #include "pascal/Engine.h"
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
 
@@ -12,6 +11,8 @@ bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string&
     for (const std::string& a : args) {
         if (a == "--compile-only") {
             opts.compileOnly = true;
+        } else if (a == "--disassemble") {
+            opts.disassemble = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             error = "unknown option " + a;
             return false;
@@ -60,15 +61,16 @@ int run(const Options& opts, std::ostream& out, std::ostream& err) {
         e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure Writeln(s: string);");
         e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure ShowMessage(Msg : string);");
     };
-    auto t0 = std::chrono::steady_clock::now();
     bool ok = engine.Compile();
-    auto t1 = std::chrono::steady_clock::now();
     for (const auto& m : engine.CompilerMessages())
         err << opts.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
     if (!ok) return 1;
+    if (opts.disassemble) {
+        out << engine.Disassemble();
+        return 0;
+    }
     if (opts.compileOnly) {
-        out << "compiled " << engine.Script().size() << " lines in "
-            << std::chrono::duration<double>(t1 - t0).count() << " s\n";
+        out << "compiled " << engine.Script().size() << " lines\n";
         return 0;
     }
     bool ran = engine.Execute();

@@ -11,6 +11,7 @@ namespace qscript {
 struct Options {
     std::string file;
     bool compileOnly = false;  // check the script and report compile time only
+    bool disassemble = false;  // print the compiled instructions instead of running
 };
 
 // Parses argv; on a usage error returns false and fills error.

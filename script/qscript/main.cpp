@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     qscript::Options opts;
     std::string error;
     if (!qscript::parseArgs(args, opts, error)) {
-        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only] FILE\n";
+        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only | --disassemble] FILE\n";
         return 3;
     }
     return qscript::run(opts, std::cout, std::cerr);

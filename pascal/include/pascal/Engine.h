@@ -186,6 +186,9 @@ public:
     std::function<void(Engine&)> OnAfterExecute;
     std::function<void(Engine&, const LineEvent&)> OnLine;
 
+    // The compiled program's instructions as text, for engine developers.
+    std::string Disassemble() const;
+
     struct Impl;
     Impl& impl() { return *impl_; }
 
