@@ -19,35 +19,33 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// The display connection of the user-interface thread, opened on first use.
-// Null, with a trace line saying why, when there is no usable display.
-KeyboardSynth* uiSynth(HostContext& host, const char* function)
+// A display connection for one call on the user-interface thread (none is
+// kept, so that an X server that goes away leaves nothing behind). Null, with a
+// trace line saying why, when there is no usable display.
+std::unique_ptr<KeyboardSynth> openSynth(HostContext& host, const char* function)
 {
-    static std::unique_ptr<KeyboardSynth> synth;
-    if (!synth) {
-        std::string why;
-        synth = KeyboardSynth::open(&why);
-        if (!synth)
-            host.trace(QString::fromLatin1(function) + QStringLiteral(" Error: ") + qs(why));
-    }
-    return synth.get();
+    std::string why;
+    std::unique_ptr<KeyboardSynth> synth = KeyboardSynth::open(&why);
+    if (!synth)
+        host.trace(QString::fromLatin1(function) + QStringLiteral(" Error: ") + qs(why));
+    return synth;
 }
 
 void GetActiveWindowFn(HostContext& host, NativeCall& c)
 {
-    KeyboardSynth* synth = uiSynth(host, "GetActiveWindow");
+    const auto synth = openSynth(host, "GetActiveWindow");
     c.returnBoolean(synth && synth->GetActiveWindow(c.str(0)));
 }
 
 void SendStringFn(HostContext& host, NativeCall& c)
 {
-    KeyboardSynth* synth = uiSynth(host, "SendString");
+    const auto synth = openSynth(host, "SendString");
     c.returnBoolean(synth && synth->SendString(c.str(0)));
 }
 
 void SendKeyPressFn(HostContext& host, NativeCall& c)
 {
-    KeyboardSynth* synth = uiSynth(host, "SendKeyPress");
+    const auto synth = openSynth(host, "SendKeyPress");
     c.returnBoolean(synth && synth->SendKeyPress(c.str(0)));
 }
 
@@ -55,10 +53,8 @@ void SendKeyPressFn(HostContext& host, NativeCall& c)
 // when the host takes the request from its queue.
 void PostDeferred(HostContext& host, NativeCall& c, DeferredKeysEvent::Kind kind, const char* function)
 {
-    std::string why;
-    std::unique_ptr<KeyboardSynth> synth = KeyboardSynth::open(&why);
+    std::unique_ptr<KeyboardSynth> synth = openSynth(host, function);
     if (!synth) {
-        host.trace(QString::fromLatin1(function) + QStringLiteral(" Error: ") + qs(why));
         c.returnBoolean(false);
         return;
     }

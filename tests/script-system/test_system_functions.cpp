@@ -338,15 +338,14 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     // With a script host in the program folder the file is handed to it.
     const QString received = path("received.txt");
     QFile fake(wscript);
+    const std::unique_ptr<QFile, bool (*)(QFile*)> removeLater(&fake, [](QFile* f) { return f->remove(); });
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + received + "'\n").toUtf8());
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     host.lines.clear();
     prompts.clear();
-    const bool ran = host.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."});
-    QFile::remove(wscript);
-    ASSERT_TRUE(ran) << host.error().toStdString();
+    ASSERT_TRUE(host.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."})) << host.error().toStdString();
     EXPECT_EQ(host.lines, (QStringList{"ExecuteActiveScript: Executed successfully", "started"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
     for (int i = 0; i < 100 && readAll(received) != present; ++i)
@@ -361,6 +360,50 @@ TEST_F(SystemFunctionsTest, TemporaryScriptsGoToAUserFolderWhenTheProgramFolderI
     EXPECT_TRUE(fallback.endsWith("/quillo/")) << fallback.toStdString();
     EXPECT_TRUE(QFileInfo(fallback).isDir());
     EXPECT_TRUE(QFileInfo(fallback).isWritable());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
+{
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":4711");
+    const bool ran = host.run({
+        "begin",
+        "  if not SendString('abc') then Writeln('not typed');",
+        "  if not SendKeyPress('ENTER') then Writeln('not pressed');",
+        "  if not GetActiveWindow('Some Window') then Writeln('not found');",
+        "  if not SendStringToWindow('Some Window', 'abc', 0) then Writeln('not posted');",
+        "  if not SendKeyPressToWindow('Some Window', 'ENTER', 0) then Writeln('not posted');",
+        "end.",
+    });
+    qputenv("DISPLAY", saved);
+    ASSERT_TRUE(ran) << host.error().toStdString();
+    EXPECT_EQ(host.lines, (QStringList{"SendString Error: no X display", "not typed",
+                                       "SendKeyPress Error: no X display", "not pressed",
+                                       "GetActiveWindow Error: no X display", "not found",
+                                       "SendStringToWindow Error: no X display", "not posted",
+                                       "SendKeyPressToWindow Error: no X display", "not posted"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.requests.empty());
+}
+
+TEST(DeferredKeys, FirstCharacters)
+{
+    struct Case { std::string text; int count; std::string first; };
+    const Case cases[] = {
+        {std::string(150, 'a'), 100, std::string(100, 'a')},
+        {"short", 100, "short"},
+        {"", 100, ""},
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", 2, "\xc3\xa4\xc3\xb6"},      // two-byte characters kept whole
+        {"a\xe2\x82\xac" "b", 2, "a\xe2\x82\xac"},                 // a three-byte character
+        {"\xff\xfe" "abc", 3, "\xff\xfe" "a"},                      // bytes that are not UTF-8 count one each
+        {"\xe2\x82", 1, "\xe2"},                                    // a cut-off sequence
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstCharacters(c.text, c.count), c.first) << c.text;
 }
 
 } // namespace
