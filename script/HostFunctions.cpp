@@ -57,7 +57,7 @@ void Navigate(HostContext& host, pascal::NativeCall& c)
     host.state().ScriptEnded = false;
     quillo::ScriptEnded = false;
     if (browser::PageDriver* page = host.navigationPage())
-        page->navigate(QUrl::fromUserInput(arg(c, 0)));
+        page->navigate(ScriptAddress(arg(c, 0)));
 }
 
 void GoToURL(HostContext& host, pascal::NativeCall& c)
@@ -65,7 +65,7 @@ void GoToURL(HostContext& host, pascal::NativeCall& c)
     browser::PageDriver* page = host.navigationPage();
     if (!page)
         return;
-    const QUrl url = QUrl::fromUserInput(arg(c, 0));
+    const QUrl url = ScriptAddress(arg(c, 0));
     const auto outcome = browser::await<browser::Outcome>(
         [page, url](std::function<void(const browser::Outcome&)> done) { page->navigate(url, done); });
     if (!outcome)
@@ -111,7 +111,7 @@ void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
     if (!f)
         return;
     if (!f->StartExternalBrowserInstance())
-        throw std::runtime_error("The stand-alone browser could not be started");
+        throw std::runtime_error("The stand-alone browser could not be started: " + f->lastBrowserError().toStdString());
     f->OpenInExternalBrowser(arg(c, 0));
     GoToURL(host, c);
 }

@@ -11,6 +11,7 @@
 #include "waiter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -89,6 +90,15 @@ QString FindStartAddress(const QStringList& lines)
         address = end >= start ? line.mid(start, end - start) : QString();
     }
     return address;
+}
+
+QUrl ScriptAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    if (url.scheme().size() > 1)
+        return url;
+    return QUrl::fromUserInput(trimmed, QDir::currentPath(), QUrl::AssumeLocalFile);
 }
 
 QStringList TemplateLines()
@@ -256,9 +266,20 @@ bool TScriptForm::CompileScript()
     return ok;
 }
 
+static bool sameError(const pascal::RuntimeErrorInfo& a, const pascal::RuntimeErrorInfo& b)
+{
+    return a.text == b.text && a.procNo == b.procNo && a.bytecodePos == b.bytecodePos && a.charPos == b.charPos;
+}
+
 bool TScriptForm::ExecuteScript()
 {
-    if (PSScript.Execute()) {
+    m_nestedError.reset();
+    bool ok = PSScript.Execute();
+    // A page-load call that failed while the main block waited is that call's error.
+    if (!ok && m_nestedError && sameError(PSScript.ExecError(), *m_nestedError))
+        ok = true;
+    m_nestedError.reset();
+    if (ok) {
         trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
         return true;
     }
@@ -308,8 +329,21 @@ void TScriptForm::DocumentCompleted(const QString& address)
             normal = true;
             break;
         }
-    pascal::Engine& engine = normal ? PSScript : ScriptDebugger;
-    engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+    callOnDocumentComplete(normal ? PSScript : ScriptDebugger, address);
+}
+
+void TScriptForm::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
+{
+    const bool nested = engine.Running();
+    try {
+        engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+    } catch (const pascal::ScriptError& e) {
+        // The engine keeps this error as the suspended run's own; remember it so
+        // that the run is not reported as failed because of it.
+        if (nested)
+            m_nestedError = e.info();
+        throw;
+    }
 }
 
 bool TScriptForm::CheckFunctionLink(const QString& address, bool resetBrowser)
@@ -327,7 +361,7 @@ bool TScriptForm::CheckFunctionLink(const QString& address, bool resetBrowser)
 void TScriptForm::onExternalDocumentComplete(const QString& address, bool top)
 {
     try {
-        PSScript.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+        callOnDocumentComplete(PSScript, address);
     } catch (const std::exception& e) {
         const QString text = fromScript(e.what());
         emit externalDocumentCompleted(address, top);
@@ -406,8 +440,10 @@ bool TScriptForm::StartExternalBrowserInstance()
     config.profileDir = profile->path();
     QString error;
     auto b = browser::DevToolsBrowser::launch(config, &error);
-    if (!b)
+    if (!b) {
+        m_lastBrowserError = error;
         return false;
+    }
     keep(std::move(b), m_instances, m_ownedInstances);
     m_instanceProfiles.push_back(std::move(profile));
     return true;
@@ -417,7 +453,7 @@ void TScriptForm::OpenInExternalBrowser(const QString& address)
 {
     if (browser::DevToolsBrowser* b = connectExternalBrowser()) {
         QString error;
-        const QUrl url = QUrl::fromUserInput(address);
+        const QUrl url = ScriptAddress(address);
         const QString id = b->openPage(url, &error);
         // Until the new window shows the address's document (not its first blank page).
         if (browser::DevToolsDriver* page = id.isEmpty() ? nullptr : b->attach(id, &error)) {
@@ -458,8 +494,11 @@ void TScriptForm::AttachExternalBrowser()
             m_externalBrowser = page;
             m_externalDocument = false;
             m_state.ExecuteBrowser = ebExternal;
+            // A web document: the agent answers and the window shows a web address
+            // (not one of the browser's own pages).
             const browser::AgentReply ping = browser::callAgentAndWait(*page, {{"op", "ping"}}, 5000);
-            m_externalDocument = ping.ok;
+            static const QStringList webSchemes = {"http", "https", "file", "about", "data"};
+            m_externalDocument = ping.ok && webSchemes.contains(QUrl(ping.result.value("url").toString()).scheme());
             if (!page->property("quilloDocumentWatch").toBool()) {
                 // The captured document is gone once the window loads another one.
                 page->setProperty("quilloDocumentWatch", true);

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -39,6 +40,11 @@ QString NodeToPath(const QStringList& captionsUp);
 
 // The address of the script's last Navigate('...') line, or "".
 QString FindStartAddress(const QStringList& lines);
+
+// The address a script names: as written when it has a scheme (an invalid one
+// stays invalid, so that loading it fails); otherwise read as a user would type
+// it ("www.example.com", a file path).
+QUrl ScriptAddress(const QString& text);
 
 // The lines of the script a new editor shows.
 QStringList TemplateLines();
@@ -81,6 +87,8 @@ public:
     void AttachExternalBrowser();
     // Starts another stand-alone browser instance with a profile of its own.
     bool StartExternalBrowserInstance();
+    // Why the last start of a stand-alone browser failed.
+    QString lastBrowserError() const { return m_lastBrowserError; }
 
     browser::PageDriver* ScriptBrowser() const { return m_scriptBrowser; }
     void setScriptBrowser(browser::PageDriver* page) { m_scriptBrowser = page; }
@@ -131,6 +139,7 @@ private:
     void placeCaret(int charPos);
     void connectExternalEvents(browser::PageDriver* page);
     void onExternalDocumentComplete(const QString& address, bool top);
+    void callOnDocumentComplete(pascal::Engine& engine, const QString& address);
     browser::DevToolsBrowser* connectExternalBrowser();
 
     struct Objects;
@@ -142,8 +151,10 @@ private:
     QPointer<browser::PageDriver> m_eventsSource; // IEEvents1's connection
     QList<QMetaObject::Connection> m_eventConnections;
     pascal::Engine* m_currentEngine = nullptr;
+    std::optional<pascal::RuntimeErrorInfo> m_nestedError;
 
     browser::ChromiumConfig m_chromiumConfig;
+    QString m_lastBrowserError;
     QList<QPointer<browser::DevToolsBrowser>> m_instances;
     std::vector<std::unique_ptr<browser::DevToolsBrowser>> m_ownedInstances;
     std::vector<std::unique_ptr<QTemporaryDir>> m_instanceProfiles;

@@ -103,6 +103,11 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);
         m_host->setScriptBrowser(&embeddedBrowser());
+        browser::ChromiumConfig config;
+        config.port = 0;
+        config.headless = true;
+        config.profileDir = shared().profile->path();
+        m_host->setExternalBrowserConfig(config);
         m_host->addExternalBrowserInstance(&b);
         m_connections.append(QObject::connect(m_host.get(), &TScriptForm::externalDocumentCompleted, m_host.get(),
                                               [this](const QString& address, bool top) {
