@@ -18,7 +18,7 @@ namespace pascal {
     X(LOADI) X(LOADK) X(LOADKM) X(MOV) X(MOVM) X(MOVT) X(CLR)                         \
     X(GETG) X(GETGM) X(SETG) X(SETGM)                                               \
     X(LOADREF) X(LOADREFM) X(STOREREF) X(STOREREFM)                                 \
-    X(PTRL) X(PTRG) X(PTRF) X(PTRE)                                                 \
+    X(PTRL) X(PTRG) X(PTRF) X(PTRE) X(PIN) X(UNPIN)                                                 \
     X(GETF) X(GETFM) X(SETF) X(SETFM) X(GETE) X(GETEM) X(SETE) X(SETEM)             \
     X(GETE0) X(GETEM0) X(SETE0) X(SETEM0) X(PTRE0)                                  \
     X(ADD) X(SUB) X(MUL) X(ADD32) X(SUB32) X(MUL32) X(ADDI) X(ADDI32)               \
@@ -34,7 +34,7 @@ namespace pascal {
     X(SETEQ) X(SETLE)                                                               \
     X(NEWBLK) X(SETLEN) X(OPENARR)                                                  \
     X(CALL) X(CALLN) X(RET)                                                         \
-    X(RAISE) X(RERAISE) X(ENDFIN) X(EXCIS) X(EXCMSG) X(ERROR)
+    X(RAISE) X(RERAISE) X(ENDFIN) X(EXCIS) X(EXCMSG) X(CASTCHK) X(ERROR)
 
 enum Op : int32_t {
 #define PASCAL_OP_ENUM(n) OP_##n,
@@ -58,6 +58,7 @@ struct Handler {
     int start, end, handler;
     int excSlot;      // receives the exception object
     int modeSlot;     // finally: 1 = exception pending; -1 for except handlers
+    int pinDepth;     // pins of enclosing with statements that stay active
 };
 
 struct VarInfo {
@@ -77,6 +78,7 @@ struct Function {
     bool resultManaged = false;
     std::vector<Ins> code;
     std::vector<int> managedSlots;  // sorted
+    std::vector<int> entryZero;     // slots cleared on entry: managed ones and declared variables
     std::vector<std::pair<int, const BlockType*>> initBlocks;
     std::vector<LineEntry> lines;
     std::vector<Handler> handlers;

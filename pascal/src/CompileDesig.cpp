@@ -312,16 +312,19 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         }
         return cur;
     }
+    // The containers on the path are only read by the next instruction of the
+    // chain (every index is already computed), so they are borrowed: raw copies
+    // without reference counting.
     int r;
     Type* t = d.baseType ? d.baseType : d.path.front().container;
     if (d.base == Desig::Base::Local || d.base == Desig::Base::Value) {
         r = d.reg;
     } else if (d.base == Desig::Base::Global) {
-        r = allocTemp(true);
-        emit(OP_GETGM, r, d.g);
+        r = allocTemp(false);
+        emit(OP_GETG, r, d.g);
     } else {
-        r = allocTemp(true);
-        emit(OP_LOADREFM, r, d.reg);
+        r = allocTemp(false);
+        emit(OP_LOADREF, r, d.reg);
     }
     for (size_t k = 0; k < d.path.size(); ++k) {
         const Selector& s = d.path[k];
@@ -330,7 +333,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         if (s.k == Selector::K::Field) et = s.container->fields[size_t(s.idx)].type;
         else if (s.k == Selector::K::Elem) et = s.container->elem;
         else et = T_.chr;
-        bool m = et->managed();
+        bool m = last && et->managed();
         int out = last && dst >= 0 ? dst : allocTemp(m);
         if (s.k == Selector::K::Field) emit(m ? OP_GETFM : OP_GETF, out, r, s.idx);
         else if (s.k == Selector::K::Elem) {
@@ -345,7 +348,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
 }
 
 // Pointer to the slot of the designator with its first n selectors applied.
-int Compiler::addrOf(Desig& d, int pos) {
+int Compiler::addrOf(Desig& d, int pos, int pin) {
     size_t n = d.path.size();
     int p;
     switch (d.base) {
@@ -376,6 +379,11 @@ int Compiler::addrOf(Desig& d, int pos) {
         int q = allocTemp(false);
         int op = s.k == Selector::K::Field ? OP_PTRF : (s.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
         emit(op, q, p, s.k == Selector::K::Field ? s.idx : s.reg);
+        // pin the (now writable) block the new pointer points into
+        if (pin) {
+            emit(OP_PIN, 0, p);
+            ++pinCount_;
+        }
         p = q;
     }
     return p;
@@ -536,7 +544,7 @@ void Compiler::compileArg(const Param& prm, int slot) {
         if (d.base != Desig::Base::Local && d.base != Desig::Base::Global && d.base != Desig::Base::Ref) errorAt("Variable required", apos);
         if (!varCompatible(prm.type, d.type))
             errorAt("Types of actual and formal var parameters must be identical", apos);
-        int r = addrOf(d, apos);
+        int r = addrOf(d, apos, 1);
         if (r != slot) emit(OP_MOV, slot, r);
         return;
     }
@@ -556,6 +564,7 @@ void Compiler::compileArg(const Param& prm, int slot) {
 
 void Compiler::compileArgs(const Signature& sig, int base, int off, int pos) {
     size_t n = 0;
+    int pinsBefore = pinCount_;
     if (accept(Tok::LParen)) {
         if (!is(Tok::RParen)) {
             do {
@@ -567,6 +576,8 @@ void Compiler::compileArgs(const Signature& sig, int base, int off, int pos) {
         expect(Tok::RParen);
     }
     if (n < sig.params.size()) errorAt("Not enough actual parameters", pos);
+    argPins_ = pinCount_ - pinsBefore;
+    pinCount_ = pinsBefore;
 }
 
 Operand Compiler::callScript(int funcIdx, int pos) {
@@ -575,7 +586,9 @@ Operand Compiler::callScript(int funcIdx, int pos) {
     for (auto& prm : f->sig.params) kinds.push_back(!prm.byRef() && prm.type->managed());
     int base = allocArea(kinds);
     compileArgs(f->sig, base, 1, pos);
+    int pins = argPins_;
     emit(OP_CALL, base, funcIdx);
+    if (pins) emit(OP_UNPIN, pins);
     tempTop_ = base + 1;
     if (!f->sig.result) {
         Operand o;
@@ -613,13 +626,23 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
             expect(Tok::RParen);
         }
         e = nullptr;
-        for (const NativeEntry* cand : overloads) {
-            if (cand->sig.params.size() != args.size()) continue;
-            bool ok = true;
-            for (size_t k = 0; k < args.size() && ok; ++k) ok = !cand->sig.params[k].byRef() && assignable(cand->sig.params[k].type, args[k]);
-            if (ok) {
-                e = cand;
-                break;
+        // first an overload the arguments fit without narrowing, then any that accepts them
+        for (int pass = 0; pass < 2 && !e; ++pass) {
+            for (const NativeEntry* cand : overloads) {
+                if (cand->sig.params.size() != args.size()) continue;
+                bool ok = true;
+                for (size_t k = 0; k < args.size() && ok; ++k) {
+                    Type* pt = cand->sig.params[k].type;
+                    ok = !cand->sig.params[k].byRef() && assignable(pt, args[k]);
+                    if (ok && pass == 0 && pt->isInteger() && args[k].type->isInteger() && args[k].k != Operand::K::Const)
+                        ok = intFits(args[k].type, pt);
+                    if (ok && pass == 0 && args[k].k == Operand::K::Const && pt->isInteger() && args[k].type->isInteger())
+                        ok = args[k].cv.i >= pt->lo && args[k].cv.i <= pt->hi;
+                }
+                if (ok) {
+                    e = cand;
+                    break;
+                }
             }
         }
         if (!e) errorAt("There is no overloaded version of '" + name + "' that can be called with these arguments", pos);
@@ -648,7 +671,9 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
         off = 2;
     }
     compileArgs(e->sig, base, off, pos);
+    int pins = argPins_;
     emit(OP_CALLN, base, nativeIndex(e));
+    if (pins) emit(OP_UNPIN, pins);
     tempTop_ = base + 1;
     if (!e->sig.result) return Operand{};
     return regOperand(base, e->sig.result, true);
@@ -714,7 +739,7 @@ Desig Compiler::hiddenWithBase(Desig d, int pos) {
         w.readOnly = true;
         return w;
     }
-    int p = addrOf(d, pos);
+    int p = addrOf(d, pos, 1);
     int slot = newLocal(T_.integer, "", true);
     emit(OP_MOV, slot, p);
     Desig w;

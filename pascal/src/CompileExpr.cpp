@@ -440,6 +440,12 @@ void Compiler::condJump(Operand c, bool jumpIf, std::vector<int>& list) {
         return;
     }
     int r = toReg(c);
+    if (c.temp && !fn_->code.empty() && fn_->code.back().op == OP_NOTB && fn_->code.back().a == r) {
+        // "if not x": test x with the opposite jump
+        r = fn_->code.back().b;
+        fn_->code.pop_back();
+        jumpIf = !jumpIf;
+    }
     list.push_back(emit(jumpIf ? OP_JT : OP_JF, r, -1));
 }
 
@@ -496,9 +502,25 @@ Operand Compiler::term(int dst, Type* dstType) {
     Operand a = factor();
     while (true) {
         Tok t = cur().kind;
-        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl && t != Tok::Shr) break;
+        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl && t != Tok::Shr && t != Tok::As) break;
         int pos = cur().pos;
         ++p_;
+        if (t == Tok::As) {
+            int cpos = cur().pos;
+            Type* ct = typeByName(ident());
+            if (!ct || ct->kind != TypeKind::Class) errorAt("Class type expected", cpos);
+            if (!a.type || (a.type->kind != TypeKind::Class && a.type->kind != TypeKind::Nil)) errorAt("Object expected", pos);
+            if (a.k == Operand::K::Const) {
+                a.type = ct;
+                continue;
+            }
+            int r = toReg(a);
+            int ci = int(prog_.classes.size());
+            prog_.classes.push_back(ct->cls);
+            emit(OP_CASTCHK, r, ci);
+            a.type = ct;
+            continue;
+        }
         Operand b = factor();
         a = binary(t, a, b, dst, dstType, pos);
     }
@@ -889,7 +911,9 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     if (!ta->isInteger() || !tb->isInteger()) notApplicable();
     bool narrow = intFits(ta, T_.cardinal) || intFits(ta, T_.integer);
     Type* rt = T_.int64;
-    if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor || op == Tok::Shl || op == Tok::Shr) {
+    if (op == Tok::Mod && b.k == Operand::K::Const && b.cv.i > INT32_MIN && b.cv.i <= INT32_MAX) {
+        rt = T_.integer;  // |x mod c| < |c|
+    } else if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor || op == Tok::Shl || op == Tok::Shr) {
         bool bothNarrow = narrow && (intFits(tb, T_.cardinal) || intFits(tb, T_.integer));
         if (bothNarrow) rt = (intFits(ta, T_.integer) && intFits(tb, T_.integer)) ? T_.integer : (op == Tok::Shl || op == Tok::Shr ? ta : T_.int64);
         if ((op == Tok::Shl || op == Tok::Shr) && narrow) rt = intFits(ta, T_.integer) ? T_.integer : T_.cardinal;

@@ -114,7 +114,7 @@ void Compiler::whileStmt() {
     fn_->lines.resize(linesBefore);
     expect(Tok::Do);
     tempTop_ = fixedTop_;
-    loops_.push_back({{}, {}, int(finallies_.size())});
+    loops_.push_back({{}, {}, int(finallies_.size()), pinCount_});
     int bodyStart = here();
     statement();
     int testPos = here();
@@ -136,7 +136,7 @@ void Compiler::whileStmt() {
 void Compiler::repeatStmt() {
     expect(Tok::Repeat);
     int top = here();
-    loops_.push_back({{}, {}, int(finallies_.size())});
+    loops_.push_back({{}, {}, int(finallies_.size()), pinCount_});
     while (!is(Tok::Until)) {
         statement();
         if (!accept(Tok::Semi)) break;
@@ -180,7 +180,7 @@ void Compiler::forStmt() {
     expect(Tok::Do);
     tempTop_ = fixedTop_;
     int skip = emit(down ? OP_JLT : OP_JLT, down ? counter : limReg, down ? limReg : counter, -1);
-    loops_.push_back({{}, {}, int(finallies_.size())});
+    loops_.push_back({{}, {}, int(finallies_.size()), pinCount_});
     int body = here();
     if (!direct) {
         Operand cv;
@@ -275,6 +275,7 @@ void Compiler::caseStmt() {
 void Compiler::withStmt() {
     expect(Tok::With);
     size_t n = 0;
+    int pinsBefore = pinCount_;
     do {
         int pos = cur().pos;
         Desig d = designator();
@@ -285,10 +286,13 @@ void Compiler::withStmt() {
     expect(Tok::Do);
     statement();
     withs_.resize(withs_.size() - n);
+    if (pinCount_ > pinsBefore) emit(OP_UNPIN, pinCount_ - pinsBefore);
+    pinCount_ = pinsBefore;
 }
 
 void Compiler::tryStmt() {
     expect(Tok::Try);
+    int tryPins = pinCount_;
     int modeSlot = -1, targetSlot = -1;
     bool isFinally = false;
     // find out which kind of try this is before compiling the body: scan for the
@@ -323,7 +327,7 @@ void Compiler::tryStmt() {
         finallies_.pop_back();
         int fin = here();
         for (int at : ctx.jumpsToStart) patch(at, fin);
-        fn_->handlers.push_back({start, end, fin, excSlot, modeSlot});
+        fn_->handlers.push_back({start, end, fin, excSlot, modeSlot, tryPins});
         while (!is(Tok::End_)) {
             statement();
             if (!accept(Tok::Semi)) break;
@@ -335,7 +339,7 @@ void Compiler::tryStmt() {
     expect(Tok::Except);
     int skip = emit(OP_JMP, -1);
     int handler = here();
-    fn_->handlers.push_back({start, end, handler, excSlot, -1});
+    fn_->handlers.push_back({start, end, handler, excSlot, -1, tryPins});
     excepts_.push_back({excSlot});
     std::vector<int> done;
     if (is(Tok::On)) {
@@ -437,6 +441,7 @@ void Compiler::emitExit() { jumpThroughFinally(0, exitJumps_); }
 void Compiler::emitLoopJump(bool isBreak) {
     if (loops_.empty()) error(isBreak ? "BREAK outside a loop" : "CONTINUE outside a loop");
     LoopCtx& l = loops_.back();
+    if (pinCount_ > l.pinDepth) emit(OP_UNPIN, pinCount_ - l.pinDepth);
     jumpThroughFinally(l.finallyDepth, isBreak ? l.breaks : l.continues);
 }
 

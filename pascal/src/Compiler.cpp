@@ -80,7 +80,8 @@ int Compiler::newLocal(Type* t, const std::string& name, bool byRef) {
     while (slot < int(slotKind_.size()) && slotKind_[size_t(slot)] != 0) ++slot;
     bool managed = !byRef && isManaged(t);
     markSlot(slot, managed);
-    fixedTop_ = tempTop_ = slot + 1;
+    fixedTop_ = slot + 1;
+    tempTop_ = std::max(tempTop_, fixedTop_);
     if (!byRef && t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set)
         fn_->initBlocks.emplace_back(slot, t->bt);
     fn_->vars.push_back({name, t, slot, byRef});
@@ -117,6 +118,15 @@ void Compiler::endFunction() {
     f->managedSlots.clear();
     for (int s = firstOwned; s < int(slotKind_.size()); ++s)
         if (slotKind_[size_t(s)] == 2) f->managedSlots.push_back(s);
+    // managed slots must start empty; declared variables start at zero as in the
+    // original engine (temps need not)
+    f->entryZero.clear();
+    for (int s : f->managedSlots)
+        if (s >= f->zeroFrom) f->entryZero.push_back(s);
+    for (const VarInfo& v : f->vars)
+        if (v.slot >= f->zeroFrom && slotKind_[size_t(v.slot)] == 1) f->entryZero.push_back(v.slot);
+    std::sort(f->entryZero.begin(), f->entryZero.end());
+    f->entryZero.erase(std::unique(f->entryZero.begin(), f->entryZero.end()), f->entryZero.end());
     f->defined = true;
 }
 
@@ -595,6 +605,14 @@ Type* Compiler::arrayType(const std::string& name) {
             if (it->name == "Integer" || it->name == "Int64" || it->name == "Cardinal") errorAt("Array too large", pos);
         }
         if (hi - lo + 1 > (int64_t(1) << 26) || hi < lo) errorAt("Array too large", pos);
+        // every slot of a static array is allocated up front: bound the total
+        auto slots = [](Type* ty) -> int64_t {
+            int64_t n = 1;
+            for (Type* t2 = ty; t2 && t2->kind == TypeKind::StaticArray; t2 = t2->elem) n *= (t2->hi - t2->lo + 1);
+            return n;
+        };
+        if ((hi - lo + 1) * std::max<int64_t>(1, slots(el) * std::max<int64_t>(1, int64_t(el->kind == TypeKind::Record ? el->fields.size() : 1))) > (int64_t(1) << 26))
+            errorAt("Array too large", pos);
         Type* t = prog_.types.make(TypeKind::StaticArray, k == 0 && !name.empty() ? name : "array[" + std::to_string(lo) + ".." + std::to_string(hi) + "] of " + typeName(el));
         t->index = it;
         t->lo = lo;

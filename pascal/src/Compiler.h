@@ -94,6 +94,7 @@ struct Desig {
 struct LoopCtx {
     std::vector<int> breaks, continues;
     int finallyDepth;
+    int pinDepth;
 };
 
 struct FinallyCtx {
@@ -183,7 +184,9 @@ private:
     void member(Desig& d, const std::string& name, int pos);
     Operand readDesig(Desig& d, int dst = -1);
     void storeDesig(Desig& d, Operand v, int pos);
-    int addrOf(Desig& d, int pos);
+    // Pointer to the designated slot. With pin, every block on the path is kept
+    // alive (on the VM's pin stack) while the pointer is in use.
+    int addrOf(Desig& d, int pos, int pin = 0);
     Operand callDesig(Desig& d, bool wantValue);
     Operand callScript(int funcIdx, int pos);
     Operand callNative(const std::vector<const NativeEntry*>& overloads, int selfReg, int pos, const std::string& name);
@@ -241,6 +244,8 @@ private:
     struct WithScope { Desig base; };
     std::vector<WithScope> withs_;
     int depth_ = 0;
+    int pinCount_ = 0;  // pins taken for the var arguments of the call being compiled
+    int argPins_ = 0;   // pins of the last argument list
     std::map<int, int> forwardPos_;  // function index -> declaration position
     std::unordered_map<const NativeEntry*, int> nativeIdx_;
     std::vector<std::pair<std::string, int>> unusedCheck_;

@@ -119,6 +119,7 @@ void NativeCall::returnObject(Object* obj, bool owned) {
     slots_[0].p = nullptr;
     if (obj) {
         auto* box = new ObjBox;
+        box->pins = 0;
         box->rc = 1;
         box->tag = HeapTag::Object;
         box->inst = obj;
@@ -315,6 +316,7 @@ bool Engine::SetVarToInstance(std::string_view name, Object* obj) {
         slot.p = nullptr;
         if (obj) {
             auto* box = new ObjBox;
+            box->pins = 0;
             box->rc = 1;
             box->tag = HeapTag::Object;
             box->inst = obj;
@@ -418,7 +420,14 @@ static RuntimeErrorInfo stoppedInfo() {
 bool Engine::Execute() {
     Impl& d = *impl_;
     if (!d.prog) return false;
-    if (d.vm->activeRuns() == 0) d.vm->stopFlag.store(false);
+    if (d.vm->activeRuns() > 0) {
+        // the globals belong to the run in progress
+        d.error = {};
+        d.error.text = "The script is already running";
+        d.hasError = true;
+        return false;
+    }
+    d.vm->stopFlag.store(false);
     d.hasError = false;
     d.error = {};
     d.vm->resetGlobals();

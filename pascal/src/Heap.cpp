@@ -27,6 +27,7 @@ StrRep* newStr(int64_t len, int64_t cap) {
     auto* s = static_cast<StrRep*>(allocOrThrow(sizeof(StrRep) + size_t(cap) + 1));
     s->rc = 1;
     s->tag = HeapTag::String;
+    s->pins = 0;
     s->len = len;
     s->cap = cap;
     s->data()[len] = 0;
@@ -99,6 +100,7 @@ Block* newBlock(const BlockType* bt, int64_t count) {
     auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(count) * sizeof(Value)));
     b->rc = 1;
     b->tag = HeapTag::Block;
+    b->pins = 0;
     b->lo = bt->isArray ? bt->lo : 0;
     b->count = count;
     b->bt = bt;
@@ -113,6 +115,7 @@ Block* cloneBlock(Block* b) {
     auto* c = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(b->count) * sizeof(Value)));
     std::memcpy(c, b, sizeof(Block) + size_t(b->count) * sizeof(Value));
     c->rc = 1;
+    c->pins = 0;
     Value* v = c->v();
     for (int64_t i = 0; i < c->count; ++i)
         if (b->bt->managed(i)) incRef(v[i].p);
@@ -129,6 +132,7 @@ void setBlockLength(Value* slot, const BlockType* bt, int64_t len) {
     auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(len) * sizeof(Value)));
     b->rc = 1;
     b->tag = HeapTag::Block;
+    b->pins = 0;
     b->lo = 0;
     b->count = len;
     b->bt = bt;

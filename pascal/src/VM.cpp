@@ -94,17 +94,40 @@ Value* VM::topOfStack() const {
     return f.base + f.fn->frameSize;
 }
 
+void VM::unpinTo(size_t height) {
+    while (pins_.size() > height) {
+        RcObj* p = pins_.back();
+        pins_.pop_back();
+        unpin(p);
+    }
+}
+
 void VM::releaseFrame(const CallFrame& f, bool keepResult) {
+    unpinTo(f.pinBase);
     const Function* fn = f.fn;
     Value* b = f.base;
     for (int s : fn->managedSlots)
         if (!(keepResult && s == 0)) decRef(b[s].p);
-    int from = fn->index == 0 ? prog_->nglobals : (keepResult ? 1 : 0);
-    if (fn->frameSize > from) std::memset(b + from, 0, size_t(fn->frameSize - from) * sizeof(Value));
+}
+
+void VM::unwindTo(size_t entry) {
+    while (frames_.size() > entry) {
+        CallFrame f = frames_.back();
+        releaseFrame(f, false);
+        frames_.pop_back();
+        if (!frames_.empty()) scrubCaller(frames_.back(), f.base, false);
+    }
+}
+
+void VM::scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult) {
+    int a = int(calleeBase - caller.base);
+    const auto& ms = caller.fn->managedSlots;
+    for (auto it = std::lower_bound(ms.begin(), ms.end(), keepResult ? a + 1 : a); it != ms.end(); ++it) caller.base[*it].p = nullptr;
 }
 
 ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg) {
     auto* box = new ObjBox;
+    box->pins = 0;
     box->rc = 1;
     box->tag = HeapTag::Object;
     box->inst = new ExceptionObject(msg);
@@ -169,7 +192,7 @@ void VM::runMain() {
     if (!frames_.empty()) throw Uncaught{makeException(classes.exception, "The main block is already running")};
     std::memset(base + prog_->nglobals, 0, size_t(m->frameSize - prog_->nglobals) * sizeof(Value));
     for (auto& [slot, bt] : m->initBlocks) base[slot].p = newBlock(bt);
-    frames_.push_back({m, m->code.data(), base});
+    frames_.push_back({m, m->code.data(), base, pins_.size()});
     execute(entry);
 }
 
@@ -187,7 +210,7 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
     for (auto& [slot, bt] : f->initBlocks) base[slot].p = newBlock(bt);
     size_t entry = frames_.size();
     // a pseudo-instruction the callee returns to: RET of the callee stops at entry
-    frames_.push_back({f, f->code.data(), base});
+    frames_.push_back({f, f->code.data(), base, pins_.size()});
     execute(entry);
     Value r = base[0];
     base[0].i = 0;
@@ -200,7 +223,19 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
         goto raise;                                            \
     } while (0)
 
+// Running out of memory ends the run as a runtime error of the script.
 void VM::execute(size_t entry) {
+    try {
+        executeLoop(entry);
+    } catch (const std::bad_alloc&) {
+        ObjBox* box = makeException(classes.exception, "Out of memory");
+        if (frames_.size() > entry) locate(box, frames_.back());
+        unwindTo(entry);
+        throw Uncaught{box};
+    }
+}
+
+void VM::executeLoop(size_t entry) {
     static const void* const labels[] = {
 #define PASCAL_OP_LABEL(n) &&L_##n,
         PASCAL_OPCODES(PASCAL_OP_LABEL)
@@ -234,8 +269,12 @@ L_LINE: {
         rowCol(le.pos, ev.row, ev.col);
         try {
             engine.OnLine(engine, ev);
+        } catch (const Aborted&) {
+            goto stopped;
         } catch (const std::exception& ex) {
             PASCAL_ERR(classes.exception, ex.what());
+        } catch (...) {
+            PASCAL_ERR(classes.exception, "Unknown exception in the line event");
         }
         if (stop.load(std::memory_order_relaxed)) goto stopped;
     }
@@ -258,6 +297,13 @@ L_STOREREF: *R[A].ref = R[B]; NEXT();
 L_STOREREFM: assignManaged(*R[A].ref, R[B].p); NEXT();
 L_PTRL: R[A].ref = &R[B]; NEXT();
 L_PTRG: R[A].ref = &G[B]; NEXT();
+L_PIN: {
+    RcObj* p = R[B].ref->p;
+    pin(p);
+    pins_.push_back(p);
+    NEXT();
+}
+L_UNPIN: unpinTo(pins_.size() - size_t(A)); NEXT();
 L_PTRF: {
     Block* b = writableBlock(R[B].ref);
     R[A].ref = &b->v()[C];
@@ -422,7 +468,13 @@ L_JEQI: if (R[A].i == B) JUMP(C); NEXT();
 L_JNEI: if (R[A].i != B) JUMP(C); NEXT();
 L_FORI: if (R[A].i < R[B].i) { ++R[A].i; JUMP(C); } NEXT();
 L_FORD: if (R[A].i > R[B].i) { --R[A].i; JUMP(C); } NEXT();
-L_CONCAT: concatStr(&R[A], R[B].p, R[C].p); NEXT();
+L_CONCAT:
+    try {
+        concatStr(&R[A], R[B].p, R[C].p);
+    } catch (const std::bad_alloc&) {
+        PASCAL_ERR(classes.exception, "Out of memory");
+    }
+    NEXT();
 L_CHSTR: {
     StrRep* s = newStr(1);
     s->data()[0] = char(R[B].i);
@@ -510,7 +562,8 @@ L_NEWBLK: {
 L_SETLEN: {
     Value* slot = R[A].ref;
     int64_t n = R[B].i;
-    if (n > (int64_t(1) << 31)) PASCAL_ERR(classes.rangeError, "Out of memory");
+    if (n > (int64_t(1) << 30)) PASCAL_ERR(classes.exception, "Out of memory");
+    try {
     if (C < 0) {
         if (n <= 0) {
             releaseSlot(*slot);
@@ -523,6 +576,9 @@ L_SETLEN: {
         }
     } else {
         setBlockLength(slot, prog_->blockTypes[size_t(C)], n);
+    }
+    } catch (const std::bad_alloc&) {
+        PASCAL_ERR(classes.exception, "Out of memory");
     }
     NEXT();
 }
@@ -554,10 +610,10 @@ L_CALL: {
         }
     }
     nb[0].i = 0;
-    if (f->frameSize > f->zeroFrom) std::memset(nb + f->zeroFrom, 0, size_t(f->frameSize - f->zeroFrom) * sizeof(Value));
+    for (int s : f->entryZero) nb[s].p = nullptr;
     for (auto& [slot, bt] : f->initBlocks) nb[slot].p = newBlock(bt);
     fr->ip = ip;
-    frames_.push_back({f, f->code.data(), nb});
+    frames_.push_back({f, f->code.data(), nb, pins_.size()});
     fr = &frames_.back();
     fn = f;
     code = f->code.data();
@@ -589,15 +645,19 @@ L_CALLN: {
         PASCAL_ERR(classes.exception, ex.what());
     } catch (const std::exception& ex) {
         PASCAL_ERR(classes.exception, ex.what());
+    } catch (...) {
+        PASCAL_ERR(classes.exception, "Unknown exception in native routine " + e->sig.name);
     }
     if (__builtin_expect(stop.load(std::memory_order_relaxed), 0)) goto stopped;
     NEXT();
 }
 L_RET: {
     releaseFrame(*fr, true);
+    Value* calleeBase = R;
     frames_.pop_back();
     if (frames_.size() <= entry) return;
     fr = &frames_.back();
+    scrubCaller(*fr, calleeBase, true);
     fn = fr->fn;
     code = fn->code.data();
     ip = fr->ip + 1;
@@ -646,6 +706,11 @@ L_EXCMSG: {
     decRef(old);
     NEXT();
 }
+L_CASTCHK: {
+    auto* box = static_cast<ObjBox*>(R[A].p);
+    if (box && !box->cls->inherits(prog_->classes[size_t(B)])) PASCAL_ERR(classes.exception, "Invalid class typecast");
+    NEXT();
+}
 L_ERROR: PASCAL_ERR(classes.exception, "Invalid instruction");
 
 raise: {
@@ -666,16 +731,19 @@ raise: {
             decRef(old);
             pending = nullptr;
             if (h->modeSlot >= 0) R[h->modeSlot].i = 1;
+            unpinTo(fr->pinBase + size_t(h->pinDepth));
             ip = code + h->handler;
             DISPATCH();
         }
         releaseFrame(*fr, false);
+        Value* calleeBase = R;
         frames_.pop_back();
         if (frames_.size() <= entry) {
             ObjBox* box = pending;
             throw Uncaught{box};
         }
         fr = &frames_.back();
+        scrubCaller(*fr, calleeBase, false);
         fn = fr->fn;
         code = fn->code.data();
         R = fr->base;
@@ -684,10 +752,7 @@ raise: {
 
 stopped: {
     fr->ip = ip;
-    while (frames_.size() > entry) {
-        releaseFrame(frames_.back(), false);
-        frames_.pop_back();
-    }
+    unwindTo(entry);
     throw Aborted{};
 }
 #undef DISPATCH

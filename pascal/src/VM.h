@@ -39,6 +39,7 @@ struct CallFrame {
     const Function* fn;
     const Ins* ip;   // the instruction being executed (the CALL while a callee runs)
     Value* base;
+    size_t pinBase;  // height of the pin stack when the frame was entered
 };
 
 struct StdClasses {
@@ -77,10 +78,19 @@ public:
 
 private:
     void execute(size_t entry);
+    void executeLoop(size_t entry);
     Value* topOfStack() const;
     void releaseFrame(const CallFrame& f, bool keepResult);
+    void unwindTo(size_t entry);
+    // After a callee frame at calleeBase is gone: the caller's managed slots it
+    // overlapped hold values the callee already released or raw data.
+    static void scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult);
+
+    void unpinTo(size_t height);
 
     Program* prog_ = nullptr;
+    // Blocks kept alive while a var argument points into them.
+    std::vector<RcObj*> pins_;
     std::unique_ptr<Value[]> stack_;
     Value* stackEnd_ = nullptr;
     std::vector<CallFrame> frames_;

@@ -30,6 +30,10 @@ enum class HeapTag : uint8_t { String, Block, Object };
 struct RcObj {
     int32_t rc;
     HeapTag tag;
+    uint8_t pad;
+    // Var arguments pointing into a block keep it from being freed without
+    // counting as a sharer (which would make the next write copy it).
+    uint16_t pins;
 };
 
 // Copy-on-write 8-bit string; the empty string is the null pointer.
@@ -71,7 +75,9 @@ struct ObjBox : RcObj {
 
 inline void incRef(RcObj* p) { if (p) ++p->rc; }
 void freeHeap(RcObj* p);
-inline void decRef(RcObj* p) { if (p && --p->rc == 0) freeHeap(p); }
+inline void decRef(RcObj* p) { if (p && --p->rc == 0 && p->pins == 0) freeHeap(p); }
+inline void pin(RcObj* p) { if (p) ++p->pins; }
+inline void unpin(RcObj* p) { if (p && --p->pins == 0 && p->rc == 0) freeHeap(p); }
 
 // Strings
 StrRep* newStr(int64_t len, int64_t cap = 0);

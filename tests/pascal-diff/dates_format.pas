@@ -1,6 +1,6 @@
 program dates_format;
 { FormatDateTime on fixed dates built with EncodeDate and EncodeTime (never the
-  clock): every listed specifier, 12-hour clock, quoted literals; DecodeDate,
+  clock): every listed pattern letter, 12-hour clock, quoted literals; DecodeDate,
   DecodeTime, DayOfWeek and date arithmetic on TDateTime values. }
 uses SysUtils;
 

@@ -188,6 +188,27 @@ end.)"));
     EXPECT_EQ(h.out, "");
 }
 
+TEST(Embedding, StopInsideANestedCallEndsTheOuterRunToo) {
+    Harness h;
+    h.registerMore = [](pascal::Engine& e) {
+        e.AddFunction([](pascal::NativeCall& c) {
+            try {
+                c.engine().ExecuteFunction({}, "Endless");
+            } catch (const pascal::ScriptError&) {
+                ADD_FAILURE() << "a stop inside a nested call is not an ordinary error";
+            }
+        }, "procedure Sleep(nMiliSeconds: integer);");
+        e.AddFunction([](pascal::NativeCall& c) { c.engine().Stop(); }, "procedure QuilloScriptEnd;");
+        e.AddFunction([](pascal::NativeCall&) { throw 42; }, "procedure Odd;");
+    };
+    EXPECT_FALSE(h.run("program P;\nprocedure Endless;\nvar i: Integer;\nbegin\n  while True do begin Inc(i); if i = 1000 then QuilloScriptEnd; end;\nend;\n"
+                       "begin\n  Sleep(1);\n  Writeln('not reached');\nend."));
+    EXPECT_EQ(h.engine.ExecError().text, "Script stopped");
+    EXPECT_EQ(h.out, "");
+    EXPECT_FALSE(h.run("program P;\nbegin\n  Odd;\nend."));
+    EXPECT_EQ(h.engine.ExecError().text, "Unknown exception in native routine Odd");
+}
+
 TEST(Embedding, EventsRunInOrderAndBindVariables) {
     struct Counter : pascal::Object {
         int64_t value = 0;

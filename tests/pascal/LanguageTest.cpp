@@ -68,6 +68,23 @@ const Case kCases[] = {
      "function Sum(const v: array of Integer): Integer;\nvar i: Integer;\nbegin Result := 0; for i := Low(v) to High(v) do Result := Result + v[i]; end;\n"
      "begin\n Writeln(Names[1] + IntToStr(Limit) + IntToStr(Total + Sum([1, 2, 3])) + Format(' %d-%s-%.2f', [7, 'x', 1.5]));\nend.",
      "b6106 7-x-1.50\n"},
+    {"var arguments and with keep their arrays alive when the callee resizes them",
+     "type TR = record S: string; N: Integer; end;\nvar A: array of Integer; R: TR; Q: array of TR; i: Integer;\n"
+     "procedure P(var x: Integer); begin SetLength(A, 1000); for i := 0 to 999 do A[i] := i; x := 5; end;\n"
+     "procedure P2(var s: string); begin R.S := 'other'; s := 'late'; end;\n"
+     "function F: Integer; begin SetLength(A, 0); Result := 1; end;\n"
+     "procedure P3(var x: Integer; y: Integer); begin x := y; end;\n"
+     "procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t; end;\n"
+     "begin\n SetLength(A, 1); P(A[0]); Writeln(IntToStr(A[0]) + ' ' + IntToStr(Length(A)));\n"
+     " R.S := 'first'; P2(R.S); Writeln(R.S);\n SetLength(A, 1); P3(A[0], F); Writeln(IntToStr(Length(A)));\n"
+     " SetLength(Q, 2);\n with Q[1] do begin SetLength(Q, 0); S := 'gone'; N := 1; end;\n"
+     " SetLength(A, 2); A[0] := 1; A[1] := 2; Swap(A[0], A[1]); Writeln(IntToStr(Length(Q)) + IntToStr(A[0]) + IntToStr(A[1]));\nend.",
+     "0 1000\nlate\n0\n021\n"},
+    {"local variables start at zero on every call",
+     "function F(n: Integer): Integer;\nvar x: Integer; b: Boolean; s: string;\n"
+     "begin if n > 0 then begin x := 99; b := True; s := 'set'; end; Result := x; if b then Result := Result + 1; if s <> '' then Result := Result + 1; end;\n"
+     "begin\n Writeln(IntToStr(F(1)) + ' ' + IntToStr(F(0)));\nend.",
+     "101 0\n"},
     {"repeat, while, downto",
      "var i, n: Integer; s: string;\nbegin\n i := 0; repeat Inc(i, 2) until i >= 7;\n n := 0; while n < 100 do n := n * 2 + 1;\n"
      " s := ''; for i := 3 downto 1 do s := s + IntToStr(i);\n Writeln(IntToStr(i) + ' ' + IntToStr(n) + ' ' + s);\nend.",
