@@ -368,6 +368,7 @@ namespace {
 
 TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
 {
+    const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     const QByteArray saved = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":4711");
     const bool ran = host.run({
@@ -379,7 +380,10 @@ TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
         "  if not SendKeyPressToWindow('Some Window', 'ENTER', 0) then Writeln('not posted');",
         "end.",
     });
-    qputenv("DISPLAY", saved);
+    if (hadDisplay)
+        qputenv("DISPLAY", saved);
+    else
+        qunsetenv("DISPLAY");
     ASSERT_TRUE(ran) << host.error().toStdString();
     EXPECT_EQ(host.lines, (QStringList{"SendString Error: no X display", "not typed",
                                        "SendKeyPress Error: no X display", "not pressed",

@@ -181,13 +181,16 @@ protected:
         if (!xvfb->waitForStarted() || !xvfb->waitForReadyRead(10000))
             return;
         display = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
+        hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
         savedDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display.toLatin1());
     }
     static void TearDownTestSuite()
     {
-        if (!display.isEmpty())
+        if (!display.isEmpty() && hadDisplay)
             qputenv("DISPLAY", savedDisplay);
+        else if (!display.isEmpty())
+            qunsetenv("DISPLAY");
         if (xvfb) {
             xvfb->terminate();
             xvfb->waitForFinished(3000);
@@ -218,6 +221,7 @@ protected:
     static inline QProcess* xvfb = nullptr;
     static inline QString display;
     static inline QByteArray savedDisplay;
+    static inline bool hadDisplay = false;
 };
 
 TEST_F(KeyboardScripts, TypesIntoTheWindowFoundByItsTitle)
