@@ -136,7 +136,7 @@ void GoToAddress(HostContext& host, const QString& address)
     browser::PageDriver* page = host.navigationPage();
     if (!page)
         return;
-    const browser::Outcome accepted = browser::navigateAndWait(*page, QUrl(address));
+    const browser::Outcome accepted = browser::navigateAndWait(*page, QUrl::fromUserInput(address));
     if (!accepted.ok)
         throw std::runtime_error(ScriptText(accepted.error));
 }
