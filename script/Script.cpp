@@ -235,6 +235,11 @@ void TScriptForm::LoadSelectedScript(ScriptTreeView* tree, int index)
     } else {
         path = GenericDir + QStringLiteral("Template.nbs");
     }
+    LoadScriptFile(path);
+}
+
+void TScriptForm::LoadScriptFile(const QString& path)
+{
     CurrentScriptPath = path;
     ScriptFileName = path;
     const QStringList lines = readScriptFile(path);
@@ -520,7 +525,8 @@ void TScriptForm::connectExternalEvents(browser::PageDriver* page)
     m_eventConnections.clear();
     m_eventsSource = page;
     m_eventConnections.append(connect(page, &browser::PageDriver::documentComplete, this,
-                                      [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); }));
+                                      [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); },
+                                      Qt::QueuedConnection));
     m_eventConnections.append(connect(page, &browser::PageDriver::quit, this, [this] {
         if (m_externalBrowser)
             m_externalBrowser->hideBar(QLatin1String(kPluginBarId));

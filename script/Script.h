@@ -71,13 +71,19 @@ public:
     bool ResumeRequested = false;
 
     void LoadSelectedScript(ScriptTreeView* tree, int index);
+    // Loads a script file into the editor (CurrentScriptPath, ScriptFileName, the
+    // text, an empty output pane). A file that cannot be read throws and leaves
+    // the editor text as it was.
+    void LoadScriptFile(const QString& path);
     bool CompileScript();
     bool ExecuteScript();
     void RunSelectedScript(bool resetBrowser);
     bool CompileAndRunLines(const QStringList& lines);
     // The embedded browser's page-load protocol: calls OnDocumentComplete(address)
     // through whichever engine holds a script. Errors of the call are thrown
-    // (pascal::ScriptError) to the caller, whose error box shows them.
+    // (pascal::ScriptError) to the caller, whose error box shows them. Callers
+    // deliver the browser's completion events through the event loop (a queued
+    // connection): page functions then may wait on the page.
     void DocumentCompleted(const QString& address);
     // The function-link check after a page load: restarts the selected script
     // when the address names one of FunctionAddresses.

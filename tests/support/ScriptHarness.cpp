@@ -98,7 +98,8 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
         browser::navigateAndWait(page, QUrl(QStringLiteral("about:blank")));
         m_host->setScriptBrowser(&page);
         m_connections.append(QObject::connect(&page, &browser::PageDriver::documentComplete, m_host.get(),
-                                              [this](const QUrl& url, bool top) { delivered(url, top); }));
+                                              [this](const QUrl& url, bool top) { delivered(url, top); },
+                                              Qt::QueuedConnection));
     } else {
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);

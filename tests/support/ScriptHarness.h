@@ -63,7 +63,7 @@ public:
     bool loadUrl(const QUrl& url);
 
     // Dispatches events until the predicate holds or the timeout passes.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
     // Until the script calls QuilloScriptEnd.
     bool waitForEnd(int timeoutMs = 30000);
     // Until a top document completes after the call (counted from loads()).

@@ -1,0 +1,147 @@
+// qscript --browser on both browsers: the output pane on standard output while
+// the script runs, and the exit status of each way a run ends.
+#include "ScriptHarness.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quillo::script::test;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    QString out;
+    bool sawOutputWhileRunning = false;
+};
+
+class QscriptBrowser : public ::testing::TestWithParam<bool> {
+protected:
+    QTemporaryDir dir;
+
+    // Runs qscript --browser on the script text while this process serves the site.
+    RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
+                  const QString& waitForLine = {})
+    {
+        ScriptHarness::site();
+        const QString file = dir.filePath("script.nbs");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+        f.close();
+        QStringList args{"--browser"};
+        if (GetParam())
+            args << "--external";
+        args << options << file << switches;
+        QProcess p;
+        p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
+        p.setArguments(args);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start();
+        RunResult r;
+        QByteArray out;
+        auto read = [&] { out += p.readAllStandardOutput(); };
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, read);
+        const bool finished = ScriptHarness::waitUntil(
+            [&] {
+                if (!waitForLine.isEmpty() && p.state() == QProcess::Running
+                    && QString::fromUtf8(out).split('\n').contains(waitForLine))
+                    r.sawOutputWhileRunning = true;
+                return p.state() == QProcess::NotRunning;
+            },
+            90000);
+        EXPECT_TRUE(finished);
+        if (!finished)
+            p.kill(), p.waitForFinished();
+        read();
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(out);
+        return r;
+    }
+    QString url(const QString& page) { return ScriptHarness::page(page).toString(); }
+    QStringList lines(const RunResult& r) { return r.out.split('\n'); }
+};
+
+std::string browserName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "External" : "Embedded";
+}
+
+} // namespace
+
+TEST_P(QscriptBrowser, EndsWithZeroWhenTheScriptEnds)
+{
+    const RunResult r = run(QStringLiteral("program Ends;\n"
+                                     "procedure OnDocumentComplete(URL : string);\n"
+                                     "begin\n"
+                                     "  Writeln('page ' + URL);\n"
+                                     "  if IsPartOf('target.html', URL) then\n"
+                                     "  begin\n"
+                                     "    Writeln('param ' + GetArrayParam(2));\n"
+                                     "    QuilloScriptEnd;\n"
+                                     "  end;\n"
+                                     "end;\n"
+                                     "begin\n"
+                                     "  Navigate('%1');\n"
+                                     "end.\n")
+                          .arg(url("target.html")),
+                      {}, {"/PARAM2", "second value"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    const QStringList out = lines(r);
+    EXPECT_TRUE(out.contains("Compiled successfully"));
+    EXPECT_LT(out.indexOf("Successfully executed"), out.indexOf("page " + url("target.html")));
+    EXPECT_TRUE(out.contains("param second value")) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithOneOnACompileError)
+{
+    const RunResult r = run("program Broken;\nbegin\n  Navigate('x', 'y');\nend.\n");
+    EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    EXPECT_TRUE(lines(r).contains("Compilation failed"));
+    EXPECT_FALSE(r.out.contains("executed"));
+}
+
+TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfTheMainBlock)
+{
+    const RunResult r = run("program Fails;\nvar n: Integer;\nbegin\n  n := 0;\n  n := 5 div n;\nend.\n");
+    EXPECT_EQ(r.status, 2) << r.out.toStdString();
+    EXPECT_TRUE(QRegularExpression("\n\\S[^\n]* at 0\\.\\d+\n").match(r.out).hasMatch()) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
+{
+    const RunResult r = run(QStringLiteral("program PageFails;\n"
+                                     "procedure OnDocumentComplete(URL : string);\n"
+                                     "var s: TStringList;\n"
+                                     "begin\n"
+                                     "  s := TStringList.Create;\n"
+                                     "  Writeln(s[3]);\n"
+                                     "end;\n"
+                                     "begin\n"
+                                     "  Navigate('%1');\n"
+                                     "end.\n")
+                          .arg(url("target.html")));
+    EXPECT_EQ(r.status, 2) << r.out.toStdString();
+    EXPECT_TRUE(lines(r).contains("Successfully executed"));
+    EXPECT_TRUE(r.out.contains("out of bounds")) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
+{
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\nend.\n", {"--timeout", "3"}, {},
+                      "Successfully executed");
+    EXPECT_EQ(r.status, 3) << r.out.toStdString();
+    // The output pane reached standard output while the script still ran.
+    EXPECT_TRUE(r.sawOutputWhileRunning);
+    EXPECT_TRUE(lines(r).contains("waiting"));
+}
+
+TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
+{
+    const RunResult r = run("program P;\nbegin\nend.\n", {"--timeout", "zero"});
+    EXPECT_EQ(r.status, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QscriptBrowser, ::testing::Values(false, true), browserName);
