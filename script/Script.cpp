@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -141,6 +142,9 @@ TScriptForm::TScriptForm(QWidget* parent) : QWidget(parent)
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    SynEditor->setFont(fixed);
+    Memo2->setFont(fixed);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(SynEditor);
     splitter->addWidget(Memo2);

@@ -109,7 +109,7 @@ TEST_P(Protocol, ARuntimeErrorInTheEventIsRaisedAtEveryPageLoad)
     ASSERT_TRUE(h.load("target.html"));
     ASSERT_EQ(h.errors().size(), 1);
     const QString text = h.errors().first();
-    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text, "Division by zero");
     ASSERT_TRUE(h.load("links.html"));
     EXPECT_EQ(h.errors(), (QStringList{text, text}));
     EXPECT_EQ(linesStartingWith("doc ").size(), 2);
