@@ -473,8 +473,7 @@ void TScriptForm::OpenInExternalBrowser(const QString& address)
                 if (ping.ok && (url == QUrl(QStringLiteral("about:blank"))
                                 || ping.result.value("url").toString() != QLatin1String("about:blank")))
                     break;
-                if (!ping.ok)
-                    browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
+                browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
             }
         }
     }
@@ -543,10 +542,8 @@ void TScriptForm::connectExternalEvents(browser::PageDriver* page)
 
 bool TScriptForm::event(QEvent* e)
 {
-#ifdef QUILLO_HAS_KEYBOARD_FUNCTIONS
     if (int(e->type()) == kDeferredKeysEvent && HandleKeyboardEvent(*this, e))
         return true;
-#endif
     return QWidget::event(e);
 }
 
