@@ -145,3 +145,45 @@ TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QscriptBrowser, ::testing::Values(false, true), browserName);
+
+TEST_P(QscriptBrowser, LogsInFillsAFormSubmitsItAndReadsATableCell)
+{
+    ScriptHarness::site().clearSubmissions();
+    // The attached window's document is the one taken when attaching: on the
+    // stand-alone browser the script attaches at every page.
+    const QString attach = GetParam() ? "GetActiveBrowserWindow;" : "";
+    const RunResult r = run(QStringLiteral(R"(program Order;
+var price: string;
+procedure OnDocumentComplete(URL : string);
+begin
+  %1
+  if IsPartOf('login.html', URL) then begin
+    Fill('user', 'alice');
+    Fill('pass', 'secret');
+    ClickButton('signin');
+  end else if IsPartOf('welcome.html', URL) then
+    Navigate('%2')
+  else if IsPartOf('order.html', URL) then begin
+    price := GetTableCell(0, 2, 1);
+    Fill('item', GetTableCell(0, 2, 0));
+    SelectListItem('quantity', '2');
+    CheckRadioValue('delivery', 'express');
+    FillTextArea('note', 'Price ' + price);
+    SubmitForm('order');
+  end else if IsPartOf('/submit', URL) then
+    QuilloScriptEnd;
+end;
+begin
+  Navigate('%3');
+end.
+)")
+                                .arg(attach, url("order.html"), url("login.html")));
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("secret")) << r.out.toStdString();
+    const auto posts = ScriptHarness::site().submissions();
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_EQ(posts.last().value("item"), "Notebook");
+    EXPECT_EQ(posts.last().value("quantity"), "2");
+    EXPECT_EQ(posts.last().value("delivery"), "express");
+    EXPECT_EQ(posts.last().value("note"), "Price 2.50");
+}
