@@ -303,6 +303,14 @@ void TScriptForm::RunSelectedScript(bool resetBrowser)
 {
     if (!ScriptTree || ScriptTree->selectedCount() != 1)
         return;
+    if (PSScript.Running()) {
+        // Started while a run waits (a function link followed during Sleep, a
+        // message box): that run is stopped, and this one starts once it has
+        // unwound; its program cannot be replaced under it.
+        PSScript.Stop();
+        QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
+        return;
+    }
     m_state.RunIndex = 0;
     try {
         LoadSelectedScript(ScriptTree, 0);
