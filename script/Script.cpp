@@ -125,7 +125,10 @@ QStringList TemplateLines()
 }
 
 struct TScriptForm::Objects {
-    explicit Objects(TScriptForm* form) : self(form), memo1(form->SynEditor), memo2(form->Memo2) {}
+    explicit Objects(TScriptForm* form)
+        : self(form), memo1(form->SynEditor), memo2(form->Memo2, [form](const QString& line) { form->trace(line); })
+    {
+    }
     FormObject self;
     MemoObject memo1;
     MemoObject memo2;

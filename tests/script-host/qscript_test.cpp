@@ -130,12 +130,13 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
 
 TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
 {
-    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\nend.\n", {"--timeout", "3"}, {},
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n", {"--timeout", "3"}, {},
                       "Successfully executed");
     EXPECT_EQ(r.status, 3) << r.out.toStdString();
     // The output pane reached standard output while the script still ran.
     EXPECT_TRUE(r.sawOutputWhileRunning);
     EXPECT_TRUE(lines(r).contains("waiting"));
+    EXPECT_TRUE(lines(r).contains("added"));
 }
 
 TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
