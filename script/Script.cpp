@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include "Global.h"
 #include "HostClasses.h"
 #include "Lang.h"
 #include "Prompts.h"
@@ -174,6 +175,15 @@ TScriptForm::TScriptForm(QWidget* parent) : QWidget(parent)
         e.SetVarToInstance("Application", &m_objects->application);
         trace(QStringLiteral("Start debug..."));
     };
+
+    // The stand-alone browser as the settings store describes it.
+    const BrowserSettings settings = LoadBrowserSettings();
+    if (!settings.binary.isEmpty())
+        m_chromiumConfig.binary = settings.binary;
+    if (settings.port >= 0 && settings.port <= 65535)
+        m_chromiumConfig.port = quint16(settings.port);
+    if (!settings.profile.isEmpty())
+        m_chromiumConfig.profileDir = settings.profile;
 
     if (!g_scriptForm)
         g_scriptForm = this;
