@@ -1,6 +1,7 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
 #include "ScriptHarness.h"
+#include "data_folder.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +23,8 @@ protected:
     QTemporaryDir dir;
 
     // Runs qscript --browser on the script text while this process serves the site.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
     RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
                   const QString& waitForLine = {})
     {
@@ -39,6 +42,7 @@ protected:
         p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
         p.setArguments(args);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setProcessEnvironment(env);
         p.start();
         RunResult r;
         QByteArray out;
@@ -187,4 +191,31 @@ end.
     EXPECT_EQ(posts.last().value("quantity"), "2");
     EXPECT_EQ(posts.last().value("delivery"), "express");
     EXPECT_EQ(posts.last().value("note"), "Price 2.50");
+}
+
+TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
+{
+    quillo::test::DataFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+
+    const QString script = "program Params;\nbegin\n"
+                           "  SetParam('site', 'kept value');\n"
+                           "  Writeln('got ' + GetParam('site'));\n"
+                           "  QuilloScriptEnd;\nend.\n";
+    const RunResult ok = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "Secret1"});
+    EXPECT_EQ(ok.status, 0) << ok.out.toStdString();
+    EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString();
+
+    const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
+    EXPECT_EQ(refused.status, 4) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
+        << refused.out.toStdString();
+    EXPECT_FALSE(refused.out.contains("got"));
 }
