@@ -1,14 +1,31 @@
 #include "Runner.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
+
+// "qscript --browser ..." is the program qscript-browser beside this one.
+static int runBrowserMode(char** argv) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+    program = program.substr(0, program.rfind('/') + 1) + "qscript-browser";
+    argv[0] = program.data();
+    execv(program.c_str(), argv);
+    std::cerr << "qscript: cannot start " << program << ": " << std::strerror(errno) << "\n";
+    return 4;
+}
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--browser") == 0) return runBrowserMode(argv);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     qscript::Options opts;
     std::string error;
     if (!qscript::parseArgs(args, opts, error)) {
-        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only | --disassemble] FILE\n";
+        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only | --disassemble] FILE\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
         return 3;
     }
     return qscript::run(opts, std::cout, std::cerr);

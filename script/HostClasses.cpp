@@ -1,0 +1,144 @@
+#include "HostClasses.h"
+
+#include "pascal/Engine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace quillo::script {
+
+namespace {
+
+QString fromScript(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string toScript(const QString& s) { return s.toUtf8().toStdString(); }
+
+QPlainTextEdit& memo(pascal::NativeCall& c)
+{
+    auto* m = c.selfAs<MemoObject>();
+    if (!m || !m->edit)
+        throw std::runtime_error("Invalid object");
+    return *m->edit;
+}
+
+QWidget& form(pascal::NativeCall& c)
+{
+    auto* f = c.selfAs<FormObject>();
+    if (!f || !f->widget)
+        throw std::runtime_error("Invalid object");
+    return *f->widget;
+}
+
+} // namespace
+
+QStringList MemoLines::lines() const
+{
+    if (!m_edit)
+        throw std::runtime_error("Invalid object");
+    const QString text = m_edit->toPlainText();
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+void MemoLines::setLines(const QStringList& lines)
+{
+    if (!m_edit)
+        throw std::runtime_error("Invalid object");
+    m_edit->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+static void checkIndex(int index, int count)
+{
+    if (index < 0 || index >= count)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+int MemoLines::Count() const { return int(lines().size()); }
+
+std::string MemoLines::Get(int index) const
+{
+    const QStringList l = lines();
+    checkIndex(index, int(l.size()));
+    return toScript(l.at(index));
+}
+
+void MemoLines::Put(int index, const std::string& s)
+{
+    QStringList l = lines();
+    checkIndex(index, int(l.size()));
+    l[index] = fromScript(s);
+    setLines(l);
+}
+
+void MemoLines::Insert(int index, const std::string& s)
+{
+    QStringList l = lines();
+    if (index < 0 || index > l.size())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    l.insert(index, fromScript(s));
+    setLines(l);
+}
+
+void MemoLines::Delete(int index)
+{
+    QStringList l = lines();
+    checkIndex(index, int(l.size()));
+    l.removeAt(index);
+    setLines(l);
+}
+
+void MemoLines::Clear()
+{
+    if (!m_edit)
+        throw std::runtime_error("Invalid object");
+    m_edit->clear();
+}
+
+int MemoLines::Add(const std::string& s)
+{
+    if (!m_edit)
+        throw std::runtime_error("Invalid object");
+    const int index = Count();
+    if (m_append)
+        m_append(fromScript(s));
+    else
+        m_edit->appendPlainText(fromScript(s));
+    return index;
+}
+
+void RegisterHostClasses(pascal::Engine& engine)
+{
+    engine.RegisterClass("TForm", "TObject")
+        .property("property Caption: string;",
+                  [](pascal::NativeCall& c) { c.returnStr(toScript(form(c).windowTitle())); },
+                  [](pascal::NativeCall& c) { form(c).setWindowTitle(fromScript(c.str(0))); })
+        .property("property Visible: Boolean;",
+                  [](pascal::NativeCall& c) { c.returnBoolean(form(c).isVisible()); },
+                  [](pascal::NativeCall& c) { form(c).setVisible(c.boolean(0)); });
+
+    engine.RegisterClass("TMemo", "TObject")
+        .property("property Lines: TStrings;",
+                  [](pascal::NativeCall& c) {
+                      memo(c);
+                      c.returnObject(&c.selfAs<MemoObject>()->lines, false);
+                  })
+        .property("property Text: string;",
+                  [](pascal::NativeCall& c) { c.returnStr(toScript(memo(c).toPlainText())); },
+                  [](pascal::NativeCall& c) { memo(c).setPlainText(fromScript(c.str(0))); })
+        .method("procedure Clear;", [](pascal::NativeCall& c) { memo(c).clear(); });
+
+    engine.RegisterClass("TApplication", "TObject")
+        .property("property Title: string;",
+                  [](pascal::NativeCall& c) { c.returnStr(toScript(QGuiApplication::applicationDisplayName())); },
+                  [](pascal::NativeCall& c) { QGuiApplication::setApplicationDisplayName(fromScript(c.str(0))); })
+        .property("property ExeName: string;",
+                  [](pascal::NativeCall& c) { c.returnStr(toScript(QCoreApplication::applicationFilePath())); })
+        .method("procedure ProcessMessages;", [](pascal::NativeCall&) { QCoreApplication::processEvents(); })
+        .method("procedure Terminate;", [](pascal::NativeCall&) { QCoreApplication::quit(); });
+}
+
+} // namespace quillo::script

@@ -1,0 +1,60 @@
+// The host classes scripts see through their variables: TForm (Self), TMemo
+// (Memo1, Memo2) and TApplication (Application).
+#pragma once
+
+#include "pascal/Strings.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace pascal {
+class Engine;
+}
+
+namespace quillo::script {
+
+// A plain-text widget's lines as a TStrings.
+class MemoLines : public pascal::Strings {
+public:
+    using Appender = std::function<void(const QString&)>;
+    // Add goes through append when given (the output pane's trace).
+    explicit MemoLines(QPlainTextEdit* edit, Appender append = {}) : m_edit(edit), m_append(std::move(append)) {}
+    int Count() const override;
+    std::string Get(int index) const override;
+    void Put(int index, const std::string& s) override;
+    void Insert(int index, const std::string& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+    int Add(const std::string& s) override;
+
+private:
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
+    QPointer<QPlainTextEdit> m_edit;
+    Appender m_append;
+};
+
+class MemoObject : public pascal::Object {
+public:
+    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {}) : edit(edit), lines(edit, std::move(append)) {}
+    QPointer<QPlainTextEdit> edit;
+    MemoLines lines;
+};
+
+class FormObject : public pascal::Object {
+public:
+    explicit FormObject(QWidget* widget) : widget(widget) {}
+    QPointer<QWidget> widget;
+};
+
+class ApplicationObject : public pascal::Object {};
+
+// Registers TForm, TMemo and TApplication with the engine (once per engine).
+void RegisterHostClasses(pascal::Engine& engine);
+
+} // namespace quillo::script

@@ -1,0 +1,353 @@
+#include "SystemFunctions.h"
+
+#include "Global.h"
+#include "ParamsDataModuleUnit.h"
+#include "PascalFunc.h"
+#include "ProgramStart.h"
+#include "Prompts.h"
+#include "Session.h"
+#include "SystemFiles.h"
+#include "rtl/DateTime.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <vector>
+
+namespace quillo::script {
+
+using pascal::NativeCall;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+// ---- Dialogs and the output pane ----
+
+void ShowMessageFn(HostContext&, NativeCall& c) { prompts().showMessage(qs(c.str(0))); }
+
+void WritelnFn(HostContext& host, NativeCall& c) { host.trace(qs(c.str(0))); }
+
+void ReadlnFn(HostContext&, NativeCall& c)
+{
+    const std::optional<QString> answer = prompts().askText(qs(c.str(0)), QString(), QString());
+    c.returnStr(answer ? ss(*answer) : std::string());
+}
+
+// ---- Parameters ----
+
+void GetParamFn(HostContext&, NativeCall& c) { c.returnStr(ss(ReadParameter(qs(c.str(0))))); }
+void SetParamFn(HostContext&, NativeCall& c) { WriteParameter(qs(c.str(0)), qs(c.str(1))); }
+void DelParamFn(HostContext&, NativeCall& c) { DeleteParameter(qs(c.str(0))); }
+
+void GetArrayParamFn(HostContext&, NativeCall& c)
+{
+    const int64_t index = c.integer(0);
+    c.returnStr(index >= 1 && index <= 10 ? ss(GetArrayParam(int(index))) : std::string());
+}
+
+// ---- Files ----
+
+void WriteToLogFn(HostContext&, NativeCall& c)
+{
+    const std::string file = c.str(0);
+    if (!AppendLogLine(file, c.str(1), c.str(2), pascal::rtl::Now()))
+        prompts().showMessage(QStringLiteral("Error in writing to file ") + qs(file));
+}
+
+void TextSaveToFileFn(HostContext&, NativeCall& c) { c.returnBoolean(TextSaveToFile(c.str(0), c.str(1))); }
+void TextAppendToFileFn(HostContext&, NativeCall& c) { c.returnBoolean(TextAppendToFile(c.str(0), c.str(1))); }
+void DeleteFileFn(HostContext&, NativeCall& c) { DeleteFile(c.str(0)); }
+
+void RewriteFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Rewrite(c.str(0)); }
+void ResetFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Reset(c.str(0)); }
+void WriteflFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Writefl(c.str(0)); }
+void ReadflFn(HostContext&, NativeCall& c) { c.setStr(0, ScriptTextFile::shared().Readfl()); }
+void EndOfFileFn(HostContext&, NativeCall& c) { c.returnBoolean(ScriptTextFile::shared().EndOfFile()); }
+void CloseFileFn(HostContext&, NativeCall&) { ScriptTextFile::shared().CloseFile(); }
+
+// ---- Waiting ----
+
+// The Sleeps in progress, innermost last.
+struct Wait {
+    QEventLoop loop;
+    bool ended = false;
+};
+std::vector<Wait*> waits;
+
+// Milliseconds of a monotonic clock, counted from the first wait.
+qint64 clockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// Waits whole 55 ms clock ticks while the event loop runs, so that page loads
+// reach the script meanwhile. The wait ends once the tick count exceeds the
+// start tick plus the ticks asked for, when the script is stopped, or when the
+// application quits.
+void SleepFn(HostContext&, NativeCall& c)
+{
+    const int64_t ticks = SleepTicks(c.integer(0));
+    if (ticks == 0)
+        return;
+    if (!QCoreApplication::instance())
+        throw std::runtime_error("Sleep needs a running application");
+    constexpr int64_t kTickMs = 55;
+    const int64_t endMs = (clockMs() / kTickMs + ticks + 1) * kTickMs;
+
+    Wait wait;
+    waits.push_back(&wait);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &wait.loop, &QEventLoop::quit);
+    for (qint64 left = endMs - clockMs(); left > 0 && !wait.ended; left = endMs - clockMs()) {
+        timer.start(int(std::min<qint64>(left, INT_MAX)));
+        wait.loop.exec();
+        if (timer.isActive())
+            break;  // the loop was ended from outside: a stop, or the application quits
+    }
+    waits.erase(std::find(waits.begin(), waits.end(), &wait));
+}
+
+void CopyTextToClipBoardFn(HostContext&, NativeCall& c)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("CopyTextToClipBoard: there is no clipboard without a graphical application");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(qs(c.str(0)));
+}
+
+// ---- Starting programs and script-host files ----
+
+std::string nativePath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Starts the suite's script host on a file, not waiting for it. label names the
+// function in its trace lines.
+bool StartScriptHost(HostContext& host, const QString& file, const QString& label)
+{
+    try {
+        const QString program = ProgramDir() + QStringLiteral("wscript");
+        const QString commandLine = program + QStringLiteral(" \"") + file + QLatin1Char('"');
+        if (const int err = StartDetached({ss(program), nativePath(ss(file))})) {
+            prompts().showMessage(ProgramStartErrorText(ProgramStartErrorCode(err, program)) + commandLine,
+                                  MessageKind::Error);
+            return false;
+        }
+        host.trace(label + QStringLiteral(": Executed successfully"));
+        return true;
+    } catch (const std::exception& e) {
+        host.trace(label + QStringLiteral(" Error: ") + qs(e.what()));
+        return false;
+    }
+}
+
+void WinExecFn(HostContext& host, NativeCall& c)
+{
+    const std::string path = c.str(0);
+    try {
+        const std::vector<std::string> argv = SplitCommandLine(path);
+        if (const int err = StartDetached(argv)) {
+            const QString program = argv.empty() ? QString() : qs(argv.front());
+            prompts().showMessage(ProgramStartErrorText(ProgramStartErrorCode(err, program)) + qs(path));
+            c.returnBoolean(false);
+            return;
+        }
+        host.trace(QStringLiteral("WinExec: ") + qs(path));
+        c.returnBoolean(true);
+    } catch (const std::exception& e) {
+        host.trace(QStringLiteral("WinExec Error: ") + qs(e.what()));
+        c.returnBoolean(false);
+    }
+}
+
+void ExecuteActiveScriptFn(HostContext& host, NativeCall& c)
+{
+    const std::string file = c.str(0);
+    if (!pascalfunc::FileExists(file)) {
+        prompts().showMessage(QStringLiteral("File not found: ") + qs(file), MessageKind::Error);
+        c.returnBoolean(false);
+        return;
+    }
+    c.returnBoolean(StartScriptHost(host, qs(file), QStringLiteral("ExecuteActiveScript")));
+}
+
+// Saves the inline buffer as TmpActiveScript.<extension> and runs it.
+bool ExecuteInline(HostContext& host, const QString& extension, const QString& label)
+{
+    HostState& state = host.state();
+    const QString name = TemporaryScriptDir(ProgramDir()) + QStringLiteral("TmpActiveScript.") + extension;
+    QSaveFile file(name);
+    bool saved = file.open(QIODevice::WriteOnly);
+    for (const QString& line : state.InlineScriptLines)
+        saved = saved && file.write((line + QLatin1Char('\n')).toUtf8()) >= 0;
+    saved = saved && file.commit();
+    state.TempFiles << name;
+    if (!saved || !QFileInfo(name).isFile()) {
+        prompts().showMessage(QStringLiteral("Unable to create temporary file: ") + name, MessageKind::Error);
+        return false;
+    }
+    return StartScriptHost(host, name, label);
+}
+
+void ExecuteInlineVBScriptFn(HostContext& host, NativeCall& c)
+{
+    c.returnBoolean(ExecuteInline(host, QStringLiteral("vbs"), QStringLiteral("ExecuteInlineVBScript")));
+}
+
+void ExecuteInlineJScriptFn(HostContext& host, NativeCall& c)
+{
+    c.returnBoolean(ExecuteInline(host, QStringLiteral("js"), QStringLiteral("ExecuteInlineJScript")));
+}
+
+void InlineClearFn(HostContext& host, NativeCall&)
+{
+    host.state().InlineScriptLines.clear();
+    host.trace(QStringLiteral("InlineClear: cleared"));
+}
+
+void InlineAddFn(HostContext& host, NativeCall& c)
+{
+    const QString line = qs(c.str(0));
+    host.state().InlineScriptLines << line;
+    host.trace(QStringLiteral("InlineAdd: added ") + line);
+}
+
+void InlineGetStrFn(HostContext& host, NativeCall& c)
+{
+    QString text;
+    for (const QString& line : host.state().InlineScriptLines)
+        text += line + QStringLiteral("\r\n");
+    host.trace(QStringLiteral("InlineGetStr: ") + text);
+    c.returnStr(ss(text));
+}
+
+// ---- Run-time wrappers ----
+
+void PosExFn(HostContext&, NativeCall& c) { c.returnInteger(pascalfunc::PosEx(c.str(0), c.str(1), c.integer(2))); }
+void MidStrFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::MidStr(c.str(0), c.integer(1), c.integer(2))); }
+void RightStrFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::RightStr(c.str(0), c.integer(1))); }
+void TrimRightFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::TrimRight(c.str(0))); }
+void TrimLeftFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::TrimLeft(c.str(0))); }
+void DirectoryExistsFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::DirectoryExists(c.str(0))); }
+void FileExistsFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::FileExists(c.str(0))); }
+void GetCurrentDirFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::GetCurrentDir()); }
+void SetCurrentDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::SetCurrentDir(c.str(0))); }
+void CreateDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::CreateDir(c.str(0))); }
+void RemoveDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::RemoveDir(c.str(0))); }
+void ForceDirectoriesFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::ForceDirectories(c.str(0))); }
+void ExtractFileDirFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFileDir(c.str(0))); }
+void ExtractFilePathFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFilePath(c.str(0))); }
+void ExtractFileNameFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFileName(c.str(0))); }
+
+// The folder dialog: Directory preselected when it names a folder (it is
+// emptied otherwise), else Root, else the desktop.
+void SelectDirectoryFn(HostContext&, NativeCall& c)
+{
+    std::string directory = c.str(2);
+    if (!pascalfunc::DirectoryExists(directory)) {
+        directory.clear();
+        c.setStr(2, directory);
+    }
+    const std::string root = c.str(1);
+    QString start = qs(!directory.empty() ? directory : root);
+    if (start.isEmpty())
+        start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString chosen = prompts().chooseDirectory(qs(c.str(0)), start);
+    if (chosen.isEmpty()) {
+        c.returnBoolean(false);
+        return;
+    }
+    c.setStr(2, ss(chosen));
+    c.returnBoolean(true);
+}
+
+const LibraryEntry kEntries[] = {
+    {"ShowMessage", ShowMessageFn},
+    {"GetParam", GetParamFn},
+    {"SetParam", SetParamFn},
+    {"DelParam", DelParamFn},
+    {"Writeln", WritelnFn},
+    {"Readln", ReadlnFn},
+    {"WriteToLog", WriteToLogFn},
+    {"DeleteFile", DeleteFileFn},
+    {"Sleep", SleepFn},
+    {"GetArrayParam", GetArrayParamFn},
+    {"CopyTextToClipBoard", CopyTextToClipBoardFn},
+    {"TextSaveToFile", TextSaveToFileFn},
+    {"TextAppendToFile", TextAppendToFileFn},
+    {"PosEx", PosExFn},
+    {"MidStr", MidStrFn},
+    {"RightStr", RightStrFn},
+    {"TrimRight", TrimRightFn},
+    {"TrimLeft", TrimLeftFn},
+    {"DirectoryExists", DirectoryExistsFn},
+    {"FileExists", FileExistsFn},
+    {"GetCurrentDir", GetCurrentDirFn},
+    {"SetCurrentDir", SetCurrentDirFn},
+    {"CreateDir", CreateDirFn},
+    {"RemoveDir", RemoveDirFn},
+    {"ForceDirectories", ForceDirectoriesFn},
+    {"SelectDirectory", SelectDirectoryFn},
+    {"ExtractFileDir", ExtractFileDirFn},
+    {"ExtractFilePath", ExtractFilePathFn},
+    {"ExtractFileName", ExtractFileNameFn},
+    {"Rewrite", RewriteFn},
+    {"Reset", ResetFn},
+    {"Writefl", WriteflFn},
+    {"Readfl", ReadflFn},
+    {"EndOfFile", EndOfFileFn},
+    {"CloseFile", CloseFileFn},
+    {"InlineClear", InlineClearFn},
+    {"InlineAdd", InlineAddFn},
+    {"InlineGetStr", InlineGetStrFn},
+    {"ExecuteActiveScript", ExecuteActiveScriptFn},
+    {"ExecuteInlineVBScript", ExecuteInlineVBScriptFn},
+    {"ExecuteInlineJScript", ExecuteInlineJScriptFn},
+    {"WinExec", WinExecFn},
+};
+
+} // namespace
+
+void EndScriptWaits()
+{
+    for (Wait* wait : waits) {
+        wait->ended = true;
+        wait->loop.quit();
+    }
+}
+
+QString TemporaryScriptDir(const QString& programDir)
+{
+    const QFileInfo info(programDir);
+    if (!programDir.isEmpty() && info.isDir() && info.isWritable())
+        return programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/');
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                        + QStringLiteral("/quillo/");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::span<const LibraryEntry> SystemFunctions() { return kEntries; }
+
+} // namespace quillo::script

@@ -1,0 +1,196 @@
+#include "BrowserRunner.h"
+
+#include "Global.h"
+#include "Prompts.h"
+#include "QuilloDM.h"
+#include "Script.h"
+#include "Session.h"
+#include "webenginedriver.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <optional>
+
+namespace qscript {
+
+using namespace quillo;
+using namespace quillo::script;
+
+bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (!opts.file.isEmpty()) {
+            opts.switches.append(a); // everything after the file is the program's command line
+        } else if (a == QLatin1String("--external")) {
+            opts.external = true;
+        } else if (a == QLatin1String("--timeout")) {
+            bool ok = false;
+            const int seconds = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
+            if (!ok || seconds <= 0) {
+                error = QStringLiteral("--timeout needs a number of seconds greater than 0");
+                return false;
+            }
+            opts.timeoutSeconds = seconds;
+            ++i;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option ") + a;
+            return false;
+        } else {
+            opts.file = a;
+        }
+    }
+    if (opts.file.isEmpty()) {
+        error = QStringLiteral("no script file given");
+        return false;
+    }
+    for (qsizetype i = 0; i < opts.switches.size(); i += 2) {
+        static const QRegularExpression known(QStringLiteral("^/(LOGIN|PASSWORD|PARAM([1-9]|10))$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (!known.match(opts.switches.at(i)).hasMatch()) {
+            error = QStringLiteral("unknown switch ") + opts.switches.at(i);
+            return false;
+        }
+        if (i + 1 >= opts.switches.size()) {
+            error = QStringLiteral("the switch %1 needs a value").arg(opts.switches.at(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+void printLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Logs in from /LOGIN and /PASSWORD as the main program does; no switch, no user.
+bool logIn()
+{
+    ParseCommandLine();
+    if (CurrentUser.isEmpty())
+        return true;
+    SetLoginWindow([]() -> std::optional<LoginCredentials> { return std::nullopt; });
+    GetDataModule();
+    if (!dmQuillo->LoginUser()) {
+        if (dmQuillo->LoginCancelled)
+            printLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
+        return false;
+    }
+    UserDir = DataDir + CurrentUser + QLatin1Char('/');
+    return true;
+}
+
+// The run's outcome: the first one decided, except that an error wins over an end.
+class Outcome {
+public:
+    void set(int status)
+    {
+        if (m_status && !(status == kRuntimeError && *m_status == kScriptEnded))
+            return;
+        m_status = status;
+        QCoreApplication::exit(status);
+    }
+    std::optional<int> status() const { return m_status; }
+
+private:
+    std::optional<int> m_status;
+};
+
+} // namespace
+
+int runBrowser(const BrowserOptions& opts)
+{
+    InitGlobalModule();
+    HostMode = 0;
+    DataDir = DefaultDataDir();
+    GenericDir = DataDir + QStringLiteral("_Generic/");
+    CommandLineArguments = opts.switches;
+    if (!logIn())
+        return kCannotRun;
+
+    quillo::browser::WebEngineDriver page;
+    page.view()->resize(1024, 768);
+    page.view()->show();
+    if (!CurrentHomePage.isEmpty())
+        page.setHomePage(ScriptAddress(CurrentHomePage));
+
+    TScriptForm host;
+    host.setScriptBrowser(&page);
+    QTemporaryDir profile;
+    if (opts.external) {
+        const BrowserSettings settings = LoadBrowserSettings();
+        quillo::browser::ChromiumConfig config;
+        if (!settings.binary.isEmpty())
+            config.binary = settings.binary;
+        config.port = 0;
+        config.headless = true;
+        config.profileDir = profile.path();
+        host.setExternalBrowserConfig(config);
+    }
+
+    Outcome outcome;
+    QObject::connect(&host, &TScriptForm::traced, &host, printLine);
+    QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
+    QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome] { outcome.set(kRuntimeError); });
+    // The main window's part of the page-load protocol, for the embedded browser.
+    QObject::connect(&page, &quillo::browser::PageDriver::documentComplete, &host, [&](const QUrl& url, bool) {
+        const QString address = url.toString();
+        try {
+            host.DocumentCompleted(address);
+        } catch (const std::exception& e) {
+            prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            outcome.set(kRuntimeError);
+            return;
+        }
+        host.CheckFunctionLink(address, true);
+    }, Qt::QueuedConnection);
+
+    host.state().RunIndex = 0;
+    try {
+        host.LoadScriptFile(opts.file);
+    } catch (const std::exception& e) {
+        printLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        return kCannotRun;
+    }
+    host.state().RunIndex = -1;
+    if (!host.CompileScript())
+        return kCompileError;
+    host.state().ExecuteBrowser = ebEmbedded;
+    if (opts.external) {
+        // As "Launch in IE": the script's start address in a window of its own, attached.
+        const QString start = FindStartAddress(host.editorLines());
+        host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
+        if (!host.ExternalBrowser()) {
+            printLine(QStringLiteral("qscript: the stand-alone browser could not be started"));
+            return kCannotRun;
+        }
+    }
+
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &host, [&outcome] { outcome.set(kTimedOut); });
+    timeout.start(opts.timeoutSeconds * 1000);
+
+    // Decided while the main block ran (it ended the script, or a page load failed).
+    if (!host.ExecuteScript())
+        outcome.set(kRuntimeError);
+    if (host.state().ScriptEnded)
+        outcome.set(kScriptEnded);
+    if (outcome.status())
+        return *outcome.status();
+    return QCoreApplication::exec();
+}
+
+} // namespace qscript

@@ -1,0 +1,225 @@
+#include "ScriptHarness.h"
+
+#include "devtoolsbrowser.h"
+#include "devtoolsconnection.h"
+#include "devtoolsdriver.h"
+#include "waiter.h"
+#include "webenginedriver.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace quillo::script::test {
+
+namespace {
+
+struct Shared {
+    std::unique_ptr<testsite::TestSite> site;
+    std::unique_ptr<browser::WebEngineDriver> embedded;
+    std::unique_ptr<QTemporaryDir> profile;
+    std::unique_ptr<browser::DevToolsBrowser> standalone;
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+browser::WebEngineDriver& embeddedBrowser()
+{
+    Shared& s = shared();
+    if (!s.embedded) {
+        s.embedded = std::make_unique<browser::WebEngineDriver>();
+        s.embedded->view()->resize(1024, 768);
+        s.embedded->view()->show();
+    }
+    return *s.embedded;
+}
+
+browser::DevToolsBrowser& standaloneBrowser()
+{
+    Shared& s = shared();
+    if (!s.standalone) {
+        s.profile = std::make_unique<QTemporaryDir>();
+        browser::ChromiumConfig config;
+        config.port = 0;
+        config.profileDir = s.profile->path();
+        config.headless = true;
+        QString error;
+        s.standalone = browser::DevToolsBrowser::launch(config, &error);
+        if (!s.standalone)
+            qFatal("cannot start the stand-alone browser: %s", qPrintable(error));
+    }
+    return *s.standalone;
+}
+
+QStringList targetIds(browser::DevToolsBrowser& b)
+{
+    QStringList ids;
+    for (const browser::PageTarget& t : b.pageTargets())
+        ids.append(t.id);
+    return ids;
+}
+
+} // namespace
+
+testsite::TestSite& ScriptHarness::site()
+{
+    Shared& s = shared();
+    if (!s.site) {
+        s.site = std::make_unique<testsite::TestSite>();
+        if (!s.site->start())
+            qFatal("cannot start the test site");
+    }
+    return *s.site;
+}
+
+void ScriptHarness::shutdown()
+{
+    Shared& s = shared();
+    s.embedded.reset();
+    s.standalone.reset();
+    s.profile.reset();
+    s.site.reset();
+}
+
+ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
+{
+    m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
+    site();
+    m_host = std::make_unique<TScriptForm>();
+    if (kind == BrowserKind::Embedded) {
+        browser::WebEngineDriver& page = embeddedBrowser();
+        // A blank page first, so that nothing of an earlier test reaches this host.
+        browser::navigateAndWait(page, QUrl(QStringLiteral("about:blank")));
+        m_host->setScriptBrowser(&page);
+        m_connections.append(QObject::connect(&page, &browser::PageDriver::documentComplete, m_host.get(),
+                                              [this](const QUrl& url, bool top) { delivered(url, top); },
+                                              Qt::QueuedConnection));
+    } else {
+        browser::DevToolsBrowser& b = standaloneBrowser();
+        m_initialTargets = targetIds(b);
+        m_host->setScriptBrowser(&embeddedBrowser());
+        browser::ChromiumConfig config;
+        config.port = 0;
+        config.headless = true;
+        config.profileDir = shared().profile->path();
+        m_host->setExternalBrowserConfig(config);
+        m_host->addExternalBrowserInstance(&b);
+        m_connections.append(QObject::connect(m_host.get(), &TScriptForm::externalDocumentCompleted, m_host.get(),
+                                              [this](const QString& address, bool top) {
+                                                  m_loads.append({address, top});
+                                              }));
+        m_connections.append(QObject::connect(m_host.get(), &TScriptForm::pageLoadFailed, m_host.get(),
+                                              [this](const QString& text) { m_errors.append(text); }));
+        // A window of this harness's own, the last one, which attaching picks.
+        m_host->OpenInExternalBrowser(QStringLiteral("about:blank"));
+        if (!m_host->ExternalBrowser())
+            qFatal("cannot attach to the stand-alone browser");
+    }
+}
+
+ScriptHarness::~ScriptHarness()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    m_host.reset();
+    if (m_kind == BrowserKind::External && shared().standalone) {
+        browser::DevToolsBrowser& b = *shared().standalone;
+        for (const QString& id : targetIds(b))
+            if (!m_initialTargets.contains(id)) {
+                QString error;
+                b.connection()->call(QStringLiteral("Target.closeTarget"), {{"targetId", id}}, {}, &error);
+            }
+    }
+}
+
+browser::PageDriver& ScriptHarness::browser()
+{
+    if (m_kind == BrowserKind::Embedded)
+        return embeddedBrowser();
+    return *m_host->ExternalBrowser();
+}
+
+void ScriptHarness::delivered(const QUrl& url, bool top)
+{
+    // As the main window does: the page-load protocol, then the function-link check.
+    const QString address = url.toString();
+    try {
+        m_host->DocumentCompleted(address);
+    } catch (const std::exception& e) {
+        m_loads.append({address, top});
+        const QString text = QString::fromUtf8(e.what());
+        m_errors.append(text);
+        m_prompts.showMessage(text, MessageKind::Error, {});
+        return;
+    }
+    m_loads.append({address, top});
+    m_host->CheckFunctionLink(address, true);
+}
+
+bool ScriptHarness::compile(const QString& scriptText)
+{
+    m_host->setEditorLines(scriptText.split(QLatin1Char('\n')));
+    return m_host->CompileScript();
+}
+
+bool ScriptHarness::run(const QString& scriptText)
+{
+    return compile(scriptText) && m_host->ExecuteScript();
+}
+
+bool ScriptHarness::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool ScriptHarness::waitForEnd(int timeoutMs)
+{
+    return waitUntil([this] { return m_host->state().ScriptEnded; }, timeoutMs);
+}
+
+bool ScriptHarness::waitForTopComplete(int timeoutMs)
+{
+    const qsizetype from = m_loads.size();
+    return waitUntil(
+        [this, from] {
+            for (qsizetype i = from; i < m_loads.size(); ++i)
+                if (m_loads.at(i).top)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool ScriptHarness::load(const QString& pageName) { return loadUrl(page(pageName)); }
+
+bool ScriptHarness::loadUrl(const QUrl& url)
+{
+    const qsizetype from = m_loads.size();
+    browser().navigate(url);
+    const bool ok = waitUntil([this, from] {
+        for (qsizetype i = from; i < m_loads.size(); ++i)
+            if (m_loads.at(i).top)
+                return true;
+        return false;
+    });
+    if (ok && m_kind == BrowserKind::External)
+        m_host->AttachExternalBrowser();
+    return ok;
+}
+
+} // namespace quillo::script::test

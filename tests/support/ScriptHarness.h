@@ -1,0 +1,92 @@
+// Runs real scripts in a script host against the local test site, on the
+// embedded browser (offscreen) or an attached stand-alone Chromium (headless).
+//
+//   ScriptHarness h(BrowserKind::Embedded);
+//   ASSERT_TRUE(h.load("form.html"));
+//   ASSERT_TRUE(h.run("program P; begin Fill('name', 'Bob'); end."));
+//   EXPECT_EQ(h.output().last(), "Successfully executed");
+//
+// Link quillo_script_harness and no other main: the library's main() creates the
+// application, runs the tests and ends the shared browsers. The browsers and
+// the site are shared by every harness of one test binary; each harness has a
+// host of its own and installs ScriptedPrompts for its life.
+#pragma once
+
+#include "Script.h"
+#include "ScriptedPrompts.h"
+#include "testsite.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quillo::script::test {
+
+enum class BrowserKind { Embedded, External };
+
+struct PageLoad {
+    QString address;
+    bool top = false;
+};
+
+class ScriptHarness {
+public:
+    explicit ScriptHarness(BrowserKind kind = BrowserKind::Embedded);
+    ~ScriptHarness();
+    ScriptHarness(const ScriptHarness&) = delete;
+    ScriptHarness& operator=(const ScriptHarness&) = delete;
+
+    static testsite::TestSite& site();
+    static QUrl page(const QString& name) { return site().url(QStringLiteral("/pages/") + name); }
+    // Ends the shared browsers and the site (the harness main does this at exit).
+    static void shutdown();
+
+    BrowserKind kind() const { return m_kind; }
+    TScriptForm& host() { return *m_host; }
+    ScriptedPrompts& prompts() { return m_prompts; }
+    // The page the script drives: ScriptBrowser, or the attached stand-alone window.
+    browser::PageDriver& browser();
+
+    // Puts the text into the editor and compiles it (the output pane lists the messages).
+    bool compile(const QString& scriptText);
+    // Compiles, then runs the main block; false when either fails.
+    bool run(const QString& scriptText);
+
+    // Loads a page of the test site (or any address) and waits until its top
+    // document completed; every completion is delivered to the script as the
+    // main window delivers it. With the stand-alone browser the window is then
+    // attached again so that page functions see the new document.
+    bool load(const QString& pageName);
+    bool loadUrl(const QUrl& url);
+
+    // Dispatches events until the predicate holds or the timeout passes.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+    // Until the script calls QuilloScriptEnd.
+    bool waitForEnd(int timeoutMs = 30000);
+    // Until a top document completes after the call (counted from loads()).
+    bool waitForTopComplete(int timeoutMs = 15000);
+
+    // The output pane's lines.
+    QStringList output() const { return m_host->outputLines(); }
+    // Every document completion delivered to the script, in order.
+    const QList<PageLoad>& loads() const { return m_loads; }
+    // Errors raised out of page-load events (what the application's error box shows).
+    const QStringList& errors() const { return m_errors; }
+
+private:
+    void delivered(const QUrl& url, bool top);
+
+    BrowserKind m_kind;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<PromptsScope> m_promptsScope;
+    std::unique_ptr<TScriptForm> m_host;
+    QList<PageLoad> m_loads;
+    QStringList m_errors;
+    QList<QMetaObject::Connection> m_connections;
+    QStringList m_initialTargets;
+};
+
+} // namespace quillo::script::test

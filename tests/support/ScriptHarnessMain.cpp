@@ -1,0 +1,16 @@
+// main() of the test binaries that run scripts: one Qt application for every
+// test, the shared browsers ended before it.
+#include "ScriptHarness.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    quillo::script::test::ScriptHarness::shutdown();
+    return result;
+}
