@@ -2,10 +2,12 @@
 
 #include "Global.h"
 #include "HostClasses.h"
+#include "KeyboardFunctions.h"
 #include "Lang.h"
 #include "Prompts.h"
 #include "Registration.h"
 #include "Session.h"
+#include "SystemFunctions.h"
 #include "devtoolsbrowser.h"
 #include "devtoolsdriver.h"
 #include "pagedriver.h"
@@ -199,6 +201,7 @@ TScriptForm::~TScriptForm()
         disconnect(c);
     m_instances.clear();
     m_ownedInstances.clear();
+    JoinKeyboardWorkers();
     if (g_scriptForm == this)
         g_scriptForm = nullptr;
 }
@@ -321,6 +324,7 @@ void TScriptForm::RunSelectedScript(bool resetBrowser)
         // message box): that run is stopped, and this one starts once it has
         // unwound; its program cannot be replaced under it.
         PSScript.Stop();
+        EndScriptWaits();
         QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
         return;
     }
@@ -422,8 +426,10 @@ void TScriptForm::EndScript()
     m_state.ScriptEnded = true;
     quillo::ScriptEnded = true;
     DebugLine = 0;
-    if (ScriptDebugger.Running())
+    if (ScriptDebugger.Running()) {
         ScriptDebugger.Stop();
+        EndScriptWaits();
+    }
     emit scriptEnded();
 }
 

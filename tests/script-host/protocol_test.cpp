@@ -228,7 +228,7 @@ TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
                               "begin\r\n"
                               "  if GetSelectedFunction = '' then begin\r\n"
                               "    Navigate('%1');\r\n"
-                              "    Sleep(4000);\r\n"
+                              "    Sleep(60000);\r\n"
                               "    Memo2.Lines.Add('woke');\r\n"
                               "  end else\r\n"
                               "    Memo2.Lines.Add('chosen ' + GetSelectedFunction);\r\n"
