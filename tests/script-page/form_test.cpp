@@ -88,8 +88,8 @@ TEST_P(PageScriptTest, ClicksAndSubmitsReachTheServer)
     } cases[] = {
         {"form.html", "ClickButton('dup')", {"ClickButton (INPUT): \"dup\""}, "dup", "from-input"},
         {"form.html", "if SubmitForm('padded') then Writeln('sent')", {"SubmitForm: \" padded \"", "sent"}, "padfield", "p"},
-        {"frames.html", "FillFieldInFrame('afield', 'inframe'); ClickButtonInFrame('abutton')",
-         {"FillFieldInFrame : <param>", "ClickButtonInFrame: \"abutton\""}, "afield", "inframe"},
+        {"frames.html", "FillFieldInFrame('afield', 'in frame+1'); ClickButtonInFrame('abutton')",
+         {"FillFieldInFrame : <param>", "ClickButtonInFrame: \"abutton\""}, "afield", "in frame+1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

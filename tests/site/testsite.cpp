@@ -243,7 +243,7 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
         Submission s;
         s.method = QString::fromLatin1(method);
         s.path = path;
-        s.fields = method == "POST" ? parseForm(body) : query.queryItems(QUrl::FullyDecoded);
+        s.fields = parseForm(method == "POST" ? body : url.query(QUrl::FullyEncoded).toUtf8());
         m_submissions.append(s);
         QString list;
         for (const auto &f : s.fields)
