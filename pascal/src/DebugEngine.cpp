@@ -84,11 +84,6 @@ void DebugEngine::Resume() {
     if (resumed_) *resumed_ = true;
 }
 
-void DebugEngine::Stop() {
-    Engine::Stop();
-    if (resumed_) *resumed_ = true;
-}
-
 bool DebugEngine::HasBreakpoint(const std::string& file, int row) const { return breakpoints_.count({lower(file), row}) > 0; }
 void DebugEngine::SetBreakpoint(const std::string& file, int row) { breakpoints_.insert({lower(file), row}); }
 void DebugEngine::ClearBreakpoint(const std::string& file, int row) { breakpoints_.erase({lower(file), row}); }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <deque>
 #include <map>
 #include <functional>
@@ -254,6 +256,23 @@ TEST(Debugger, StopWhilePausedEndsTheRun) {
     d.pauses.clear();
     EXPECT_TRUE(d.engine.Execute());
     EXPECT_EQ(d.out, "8\n");
+}
+
+TEST(Debugger, StopFromAnotherThreadEndsAPauseWithoutIdleHandler) {
+    DebugEngine e;
+    std::atomic<bool> paused{false};
+    e.SetStepping(true);
+    e.OnLineInfo = [&](DebugEngine&, const pascal::DebugPosition&) { paused = true; };
+    e.SetScript(splitLines("program P;\nvar i: Integer;\nbegin\n  i := 1;\nend."));
+    ASSERT_TRUE(e.Compile());
+    std::thread stopper([&] {
+        while (!paused) std::this_thread::yield();
+        EXPECT_EQ(e.State(), DebugEngine::RunState::Paused);
+        e.Stop();
+    });
+    EXPECT_FALSE(e.Execute());
+    stopper.join();
+    EXPECT_EQ(e.ExecError().text, "Script stopped");
 }
 
 TEST(Debugger, DirectivesWorkOnlyInTheDebugEngine) {

@@ -38,13 +38,12 @@ public:
     void SetStepping(bool on) { stepping_ = on; }
     bool Stepping() const { return stepping_; }
 
-    // Commands for the paused script; they return at once and the script
-    // continues when the idle handler returns.
+    // Commands for the paused script, called from the idle handler; they
+    // return at once and the script continues when the handler returns.
     void StepInto();
     void StepOver();
     void Resume();
-    // Ends the script (paused or running).
-    void Stop();
+    // Engine::Stop ends the script, paused or running, from any thread.
 
     // Breakpoints by file name (as in DebugPosition::file) and 1-based row.
     bool HasBreakpoint(const std::string& file, int row) const;
