@@ -70,7 +70,7 @@ public:
 
     void file(int fileNo, const std::string& text, std::vector<int>& stack) {
         std::vector<Cond> conds;
-        size_t i = 0, n = text.size(), segFrom = 0;
+        size_t i = 0, n = text.size();
         auto active = [&] { return conds.empty() || conds.back().on; };
         auto blankOrCopy = [&](size_t from, size_t to) {
             if (active()) {
@@ -151,7 +151,6 @@ public:
                 blankOrCopy(start, i);
             }
         }
-        (void)segFrom;
         if (!conds.empty()) fail("Missing {$ENDIF} for this directive", size_t(conds.back().pos));
     }
 
