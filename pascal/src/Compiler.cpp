@@ -283,11 +283,8 @@ void Compiler::hintUnused(const Scope& scope, const std::string& where) {
     for (const auto& [pos, name] : found) {
         // report the name as written
         std::string shown = name;
-        for (const auto& t : toks_)
-            if (t.pos == pos) {
-                shown = t.text;
-                break;
-            }
+        auto t = std::lower_bound(toks_.begin(), toks_.end(), pos, [](const Token& k, int p) { return k.pos < p; });
+        if (t != toks_.end() && t->pos == pos) shown = t->text;
         CompilerMessage m;
         m.kind = CompilerMessage::Kind::Hint;
         m.text = "Variable '" + shown + "' is declared but never used" + (where.empty() ? std::string() : " in '" + where + "'");

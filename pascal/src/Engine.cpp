@@ -3,6 +3,8 @@
 #include "rtl/StrRoutines.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace pascal {
 
@@ -99,6 +101,13 @@ bool Engine::SetVarToInstance(std::string_view name, Object* obj) {
     return false;
 }
 
+static bool readFileText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 static std::vector<int> computeLineStarts(const std::vector<std::string>& lines) {
     std::vector<int> starts;
     int pos = 0;
@@ -143,23 +152,39 @@ bool Engine::Compile() {
     if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) src.replace(0, 3, "   ");
     d.lineStarts = computeLineStarts(d.lines);
     d.vm->lineStarts = d.lineStarts;
+    SourceMap& map = d.vm->sourceMap;
+    map.files.assign(1, SourceFile{d.options.mainFileName, std::string(), d.lineStarts});
+    map.segments.clear();
     auto prog = std::make_unique<Program>();
     auto fail = [&](const std::string& text, int pos) {
         CompilerMessage m;
         m.kind = CompilerMessage::Kind::Error;
         m.text = text;
-        m.pos = pos;
-        d.rowCol(pos, m.row, m.col);
+        d.place(pos, m);
         d.messages.push_back(std::move(m));
         return false;
     };
+    if (d.options.preprocess) {
+        try {
+            src = preprocess(src, d.options.mainFileName, d.options.includeDir,
+                             d.options.readInclude ? d.options.readInclude : IncludeReader(readFileText), map);
+        } catch (const PreprocessError& e) {
+            CompilerMessage m;
+            m.text = e.text;
+            m.pos = e.pos;
+            m.file = map.files[size_t(e.file)].name;
+            map.rowCol(e.file, e.pos, m.row, m.col);
+            d.messages.push_back(std::move(m));
+            return false;
+        }
+    }
     try {
         Compiler c(src, d.outer, *prog, d.options.lineEvents);
         c.addHostVariables(d.regVars);
         c.compileProgram();
         for (auto& h : c.hints) {
             CompilerMessage m = h;
-            d.rowCol(m.pos, m.row, m.col);
+            d.place(m.pos, m);
             d.messages.push_back(std::move(m));
         }
     } catch (const CompileError& e) {
@@ -174,12 +199,12 @@ bool Engine::Compile() {
     return true;
 }
 
-void Engine::Impl::rowCol(int pos, int& row, int& col) const {
-    auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
-    int r = int(it - lineStarts.begin());
-    if (r < 1) r = 1;
-    row = r;
-    col = pos - lineStarts[size_t(r - 1)] + 1;
+void Engine::Impl::rowCol(int pos, int& row, int& col) const { vm->rowCol(pos, row, col); }
+
+void Engine::Impl::place(int pos, CompilerMessage& m) const {
+    int file = 0;
+    vm->place(pos, file, m.pos, m.row, m.col);
+    m.file = vm->sourceMap.files[size_t(file)].name;
 }
 
 static RuntimeErrorInfo stoppedInfo() {

@@ -39,6 +39,8 @@ struct Engine::Impl {
 
     ClassInfo& newClass(Scope& scope, std::string_view name, std::string_view parent);
     void rowCol(int pos, int& row, int& col) const;
+    // Sets the file, file offset, row and column of a message from an offset of the compiled text.
+    void place(int pos, CompilerMessage& m) const;
     std::vector<int> lineStarts;
 };
 

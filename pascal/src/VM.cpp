@@ -22,15 +22,20 @@ VM::VM(Engine& e, const StdClasses& c) : engine(e), classes(c), maxFrames_(kMaxF
 
 VM::~VM() { unload(); }
 
-void VM::rowCol(int pos, int& row, int& col) const {
-    if (lineStarts.empty() || pos < 0) {
+void VM::place(int pos, int& file, int& filePos, int& row, int& col) const {
+    if (pos < 0 || sourceMap.files.empty()) {
+        file = 0;
+        filePos = pos;
         row = col = 0;
         return;
     }
-    auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
-    int r = int(it - lineStarts.begin());
-    row = r;
-    col = pos - lineStarts[size_t(r - 1)] + 1;
+    sourceMap.locate(pos, file, filePos);
+    sourceMap.rowCol(file, filePos, row, col);
+}
+
+void VM::rowCol(int pos, int& row, int& col) const {
+    int file = 0, filePos = 0;
+    place(pos, file, filePos, row, col);
 }
 
 static void storeConst(Value& slot, Type* t, const ConstVal& cv) {
@@ -169,8 +174,9 @@ RuntimeErrorInfo VM::errorInfo(ObjBox* box) const {
     if (auto* e = box ? dynamic_cast<ExceptionObject*>(box->inst) : nullptr) {
         info.procNo = e->procNo;
         info.bytecodePos = e->pc;
-        info.charPos = e->pos;
-        rowCol(e->pos, info.row, info.col);
+        int file = 0;
+        place(e->pos, file, info.charPos, info.row, info.col);
+        if (e->pos >= 0 && size_t(file) < sourceMap.files.size()) info.file = sourceMap.files[size_t(file)].name;
     }
     return info;
 }
@@ -265,8 +271,10 @@ L_LINE: {
     if (engine.OnLine) {
         fr->ip = ip;
         const LineEntry& le = fn->lines[size_t(A)];
-        LineEvent ev{fn->index, int(ip - code), 0, 0, le.pos};
-        rowCol(le.pos, ev.row, ev.col);
+        LineEvent ev{fn->index, int(ip - code), 0, 0, le.pos, {}};
+        int file = 0;
+        place(le.pos, file, ev.charPos, ev.row, ev.col);
+        if (size_t(file) < sourceMap.files.size()) ev.file = sourceMap.files[size_t(file)].name;
         try {
             engine.OnLine(engine, ev);
         } catch (const Aborted&) {
@@ -700,9 +708,8 @@ L_EXCIS: {
 }
 L_EXCMSG: {
     auto* box = static_cast<ObjBox*>(R[B].p);
-    std::string msg = box ? exceptionText(box) : std::string();
     RcObj* old = R[A].p;
-    R[A].p = makeStr(msg);
+    R[A].p = makeStr(box ? exceptionText(box) : std::string());
     decRef(old);
     NEXT();
 }

@@ -4,6 +4,7 @@
 // program's globals between calls and allows nested calls from natives.
 
 #include "Bytecode.h"
+#include "Preprocess.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -72,6 +73,9 @@ public:
     std::atomic<bool> stopFlag{false};
     std::vector<int> lineStarts;  // character offset of each row, for positions
     void rowCol(int pos, int& row, int& col) const;
+    // Where an offset of the compiled text comes from: file number, offset there, row, column.
+    void place(int pos, int& file, int& filePos, int& row, int& col) const;
+    SourceMap sourceMap;  // files[0] is the main text
     int activeRuns() const { return runDepth_; }
     const std::vector<CallFrame>& frames() const { return frames_; }
     Value* globals() { return stack_.get(); }

@@ -11,6 +11,8 @@ bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string&
     for (const std::string& a : args) {
         if (a == "--compile-only") {
             opts.compileOnly = true;
+        } else if (a == "--debug") {
+            opts.debug = true;
         } else if (a == "--disassemble") {
             opts.disassemble = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
@@ -30,7 +32,7 @@ bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string&
     return true;
 }
 
-static bool readLines(const std::string& path, std::vector<std::string>& lines) {
+bool readScriptLines(const std::string& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
@@ -49,21 +51,33 @@ static const char* kindName(pascal::CompilerMessage::Kind k) {
     }
 }
 
+void registerOutput(pascal::Engine& e, std::ostream& out) {
+    e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure Writeln(s: string);");
+    e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure ShowMessage(Msg : string);");
+}
+
+void reportMessages(const pascal::Engine& e, std::ostream& err) {
+    for (const auto& m : e.CompilerMessages())
+        err << m.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
+}
+
+void reportRuntimeError(const pascal::Engine& e, const std::string& file, std::ostream& err) {
+    const auto& x = e.ExecError();
+    err << (x.file.empty() ? file : x.file) << "(" << x.row << "," << x.col << ") Runtime error: " << x.text << "\n";
+}
+
 int run(const Options& opts, std::ostream& out, std::ostream& err) {
     std::vector<std::string> lines;
-    if (!readLines(opts.file, lines)) {
+    if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
         return 3;
     }
     pascal::Engine engine;
+    engine.Options().mainFileName = opts.file;
     engine.SetScript(std::move(lines));
-    engine.OnCompile = [&out](pascal::Engine& e) {
-        e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure Writeln(s: string);");
-        e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure ShowMessage(Msg : string);");
-    };
+    engine.OnCompile = [&out](pascal::Engine& e) { registerOutput(e, out); };
     bool ok = engine.Compile();
-    for (const auto& m : engine.CompilerMessages())
-        err << opts.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
+    reportMessages(engine, err);
     if (!ok) return 1;
     if (opts.disassemble) {
         out << engine.Disassemble();
@@ -76,8 +90,7 @@ int run(const Options& opts, std::ostream& out, std::ostream& err) {
     bool ran = engine.Execute();
     out.flush();
     if (!ran) {
-        const auto& e = engine.ExecError();
-        err << opts.file << "(" << e.row << "," << e.col << ") Runtime error: " << e.text << "\n";
+        reportRuntimeError(engine, opts.file, err);
         return 2;
     }
     return 0;

@@ -1,3 +1,4 @@
+#include "DebugCli.h"
 #include "Runner.h"
 
 #include <cerrno>
@@ -25,8 +26,11 @@ int main(int argc, char** argv) {
     qscript::Options opts;
     std::string error;
     if (!qscript::parseArgs(args, opts, error)) {
-        std::cerr << "qscript: " << error << "\nusage: qscript [--compile-only | --disassemble] FILE\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
+        std::cerr << "qscript: " << error
+                  << "\nusage: qscript [--compile-only | --disassemble | --debug] FILE"
+                     "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
         return 3;
     }
+    if (opts.debug) return qscript::debug(opts, std::cin, std::cout, std::cerr);
     return qscript::run(opts, std::cout, std::cerr);
 }

@@ -24,6 +24,7 @@ struct CompilerMessage {
     int row = 0;  // 1-based
     int col = 0;  // 1-based
     int pos = 0;  // 0-based character offset in the script text (lines joined by '\n')
+    std::string file;  // the main file's name or an include file's name as written
     bool isError() const { return kind == Kind::Error; }
 };
 
@@ -34,6 +35,7 @@ struct RuntimeErrorInfo {
     int charPos = -1;
     int row = 0;
     int col = 0;
+    std::string file;
 };
 
 // An argument or result of ExecuteFunction.
@@ -132,6 +134,14 @@ struct EngineOptions {
     // Compile a line event before every statement (debug runs); normal runs
     // carry no such instruction and pay nothing for it.
     bool lineEvents = false;
+    // Expand {$DEFINE}, {$IFDEF}, {$I file} and friends; otherwise directives are comments.
+    bool preprocess = false;
+    // Name of the script text in messages and positions.
+    std::string mainFileName = "Unnamed";
+    // Include files of the main text are looked up here (empty: the working directory).
+    std::string includeDir;
+    // Reads an include file; empty means from disk.
+    std::function<bool(const std::string& path, std::string& text)> readInclude;
 };
 
 // Called before each statement of a program compiled with line events.
@@ -140,7 +150,8 @@ struct LineEvent {
     int bytecodePos;
     int row;
     int col;
-    int charPos;
+    int charPos;  // in the file below
+    std::string_view file;
 };
 
 class Engine {
