@@ -1,10 +1,12 @@
 #include "UnattendedRun.h"
 
+#include "Global.h"
 #include "Main.h"
 #include "Script.h"
 #include "Session.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,8 +61,20 @@ private:
 int RunUnattended(TMainForm& window, int timeoutSeconds)
 {
     script::TScriptForm& host = script::ScriptForm();
+    // "/EXEC IE" gets a stand-alone browser nobody sees, with a profile of its own.
+    QTemporaryDir profile;
+    browser::ChromiumConfig config;
+    const BrowserSettings settings = LoadBrowserSettings();
+    if (!settings.binary.isEmpty())
+        config.binary = settings.binary;
+    config.port = 0;
+    config.headless = true;
+    config.profileDir = profile.path();
+    host.setExternalBrowserConfig(config);
     Outcome outcome;
     QObject::connect(&host, &script::TScriptForm::traced, &window, printLine);
+    QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window,
+                     [&outcome] { outcome.set(kRunRuntimeError); });
     QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome](int status) { outcome.set(status); });
     // With /AUTOCLOSE the window's own timer closes it; without, nobody could.
     QObject::connect(&host, &script::TScriptForm::scriptEnded, &window, [&outcome] {

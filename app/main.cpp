@@ -15,6 +15,7 @@
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
+#include "Script.h"
 #include "Session.h"
 #include "UnattendedRun.h"
 
@@ -129,12 +130,21 @@ int run(bool headless, int timeoutSeconds)
         prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
         return 0;
     }
-    TMainForm window;
-    window.show();
-    if (headless)
-        return RunUnattended(window, timeoutSeconds);
-    QApplication::setQuitOnLastWindowClosed(true);
-    return QApplication::exec();
+    int status = 0;
+    {
+        TMainForm window;
+        window.show();
+        if (headless) {
+            status = RunUnattended(window, timeoutSeconds);
+        } else {
+            QApplication::setQuitOnLastWindowClosed(true);
+            status = QApplication::exec();
+        }
+    }
+    // The script host and the stand-alone browsers it started go while the
+    // application still exists.
+    delete script::ScriptFormIfCreated();
+    return status;
 }
 
 } // namespace

@@ -9,11 +9,14 @@
 #include "webenginedriver.h"
 
 #include <QAction>
+#include <QImage>
+#include <QSet>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 using namespace quillo;
 using namespace quillo::test;
@@ -196,6 +199,31 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("chosen page2.htm"); }, 15000))
         << host.outputLines().join('\n').toStdString();
     EXPECT_EQ(host.state().SelectedFunction, "page2.htm");
+}
+
+TEST_F(BrowsingTest, LoggedInWindowShowsTreeLinksAndPage)
+{
+    writeFile(userDir() + "Alpha/login.nbl", "program a; begin end.");
+    writeFile(userDir() + "search.nbs", "program b; begin end.");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    window->tvQuillo->topLevelItem(0)->setExpanded(true);
+    window->tvQuillo->expandAll();
+    answers.answer(QString("Tables"));
+    window->QuickLinks->mnuAddLinkClick(page("tables.html"));
+    typeAddress(page("tables.html"));
+    QTest::qWait(500);
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The page's table borders and text make the browser area far from uniform.
+    const QImage view = window->WebBrowser1->view()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < view.height(); y += 4)
+        for (int x = 0; x < view.width(); x += 4)
+            colours.insert(view.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    const QString dir = QString(QUILLO_BUILD_DIR) + "/tests/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/main_window.png"));
 }
 
 TEST_F(BrowsingTest, AboutBoxNamesThisSystem)

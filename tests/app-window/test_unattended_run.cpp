@@ -129,10 +129,27 @@ TEST_F(UnattendedRun, ScriptLogsInOnAPageAndEnds)
            "begin\n"
            "  Navigate(GetArrayParam(1) + 'pages/login.html');\n"
            "end.\n");
-    const Outcome o = run("weblogin.nbl", {"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "60"});
-    EXPECT_EQ(o.status, 0) << o.out.toStdString();
-    EXPECT_TRUE(o.out.contains("arrived at Welcome")) << o.out.toStdString();
-    EXPECT_FALSE(o.out.contains("secret\n")) << o.out.toStdString();
+    script("welcome.nbs",
+           "program welcome;\n"
+           "procedure OnDocumentComplete(URL : string);\n"
+           "begin\n"
+           "  if IsPartOf('welcome.html', URL) then\n"
+           "  begin\n"
+           "    Writeln('arrived at ' + GetWebPageTitle);\n"
+           "    QuilloScriptEnd;\n"
+           "  end;\n"
+           "end;\n"
+           "begin\n"
+           "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+           "end.\n");
+    // A login in the window's own browser; a page in a stand-alone one (/EXEC IE).
+    const QList<QPair<QString, QStringList>> cases = {{"weblogin.nbl", {}}, {"welcome.nbs", {"/EXEC", "IE"}}};
+    for (const auto& [name, exec] : cases) {
+        const Outcome o = run(name, QStringList{"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << name.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("arrived at Welcome")) << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("secret\n")) << o.out.toStdString();
+    }
 }
 
 } // namespace
