@@ -338,6 +338,7 @@ void TMainForm::createLayout()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setMinimumHeight(36);
+    ToolBar1->setIconSize(QSize(18, 18));
     const QList<QPair<QString, QString>> buttons = {
         {QStringLiteral("BackBtn"), QStringLiteral("BackAction")},
         {QStringLiteral("ForwardBtn"), QStringLiteral("ForwardAction")},
@@ -365,6 +366,7 @@ void TMainForm::createLayout()
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setMinimumSize(60, 36);
+        b->setIconSize(QSize(18, 18));
         ToolBar1->addWidget(b);
     }
     topBand->addWidget(ToolBar1, 1);
