@@ -103,7 +103,10 @@ int MemoLines::Add(const std::string& s)
     if (!m_edit)
         throw std::runtime_error("Invalid object");
     const int index = Count();
-    m_edit->appendPlainText(fromScript(s));
+    if (m_append)
+        m_append(fromScript(s));
+    else
+        m_edit->appendPlainText(fromScript(s));
     return index;
 }
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -20,7 +21,9 @@ namespace quillo::script {
 // A plain-text widget's lines as a TStrings.
 class MemoLines : public pascal::Strings {
 public:
-    explicit MemoLines(QPlainTextEdit* edit) : m_edit(edit) {}
+    using Appender = std::function<void(const QString&)>;
+    // Add goes through append when given (the output pane's trace).
+    explicit MemoLines(QPlainTextEdit* edit, Appender append = {}) : m_edit(edit), m_append(std::move(append)) {}
     int Count() const override;
     std::string Get(int index) const override;
     void Put(int index, const std::string& s) override;
@@ -33,11 +36,12 @@ private:
     QStringList lines() const;
     void setLines(const QStringList& lines);
     QPointer<QPlainTextEdit> m_edit;
+    Appender m_append;
 };
 
 class MemoObject : public pascal::Object {
 public:
-    explicit MemoObject(QPlainTextEdit* edit) : edit(edit), lines(edit) {}
+    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {}) : edit(edit), lines(edit, std::move(append)) {}
     QPointer<QPlainTextEdit> edit;
     MemoLines lines;
 };

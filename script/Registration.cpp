@@ -7,7 +7,6 @@
 
 #include <array>
 #include <stdexcept>
-#include <vector>
 
 namespace quillo::script {
 
@@ -107,22 +106,9 @@ constexpr std::array<const char*, 90> kDeclarations = {
     "function SetExecuteBrowser(sBrowser: string) : boolean;", // 90
 };
 
-std::vector<std::span<const LibraryEntry>> groups()
+std::array<std::span<const LibraryEntry>, 5> groups()
 {
-    std::vector<std::span<const LibraryEntry>> all{HostFunctions()};
-#ifdef QUILLO_HAS_FORM_FUNCTIONS
-    all.push_back(FormFunctions());
-#endif
-#ifdef QUILLO_HAS_PAGE_READ_FUNCTIONS
-    all.push_back(PageReadFunctions());
-#endif
-#ifdef QUILLO_HAS_SYSTEM_FUNCTIONS
-    all.push_back(SystemFunctions());
-#endif
-#ifdef QUILLO_HAS_KEYBOARD_FUNCTIONS
-    all.push_back(KeyboardFunctions());
-#endif
-    return all;
+    return {HostFunctions(), FormFunctions(), PageReadFunctions(), SystemFunctions(), KeyboardFunctions()};
 }
 
 } // namespace
@@ -150,11 +136,8 @@ void RegisterLibrary(pascal::Engine& engine, TScriptForm& host, EngineRole role)
     for (const char* declaration : kDeclarations) {
         const QString name = DeclarationName(declaration);
         const LibraryEntry* entry = FindLibraryEntry(name);
-        if (!entry) {
-            const std::string message = name.toStdString() + " is not available yet";
-            engine.AddFunction([message](pascal::NativeCall&) { throw std::runtime_error(message); }, declaration);
-            continue;
-        }
+        if (!entry)
+            throw std::logic_error("no library function for the declaration " + std::string(declaration));
         LibraryFunction function = entry->function;
         engine.AddFunction(
             [&host, function](pascal::NativeCall& call) {

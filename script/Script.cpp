@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include "Global.h"
 #include "HostClasses.h"
 #include "Lang.h"
 #include "Prompts.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -124,7 +126,10 @@ QStringList TemplateLines()
 }
 
 struct TScriptForm::Objects {
-    explicit Objects(TScriptForm* form) : self(form), memo1(form->SynEditor), memo2(form->Memo2) {}
+    explicit Objects(TScriptForm* form)
+        : self(form), memo1(form->SynEditor), memo2(form->Memo2, [form](const QString& line) { form->trace(line); })
+    {
+    }
     FormObject self;
     MemoObject memo1;
     MemoObject memo2;
@@ -141,6 +146,9 @@ TScriptForm::TScriptForm(QWidget* parent) : QWidget(parent)
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    SynEditor->setFont(fixed);
+    Memo2->setFont(fixed);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(SynEditor);
     splitter->addWidget(Memo2);
@@ -167,6 +175,15 @@ TScriptForm::TScriptForm(QWidget* parent) : QWidget(parent)
         e.SetVarToInstance("Application", &m_objects->application);
         trace(QStringLiteral("Start debug..."));
     };
+
+    // The stand-alone browser as the settings store describes it.
+    const BrowserSettings settings = LoadBrowserSettings();
+    if (!settings.binary.isEmpty())
+        m_chromiumConfig.binary = settings.binary;
+    if (settings.port >= 0 && settings.port <= 65535)
+        m_chromiumConfig.port = quint16(settings.port);
+    if (!settings.profile.isEmpty())
+        m_chromiumConfig.profileDir = settings.profile;
 
     if (!g_scriptForm)
         g_scriptForm = this;
@@ -299,6 +316,14 @@ void TScriptForm::RunSelectedScript(bool resetBrowser)
 {
     if (!ScriptTree || ScriptTree->selectedCount() != 1)
         return;
+    if (PSScript.Running()) {
+        // Started while a run waits (a function link followed during Sleep, a
+        // message box): that run is stopped, and this one starts once it has
+        // unwound; its program cannot be replaced under it.
+        PSScript.Stop();
+        QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
+        return;
+    }
     m_state.RunIndex = 0;
     try {
         LoadSelectedScript(ScriptTree, 0);
@@ -469,8 +494,7 @@ void TScriptForm::OpenInExternalBrowser(const QString& address)
                 if (ping.ok && (url == QUrl(QStringLiteral("about:blank"))
                                 || ping.result.value("url").toString() != QLatin1String("about:blank")))
                     break;
-                if (!ping.ok)
-                    browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
+                browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
             }
         }
     }
@@ -539,10 +563,8 @@ void TScriptForm::connectExternalEvents(browser::PageDriver* page)
 
 bool TScriptForm::event(QEvent* e)
 {
-#ifdef QUILLO_HAS_KEYBOARD_FUNCTIONS
     if (int(e->type()) == kDeferredKeysEvent && HandleKeyboardEvent(*this, e))
         return true;
-#endif
     return QWidget::event(e);
 }
 

@@ -349,6 +349,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
 
 // Pointer to the slot of the designator with its first n selectors applied.
 int Compiler::addrOf(Desig& d, int pos, int pin) {
+    noteStore(d);
     size_t n = d.path.size();
     int p;
     switch (d.base) {
@@ -390,6 +391,7 @@ int Compiler::addrOf(Desig& d, int pos, int pin) {
 }
 
 void Compiler::storeDesig(Desig& d, Operand v, int pos) {
+    noteStore(d);
     if (d.readOnly && d.base != Desig::Base::Prop && !(d.base == Desig::Base::Value && !d.path.empty() && false))
         errorAt("Left side cannot be assigned to", pos);
     if (d.base == Desig::Base::Prop) {

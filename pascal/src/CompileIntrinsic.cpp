@@ -32,6 +32,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
             Operand v = expr(0, fn_->sig.result);
             v = convert(v, fn_->sig.result, vpos);
             toReg(v, 0);
+            resultSet_ = true;
             expect(Tok::RParen);
         }
         emitExit();

@@ -293,27 +293,14 @@ void Compiler::withStmt() {
 void Compiler::tryStmt() {
     expect(Tok::Try);
     int tryPins = pinCount_;
-    int modeSlot = -1, targetSlot = -1;
-    bool isFinally = false;
-    // find out which kind of try this is before compiling the body: scan for the
-    // matching except/finally at this nesting level
-    {
-        int depth = 0;
-        for (size_t k = p_; k < toks_.size(); ++k) {
-            Tok t = toks_[k].kind;
-            if (t == Tok::Try || t == Tok::Begin || t == Tok::Case || t == Tok::Record) ++depth;
-            else if (t == Tok::End_) { if (depth == 0) break; --depth; }
-            else if (depth == 0 && (t == Tok::Except || t == Tok::Finally)) { isFinally = t == Tok::Finally; break; }
-            else if (t == Tok::End) break;
-        }
-    }
+    // Whether this is try-finally or try-except shows only after the body; jumps
+    // out of the body (Exit, Break) are routed as if through a finally block and,
+    // for try-except, through a stub that only performs the jump.
     int excSlot = newLocal(T_.tobject, "", false);
-    if (isFinally) {
-        modeSlot = newLocal(T_.int64, "", false);
-        targetSlot = newLocal(T_.int64, "", false);
-        emit(OP_LOADI, modeSlot, 0);
-        finallies_.push_back({modeSlot, targetSlot, -1, {}});
-    }
+    int modeSlot = newLocal(T_.int64, "", false);
+    int targetSlot = newLocal(T_.int64, "", false);
+    emit(OP_LOADI, modeSlot, 0);
+    finallies_.push_back({modeSlot, targetSlot, -1, {}});
     int start = here();
     while (!is(Tok::Except) && !is(Tok::Finally)) {
         if (is(Tok::End)) error("'except' or 'finally' expected");
@@ -321,10 +308,9 @@ void Compiler::tryStmt() {
         if (!accept(Tok::Semi)) break;
     }
     int end = here();
-    if (isFinally) {
-        expect(Tok::Finally);
-        FinallyCtx ctx = std::move(finallies_.back());
-        finallies_.pop_back();
+    FinallyCtx ctx = std::move(finallies_.back());
+    finallies_.pop_back();
+    if (accept(Tok::Finally)) {
         int fin = here();
         for (int at : ctx.jumpsToStart) patch(at, fin);
         fn_->handlers.push_back({start, end, fin, excSlot, modeSlot, tryPins});
@@ -338,6 +324,11 @@ void Compiler::tryStmt() {
     }
     expect(Tok::Except);
     int skip = emit(OP_JMP, -1);
+    if (!ctx.jumpsToStart.empty()) {
+        int stub = here();
+        for (int at : ctx.jumpsToStart) patch(at, stub);
+        emit(OP_ENDFIN, modeSlot, targetSlot, excSlot);
+    }
     int handler = here();
     fn_->handlers.push_back({start, end, handler, excSlot, -1, tryPins});
     excepts_.push_back({excSlot});

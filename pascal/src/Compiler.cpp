@@ -213,7 +213,7 @@ void Compiler::constSection(bool global) {
         if (accept(Tok::Colon)) {
             Type* t = parseType();
             expect(Tok::Eq);
-            typedConstInit(t, 0, 0, 0);
+            typedConstInit(t);
             Symbol s{Symbol::Kind::Var};
             s.type = t;
             s.storage = Symbol::Storage::Global;
@@ -234,9 +234,8 @@ void Compiler::constSection(bool global) {
     (void)global;
 }
 
-// Parses a typed constant's value for type t and appends it to globalConsts
-// with slot -1; the caller fixes the slot.
-void Compiler::typedConstInit(Type* t, int, int, int) {
+// The value goes to globalConsts with slot -1; the caller sets the slot.
+void Compiler::typedConstInit(Type* t) {
     std::function<ConstVal(Type*)> value = [&](Type* ty) -> ConstVal {
         if (++depth_ > 400) error("Expression or statement nested too deeply");
         struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
@@ -339,10 +338,9 @@ void Compiler::varSection(bool global) {
         expect(Tok::Colon);
         Type* t = parseType();
         bool hasInit = false;
-        ConstVal init;
         if (accept(Tok::Eq)) {
             if (!global || names.size() != 1) error("Only one global variable can be initialised");
-            typedConstInit(t, 0, 0, 0);
+            typedConstInit(t);
             hasInit = true;
         }
         for (auto& [n, pos] : names) {
@@ -484,7 +482,15 @@ void Compiler::routine(bool isFunction) {
         f->initBlocks.emplace_back(0, sig.result->bt);
     declarations(false);
     if (!is(Tok::Begin)) error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
+    resultSet_ = false;
     block();
+    if (sig.result && !resultSet_) {
+        CompilerMessage m;
+        m.kind = CompilerMessage::Kind::Warning;
+        m.text = "Return value of function '" + f->name + "' might be undefined";
+        m.pos = f->declPos;
+        hints.push_back(std::move(m));
+    }
     expect(Tok::Semi);
     endFunction();
     hintUnused(locals_, f->name);

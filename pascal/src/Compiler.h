@@ -7,7 +7,6 @@
 #include "Lexer.h"
 
 #include <array>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,7 +118,6 @@ public:
     std::vector<CompilerMessage> hints;
 
 private:
-    friend struct IntrinsicCompiler;
     // tokens
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(int n = 1) const { return toks_[std::min(p_ + size_t(n), toks_.size() - 1)]; }
@@ -142,7 +140,8 @@ private:
     Type* recordType(const std::string& name);
     Type* arrayType(const std::string& name);
     ConstVal constExpr(Type*& type);
-    void typedConstInit(Type* t, int globalSlot, int elemIdx, int fieldSlot);
+    // Parses a typed constant's value and appends it to the program's global constants.
+    void typedConstInit(Type* t);
     void hintUnused(const Scope& scope, const std::string& where);
     const Symbol* lookup(const std::string& lname) const;
     Symbol& declare(const std::string& name, Symbol s, int pos);
@@ -199,7 +198,6 @@ private:
     Desig hiddenWithBase(Desig d, int pos);
     Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
     Operand typeCast(Type* t, int pos);
-    Operand formatCall(const NativeEntry* e, int pos);
 
     // code emission helpers
     int emit(int op, int a = 0, int b = 0, int c = 0);
@@ -246,10 +244,11 @@ private:
     int depth_ = 0;
     int pinCount_ = 0;  // pins taken for the var arguments of the call being compiled
     int argPins_ = 0;   // pins of the last argument list
-    std::map<int, int> forwardPos_;  // function index -> declaration position
+    bool resultSet_ = false;  // the routine being compiled assigns its result somewhere
+    void noteStore(const Desig& d) {
+        if (inRoutine_ && d.base == Desig::Base::Local && d.reg == 0) resultSet_ = true;
+    }
     std::unordered_map<const NativeEntry*, int> nativeIdx_;
-    std::vector<std::pair<std::string, int>> unusedCheck_;
-    friend class DepthGuard;
 };
 
 } // namespace pascal

@@ -2,6 +2,8 @@
 
 #include "ScriptHarness.h"
 
+#include "pascal/Strings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -245,6 +247,37 @@ end.)")) << h.firstMessage() << h.engine.ExecError().text;
     // read-only property and unbound variable
     EXPECT_FALSE(h.compile("program P;\nbegin\n  Counter[1] := 'x';\nend."));
     EXPECT_EQ(h.firstMessage(), "Property 'Items' is read-only");
+}
+
+TEST(Embedding, HostClassesReferToEachOtherAndReturnObjects) {
+    struct Memo : pascal::Object {
+        struct Lines : pascal::Strings {
+            std::vector<std::string> v;
+            int Count() const override { return int(v.size()); }
+            std::string Get(int i) const override { return v.at(size_t(i)); }
+            void Put(int i, const std::string& s) override { v.at(size_t(i)) = s; }
+            void Insert(int i, const std::string& s) override { v.insert(v.begin() + i, s); }
+            void Delete(int i) override { v.erase(v.begin() + i); }
+            void Clear() override { v.clear(); }
+        } lines;
+    };
+    struct Form : pascal::Object {
+        Memo memo;
+    };
+    Harness h;
+    Form form;
+    h.engine.RegisterClass("TMemo").property("property Lines: TStrings;", [](pascal::NativeCall& c) {
+        c.returnObject(&c.selfAs<Memo>()->lines, false);
+    });
+    h.engine.RegisterClass("TForm").property("property Memo: TMemo;", [](pascal::NativeCall& c) {
+        c.returnObject(&c.selfAs<Form>()->memo, false);
+    });
+    h.registerMore = [](pascal::Engine& e) { e.AddRegisteredVariable("Self", "TForm"); };
+    h.engine.OnExecute = [&](pascal::Engine& e) { e.SetVarToInstance("Self", &form); };
+    ASSERT_TRUE(h.run("program P;\nvar m: TMemo;\nbegin\n  Self.Memo.Lines.Add('a');\n  m := Self.Memo;\n  m.Lines.Text := 'x'#10'y';\n  m.Lines[1] := m.Lines[1] + '!';\n  m.Lines.Free;\n  Writeln(IntToStr(m.Lines.Count) + m.Lines.CommaText);\nend."))
+        << h.firstMessage() << h.engine.ExecError().text;
+    EXPECT_EQ(h.out, "2x,y!\n");
+    EXPECT_EQ(form.memo.lines.v, (std::vector<std::string>{"x", "y!"}));
 }
 
 TEST(Embedding, RegistrationOutsideTheCompileEventIsRefused) {

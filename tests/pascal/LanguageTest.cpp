@@ -25,6 +25,11 @@ const Case kCases[] = {
      "   finally Writeln('inner ' + IntToStr(i)); end;\n  finally Writeln('outer ' + IntToStr(i)); end;\n try Exit; finally Writeln('exit'); end;\n Writeln('unreached');\nend;\n"
      "begin P; end.",
      "body 1\ninner 1\nouter 1\ninner 2\nouter 2\nexit\n"},
+    {"exit, break and continue leave try except blocks",
+     "function F(n: Integer): string;\nvar i: Integer;\nbegin\n Result := '';\n for i := 1 to 5 do\n  try\n   if i = 2 then Continue;\n   if i = 4 then Break;\n"
+     "   Result := Result + IntToStr(i);\n  except Result := Result + 'x'; end;\n try if n = 1 then Exit; Result := Result + 'end'; except end;\nend;\n"
+     "begin Writeln(F(0) + ' ' + F(1)); end.",
+     "13end 13\n"},
     {"continue inside try finally",
      "var i: Integer;\nbegin\n for i := 1 to 3 do try if Odd(i) then Continue; Writeln(IntToStr(i)); finally Writeln('f'); end;\nend.",
      "f\n2\nf\nf\n"},

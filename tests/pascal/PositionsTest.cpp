@@ -70,3 +70,33 @@ TEST(Positions, LineEventsReportEveryStatementWhenEnabled) {
     ASSERT_TRUE(h.run("program P;\nbegin\n  Writeln('x');\nend."));
     EXPECT_TRUE(rows.empty());
 }
+
+TEST(Positions, ALineEventMayRunANestedCall) {
+    // what a paused debugger does when a page load arrives
+    Harness h;
+    h.engine.Options().lineEvents = true;
+    std::vector<std::pair<int, int>> events;  // (row, depth)
+    int depth = 0;
+    h.engine.OnLine = [&](pascal::Engine& e, const pascal::LineEvent& ev) {
+        events.emplace_back(ev.row, depth);
+        if (ev.row == 9 && depth == 0) {
+            ++depth;
+            e.ExecuteFunction({pascal::ScriptValue::string("page")}, "OnDocumentComplete");
+            --depth;
+        }
+    };
+    ASSERT_TRUE(h.run(R"(program P;
+var Seen: string;
+procedure OnDocumentComplete(URL: string);
+begin
+  Seen := Seen + URL;
+end;
+begin
+  Seen := 'main:';
+  Writeln(Seen);
+  Writeln(Seen);
+end.)"));
+    // the event comes before the statement runs
+    EXPECT_EQ(h.out, "main:page\nmain:page\n");
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{8, 0}, {9, 0}, {5, 1}, {10, 0}}));
+}

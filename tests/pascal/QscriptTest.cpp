@@ -60,6 +60,13 @@ TEST(Qscript, HintsDoNotStopTheRun) {
     EXPECT_EQ(r.err, "F(2,5) Hint: Variable 'unused' is declared but never used\n");
 }
 
+TEST(Qscript, WarningsAreReportedWithTheirKind) {
+    Result r = runScript("program P;\nfunction F: Integer;\nbegin\nend;\nfunction G: Integer;\nbegin\n  Exit(2);\nend;\nbegin\n  Writeln(IntToStr(F * 0 + G));\nend.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2\n");
+    EXPECT_EQ(r.err, "F(2,10) Warning: Return value of function 'F' might be undefined\n");
+}
+
 TEST(Qscript, RuntimeErrorsGiveStatusTwoAndThePosition) {
     Result r = runScript("program P;\nbegin\n  Writeln('before');\n  raise Exception.Create('gave up');\nend.\n");
     EXPECT_EQ(r.status, 2);

@@ -66,3 +66,9 @@ TEST(Robustness, TruncatedScriptsFailCleanly) {
     Harness ok;
     EXPECT_TRUE(ok.run(full));
 }
+
+TEST(Robustness, ByteOrderMarkAndCarriageReturnsAreBlank) {
+    Harness h;
+    EXPECT_TRUE(h.run("\xEF\xBB\xBFprogram P;\r\nbegin\r\n  Writeln('ok');\r\nend.\r\n")) << h.firstMessage();
+    EXPECT_EQ(h.out, "ok\n");
+}

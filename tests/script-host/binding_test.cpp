@@ -58,16 +58,22 @@ TEST_F(ExternalBinding, PageFunctionsSeeNoDocumentOnceTheAttachedWindowNavigated
     EXPECT_TRUE(h.host().ExternalDocument());
     EXPECT_EQ(h.host().documentPage(), h.host().ExternalBrowser());
 
+    ASSERT_TRUE(runLine("  if Fill('user', 'Bob') then Memo2.Lines.Add('filled');"));
+    EXPECT_TRUE(h.output().contains("filled"));
     const QString target = ScriptHarness::page("target.html").toString();
     ASSERT_TRUE(runLine("  Navigate('" + target + "');"));
     ASSERT_TRUE(h.waitUntil([&] { return !h.loads().isEmpty() && h.loads().last().address == target; }));
+    ASSERT_TRUE(runLine("  if not HyperLinkExists('Back to links') then Memo2.Lines.Add('no document');"));
+    EXPECT_TRUE(h.output().contains("no document"));
     EXPECT_FALSE(h.host().ExternalDocument());
     EXPECT_EQ(h.host().documentPage(), nullptr);
     // Still the stand-alone browser that navigates and reports.
     EXPECT_EQ(h.host().navigationPage(), h.host().ExternalBrowser());
 
-    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');"));
+    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');\n"
+                        "  if HyperLinkExists('Back to links') then Memo2.Lines.Add('found');"));
     EXPECT_TRUE(h.output().contains("ie"));
+    EXPECT_TRUE(h.output().contains("found"));
     EXPECT_TRUE(h.host().ExternalDocument());
     EXPECT_EQ(h.host().ExternalBrowser()->url().toString(), target);
 }
@@ -78,8 +84,10 @@ TEST_F(ExternalBinding, TheLastWindowWithoutAWebDocumentLeavesNoDocument)
     const QString id = standalone().openPage(QUrl("chrome://version/"), &error);
     ASSERT_FALSE(id.isEmpty()) << error.toStdString();
     h.waitUntil([&] { return false; }, 500);
-    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');"));
+    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');\n"
+                        "  if not HyperLinkExists('Version') then Memo2.Lines.Add('not found');"));
     EXPECT_TRUE(h.output().contains("ie"));
+    EXPECT_TRUE(h.output().contains("not found"));
     ASSERT_NE(h.host().ExternalBrowser(), nullptr);
     EXPECT_EQ(h.host().ExternalBrowser()->url().toString(), "chrome://version/");
     EXPECT_FALSE(h.host().ExternalDocument());

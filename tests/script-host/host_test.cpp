@@ -180,7 +180,7 @@ TEST(Host, RuntimeErrorOfTheMainBlockIsOneLineAndTheProgramStaysLoaded)
     EXPECT_EQ(out.at(2), "before");
     const auto& e = h.host().PSScript.ExecError();
     EXPECT_EQ(out.at(3), QString::fromStdString(e.text) + " at 0." + QString::number(e.bytecodePos));
-    EXPECT_TRUE(QRegularExpression("^\\S.* at 0\\.\\d+$").match(out.at(3)).hasMatch()) << out.at(3).toStdString();
+    EXPECT_TRUE(QRegularExpression("^Division by zero at 0\\.\\d+$").match(out.at(3)).hasMatch()) << out.at(3).toStdString();
     EXPECT_EQ(h.host().SynEditor->textCursor().blockNumber(), 9);
     h.host().DocumentCompleted("http://example.test/a");
     EXPECT_EQ(h.output().last(), "loaded http://example.test/a");
@@ -219,4 +219,16 @@ TEST(Host, StartAddressIsTheLastNavigateLine)
               "http://b.test/x");
     EXPECT_EQ(FindStartAddress({"  Navigate('http://a.test/"}), "");
     EXPECT_EQ(FindStartAddress({"begin", "end."}), "");
+}
+
+TEST(Host, TheAccessorCreatesOneHiddenHost)
+{
+    ASSERT_EQ(ScriptFormIfCreated(), nullptr);
+    TScriptForm& first = ScriptForm();
+    EXPECT_EQ(&ScriptForm(), &first);
+    EXPECT_EQ(ScriptFormIfCreated(), &first);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_EQ(first.outputLines(), (QStringList{"Compiling...", "Compiled successfully"}));
+    delete &first;
+    EXPECT_EQ(ScriptFormIfCreated(), nullptr);
 }

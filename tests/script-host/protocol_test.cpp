@@ -109,7 +109,7 @@ TEST_P(Protocol, ARuntimeErrorInTheEventIsRaisedAtEveryPageLoad)
     ASSERT_TRUE(h.load("target.html"));
     ASSERT_EQ(h.errors().size(), 1);
     const QString text = h.errors().first();
-    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text, "Division by zero");
     ASSERT_TRUE(h.load("links.html"));
     EXPECT_EQ(h.errors(), (QStringList{text, text}));
     EXPECT_EQ(linesStartingWith("doc ").size(), 2);
@@ -209,4 +209,39 @@ TEST_P(Protocol, AFailedPageLoadWhileTheMainBlockWaitsIsNotTheMainBlocksError)
     EXPECT_TRUE(h.host().ExecuteScript()) << h.output().join('\n').toStdString();
     EXPECT_FALSE(h.errors().isEmpty());
     EXPECT_EQ(h.output().mid(h.output().size() - 2), (QStringList{"woke", "Successfully executed"}));
+}
+
+TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
+{
+    struct OneNode : ScriptTreeView {
+        int selectedCount() const override { return 1; }
+        QStringList selectedNodeCaptions(int) const override { return {"Waits.nbs", "Generic"}; }
+    } tree;
+    QTemporaryDir dir;
+    GenericDir = dir.path() + "/";
+    QFile file(GenericDir + "Waits.nbs");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("program Waits;\r\n"
+                              "procedure OnDocumentComplete(URL : string);\r\n"
+                              "begin\r\n"
+                              "end;\r\n"
+                              "begin\r\n"
+                              "  if GetSelectedFunction = '' then begin\r\n"
+                              "    Navigate('%1');\r\n"
+                              "    Sleep(4000);\r\n"
+                              "    Memo2.Lines.Add('woke');\r\n"
+                              "  end else\r\n"
+                              "    Memo2.Lines.Add('chosen ' + GetSelectedFunction);\r\n"
+                              "end.\r\n")
+                   .arg(ScriptHarness::page("target.html").toString())
+                   .toUtf8());
+    file.close();
+    h.host().ScriptTree = &tree;
+    h.host().FunctionAddresses = {"target.html"};
+    // The main window's Run resets the browser choice; the attached window's runs keep it.
+    h.host().RunSelectedScript(GetParam() == BrowserKind::Embedded);
+    ASSERT_TRUE(h.waitUntil([&] { return h.output().contains("chosen target.html"); })) << h.output().join('\n').toStdString();
+    EXPECT_FALSE(h.output().contains("woke"));
+    EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
+    EXPECT_EQ(h.output().last(), "Successfully executed");
 }

@@ -1,6 +1,7 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
 #include "ScriptHarness.h"
+#include "data_folder.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +23,8 @@ protected:
     QTemporaryDir dir;
 
     // Runs qscript --browser on the script text while this process serves the site.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
     RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
                   const QString& waitForLine = {})
     {
@@ -39,6 +42,7 @@ protected:
         p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
         p.setArguments(args);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setProcessEnvironment(env);
         p.start();
         RunResult r;
         QByteArray out;
@@ -130,12 +134,13 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
 
 TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
 {
-    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\nend.\n", {"--timeout", "3"}, {},
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n", {"--timeout", "3"}, {},
                       "Successfully executed");
     EXPECT_EQ(r.status, 3) << r.out.toStdString();
     // The output pane reached standard output while the script still ran.
     EXPECT_TRUE(r.sawOutputWhileRunning);
     EXPECT_TRUE(lines(r).contains("waiting"));
+    EXPECT_TRUE(lines(r).contains("added"));
 }
 
 TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
@@ -145,3 +150,72 @@ TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QscriptBrowser, ::testing::Values(false, true), browserName);
+
+TEST_P(QscriptBrowser, LogsInFillsAFormSubmitsItAndReadsATableCell)
+{
+    ScriptHarness::site().clearSubmissions();
+    // The attached window's document is the one taken when attaching: on the
+    // stand-alone browser the script attaches at every page.
+    const QString attach = GetParam() ? "GetActiveBrowserWindow;" : "";
+    const RunResult r = run(QStringLiteral(R"(program Order;
+var price: string;
+procedure OnDocumentComplete(URL : string);
+begin
+  %1
+  if IsPartOf('login.html', URL) then begin
+    Fill('user', 'alice');
+    Fill('pass', 'secret');
+    ClickButton('signin');
+  end else if IsPartOf('welcome.html', URL) then
+    Navigate('%2')
+  else if IsPartOf('order.html', URL) then begin
+    price := GetTableCell(0, 2, 1);
+    Fill('item', GetTableCell(0, 2, 0));
+    SelectListItem('quantity', '2');
+    CheckRadioValue('delivery', 'express');
+    FillTextArea('note', 'Price ' + price);
+    SubmitForm('order');
+  end else if IsPartOf('/submit', URL) then
+    QuilloScriptEnd;
+end;
+begin
+  Navigate('%3');
+end.
+)")
+                                .arg(attach, url("order.html"), url("login.html")));
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("secret")) << r.out.toStdString();
+    const auto posts = ScriptHarness::site().submissions();
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_EQ(posts.last().value("item"), "Notebook");
+    EXPECT_EQ(posts.last().value("quantity"), "2");
+    EXPECT_EQ(posts.last().value("delivery"), "express");
+    EXPECT_EQ(posts.last().value("note"), "Price 2.50");
+}
+
+TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
+{
+    quillo::test::DataFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+
+    const QString script = "program Params;\nbegin\n"
+                           "  SetParam('site', 'kept value');\n"
+                           "  Writeln('got ' + GetParam('site'));\n"
+                           "  QuilloScriptEnd;\nend.\n";
+    const RunResult ok = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "Secret1"});
+    EXPECT_EQ(ok.status, 0) << ok.out.toStdString();
+    EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString();
+
+    const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
+    EXPECT_EQ(refused.status, 4) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
+        << refused.out.toStdString();
+    EXPECT_FALSE(refused.out.contains("got"));
+}

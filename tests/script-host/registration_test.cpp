@@ -47,7 +47,20 @@ TEST(Registration, EveryDeclarationHasItsFunction)
     for (const char* d : CatalogueDeclarations())
         if (!FindLibraryEntry(DeclarationName(d)))
             missing.append(DeclarationName(d));
-    EXPECT_TRUE(missing.isEmpty()) << "not available yet: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "without a function: " << missing.join(", ").toStdString();
+
+    // Each group entry answers exactly one declaration: nothing twice, nothing extra.
+    QStringList declared;
+    for (const char* d : CatalogueDeclarations())
+        declared.append(DeclarationName(d).toUpper());
+    QStringList entries;
+    for (auto group : {HostFunctions(), FormFunctions(), PageReadFunctions(), SystemFunctions(), KeyboardFunctions()})
+        for (const LibraryEntry& e : group)
+            entries.append(QString::fromLatin1(e.name).toUpper());
+    EXPECT_EQ(entries.size(), 90);
+    entries.sort();
+    declared.sort();
+    EXPECT_EQ(entries, declared);
 }
 
 TEST(Registration, CallsMustMatchTheDeclaredParameters)

@@ -1,6 +1,8 @@
 // Following, testing and listing links through real scripts, on both browsers.
 #include "pagescript.h"
 
+#include "ScriptedPrompts.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,6 +83,12 @@ TEST_P(PageScriptTest, ExtractHyperLinksAppendsSelectedLinks)
                                   "log in \ttarget.html?login=1", "About this site\ttarget.html?about=1",
                                   "Report\t/download/report.txt", "New window link\ttarget.html?x=1",
                                   "Files \tReport\t/download/report.txt"}));
+    // A file that cannot be written: one message, as WriteToLog gives.
+    ScriptedPrompts prompts;
+    PromptsScope scope(prompts);
+    const QString unwritable = dir.filePath("missing/links.txt");
+    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', 'href'); end.").arg(unwritable)), QStringList{});
+    EXPECT_EQ(prompts.texts(), QStringList{"Error in writing to file " + unwritable});
 }
 
 TEST_P(PageScriptTest, GetTopicUrlsCollectsLinksOfAnyWord)

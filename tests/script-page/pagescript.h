@@ -22,13 +22,12 @@ public:
     explicit TestHost(pascal::Engine& engine) : engine_(engine) {}
 
     QStringList lines;
-    browser::PageDriver* page = nullptr;
-    bool document = true; // false: the host has no document to offer
+    browser::PageDriver* page = nullptr; // null: no document, no browser
     HostState hostState;
 
     void trace(const QString& line) override { lines.append(line); }
-    browser::PageDriver* documentPage() override { return document ? page : nullptr; }
-    browser::PageDriver* navigationPage() override { return document ? page : nullptr; }
+    browser::PageDriver* documentPage() override { return page; }
+    browser::PageDriver* navigationPage() override { return page; }
     browser::PageDriver* scriptBrowser() override { return page; }
     HostState& state() override { return hostState; }
     QObject* hostObject() override { return &object_; }

@@ -64,6 +64,13 @@ TEST_P(PageScriptTest, DownloadsTakeNumberedNames)
               QStringList{});
     EXPECT_EQ(QDir(dir.path()).entryList({"r*"}, QDir::Files), (QStringList{"r.txt", "r1.txt", "r2.txt"}));
     EXPECT_EQ(contents(dir.filePath("r1.txt")), contents(dir.filePath("x.txt")));
+    // Absolute addresses: every matching link into the same file, the last one stays.
+    eval(QStringLiteral("for (const n of ['one.txt', 'two.txt']) { const a = document.createElement('a');"
+                        " a.href = '%1' + n; a.textContent = 'Absolute'; document.body.appendChild(a); }")
+             .arg(site().url("/download/").toString()));
+    EXPECT_EQ(run(QStringLiteral("begin GetHyperLinkFile('%1', 'absolute'); end.").arg(dir.filePath("a.txt"))), QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList({"a*"}, QDir::Files), QStringList{"a.txt"});
+    EXPECT_TRUE(contents(dir.filePath("a.txt")).contains("file two.txt"));
     // A download the site refuses is a runtime error of the script.
     ScriptRunner runner(&driver());
     QString error;
