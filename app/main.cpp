@@ -1,21 +1,29 @@
 // The quillo program: start-up, login and the provisioning of users.
 //
-//   quillo [--headless] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
+//   quillo [--headless] [--timeout S] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
 //          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
+//
+// Headless, the command-line script runs in an offscreen main window with its
+// output pane on standard output; the exit status tells how it ended
+// (UnattendedRun.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 #include "Global.h"
 #include "Login.h"
+#include "Main.h"
 #include "NewUser.h"
 #include "Params.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
+#include "Script.h"
 #include "Session.h"
+#include "UnattendedRun.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 
 using namespace quillo;
@@ -93,7 +101,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int run(bool headless)
+int run(bool headless, int timeoutSeconds)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -114,12 +122,29 @@ int run(bool headless)
         FreeDataModule();
         return status;
     }
-    // The main window is not part of the program yet: say who logged in and end.
-    QString who = CurrentUser;
-    if (!CurrentFullName.isEmpty())
-        who += QStringLiteral(" (%1)").arg(CurrentFullName);
-    prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
-    return 0;
+    if (headless && CmdScript.isEmpty()) {
+        // Nothing to run: say who logged in and end.
+        QString who = CurrentUser;
+        if (!CurrentFullName.isEmpty())
+            who += QStringLiteral(" (%1)").arg(CurrentFullName);
+        prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
+        return 0;
+    }
+    int status = 0;
+    {
+        TMainForm window;
+        window.show();
+        if (headless) {
+            status = RunUnattended(window, timeoutSeconds);
+        } else {
+            QApplication::setQuitOnLastWindowClosed(true);
+            status = QApplication::exec();
+        }
+    }
+    // The script host and the stand-alone browsers it started go while the
+    // application still exists.
+    delete script::ScriptFormIfCreated();
+    return status;
 }
 
 } // namespace
@@ -129,6 +154,9 @@ int main(int argc, char** argv)
     // Module initialisation: the encryption mode and the language choice.
     InitGlobalModule();
 
+    // Qt WebEngine refuses to run as root with its sandbox on; only then is it off.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const bool headless = wantsHeadless(argc, argv);
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -138,6 +166,12 @@ int main(int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
         CommandLineArguments << QString::fromLocal8Bit(argv[i]);
+
+    const int timeoutSeconds = TakeTimeoutOption(CommandLineArguments);
+    if (timeoutSeconds < 0) {
+        std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");
+        return 2;
+    }
 
     QtPrompts dialogs;
     if (!headless) {
@@ -149,7 +183,7 @@ int main(int argc, char** argv)
     GenericDir = DataDir + QStringLiteral("_Generic/");
 
     try {
-        const int status = run(headless);
+        const int status = run(headless, timeoutSeconds);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

@@ -59,22 +59,27 @@ const QString kInvalid = "Error: The User Name and Password you entered is not v
 TEST_F(QuilloProgram, CommandLineLogins)
 {
     QDir().mkpath(folder.data() + "ALICE/sub");
-    QFile(folder.data() + "ALICE/sub/Login.nbs").open(QIODevice::WriteOnly);
-    QFile(folder.data() + "ALICE/Search.nbs").open(QIODevice::WriteOnly);
+    // Scripts that end at once: a headless run then ends with the script.
+    for (const QString& name : {QString("ALICE/sub/Login.nbs"), QString("ALICE/Search.nbs")}) {
+        QFile script(folder.data() + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("program a; begin QuilloScriptEnd; end.");
+    }
     struct Case {
         QStringList args;
         int status;
         QString out;
     };
     const QString missing = folder.data().toUpper();
+    const QString ran = "Compiling...\nCompiled successfully\nSuccessfully executed\n";
     const Case cases[] = {
         {{"--headless", "/login", "alice", "/password", "secret1"}, 0, kLoggedIn},
         {{"--headless", "/LOGIN", "Alice", "/PASSWORD", "  secret1  "}, 0, kLoggedIn},  // trimmed from the command line
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "Secret1"}, 1, kInvalid},       // case-sensitive
         {{"--headless", "/LOGIN", "nobody", "/PASSWORD", "secret1"}, 1, kInvalid},
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Login.nbs"}, 0, kLoggedIn},
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Search.nbs"}, 0, kLoggedIn},
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, kLoggedIn},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Login.nbs"}, 0, ran},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Search.nbs"}, 0, ran},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, ran},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"}, 1,
          "Error: Commandline Script " + missing + "ALICE/SUB/NOTHING.NBS does not exist.\n"},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"}, 1,

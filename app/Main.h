@@ -1,0 +1,131 @@
+// The main window: a web browser with the address box, the toolbar, the quick
+// links, the script tree on the left and the status bar.
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace quillo {
+namespace browser {
+class WebEngineDriver;
+}
+class TQuickLinks;
+class TScriptTree;
+
+// Temporary files the script functions wrote, deleted when the window goes.
+extern QStringList TempFiles;
+extern QStringList InlineScriptLines;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Components, by their object names.
+    QWidget* CoolBar1;
+    QToolBar* ToolBar1;
+    QProgressBar* Animate1;
+    QComboBox* URLs;
+    QToolBar* ToolBarQuickLinks;
+    QWidget* pnlTreeView;
+    QSplitter* Splitter1;
+    TScriptTree* tvQuillo;
+    browser::WebEngineDriver* WebBrowser1;
+    QLabel* StatusPanel0;
+    QLabel* SecureIcon;
+    QMenu* pmTreeView;
+    QTimer* tiExecuteScript;
+    QTimer* tiTerminate;
+    QTimer* tiTimeOut;
+    TQuickLinks* QuickLinks;
+
+    QStringList History;
+    int HistoryIndex = -1;
+    bool AddToAddressList = false;
+    // The last activity the event filter saw (date and seconds since midnight).
+    QDate LastActivityDate;
+    int LastActivitySeconds = -1;
+
+    QAction* action(const QString& objectName) const;
+    QToolButton* button(const QString& objectName) const;
+
+    void GoToAddress();
+    void TranslateCaptions();
+    void LoadWindowSettings();
+    void SaveWindowSettings();
+    void UpdateToolButtons();
+    void UpdateTreeCommands();
+    void DeleteTempFiles();
+
+    // The Run command: the selected script in this window's browser. False when
+    // nothing ran (no script selected, loading or compiling failed).
+    bool RunSelectedScript();
+    void LaunchScriptInIE();
+    void ShowSelectedScriptFunctions();
+    void ShowScriptFunctions(const QString& file);
+    // Selects the command-line script's node and starts tiExecuteScript; false
+    // when there is no such node.
+    bool StartCommandLineScript();
+
+    // The stand-alone browser's button (native-messaging host manifest).
+    static QString BrowserButtonManifestPath();
+    static bool IEToolbarButtonPresent();
+    void SetIEToolbarButton(bool add);
+
+    // Where the script-function page is written.
+    static QString FunctionPageDir();
+
+    // The address box entries, top first.
+    QStringList addressList() const;
+
+signals:
+    // A run started from this window failed to compile or raised an error.
+    void scriptFailed(int status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createLayout();
+    void connectBrowser();
+    void FormShow();
+    void onBeforeNavigate(const QString& address);
+    void onDocumentComplete(const QString& address);
+    void updateBackForward();
+    void setSecure(const QString& address);
+    void RecordActivity();
+    void navigateTo(const QString& address);
+    void tvQuilloDblClick();
+    void mnuViewWebsitesClick();
+    QAction* addAction(const QString& name, const QString& text, const QKeySequence& key = {});
+
+    bool m_shown = false;
+    QString m_taskManagerPath;
+};
+
+// Custom events standing for the window messages 5120 and 5121.
+inline constexpr int kDefaultAddressEvent = 5120 + 1000;
+inline constexpr int kOutlookClosedEvent = 5121 + 1000;
+// The address of event 5120.
+inline constexpr const char* kDefaultAddress = "about:blank";
+
+} // namespace quillo

@@ -1,0 +1,101 @@
+#include "UnattendedRun.h"
+
+#include "Global.h"
+#include "Main.h"
+#include "Script.h"
+#include "Session.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace quillo {
+
+int TakeTimeoutOption(QStringList& args)
+{
+    int seconds = kDefaultRunTimeoutSeconds;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) != QLatin1String("--timeout"))
+            continue;
+        bool ok = false;
+        seconds = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
+        if (!ok || seconds <= 0)
+            return -1;
+        args.remove(i, 2);
+        --i;
+    }
+    return seconds;
+}
+
+namespace {
+
+void printLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The first outcome decided wins, except that an error wins over an end.
+class Outcome {
+public:
+    void set(int status)
+    {
+        if (m_status && !(status != kRunEnded && *m_status == kRunEnded))
+            return;
+        m_status = status;
+        QCoreApplication::exit(status);
+    }
+    std::optional<int> status() const { return m_status; }
+
+private:
+    std::optional<int> m_status;
+};
+
+} // namespace
+
+int RunUnattended(TMainForm& window, int timeoutSeconds)
+{
+    script::TScriptForm& host = script::ScriptForm();
+    // "/EXEC IE" gets a stand-alone browser nobody sees, with a profile of its own.
+    QTemporaryDir profile;
+    browser::ChromiumConfig config;
+    const BrowserSettings settings = LoadBrowserSettings();
+    if (!settings.binary.isEmpty())
+        config.binary = settings.binary;
+    config.port = 0;
+    config.headless = true;
+    config.profileDir = profile.path();
+    host.setExternalBrowserConfig(config);
+    Outcome outcome;
+    QObject::connect(&host, &script::TScriptForm::traced, &window, printLine);
+    QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window,
+                     [&outcome] { outcome.set(kRunRuntimeError); });
+    QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome](int status) { outcome.set(status); });
+    // With /AUTOCLOSE the window's own timer closes it; without, nobody could.
+    QObject::connect(&host, &script::TScriptForm::scriptEnded, &window, [&outcome] {
+        if (!CmdAutoClose)
+            outcome.set(kRunEnded);
+    });
+    QObject::connect(qApp, &QApplication::lastWindowClosed, &window, [&outcome] { outcome.set(kRunEnded); });
+
+    if (!window.StartCommandLineScript()) {
+        printLine(QStringLiteral("quillo: the script %1 is not in the script tree").arg(CmdScript));
+        return kRunCannotRun;
+    }
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &window, [&outcome, timeoutSeconds] {
+        printLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
+        outcome.set(kRunTimedOut);
+    });
+    timeout.start(timeoutSeconds * 1000);
+    const int status = QApplication::exec();
+    return outcome.status().value_or(status);
+}
+
+} // namespace quillo

@@ -1,0 +1,155 @@
+// quillo --headless as a server runs it: the command-line script in the
+// offscreen window, its output pane on standard output, the exit status.
+#include "../app/data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using namespace quillo::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+};
+
+// The demo site program, on a free port of 127.0.0.1, for the life of the object.
+class DemoSite {
+public:
+    DemoSite()
+    {
+        process.start(kBuildDir + "/bin/quillo-demo-site", {"--port", "0"});
+        if (process.waitForReadyRead(10000))
+            port = process.readLine().trimmed().toUInt();
+    }
+    ~DemoSite()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+    QProcess process;
+    uint port = 0;
+};
+
+class UnattendedRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_EQ(quillo({"--add-user", "alice", "--password", "secret1", "--admin"}).status, 0);
+    }
+
+    Outcome quillo(const QStringList& args, int waitMs = 60000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_CONFIG_DIR", folder.config());
+        env.insert("XDG_CONFIG_HOME", folder.config());
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(kBuildDir + "/bin/quillo", args);
+        EXPECT_TRUE(p.waitForFinished(waitMs));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+    }
+
+    void script(const QString& name, const QByteArray& text)
+    {
+        QFile f(folder.data() + "ALICE/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    Outcome run(const QString& name, const QStringList& extra = {})
+    {
+        return quillo(QStringList{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", name,
+                                  "/AUTOCLOSE", "TRUE"} + extra);
+    }
+
+    DataFolder folder;
+};
+
+TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
+{
+    script("ends.nbs", "program a; begin Writeln('hello from the script'); QuilloScriptEnd; end.");
+    script("broken.nbs", "program b; begin Writeln( end.");
+    script("fails.nbs", "program c; var i: integer; begin i := 0; Writeln('before'); i := 10 div i; end.");
+    script("waits.nbs", "program d; begin Writeln('waiting'); end.");
+    struct Case {
+        QString script;
+        QStringList extra;
+        int status;
+        QString output;
+    };
+    const QList<Case> cases = {
+        {"ends.nbs", {}, 0, "hello from the script"},
+        {"broken.nbs", {}, 1, ""},
+        {"fails.nbs", {}, 2, "before"},
+        {"waits.nbs", {"--timeout", "3"}, 3, "time-out"},
+        {"nothere.nbs", {}, 1, "does not exist."},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.script, c.extra);
+        EXPECT_EQ(o.status, c.status) << c.script.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains(c.output)) << c.script.toStdString() << "\n" << o.out.toStdString();
+    }
+}
+
+TEST_F(UnattendedRun, RefusedLoginFails)
+{
+    script("ends.nbs", "program a; begin QuilloScriptEnd; end.");
+    const Outcome o = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "wrong", "/SCRIPT", "ends.nbs"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.contains("The User Name and Password you entered is not valid. Terminating...")) << o.out.toStdString();
+}
+
+TEST_F(UnattendedRun, ScriptLogsInOnAPageAndEnds)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("weblogin.nbl",
+           "program weblogin;\n"
+           "procedure OnDocumentComplete(URL : string);\n"
+           "begin\n"
+           "  if IsPartOf('login.html', URL) then\n"
+           "  begin\n"
+           "    FillLogin('alice', GetArrayParam(2));\n"
+           "    ClickButton('signin');\n"
+           "  end\n"
+           "  else if IsPartOf('welcome.html', URL) then\n"
+           "  begin\n"
+           "    Writeln('arrived at ' + GetWebPageTitle);\n"
+           "    QuilloScriptEnd;\n"
+           "  end;\n"
+           "end;\n"
+           "begin\n"
+           "  Navigate(GetArrayParam(1) + 'pages/login.html');\n"
+           "end.\n");
+    script("welcome.nbs",
+           "program welcome;\n"
+           "procedure OnDocumentComplete(URL : string);\n"
+           "begin\n"
+           "  if IsPartOf('welcome.html', URL) then\n"
+           "  begin\n"
+           "    Writeln('arrived at ' + GetWebPageTitle);\n"
+           "    QuilloScriptEnd;\n"
+           "  end;\n"
+           "end;\n"
+           "begin\n"
+           "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+           "end.\n");
+    // A login in the window's own browser; a page in a stand-alone one (/EXEC IE).
+    const QList<QPair<QString, QStringList>> cases = {{"weblogin.nbl", {}}, {"welcome.nbs", {"/EXEC", "IE"}}};
+    for (const auto& [name, exec] : cases) {
+        const Outcome o = run(name, QStringList{"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << name.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("arrived at Welcome")) << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("secret\n")) << o.out.toStdString();
+    }
+}
+
+} // namespace
