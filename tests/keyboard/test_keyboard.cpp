@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -102,6 +103,20 @@ protected:
         synth = KeyboardSynth::open(&why);
         ASSERT_TRUE(synth) << why;
     }
+    // The window of the other process may reach the X server a moment after it
+    // says it is ready; a busy machine can delay it.
+    bool activate(const std::string& title)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!synth->GetActiveWindow(title)) {
+            if (t.elapsed() > 5000)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
     std::unique_ptr<KeyboardSynth> synth;
 };
 
@@ -132,7 +147,7 @@ TEST_F(Keyboard, TypesIntoTheWindowFoundByItsTitle)
 {
     Target target("Quillo Key Target");
     EXPECT_FALSE(synth->GetActiveWindow("No Such Window"));
-    ASSERT_TRUE(synth->GetActiveWindow("quillo KEY target"));
+    ASSERT_TRUE(activate("quillo KEY target")) << target.log.join(' ').toStdString();
     ASSERT_TRUE(target.waitFor("FOCUS"));
 
     EXPECT_TRUE(synth->SendString("Hello World, 42! (a+b)"));
@@ -151,7 +166,7 @@ TEST_F(Keyboard, TypesIntoTheWindowFoundByItsTitle)
 TEST_F(Keyboard, CapsLockIsRespectedAndRestored)
 {
     Target target("Caps Target");
-    ASSERT_TRUE(synth->GetActiveWindow("Caps Target"));
+    ASSERT_TRUE(activate("Caps Target")) << target.log.join(' ').toStdString();
     ASSERT_TRUE(target.waitFor("FOCUS"));
     synth->tap(20);
     ASSERT_TRUE(synth->capsLockOn());
