@@ -24,7 +24,9 @@ public:
     {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return;
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        // -noreset: the server must not restart when the last client (a target
+        // window) goes, or the next test finds no display for a moment.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
         if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(10000))
             return;
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();

@@ -177,7 +177,7 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return;
         xvfb = new QProcess;
-        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
         if (!xvfb->waitForStarted() || !xvfb->waitForReadyRead(10000))
             return;
         display = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
