@@ -2,15 +2,6 @@
 
 namespace pascal {
 
-static Operand regOperand(int reg, Type* t, bool temp) {
-    Operand o;
-    o.k = Operand::K::Reg;
-    o.reg = reg;
-    o.temp = temp;
-    o.type = t;
-    return o;
-}
-
 int Compiler::blockTypeIndex(const BlockType* bt) {
     for (size_t i = 0; i < prog_.blockTypes.size(); ++i)
         if (prog_.blockTypes[i] == bt) return int(i);
@@ -293,7 +284,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         }
         emit(OP_CALLN, base, nativeIndex(pi->getter));
         tempTop_ = base + 1;
-        return regOperand(base, pi->type, true);
+        return Operand::inReg(base, pi->type, true);
     }
     default:
         break;
@@ -301,7 +292,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
     if (!d.type) errorAt("Expression has no value", d.pos);
     Operand cur;
     if (d.path.empty()) {
-        if (d.base == Desig::Base::Local || d.base == Desig::Base::Value) return regOperand(d.reg, d.type, d.base == Desig::Base::Value && d.valueTemp);
+        if (d.base == Desig::Base::Local || d.base == Desig::Base::Value) return Operand::inReg(d.reg, d.type, d.base == Desig::Base::Value && d.valueTemp);
         cur.type = d.type;
         if (d.base == Desig::Base::Global) {
             cur.k = Operand::K::Global;
@@ -344,7 +335,7 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         r = out;
         t = et;
     }
-    return regOperand(r, t, dst < 0);
+    return Operand::inReg(r, t, dst < 0);
 }
 
 // Pointer to the slot of the designator with its first n selectors applied.
@@ -597,7 +588,7 @@ Operand Compiler::callScript(int funcIdx, int pos) {
         o.k = Operand::K::Void;
         return o;
     }
-    return regOperand(base, f->sig.result, true);
+    return Operand::inReg(base, f->sig.result, true);
 }
 
 int Compiler::nativeIndex(const NativeEntry* e) {
@@ -661,7 +652,7 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
         emit(OP_CALLN, base, nativeIndex(e));
         tempTop_ = base + 1;
         if (!e->sig.result) return Operand{};
-        return regOperand(base, e->sig.result, true);
+        return Operand::inReg(base, e->sig.result, true);
     }
     std::vector<bool> kinds{e->sig.result && e->sig.result->managed()};
     if (e->isMethod) kinds.push_back(true);
@@ -678,7 +669,7 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
     if (pins) emit(OP_UNPIN, pins);
     tempTop_ = base + 1;
     if (!e->sig.result) return Operand{};
-    return regOperand(base, e->sig.result, true);
+    return Operand::inReg(base, e->sig.result, true);
 }
 
 Operand Compiler::callDesig(Desig& d, bool wantValue) {

@@ -157,12 +157,7 @@ Operand Compiler::factor() {
             emit(OP_NOT, d, r);
             if (o.type->ord != OrdKind::S64 && o.type->ord != OrdKind::S32) emit(OP_CVT, d, d, intKindCode(o.type));
         }
-        Operand res;
-        res.k = Operand::K::Reg;
-        res.reg = d;
-        res.temp = true;
-        res.type = o.type;
-        return res;
+        return Operand::inReg(d, o.type);
     }
     case Tok::Minus: case Tok::Plus: {
         ++p_;
@@ -179,12 +174,7 @@ Operand Compiler::factor() {
         int r = toReg(o);
         int d = allocTemp(false);
         emit(o.type->isReal() ? OP_NEGR : OP_NEG, d, r);
-        Operand res;
-        res.k = Operand::K::Reg;
-        res.reg = d;
-        res.temp = true;
-        res.type = o.type->isReal() ? o.type : T_.int64;
-        return res;
+        return Operand::inReg(d, o.type->isReal() ? o.type : T_.int64);
     }
     case Tok::At:
         error("Pointers are not supported");
@@ -278,12 +268,7 @@ Operand Compiler::setConstructor(Type* elemHint) {
             emit(OP_SETINCL, r, a);
         }
     }
-    Operand o;
-    o.k = Operand::K::Reg;
-    o.reg = r;
-    o.temp = true;
-    o.type = st;
-    return o;
+    return Operand::inReg(r, st);
 }
 
 Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
@@ -358,12 +343,7 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
         } else {
             errorAt("Operator not applicable to this operand type", pos);
         }
-        Operand o;
-        o.k = Operand::K::Reg;
-        o.reg = r;
-        o.temp = true;
-        o.type = T_.boolean;
-        return o;
+        return Operand::inReg(r, T_.boolean);
     }
     bool refA = ta->kind == TypeKind::Class || ta->kind == TypeKind::Nil || ta->kind == TypeKind::DynArray;
     bool refB = tb->kind == TypeKind::Class || tb->kind == TypeKind::Nil || tb->kind == TypeKind::DynArray;

@@ -5,15 +5,6 @@
 
 namespace pascal {
 
-static Operand regOp(int reg, Type* t) {
-    Operand o;
-    o.k = Operand::K::Reg;
-    o.reg = reg;
-    o.temp = true;
-    o.type = t;
-    return o;
-}
-
 Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue) {
     auto needValue = [&](bool isFunction) {
         if (wantValue && !isFunction) errorAt("Expression expected, but '" + name + "' is a procedure", pos);
@@ -48,7 +39,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
         if (excepts_.empty()) return constOp(T_.string, ConstVal{});
         int r = allocTemp(true);
         emit(OP_EXCMSG, r, excepts_.back().excSlot);
-        return regOp(r, T_.string);
+        return Operand::inReg(r, T_.string);
     }
     default:
         break;
@@ -96,7 +87,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
         toReg(nums[1], base + 3);
         emit(OP_CALLN, base, nativeIndex(e));
         tempTop_ = base + 1;
-        result = regOp(base, rt);
+        result = Operand::inReg(base, rt);
         break;
     }
     case Intrinsic::Length: {
@@ -111,7 +102,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
             int x = toReg(a);
             int r = allocTemp(false);
             emit(t->isString() ? OP_LENS : OP_LENA, r, x);
-            result = regOp(r, T_.integer);
+            result = Operand::inReg(r, T_.integer);
         } else {
             errorAt("Incompatible types in Length", apos);
         }
@@ -185,7 +176,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
                 emit(dec ? OP_SUB : OP_ADD, r, x, y);
             }
             if (!wide) emit(OP_CVT, r, r, intKindCode(d.type));
-            Operand v = regOp(r, d.type);
+            Operand v = Operand::inReg(r, d.type);
             storeDesig(d, v, apos);
         }
         break;
@@ -216,13 +207,13 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
         case Intrinsic::Chr: {
             int r = allocTemp(false);
             emit(OP_CVT, r, x, 1);
-            result = regOp(r, T_.chr);
+            result = Operand::inReg(r, T_.chr);
             break;
         }
         case Intrinsic::Succ: case Intrinsic::Pred: {
             int r = allocTemp(false);
             emit(OP_ADDI, r, x, which == Intrinsic::Succ ? 1 : -1);
-            result = regOp(r, a.type);
+            result = Operand::inReg(r, a.type);
             break;
         }
         default: {
@@ -230,7 +221,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
             emit(OP_LOADI, one, 1);
             int r = allocTemp(false);
             emit(OP_AND, r, x, one);
-            result = regOp(r, T_.boolean);
+            result = Operand::inReg(r, T_.boolean);
             break;
         }
         }
@@ -269,7 +260,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
                 int x = toReg(a);
                 int r = allocTemp(false);
                 emit(OP_LENS, r, x);
-                result = regOp(r, T_.integer);
+                result = Operand::inReg(r, T_.integer);
             }
         } else if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray) {
             if (!high) result = constInt(0, T_.integer);
@@ -279,7 +270,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
                 int r = allocTemp(false);
                 emit(OP_LENA, r, x);
                 emit(OP_ADDI, r, r, -1);
-                result = regOp(r, T_.integer);
+                result = Operand::inReg(r, T_.integer);
             }
         } else {
             errorAt("Ordinal or array type required", apos);
@@ -320,7 +311,7 @@ Operand Compiler::intrinsic(Intrinsic which, const std::string& name, int pos, b
             emit(OP_SETINCL, one, er);
             emit(OP_SETDIFF, r, r, one);
         }
-        storeDesig(d, regOp(r, d.type), apos);
+        storeDesig(d, Operand::inReg(r, d.type), apos);
         break;
     }
     case Intrinsic::SizeOf: {

@@ -260,12 +260,7 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast) {
             int r = toReg(o);
             int t = allocTemp(false);
             emit(OP_CVT, t, r, intKindCode(want));
-            Operand res;
-            res.k = Operand::K::Reg;
-            res.reg = t;
-            res.temp = true;
-            res.type = want;
-            return res;
+            return Operand::inReg(t, want);
         }
         o.type = want;
         return o;
@@ -280,12 +275,7 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast) {
             int r = toReg(o);
             int t = allocTemp(false);
             emit(OP_ITOR, t, r);
-            Operand res;
-            res.k = Operand::K::Reg;
-            res.reg = t;
-            res.temp = true;
-            res.type = want;
-            return res;
+            return Operand::inReg(t, want);
         }
         o.type = want;
         return o;
@@ -299,12 +289,7 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast) {
             int r = toReg(o);
             int t = allocTemp(true);
             emit(OP_CHSTR, t, r);
-            Operand res;
-            res.k = Operand::K::Reg;
-            res.reg = t;
-            res.temp = true;
-            res.type = want;
-            return res;
+            return Operand::inReg(t, want);
         }
         o.type = want;
         return o;
@@ -312,12 +297,7 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast) {
         int r = toReg(o);
         int t = allocTemp(true);
         emit(OP_OPENARR, t, r);
-        Operand res;
-        res.k = Operand::K::Reg;
-        res.reg = t;
-        res.temp = true;
-        res.type = want;
-        return res;
+        return Operand::inReg(t, want);
     }
     default:
         if (s->kind == TypeKind::Nil && o.k == Operand::K::Const) return constOp(want, o.cv);

@@ -61,6 +61,16 @@ struct Operand {
     bool rbImm = false;
     int64_t imm = 0;
     char cmpClass = 'i';  // i r s
+
+    // A value held in a register (a temporary unless said otherwise).
+    static Operand inReg(int reg, Type* t, bool temp = true) {
+        Operand o;
+        o.k = K::Reg;
+        o.reg = reg;
+        o.temp = temp;
+        o.type = t;
+        return o;
+    }
 };
 
 struct Selector {
