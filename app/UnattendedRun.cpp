@@ -1,4 +1,5 @@
 #include "UnattendedRun.h"
+#include "ConsoleOutput.h"
 
 #include "Global.h"
 #include "Main.h"
@@ -32,14 +33,6 @@ int TakeTimeoutOption(QStringList& args)
 
 namespace {
 
-void printLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // The first outcome decided wins, except that an error wins over an end.
 class Outcome {
 public:
@@ -72,7 +65,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     config.profileDir = profile.path();
     host.setExternalBrowserConfig(config);
     Outcome outcome;
-    QObject::connect(&host, &script::TScriptForm::traced, &window, printLine);
+    QObject::connect(&host, &script::TScriptForm::traced, &window, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window,
                      [&outcome] { outcome.set(kRunRuntimeError); });
     QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome](int status) { outcome.set(status); });
@@ -84,13 +77,13 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     QObject::connect(qApp, &QApplication::lastWindowClosed, &window, [&outcome] { outcome.set(kRunEnded); });
 
     if (!window.StartCommandLineScript()) {
-        printLine(QStringLiteral("quillo: the script %1 is not in the script tree").arg(CmdScript));
+        PrintLine(QStringLiteral("quillo: the script %1 is not in the script tree").arg(CmdScript));
         return kRunCannotRun;
     }
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &window, [&outcome, timeoutSeconds] {
-        printLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
+        PrintLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
         outcome.set(kRunTimedOut);
     });
     timeout.start(timeoutSeconds * 1000);

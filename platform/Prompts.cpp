@@ -1,6 +1,7 @@
 #include "Prompts.h"
 #include "ConsolePrompts.h"
 #include "ScriptedPrompts.h"
+#include "ConsoleOutput.h"
 
 namespace quillo {
 
@@ -22,13 +23,15 @@ PromptsScope::~PromptsScope() { current = previous_; }
 
 // ---- ConsolePrompts ----
 
-void ConsolePrompts::print(const QString& line)
+void PrintLine(const QString& line, std::FILE* out)
 {
     const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
+
+void ConsolePrompts::print(const QString& line) { PrintLine(line, out_); }
 
 void ConsolePrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
 {

@@ -1,4 +1,5 @@
 #include "BrowserRunner.h"
+#include "ConsoleOutput.h"
 
 #include "Global.h"
 #include "Prompts.h"
@@ -67,14 +68,6 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
 
 namespace {
 
-void printLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // Logs in from /LOGIN and /PASSWORD as the main program does; no switch, no user.
 bool logIn()
 {
@@ -85,7 +78,7 @@ bool logIn()
     GetDataModule();
     if (!dmQuillo->LoginUser()) {
         if (dmQuillo->LoginCancelled)
-            printLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
+            PrintLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
         return false;
     }
     UserDir = DataDir + CurrentUser + QLatin1Char('/');
@@ -141,7 +134,7 @@ int runBrowser(const BrowserOptions& opts)
     }
 
     Outcome outcome;
-    QObject::connect(&host, &TScriptForm::traced, &host, printLine);
+    QObject::connect(&host, &TScriptForm::traced, &host, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
     QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome] { outcome.set(kRuntimeError); });
     // The main window's part of the page-load protocol, for the embedded browser.
@@ -161,7 +154,7 @@ int runBrowser(const BrowserOptions& opts)
     try {
         host.LoadScriptFile(opts.file);
     } catch (const std::exception& e) {
-        printLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
         return kCannotRun;
     }
     host.state().RunIndex = -1;
@@ -173,7 +166,7 @@ int runBrowser(const BrowserOptions& opts)
         const QString start = FindStartAddress(host.editorLines());
         host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
         if (!host.ExternalBrowser()) {
-            printLine(QStringLiteral("qscript: the stand-alone browser could not be started"));
+            PrintLine(QStringLiteral("qscript: the stand-alone browser could not be started"));
             return kCannotRun;
         }
     }

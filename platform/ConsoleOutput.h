@@ -1,0 +1,12 @@
+// Lines for a terminal or a log: UTF-8, a line break, flushed at once so that
+// output of unattended runs interleaves correctly with other processes.
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+namespace quillo {
+
+void PrintLine(const QString& line, std::FILE* out = stdout);
+
+} // namespace quillo
