@@ -40,6 +40,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace quillo {
 
 QStringList TempFiles;
@@ -112,19 +114,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     InlineScriptLines.clear();
     connectBrowser();
     URLs->setEditText(CurrentHomePage);
-    if (!CurrentHomePage.isEmpty())
+    if (!CurrentHomePage.isEmpty()) {
+        m_homePageLoading = true;
+        connect(WebBrowser1, &browser::PageDriver::documentComplete, this, [this](const QUrl&, bool topLevel) {
+            if (topLevel)
+                m_homePageLoading = false;
+        });
         GoToAddress();
+    }
 
     tiExecuteScript = new QTimer(this);
     tiExecuteScript->setObjectName(QStringLiteral("tiExecuteScript"));
     tiExecuteScript->setSingleShot(true);
-    connect(tiExecuteScript, &QTimer::timeout, this, [this] {
-        if (CmdExecInIE == 1)
-            LaunchScriptInIE();
-        else
-            tvQuilloDblClick();
-        tiExecuteScript->stop();
-    });
+    connect(tiExecuteScript, &QTimer::timeout, this, &TMainForm::tiExecuteScriptTimer);
     tiTerminate = new QTimer(this);
     tiTerminate->setObjectName(QStringLiteral("tiTerminate"));
     tiTerminate->setInterval(2000);
@@ -732,6 +734,41 @@ void TMainForm::UpdateTreeCommands()
         action(QString::fromLatin1(name))->setVisible(scriptNode);
     action(QStringLiteral("ScriptAction"))->setEnabled(scriptNode);
     action(QStringLiteral("RunAction"))->setEnabled(scriptNode);
+}
+
+void TMainForm::tiExecuteScriptTimer()
+{
+    if (CmdExecInIE == 1)
+        LaunchScriptInIE();
+    else
+        tvQuilloDblClick();
+    tiExecuteScript->stop();
+}
+
+void TMainForm::StartCommandLineScriptEarly()
+{
+    if (!tiExecuteScript->isActive())
+        return;
+    if (!m_homePageLoading) {
+        QTimer::singleShot(0, this, [this] {
+            if (tiExecuteScript->isActive())
+                tiExecuteScriptTimer();
+        });
+        return;
+    }
+    // Queued behind the window's own delivery of the same load, so the page
+    // reaches the window before the script is loaded, as after the timer.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        WebBrowser1, &browser::PageDriver::documentComplete, this,
+        [this, connection](const QUrl&, bool topLevel) {
+            if (!topLevel)
+                return;
+            disconnect(*connection);
+            if (tiExecuteScript->isActive())
+                tiExecuteScriptTimer();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TMainForm::StartCommandLineScript()

@@ -78,6 +78,10 @@ public:
     // Selects the command-line script's node and starts tiExecuteScript; false
     // when there is no such node.
     bool StartCommandLineScript();
+    // Runs the started command-line script once the home page has reached the
+    // window, or at once when there is none or it is already there, instead of
+    // waiting for tiExecuteScript. For runs nobody watches.
+    void StartCommandLineScriptEarly();
 
     // The stand-alone browser's button (native-messaging host manifest).
     static QString BrowserButtonManifestPath();
@@ -115,10 +119,12 @@ private:
     void RecordActivity();
     void navigateTo(const QString& address);
     void tvQuilloDblClick();
+    void tiExecuteScriptTimer();
     void mnuViewWebsitesClick();
     QAction* addAction(const QString& name, const QString& text, const QKeySequence& key = {});
 
     bool m_shown = false;
+    bool m_homePageLoading = false; // until the first page has completed
     QString m_taskManagerPath;
 };
 

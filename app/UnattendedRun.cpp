@@ -69,10 +69,17 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window,
                      [&outcome] { outcome.set(kRunRuntimeError); });
     QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome](int status) { outcome.set(status); });
-    // With /AUTOCLOSE the window's own timer closes it; without, nobody could.
-    QObject::connect(&host, &script::TScriptForm::scriptEnded, &window, [&outcome] {
-        if (!CmdAutoClose)
+    // Nobody watches: with /AUTOCLOSE the window closes as soon as the script's
+    // call has returned (unless it navigated again); without, nobody could.
+    QObject::connect(&host, &script::TScriptForm::scriptEnded, &window, [&outcome, &window] {
+        if (!CmdAutoClose) {
             outcome.set(kRunEnded);
+            return;
+        }
+        QTimer::singleShot(0, &window, [&window] {
+            if (ScriptEnded)
+                window.close();
+        });
     });
     QObject::connect(qApp, &QApplication::lastWindowClosed, &window, [&outcome] { outcome.set(kRunEnded); });
 
@@ -80,6 +87,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
         PrintLine(QStringLiteral("quillo: the script %1 is not in the script tree").arg(CmdScript));
         return kRunCannotRun;
     }
+    window.StartCommandLineScriptEarly();
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &window, [&outcome, timeoutSeconds] {

@@ -152,4 +152,64 @@ TEST_F(UnattendedRun, ScriptLogsInOnAPageAndEnds)
     }
 }
 
+TEST_F(UnattendedRun, ScriptStartsOnceTheHomePageHasLoadedNotAfterTheStartTimer)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    // A start timer nobody would wait for: the run must not depend on it.
+    QFile ini(folder.config() + "/QUILLO.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TIMER]\nCMDLN_EXEC_TIME=600000\n");
+    ini.close();
+    ASSERT_EQ(quillo({"--add-user", "homer", "--password", "secret2", "--home-page", site.base() + "pages/index.html"})
+                  .status,
+              0);
+    QFile f(folder.data() + "HOMER/start.nbs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("program start;\n"
+            "procedure OnDocumentComplete(URL : string);\n"
+            "begin\n"
+            "  Writeln('page ' + URL);\n"
+            "  if IsPartOf('welcome.html', URL) then QuilloScriptEnd;\n"
+            "end;\n"
+            "begin\n"
+            "  Writeln('started on ' + GetWebPageTitle);\n"
+            "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+            "end.\n");
+    f.close();
+    const Outcome o = quillo({"--headless", "--timeout", "60", "/LOGIN", "homer", "/PASSWORD", "secret2", "/SCRIPT",
+                              "start.nbs", "/AUTOCLOSE", "TRUE", "/PARAM1", site.base()});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString();
+    // The home page had loaded, and reached the window before the script was loaded.
+    EXPECT_TRUE(o.out.contains("started on Quillo Test Site")) << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("index.html")) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("page " + site.base() + "pages/welcome.html")) << o.out.toStdString();
+}
+
+TEST_F(UnattendedRun, ScriptThatNavigatesAfterEndingGoesOn)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("twice.nbs", "program twice;\n"
+                        "procedure OnDocumentComplete(URL : string);\n"
+                        "begin\n"
+                        "  if IsPartOf('welcome.html', URL) then\n"
+                        "  begin\n"
+                        "    QuilloScriptEnd;\n"
+                        "    Navigate(GetArrayParam(1) + 'pages/order.html');\n"
+                        "  end\n"
+                        "  else if IsPartOf('order.html', URL) then\n"
+                        "  begin\n"
+                        "    Writeln('went on to ' + GetWebPageTitle);\n"
+                        "    QuilloScriptEnd;\n"
+                        "  end;\n"
+                        "end;\n"
+                        "begin\n"
+                        "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+                        "end.\n");
+    const Outcome o = run("twice.nbs", {"/PARAM1", site.base(), "--timeout", "40"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("went on to Order")) << o.out.toStdString();
+}
+
 } // namespace

@@ -1,4 +1,5 @@
-// Serves the test site on 127.0.0.1 until killed: testsite [--port N]
+// Serves the test site on 127.0.0.1 until killed: testsite [--port N] [--log]
+// --log prints each form submission the site receives, one line each.
 #include "testsite.h"
 
 #include <QCommandLineParser>
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption portOption("port", "Port to listen on (0 picks a free one).", "port", "0");
     parser.addOption(portOption);
+    QCommandLineOption logOption("log", "Print each form submission received.");
+    parser.addOption(logOption);
     parser.process(app);
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -23,6 +26,15 @@ int main(int argc, char *argv[])
     if (!site.start(quint16(port))) {
         std::fprintf(stderr, "testsite: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
+    }
+    if (parser.isSet(logOption)) {
+        QObject::connect(&site, &quillo::testsite::TestSite::submitted, [](const quillo::testsite::Submission &s) {
+            QStringList fields;
+            for (const auto &f : s.fields)
+                fields << f.first + '=' + f.second;
+            std::printf("%s %s %s\n", qPrintable(s.method), qPrintable(s.path), qPrintable(fields.join('&')));
+            std::fflush(stdout);
+        });
     }
     std::printf("%u\n", unsigned(site.port()));
     std::fflush(stdout);
