@@ -278,7 +278,15 @@ void TMainForm::createMenus()
     ie->setCheckable(true);
     ie->setToolTip(QStringLiteral("Adds a Quillo button on the Internet Explorer Toolbar"));
     ie->setStatusTip(ie->toolTip());
-    connect(tools, &QMenu::aboutToShow, this, [ie] { ie->setChecked(IEToolbarButtonPresent()); });
+    // The button starts the plug-in host: offered once that program is installed
+    // beside this one, or to remove a button written earlier.
+    const auto updateButtonItem = [ie] {
+        const bool present = IEToolbarButtonPresent();
+        ie->setChecked(present);
+        ie->setEnabled(present || QFileInfo(ProgramDir() + QStringLiteral("qiloexpbr")).isExecutable());
+    };
+    updateButtonItem();
+    connect(tools, &QMenu::aboutToShow, this, updateButtonItem);
     connect(ie, &QAction::triggered, this, [this, ie] {
         const bool add = !IEToolbarButtonPresent();
         SetIEToolbarButton(add);

@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QSet>
 #include <QComboBox>
 #include <QLabel>
@@ -38,6 +41,39 @@ TEST_F(WindowTest, AdministratorItemsFollowTheRole)
             EXPECT_FALSE(window->action(item)->isEnabled()) << item.toStdString(); // windows not built yet
         }
     }
+}
+
+TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
+{
+    login("boss");
+    openWindow();
+    QMenu* tools = window->findChild<QMenu*>("mnuTools");
+    ASSERT_TRUE(tools);
+    QAction* item = window->action("mnuToolsAddQuilloToIE");
+    emit tools->aboutToShow();
+    // No plug-in host beside the test program: nothing to add.
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+
+    // A button written earlier (as the command writes it) can be removed.
+    window->SetIEToolbarButton(true);
+    QFile manifest(TMainForm::BrowserButtonManifestPath());
+    EXPECT_TRUE(manifest.fileName().startsWith(folder.config())) << manifest.fileName().toStdString();
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(manifest.readAll()).object();
+    manifest.close();
+    EXPECT_EQ(json["path"].toString(), ProgramDir() + "qiloexpbr");
+    EXPECT_EQ(json["type"].toString(), "stdio");
+    emit tools->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(manifest.exists());
+    EXPECT_EQ(answers.texts(),
+              QStringList({"You will need to restart Internet Explorer in order to see the Quillo button.",
+                           "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
+    emit tools->aboutToShow();
+    EXPECT_FALSE(item->isEnabled());
 }
 
 class BrowsingTest : public WindowTest {
