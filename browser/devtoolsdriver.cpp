@@ -80,6 +80,28 @@ void DevToolsDriver::setUpChildSession(const QString &sessionId)
     c->send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, sessionId);
 }
 
+// The page waits until the dialog is answered; the answer is given from the event
+// loop, outside the delivery of this event, since a handler may ask the user.
+void DevToolsDriver::onDialog(const QJsonObject &params, const QString &sessionId)
+{
+    const QString type = params.value("type").toString();
+    PageDialog dialog;
+    dialog.kind = type == QLatin1String("confirm")        ? PageDialog::Kind::Confirm
+                  : type == QLatin1String("prompt")       ? PageDialog::Kind::Prompt
+                  : type == QLatin1String("beforeunload") ? PageDialog::Kind::BeforeUnload
+                                                          : PageDialog::Kind::Alert;
+    dialog.message = params.value("message").toString();
+    dialog.defaultText = params.value("defaultPrompt").toString();
+    dialog.page = QUrl(params.value("url").toString());
+    QTimer::singleShot(0, this, [this, dialog, sessionId] {
+        const DialogAnswer answer = answerDialog(dialog);
+        QJsonObject reply{{"accept", answer.accepted}};
+        if (dialog.kind == PageDialog::Kind::Prompt)
+            reply.insert("promptText", answer.text);
+        m_browser->connection()->send(QStringLiteral("Page.handleJavaScriptDialog"), reply, sessionId);
+    });
+}
+
 void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &params, const QString &sessionId)
 {
     const bool mainSession = sessionId == m_session;
@@ -120,6 +142,8 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
             m_url = QUrl(frame.value("url").toString() + frame.value("urlFragment").toString());
             m_committed = true;
         }
+    } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
+        onDialog(params, sessionId);
     } else if (method == QLatin1String("Page.windowOpen")) {
         emit newWindow(QUrl(params.value("url").toString()));
     } else if (method == QLatin1String("Runtime.executionContextCreated")) {

@@ -51,6 +51,7 @@ private:
     void onGone();
     void onAgentMessage(const QString &json);
     void emitTopComplete(const QUrl &url);
+    void onDialog(const QJsonObject &params, const QString &sessionId);
     void send(const QString &method, const QJsonObject &params,
               std::function<void(const QJsonObject &, const QString &)> reply = {});
     void callAgentIn(const QString &expression, bool mayRetry, AgentCallback done);

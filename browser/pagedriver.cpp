@@ -84,4 +84,24 @@ void PageDriver::finishPageScript(const QJsonObject &reply, const ScriptCallback
         done(Outcome::failure(QStringLiteral("the page did not run the script")), {});
 }
 
+namespace {
+PageDriver::DialogHandler &dialogHandler()
+{
+    static PageDriver::DialogHandler handler;
+    return handler;
+}
+} // namespace
+
+void PageDriver::setDialogHandler(DialogHandler handler)
+{
+    dialogHandler() = std::move(handler);
+}
+
+DialogAnswer PageDriver::answerDialog(const PageDialog &dialog)
+{
+    if (const DialogHandler &handler = dialogHandler())
+        return handler(dialog);
+    return {true, dialog.defaultText};
+}
+
 } // namespace quillo::browser

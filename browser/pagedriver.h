@@ -28,6 +28,21 @@ struct AgentReply {
     QString error;
 };
 
+// A dialog a page opened with alert(), confirm(), prompt() or onbeforeunload.
+struct PageDialog {
+    enum class Kind { Alert, Confirm, Prompt, BeforeUnload };
+    Kind kind = Kind::Alert;
+    QString message;
+    QString defaultText; // prompt() only
+    QUrl page;
+};
+
+// How the dialog was closed: OK (with the text for prompt()) or Cancel.
+struct DialogAnswer {
+    bool accepted = true;
+    QString text;
+};
+
 // One browser page as the script functions, the recorder and the windows see it.
 // Everything happens on the UI thread; operations that finish later report through a
 // callback, and the helpers in waiter.h turn them into waits on a nested event loop.
@@ -82,6 +97,13 @@ public:
 
     // Sends one request to the page agent in the top document's isolated world.
     virtual void callAgent(const QJsonObject &request, AgentCallback done) = 0;
+
+    // Who answers page dialogs, for every page of both browsers. Without one a
+    // dialog is accepted at once (prompt() with its default text), so that no page
+    // waits for an answer nobody can give.
+    using DialogHandler = std::function<DialogAnswer(const PageDialog &)>;
+    static void setDialogHandler(DialogHandler handler);
+    static DialogAnswer answerDialog(const PageDialog &dialog);
 
 signals:
     // A document is about to load: the top page or a frame.

@@ -64,6 +64,25 @@ protected:
         QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
+    void javaScriptAlert(const QUrl &, const QString &msg) override
+    {
+        answerDialog({PageDialog::Kind::Alert, msg, {}, url()});
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    {
+        return answerDialog({PageDialog::Kind::Confirm, msg, {}, url()}).accepted;
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                          QString *result) override
+    {
+        const DialogAnswer answer = answerDialog({PageDialog::Kind::Prompt, msg, defaultValue, url()});
+        if (answer.accepted && result)
+            *result = answer.text;
+        return answer.accepted;
+    }
+
 private:
     WebEngineDriver *m_driver;
 };

@@ -1,4 +1,5 @@
 #include "Script.h"
+#include "PageDialogs.h"
 
 #include "Global.h"
 #include "HostClasses.h"
@@ -142,6 +143,7 @@ TScriptForm::TScriptForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ScriptForm"));
     setWindowTitle(QStringLiteral("Quillo Script Editor"));
+    RoutePageDialogsToPrompts();
     SynEditor = new QPlainTextEdit(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
     SynEditor->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -212,4 +212,29 @@ TEST_F(UnattendedRun, ScriptThatNavigatesAfterEndingGoesOn)
     EXPECT_TRUE(o.out.contains("went on to Order")) << o.out.toStdString();
 }
 
+TEST_F(UnattendedRun, PageDialogsArePrintedAndAnsweredWithTheirDefault)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("dialogs.nbs", "program dialogs;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('dialogs.html', URL) then\n"
+                          "  begin\n"
+                          "    Writeln('title ' + GetWebPageTitle);\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1) + 'pages/dialogs.html');\n"
+                          "end.\n");
+    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
+        const Outcome o = run("dialogs.nbs", QStringList{"/PARAM1", site.base(), "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("Warning (Message from webpage): Welcome aboard")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("Question: Proceed? -> Yes")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("title Confirmed")) << o.out.toStdString();
+    }
+}
+
 } // namespace

@@ -311,6 +311,34 @@ TEST_P(DriverTest, ExecScriptRunsInThePageWorld)
     EXPECT_TRUE(execScriptAndWait(driver(), "1", "jscript").first.ok);
 }
 
+TEST_P(DriverTest, PageDialogsAreAnsweredByTheHandlerAndNeverWait)
+{
+    open("form.html");
+    QList<PageDialog> seen;
+    PageDriver::setDialogHandler([&seen](const PageDialog &d) {
+        seen.append(d);
+        if (d.kind == PageDialog::Kind::Prompt)
+            return DialogAnswer{d.message != "cancel?", "typed " + d.defaultText};
+        return DialogAnswer{d.message != "no?", {}};
+    });
+    EXPECT_EQ(eval("alert('hello'); 'after'"), "after");
+    EXPECT_EQ(eval("String(confirm('yes?'))"), "true");
+    EXPECT_EQ(eval("String(confirm('no?'))"), "false");
+    EXPECT_EQ(eval("prompt('name?', 'x')"), "typed x");
+    EXPECT_EQ(eval("String(prompt('cancel?', 'x'))"), "null");
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen[0].kind, PageDialog::Kind::Alert);
+    EXPECT_EQ(seen[0].message, "hello");
+    EXPECT_EQ(seen[1].kind, PageDialog::Kind::Confirm);
+    EXPECT_EQ(seen[3].kind, PageDialog::Kind::Prompt);
+    EXPECT_EQ(seen[3].defaultText, "x");
+    EXPECT_EQ(seen[0].page.path(), page("form.html").path());
+    // Without a handler: accepted at once, prompt() answers its default text.
+    PageDriver::setDialogHandler({});
+    EXPECT_EQ(eval("String(confirm('q'))"), "true");
+    EXPECT_EQ(eval("prompt('p', 'dflt')"), "dflt");
+}
+
 } // namespace
 
 } // namespace quillo::browser::test
