@@ -10,6 +10,7 @@
 #include "Script.h"
 #include "ScriptTree.h"
 #include "Session.h"
+#include "ShowErrors.h"
 #include "webenginedriver.h"
 
 #include <QApplication>
@@ -287,11 +288,12 @@ void TMainForm::createMenus()
     };
     updateButtonItem();
     connect(tools, &QMenu::aboutToShow, this, updateButtonItem);
-    connect(ie, &QAction::triggered, this, [this, ie] {
-        const bool add = !IEToolbarButtonPresent();
-        SetIEToolbarButton(add);
-        ie->setChecked(add);
-    });
+    connect(ie, &QAction::triggered, this, ShowingErrors([this, ie] {
+                const bool add = !IEToolbarButtonPresent();
+                ie->setChecked(!add);
+                SetIEToolbarButton(add);
+                ie->setChecked(add);
+            }));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -450,7 +452,8 @@ void TMainForm::createLayout()
     QuickLinks = new TQuickLinks(ToolBarQuickLinks, GetDataModule().ClientDataSetLinks, this);
     connect(QuickLinks, &TQuickLinks::navigateRequested, this, &TMainForm::navigateTo);
     connect(QuickLinks, &TQuickLinks::addressFocusRequested, this, [this] { URLs->setFocus(); });
-    connect(QuickLinks, &TQuickLinks::addLinkRequested, this, [this] { QuickLinks->mnuAddLinkClick(URLs->currentText()); });
+    connect(QuickLinks, &TQuickLinks::addLinkRequested, this,
+            ShowingErrors([this] { QuickLinks->mnuAddLinkClick(URLs->currentText()); }));
 
     // The tree's commands.
     connect(tvQuillo, &QTreeWidget::itemClicked, this, [this] {
@@ -465,19 +468,14 @@ void TMainForm::createLayout()
         UpdateTreeCommands();
         pmTreeView->popup(tvQuillo->viewport()->mapToGlobal(at));
     });
-    auto guarded = [](auto operation) {
-        return [operation] {
-            try {
-                operation();
-            } catch (const std::exception& e) {
-                prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            }
-        };
-    };
-    connect(action(QStringLiteral("pmnuDeleteScript")), &QAction::triggered, this, guarded([this] { tvQuillo->DeleteScript(); }));
-    connect(action(QStringLiteral("pmnuRefreshTree")), &QAction::triggered, this, guarded([this] { tvQuillo->Refresh(); }));
-    connect(action(QStringLiteral("pmnuCreateFolder")), &QAction::triggered, this, guarded([this] { tvQuillo->CreateFolder(); }));
-    connect(action(QStringLiteral("pmnuDeleteFolder")), &QAction::triggered, this, guarded([this] { tvQuillo->DeleteFolder(); }));
+    connect(action(QStringLiteral("pmnuDeleteScript")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->DeleteScript(); }));
+    connect(action(QStringLiteral("pmnuRefreshTree")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->Refresh(); }));
+    // F5 works in the tree, not only while its pop-up menu is open.
+    QAction* refresh = action(QStringLiteral("pmnuRefreshTree"));
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tvQuillo->addAction(refresh);
+    connect(action(QStringLiteral("pmnuCreateFolder")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->CreateFolder(); }));
+    connect(action(QStringLiteral("pmnuDeleteFolder")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->DeleteFolder(); }));
     connect(tvQuillo, &TScriptTree::treeRebuilt, this, [this] { UpdateTreeCommands(); });
     UpdateTreeCommands();
 }
@@ -574,7 +572,11 @@ void TMainForm::onDocumentComplete(const QString& address)
         emit scriptFailed(2);
     }
     host.ScriptTree = tvQuillo;
-    host.CheckFunctionLink(address, true);
+    try {
+        host.CheckFunctionLink(address, true);
+    } catch (const std::exception& e) {
+        ShowError(e); // the selected script is gone or cannot be read
+    }
     URLs->setEditText(address);
     StatusPanel0->setText(WebBrowser1->title());
 }
@@ -586,6 +588,10 @@ bool TMainForm::RunSelectedScript()
     host.setScriptBrowser(WebBrowser1);
     if (tvQuillo->selectedCount() != 1)
         return false;
+    if (host.StopWaitingRun()) {
+        QTimer::singleShot(50, this, [this] { RunSelectedScript(); });
+        return true;
+    }
     host.state().RunIndex = 0;
     try {
         host.LoadSelectedScript(tvQuillo, 0);
@@ -634,6 +640,10 @@ void TMainForm::LaunchScriptInIE()
     host.ScriptTree = tvQuillo;
     if (tvQuillo->selectedCount() != 1)
         return;
+    if (host.StopWaitingRun()) {
+        QTimer::singleShot(50, this, [this] { LaunchScriptInIE(); });
+        return;
+    }
     try {
         host.LoadSelectedScript(tvQuillo, 0);
     } catch (const std::exception& e) {
@@ -1006,6 +1016,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();
+    // The program ends with this window, also while the script or parameter
+    // window is still open.
+    QCoreApplication::quit();
 }
 
 } // namespace quillo

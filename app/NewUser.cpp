@@ -19,6 +19,9 @@ std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QSt
 {
     if (userName.compare(QLatin1String("_Generic"), Qt::CaseInsensitive) == 0)
         return NewUserProblem{QStringLiteral("You cannot name the new user \"_Generic\"."), NewUserField::UserName};
+    // The shared scripts' tree root carries that name.
+    if (userName.compare(QLatin1String("Generic"), Qt::CaseInsensitive) == 0)
+        return NewUserProblem{QStringLiteral("You cannot name the new user \"Generic\"."), NewUserField::UserName};
     if (verify.trimmed() != password.trimmed())
         return NewUserProblem{QStringLiteral("Password and verify password entered do not match."), NewUserField::Verify};
     if (!lengthOk(userName) || !lengthOk(password))

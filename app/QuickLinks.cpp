@@ -4,10 +4,13 @@
 #include "QuilloDM.h"
 #include "RecordStore.h"
 #include "Session.h"
+#include "ShowErrors.h"
 
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quillo {
 
@@ -21,7 +24,7 @@ TQuickLinks::TQuickLinks(QToolBar* bar, RecordStore& links, QObject* parent)
     m_menu->setObjectName(QStringLiteral("pmQuickLinks"));
     QAction* add = m_menu->addAction(QStringLiteral("Add Link"), this, &TQuickLinks::addLinkRequested);
     add->setObjectName(QStringLiteral("mnuAddLink"));
-    QAction* remove = m_menu->addAction(QStringLiteral("Delete Link"), this, [this] { mnuDeleteLinkClick(); });
+    QAction* remove = m_menu->addAction(QStringLiteral("Delete Link"), this, ShowingErrors([this] { mnuDeleteLinkClick(); }));
     remove->setObjectName(QStringLiteral("mnuDeleteLink"));
     m_bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_bar, &QWidget::customContextMenuRequested, this,
@@ -78,7 +81,11 @@ void TQuickLinks::AddQuickLink(const QString& caption, const QString& address)
     m_links.setFieldValue(QStringLiteral("F3"), EncryptText(CurrentUser, address.trimmed()));
     m_links.post();
     m_links.applyUpdates();
-    createButton(caption, address, int(buttons().size()) + 1);
+    // A tag no other button has, also after deletions.
+    int tag = 0;
+    for (QToolButton* button : buttons())
+        tag = std::max(tag, button->property(kTagProperty).toInt());
+    createButton(caption, address, tag + 1);
 }
 
 void TQuickLinks::ClearQuickLinks()
@@ -139,8 +146,8 @@ void TQuickLinks::mnuDeleteLinkClick()
     const QString user = CurrentUser.toUpper();
     for (m_links.first(); !m_links.eof(); m_links.next()) {
         if (DecryptText(QStringLiteral("*"), m_links.fieldValue(QStringLiteral("F1"))).toUpper() == user &&
-            DecryptText(CurrentUser, m_links.fieldValue(QStringLiteral("F3"))) == found->toolTip() &&
-            DecryptText(CurrentUser, m_links.fieldValue(QStringLiteral("F2"))) == found->text()) {
+            DecryptText(CurrentUser, m_links.fieldValue(QStringLiteral("F3"))) == found->toolTip().trimmed() &&
+            DecryptText(CurrentUser, m_links.fieldValue(QStringLiteral("F2"))) == found->text().trimmed()) {
             m_links.remove();
             m_links.applyUpdates();
             break;

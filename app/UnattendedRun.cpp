@@ -96,6 +96,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     });
     timeout.start(timeoutSeconds * 1000);
     const int status = QApplication::exec();
+    host.CloseExternalBrowsers(); // before their profile folder goes
     return outcome.status().value_or(status);
 }
 

@@ -17,6 +17,7 @@
 #include "QuilloDM.h"
 #include "Script.h"
 #include "Session.h"
+#include "ShowErrors.h"
 #include "UnattendedRun.h"
 
 #include <QApplication>
@@ -30,6 +31,22 @@
 using namespace quillo;
 
 namespace {
+
+// An error that no handler expected is shown, and the program goes on.
+class QuilloApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ShowError(e);
+            return false;
+        }
+    }
+};
 
 bool wantsHeadless(int argc, char** argv)
 {
@@ -165,7 +182,7 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.*=false"));
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QuilloApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
 

@@ -1,10 +1,10 @@
 #include "Script.h"
-#include "PageDialogs.h"
 
 #include "Global.h"
 #include "HostClasses.h"
 #include "KeyboardFunctions.h"
 #include "Lang.h"
+#include "PageDialogs.h"
 #include "Prompts.h"
 #include "Registration.h"
 #include "Session.h"
@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillo::script {
@@ -37,11 +38,13 @@ TScriptForm* g_scriptForm = nullptr;
 std::string toScript(const QString& s) { return s.toUtf8().toStdString(); }
 QString fromScript(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// The address's file-name part: the text after its last "/", "\" or ":".
+// The address's file-name part: the text after its last "\" or ":", and for a
+// local file (the function page's links) also after its last "/".
 QString addressFileName(const QString& address)
 {
-    const qsizetype cut = std::max({address.lastIndexOf(QLatin1Char('/')), address.lastIndexOf(QLatin1Char('\\')),
-                                    address.lastIndexOf(QLatin1Char(':'))});
+    qsizetype cut = std::max(address.lastIndexOf(QLatin1Char('\\')), address.lastIndexOf(QLatin1Char(':')));
+    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        cut = std::max(cut, address.lastIndexOf(QLatin1Char('/')));
     return address.mid(cut + 1);
 }
 
@@ -69,17 +72,14 @@ QString NodeToPath(const QStringList& captionsUp)
 {
     if (captionsUp.isEmpty())
         return {};
-    QString path = captionsUp.first();
-    const QString user = CurrentUser.toUpper();
-    qsizetype i = 1;
-    for (; i < captionsUp.size(); ++i) {
-        const QString& caption = captionsUp.at(i);
-        if (caption == QLatin1String("Generic") || caption.toUpper() == user)
-            break;
-        path = caption + QLatin1Char('/') + path;
-    }
-    const bool generic = i < captionsUp.size() && captionsUp.at(i) == QLatin1String("Generic");
-    return (generic ? GenericDir : UserDir) + path;
+    if (captionsUp.size() == 1)
+        return UserDir + captionsUp.first();
+    // The root decides the folder; every caption below it names a folder or the
+    // file, also one captioned "Generic" or like the user.
+    QStringList below = captionsUp.mid(0, captionsUp.size() - 1);
+    std::reverse(below.begin(), below.end());
+    const bool generic = captionsUp.last() == QLatin1String("Generic");
+    return (generic ? GenericDir : UserDir) + below.join(QLatin1Char('/'));
 }
 
 QString FindStartAddress(const QStringList& lines)
@@ -201,8 +201,7 @@ TScriptForm::~TScriptForm()
 {
     for (const QMetaObject::Connection& c : std::as_const(m_eventConnections))
         disconnect(c);
-    m_instances.clear();
-    m_ownedInstances.clear();
+    CloseExternalBrowsers();
     JoinKeyboardWorkers();
     if (g_scriptForm == this)
         g_scriptForm = nullptr;
@@ -317,16 +316,20 @@ bool TScriptForm::ExecuteScript()
     return false;
 }
 
+bool TScriptForm::StopWaitingRun()
+{
+    if (!PSScript.Running())
+        return false;
+    PSScript.Stop();
+    EndScriptWaits();
+    return true;
+}
+
 void TScriptForm::RunSelectedScript(bool resetBrowser)
 {
     if (!ScriptTree || ScriptTree->selectedCount() != 1)
         return;
-    if (PSScript.Running()) {
-        // Started while a run waits (a function link followed during Sleep, a
-        // message box): that run is stopped, and this one starts once it has
-        // unwound; its program cannot be replaced under it.
-        PSScript.Stop();
-        EndScriptWaits();
+    if (StopWaitingRun()) {
         QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
         return;
     }
@@ -466,6 +469,14 @@ browser::DevToolsBrowser* TScriptForm::connectExternalBrowser()
         return nullptr;
     keep(std::move(b), m_instances, m_ownedInstances);
     return m_instances.back();
+}
+
+void TScriptForm::CloseExternalBrowsers()
+{
+    m_externalBrowser = nullptr;
+    m_instances.clear();
+    m_ownedInstances.clear(); // each ends its browser before its profile goes
+    m_instanceProfiles.clear();
 }
 
 bool TScriptForm::StartExternalBrowserInstance()

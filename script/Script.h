@@ -78,6 +78,12 @@ public:
     bool CompileScript();
     bool ExecuteScript();
     void RunSelectedScript(bool resetBrowser);
+    // A run that is waiting (Sleep, a message box) while another is asked for
+    // is stopped: its program cannot be replaced under it. True when one was;
+    // the new run then starts once the stopped one has unwound.
+    bool StopWaitingRun();
+    // Ends the stand-alone browsers this program started and lets go of the others.
+    void CloseExternalBrowsers();
     bool CompileAndRunLines(const QStringList& lines);
     // The embedded browser's page-load protocol: calls OnDocumentComplete(address)
     // through whichever engine holds a script. Errors of the call are thrown

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -74,6 +75,20 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
                            "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
     emit tools->aboutToShow();
     EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
+{
+    login("boss");
+    openWindow();
+    QWidget other; // the script or parameter window, say
+    other.show();
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 class BrowsingTest : public WindowTest {
@@ -203,6 +218,64 @@ TEST_F(BrowsingTest, QuickLinksPerUser)
     EXPECT_EQ(window->QuickLinks->buttons().first()->toolTip(), page("index.html"));
 }
 
+TEST_F(BrowsingTest, DeleteLinkRemovesTheLinkItWasAskedForAndItsRecord)
+{
+    TQuickLinks& links = *window->QuickLinks;
+    const auto add = [&](const QString& caption, const QString& address) {
+        answers.answer(caption);
+        links.mnuAddLinkClick(address);
+    };
+    const auto remove = [&](const QString& caption) {
+        for (QToolButton* b : links.buttons())
+            if (b->text() == caption)
+                links.ContextPopup(b);
+        answers.answer(true);
+        links.mnuDeleteLinkClick();
+    };
+    const auto captions = [](TQuickLinks& l) {
+        QStringList out;
+        for (QToolButton* b : l.buttons())
+            out << b->text();
+        return out;
+    };
+    add("A", page("index.html"));
+    add("B", page("links.html"));
+    remove("A");
+    add("C", page("tables.html"));
+    remove("C");
+    add("  Spaced", page("form.html")); // shown untrimmed, stored trimmed
+    remove("  Spaced");
+    EXPECT_EQ(captions(links), QStringList({"Quillo", "B"}));
+
+    window.reset();
+    FreeDataModule();
+    login("alice");
+    openWindow();
+    EXPECT_EQ(captions(*window->QuickLinks), QStringList({"B"}));
+}
+
+TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
+{
+    writeFile(userDir() + "slow.nbs", "program slow;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+                                      "begin\n  Writeln('slow starts');\n  Sleep(60000);\n  Writeln('slow woke');\nend.\n");
+    writeFile(userDir() + "quick.nbs", "program quick;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+                                       "begin\n  Writeln('quick ran');\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    script::TScriptForm& host = script::ScriptForm();
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("slow.nbs"));
+    bool started = false;
+    QTimer::singleShot(300, window.get(), [&] {
+        started = host.outputLines().contains("slow starts");
+        window->tvQuillo->SelectNodeByText("quick.nbs");
+        window->action("RunAction")->trigger();
+    });
+    window->RunSelectedScript(); // returns once the waiting run has been stopped
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("quick ran"); }, 15000))
+        << host.outputLines().join('\n').toStdString();
+    EXPECT_FALSE(host.outputLines().contains("slow woke"));
+}
+
 TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
 {
     writeFile(userDir() + "funcs.nbs",
@@ -228,7 +301,13 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
     EXPECT_TRUE(html.contains("<a target=\"_parent\" href=page2.htm>List</a><BR>"));
     EXPECT_TRUE(html.startsWith("<b><font size=\"4\" face=\"Arial\" color=\"#800080\">funcs</font></b>"));
 
-    // A page whose name is a function address: the script runs with it selected.
+    // A web page that happens to end in a function address does not run it.
+    const QString web = site.url("/pages/page1.htm").toString();
+    window->WebBrowser1->navigate(QUrl(web));
+    waitFor(web);
+    EXPECT_FALSE(host.outputLines().join('\n').contains("chosen")) << host.outputLines().join('\n').toStdString();
+
+    // A local page whose name is a function address: the script runs with it selected.
     const QString local = QDir(folder.config()).filePath("page2.htm");
     writeFile(local, "<html><body>two</body></html>");
     window->WebBrowser1->navigate(QUrl::fromLocalFile(local));

@@ -135,6 +135,36 @@ TEST_F(ScriptTreeTest, DeleteScriptRules)
     EXPECT_EQ(tree().selectedNode()->text(0), "deep");
 }
 
+TEST_F(ScriptTreeTest, FoldersNamedLikeTheUserOrGenericAreOrdinaryFolders)
+{
+    writeFile(userDir() + "Jsmith/own.nbs", "program x; begin end.");
+    writeFile(userDir() + "Generic/mine.nbs", "program x; begin end.");
+    writeFile(userDir() + "own.nbs", "program top; begin end.");
+    writeFile(GenericDir + "mine.nbs", "program shared; begin end.");
+    tree().Refresh();
+    QTreeWidgetItem* user = tree().topLevelItem(1);
+    const auto child = [](QTreeWidgetItem* parent, const QString& caption) -> QTreeWidgetItem* {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == caption)
+                return parent->child(i);
+        return nullptr;
+    };
+    QTreeWidgetItem* ownFolder = child(user, "Jsmith");
+    QTreeWidgetItem* genericFolder = child(user, "Generic");
+    ASSERT_TRUE(ownFolder && genericFolder);
+    EXPECT_EQ(tree().NodeToPath(child(ownFolder, "own.nbs")), userDir() + "Jsmith/own.nbs");
+    EXPECT_EQ(tree().NodeToPath(child(genericFolder, "mine.nbs")), userDir() + "Generic/mine.nbs");
+
+    // The user's own script in a folder named Generic is deleted; the shared one stays.
+    tree().setCurrentItem(child(genericFolder, "mine.nbs"));
+    answers.answer(true);
+    window->action("pmnuDeleteScript")->trigger();
+    EXPECT_EQ(answers.texts(), QStringList({"Are you sure you want to delete \"mine.nbs\"?"}));
+    EXPECT_FALSE(QFile::exists(userDir() + "Generic/mine.nbs"));
+    EXPECT_TRUE(QFile::exists(GenericDir + "mine.nbs"));
+    EXPECT_TRUE(QFile::exists(userDir() + "own.nbs"));
+}
+
 TEST_F(ScriptTreeTest, FolderRules)
 {
     const QString refusal = "You can only create a folder in your User's directory.";

@@ -109,6 +109,7 @@ TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
     };
     const Case cases[] = {
         {{"--add-user", "_generic", "--password", "secret1"}, 1, "Message: You cannot name the new user \"_Generic\".\n"},
+        {{"--add-user", "GENERIC", "--password", "secret1"}, 1, "Message: You cannot name the new user \"Generic\".\n"},
         {{"--add-user", "abcd", "--password", "secret1"}, 1,
          "Message: User name and password should both be 5 to 10 characters\n"},
         {{"--add-user", "robert", "--password", "elevenchars"}, 1,

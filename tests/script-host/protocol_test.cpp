@@ -160,15 +160,22 @@ TEST_P(Protocol, AFollowedFunctionLinkRestartsTheSelectedScript)
                "  if IsLastScript then Memo2.Lines.Add('chosen ' + GetSelectedFunction);\r\n"
                "end.\r\n");
     file.close();
+    // The function page's links are local pages.
+    QFile local(dir.filePath("target.html"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("<html><head><title>Target</title></head><body>target</body></html>");
+    local.close();
     h.host().ScriptTree = &tree;
     h.host().FunctionAddresses = {"TARGET.HTML", "other.html"};
-    ASSERT_TRUE(h.load("target.html"));
+    ASSERT_TRUE(h.loadUrl(QUrl::fromLocalFile(local.fileName())));
     EXPECT_EQ(h.host().state().SelectedFunction, "target.html");
     EXPECT_EQ(h.output(), (QStringList{"Compiling...", "Compiled successfully", "chosen target.html",
                                        "Successfully executed"}));
-    // A page that is not a function link leaves the script alone.
+    // A page that is not a function link leaves the script alone, and so does a
+    // web page that merely has the same name.
     h.host().Memo2->clear();
     ASSERT_TRUE(h.load("links.html"));
+    ASSERT_TRUE(h.load("target.html"));
     EXPECT_TRUE(h.output().isEmpty());
 }
 
@@ -233,9 +240,13 @@ TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
                               "  end else\r\n"
                               "    Memo2.Lines.Add('chosen ' + GetSelectedFunction);\r\n"
                               "end.\r\n")
-                   .arg(ScriptHarness::page("target.html").toString())
+                   .arg(QUrl::fromLocalFile(GenericDir + "target.html").toString())
                    .toUtf8());
     file.close();
+    QFile local(GenericDir + "target.html");
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("<html><head><title>Target</title></head><body>target</body></html>");
+    local.close();
     h.host().ScriptTree = &tree;
     h.host().FunctionAddresses = {"target.html"};
     // The main window's Run resets the browser choice; the attached window's runs keep it.
