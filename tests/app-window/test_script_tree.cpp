@@ -165,6 +165,17 @@ TEST_F(ScriptTreeTest, FoldersNamedLikeTheUserOrGenericAreOrdinaryFolders)
     EXPECT_TRUE(QFile::exists(userDir() + "own.nbs"));
 }
 
+TEST_F(ScriptTreeTest, F5InTheTreeRefreshesIt)
+{
+    writeFile(userDir() + "late.nbs", "program x; begin end.");
+    EXPECT_EQ(node("late.nbs"), nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    tree().setFocus();
+    QTest::keyClick(&tree(), Qt::Key_F5);
+    EXPECT_NE(node("late.nbs"), nullptr);
+}
+
 TEST_F(ScriptTreeTest, FolderRules)
 {
     const QString refusal = "You can only create a folder in your User's directory.";
