@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <optional>
+#include <stdexcept>
 
 using namespace quillo;
 
@@ -169,9 +170,6 @@ int run(bool headless, int timeoutSeconds)
 
 int main(int argc, char** argv)
 {
-    // Module initialisation: the encryption mode and the language choice.
-    InitGlobalModule();
-
     // Qt WebEngine refuses to run as root with its sandbox on; only then is it off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -205,6 +203,14 @@ int main(int argc, char** argv)
     GenericDir = DataDir + QStringLiteral("_Generic/");
 
     try {
+        // Module initialisation: the encryption mode and the language choice.
+        try {
+            InitGlobalModule();
+        } catch (const std::exception& e) {
+            throw std::runtime_error(
+                QStringLiteral("Cannot use the settings in %1: %2").arg(SettingsFilePath(), QString::fromUtf8(e.what()))
+                    .toStdString());
+        }
         const int status = run(headless, timeoutSeconds);
         setPrompts(nullptr);
         return status;

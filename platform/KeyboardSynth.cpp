@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -85,8 +86,13 @@ struct KeyboardSynth::Impl {
     Display* dpy = nullptr;
     xdo_t* xdo = nullptr;
 
+    // Spare keycodes mapped for symbols pressed and not yet released.
+    std::map<KeySym, KeyCode> spares;
+
     ~Impl()
     {
+        for (const auto& [sym, kc] : spares)
+            releaseSpare(kc);
         if (xdo)
             xdo_free(xdo);  // closes the display
         else if (dpy)
@@ -132,15 +138,21 @@ struct KeyboardSynth::Impl {
 
     void sendSym(KeySym sym, bool press)
     {
+        // A spare mapping stays from the key's press until its release.
         KeyCode spare = 0;
-        const KeyCode kc = keycodeFor(sym, &spare);
+        const auto held = spares.find(sym);
+        const KeyCode kc = held != spares.end() ? held->second : keycodeFor(sym, &spare);
         if (kc) {
             XTestFakeKeyEvent(dpy, kc, press, CurrentTime);
             XSync(dpy, False);
         }
-        // A spare mapping stays until the key is released.
-        if (!press)
-            releaseSpare(spare);
+        if (press && spare)
+            spares[sym] = spare;
+        else if (!press) {
+            releaseSpare(held != spares.end() ? held->second : spare);
+            if (held != spares.end())
+                spares.erase(held);
+        }
     }
 
     void send(int code, bool press) { sendSym(KeySymForVirtualKey(code), press); }

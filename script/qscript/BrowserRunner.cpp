@@ -105,7 +105,12 @@ private:
 
 int runBrowser(const BrowserOptions& opts)
 {
-    InitGlobalModule();
+    try {
+        InitGlobalModule();
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("qscript: cannot use the settings in %1: %2").arg(SettingsFilePath(), QString::fromUtf8(e.what())));
+        return kCannotRun;
+    }
     HostMode = 0;
     DataDir = DefaultDataDir();
     GenericDir = DataDir + QStringLiteral("_Generic/");

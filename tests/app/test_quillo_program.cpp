@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
 using namespace quillo::test;
@@ -98,6 +99,27 @@ TEST_F(QuilloProgram, CommandLineLogins)
     // So does a display nobody sees.
     platform = "offscreen";
     EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
+}
+
+TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
+{
+    const QString ini = folder.config() + "/QUILLO.INI";
+    const QString expected = "Error: Cannot use the settings in " + ini + ": ";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PARAM]\nSETTING=\"AAAA\"\n"); // not a value the library wrote
+    }
+    Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
+    EXPECT_EQ(bytes(ini), "[PARAM]\nSETTING=\"AAAA\"\n"); // left as it was
+
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini)); // cannot be read as a file
+    r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
 }
 
 TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)

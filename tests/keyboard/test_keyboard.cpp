@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+#include <X11/Xlib.h>
+
 using namespace quillo;
 
 namespace {
@@ -178,6 +180,23 @@ TEST_F(Keyboard, CapsLockIsRespectedAndRestored)
     EXPECT_FALSE(synth->capsLockOn());
     EXPECT_TRUE(synth->SendKeyPress("F12"));
     EXPECT_EQ(target.received(), "AbC dE");
+}
+
+TEST_F(Keyboard, AKeyTheLayoutLacksLeavesTheLayoutAsItWas)
+{
+    // A fresh connection each time: a client caches the layout it first read.
+    const auto attnKeycode = [] {
+        Display* dpy = XOpenDisplay(nullptr);
+        if (!dpy)
+            return -1;
+        const int kc = XKeysymToKeycode(dpy, KeySymForVirtualKey(VirtualKeyCode("ATTN")));
+        XCloseDisplay(dpy);
+        return kc;
+    };
+    ASSERT_EQ(attnKeycode(), 0); // the layout has no such key
+    EXPECT_TRUE(synth->SendKeyPress("ATTN"));
+    EXPECT_TRUE(synth->SendKeyPress("SHIFT+ATTN"));
+    EXPECT_EQ(attnKeycode(), 0);
 }
 
 } // namespace
