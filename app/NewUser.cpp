@@ -54,7 +54,13 @@ bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password,
     users.setFieldValue(QStringLiteral("F4"), EncryptText(key, admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")));
     users.setFieldValue(QStringLiteral("F6"), EncryptText(key, QStringLiteral("0")));
     users.post();
-    users.applyUpdates();
+    try {
+        users.applyUpdates();
+    } catch (const DuplicateRecordError&) {
+        // Another program added the name since this one read the store.
+        prompts().showMessage(kUserNameUsedText);
+        return false;
+    }
     // Named as UserDir names it: file names are case-sensitive here.
     QDir().mkpath(DataDir + key);
     return true;

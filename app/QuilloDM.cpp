@@ -59,6 +59,7 @@ QString OwnerTag(const QString& userName) { return EncryptText(QStringLiteral("*
 
 void TdmQuillo::DataModuleCreate()
 {
+    ClientDataSetCtrls.setUniqueField(QStringLiteral("F1")); // one record per user name
     openStore(ClientDataSetCtrls, XMLTransformProviderCtrls, QStringLiteral("Ctrls"));
     openStore(ClientDataSetLinks, XMLTransformProviderLinks, QStringLiteral("Links"));
 }

@@ -7,6 +7,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace quillo {
@@ -291,14 +293,26 @@ void RecordStore::applyUpdates()
             occurrence += records_[before[i]] == anchor ? 1 : 0;
     }
 
+    const int unique = uniqueField_.isEmpty() ? -1 : fieldIndex(uniqueField_);
     QList<QStringList> merged;
     try {
         FileLock lock(dataFile_);
         merged = readDataFile();
+        const QList<QStringList> onDisk = merged;
         for (const Change& c : pending_) {
             const qsizetype at = c.kind == Change::Insert ? -1 : merged.indexOf(c.before);
             switch (c.kind) {
             case Change::Insert:
+                if (unique >= 0 && std::any_of(merged.cbegin(), merged.cend(), [&](const QStringList& r) {
+                        return r.value(unique) == c.after.value(unique);
+                    })) {
+                    records_ = onDisk;
+                    rememberFileStamp();
+                    pending_.clear();
+                    cursor_ = 0;
+                    throw DuplicateRecordError(
+                        QStringLiteral("%1: another record has this %2").arg(dataFile_, uniqueField_).toStdString());
+                }
                 merged.append(c.after);
                 break;
             case Change::Update:

@@ -80,7 +80,14 @@ public:
     bool hasPendingChanges() const { return !pending_.isEmpty(); }
     // Writes the pending changes at once; throws StoreError (nothing lost in
     // memory) when the file cannot be read back or written.
+    // An insert whose unique key (below) a record in the file already has, also
+    // one another process wrote meanwhile, throws DuplicateRecordError instead:
+    // nothing is written, the pending changes are dropped and the store shows
+    // the file as it is.
     void applyUpdates();
+
+    // The field whose value no two records may share; none by default.
+    void setUniqueField(const QString& field) { uniqueField_ = field; }
 
     // Runs on the edit buffer before each post.
     std::function<void(RecordStore&)> beforePost;
@@ -108,6 +115,7 @@ private:
 
     QList<QStringList> records_;  // every record, in file order
     QList<Change> pending_;
+    QString uniqueField_;
     QString filterText_;
     int filterField_ = -1;
     QString filterValue_;

@@ -18,6 +18,11 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An insert whose unique key another record already has; nothing was written.
+struct DuplicateRecordError : StoreError {
+    using StoreError::StoreError;
+};
+
 struct StoreLayout {
     QString rootElement;     // the document element of the data file
     QString recordElement;   // one element per record

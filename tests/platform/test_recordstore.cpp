@@ -303,6 +303,33 @@ TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersChanges)
     EXPECT_EQ(all(b), all(c));  // b now holds the merged file
 }
 
+TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
+{
+    RecordStore a, b;
+    a.setUniqueField("F1");
+    b.setUniqueField("F1");
+    openStore(a);
+    openStore(b);
+    add(a, {"KEY", "from a", "", ""});
+    a.applyUpdates();
+    // b read the file before a's record: its insert of the same key is refused
+    // at the write, nothing is written, and b then shows the file as it is.
+    add(b, {"KEY", "from b", "", ""});
+    EXPECT_THROW(b.applyUpdates(), DuplicateRecordError);
+    EXPECT_FALSE(b.hasPendingChanges());
+    EXPECT_EQ(all(b), (QList<QStringList>{{"KEY", "from a", "", ""}}));
+    // Other keys and edits of the keyed record go through.
+    add(b, {"OTHER", "from b", "", ""});
+    ASSERT_TRUE(b.locate("F1", "KEY"));
+    b.edit();
+    b.setFieldValue("F3", "edited");
+    b.post();
+    b.applyUpdates();
+    RecordStore c;
+    openStore(c);
+    EXPECT_EQ(all(c), (QList<QStringList>{{"KEY", "from a", "edited", ""}, {"OTHER", "from b", "", ""}}));
+}
+
 TEST_F(StoreTest, ReloadIfChangedSeesAnotherWriter)
 {
     RecordStore a, b;
