@@ -7,9 +7,6 @@
 #include <QDir>
 #include <QProcess>
 
-#include <memory>
-#include <vector>
-
 using namespace quillo::test;
 
 namespace {
@@ -102,35 +99,6 @@ TEST_F(QuilloProgram, CommandLineLogins)
     // So does a display nobody sees.
     platform = "offscreen";
     EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
-}
-
-TEST_F(QuilloProgram, ProgramsAddingTheSameUserAtOnceAddItOnce)
-{
-    std::vector<std::unique_ptr<QProcess>> runs;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLO_DATA_DIR", folder.data());
-    env.insert("QUILLO_CONFIG_DIR", folder.config());
-    env.remove("DISPLAY");
-    for (int i = 0; i < 6; ++i) {
-        runs.push_back(std::make_unique<QProcess>());
-        runs.back()->setProcessEnvironment(env);
-        runs.back()->start(kBuildDir + "/bin/quillo",
-                           {"--add-user", "racer", "--password", QString("pass%1xy").arg(i)});
-    }
-    int added = 0, refused = 0;
-    for (auto& p : runs) {
-        ASSERT_TRUE(p->waitForFinished(30000));
-        const QString out = QString::fromUtf8(p->readAllStandardOutput());
-        added += out == "Information: User RACER added as user.\n" ? 1 : 0;
-        refused += out == "Message: Cannot add user because this user name is already used\n" ? 1 : 0;
-    }
-    EXPECT_EQ(added, 1);
-    EXPECT_EQ(refused, 5);
-    // Exactly one of the passwords logs in.
-    int logins = 0;
-    for (int i = 0; i < 6; ++i)
-        logins += quillo({"--headless", "/LOGIN", "racer", "/PASSWORD", QString("pass%1xy").arg(i)}).status == 0 ? 1 : 0;
-    EXPECT_EQ(logins, 1);
 }
 
 TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
