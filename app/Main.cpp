@@ -45,8 +45,6 @@
 
 namespace quillo {
 
-QStringList TempFiles;
-QStringList InlineScriptLines;
 
 using script::ScriptForm;
 
@@ -111,8 +109,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // 6.-9. History, home page, temporary lists.
     HistoryIndex = -1;
     History.clear();
-    TempFiles.clear();
-    InlineScriptLines.clear();
+    ScriptForm().state().TempFiles.clear();
+    ScriptForm().state().InlineScriptLines.clear();
     connectBrowser();
     URLs->setEditText(CurrentHomePage);
     if (!CurrentHomePage.isEmpty()) {
@@ -873,11 +871,15 @@ void TMainForm::UpdateToolButtons()
 
 void TMainForm::DeleteTempFiles()
 {
-    for (const QString& file : std::as_const(TempFiles))
+    script::TScriptForm* host = script::ScriptFormIfCreated();
+    if (!host)
+        return;
+    script::HostState& state = host->state();
+    for (const QString& file : std::as_const(state.TempFiles))
         if (QFile::exists(file))
             QFile::remove(file);
-    TempFiles.clear();
-    InlineScriptLines.clear();
+    state.TempFiles.clear();
+    state.InlineScriptLines.clear();
 }
 
 QString TMainForm::BrowserButtonManifestPath()

@@ -23,10 +23,6 @@ class WebEngineDriver;
 class TQuickLinks;
 class TScriptTree;
 
-// Temporary files the script functions wrote, deleted when the window goes.
-extern QStringList TempFiles;
-extern QStringList InlineScriptLines;
-
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -67,6 +63,8 @@ public:
     void SaveWindowSettings();
     void UpdateToolButtons();
     void UpdateTreeCommands();
+    // Deletes the temporary files script functions wrote and empties the
+    // inline-script buffer; also when the window goes.
     void DeleteTempFiles();
 
     // The Run command: the selected script in this window's browser. False when

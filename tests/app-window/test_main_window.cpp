@@ -91,6 +91,21 @@ TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
+TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
+{
+    login("boss");
+    openWindow();
+    // As ExecuteInlineVBScript leaves them: a file that may hold parameter values.
+    const QString file = folder.config() + "/TmpActiveScript.vbs";
+    writeFile(file, "WScript.Echo \"secret\"");
+    script::ScriptForm().state().TempFiles << file << folder.config() + "/never-written.js";
+    script::ScriptForm().state().InlineScriptLines << "WScript.Echo 1";
+    window.reset();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(script::ScriptForm().state().TempFiles.isEmpty());
+    EXPECT_TRUE(script::ScriptForm().state().InlineScriptLines.isEmpty());
+}
+
 class BrowsingTest : public WindowTest {
 protected:
     void SetUp() override
