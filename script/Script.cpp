@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,10 +101,17 @@ QString FindStartAddress(const QStringList& lines)
 QUrl ScriptAddress(const QString& text)
 {
     const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1String("./")) ||
+        trimmed.startsWith(QLatin1String("../")))
+        return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(trimmed)));
+    if (trimmed.startsWith(QLatin1String("~/")))
+        return QUrl::fromLocalFile(QDir::home().absoluteFilePath(trimmed.mid(2)));
+    // "localhost:8080/x" would read as the scheme "localhost".
+    static const QRegularExpression hostAndPort(QStringLiteral("^[A-Za-z0-9.-]+:[0-9]+(/|\\?|#|$)"));
     const QUrl url(trimmed, QUrl::TolerantMode);
-    if (url.scheme().size() > 1)
+    if (url.scheme().size() > 1 && !hostAndPort.match(trimmed).hasMatch())
         return url;
-    return QUrl::fromUserInput(trimmed, QDir::currentPath(), QUrl::AssumeLocalFile);
+    return QUrl::fromUserInput(trimmed);
 }
 
 QStringList TemplateLines()

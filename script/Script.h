@@ -42,8 +42,9 @@ QString NodeToPath(const QStringList& captionsUp);
 QString FindStartAddress(const QStringList& lines);
 
 // The address a script names: as written when it has a scheme (an invalid one
-// stays invalid, so that loading it fails); otherwise read as a user would type
-// it ("www.example.com", a file path).
+// stays invalid, so that loading it fails); a local file when it is a path
+// ("/", "./", "../", "~/"); otherwise a web address as a user would type it
+// ("www.example.com", "localhost:8080/x", "127.0.0.1:8080").
 QUrl ScriptAddress(const QString& text);
 
 // The lines of the script a new editor shows.

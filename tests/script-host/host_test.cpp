@@ -221,6 +221,29 @@ TEST(Host, StartAddressIsTheLastNavigateLine)
     EXPECT_EQ(FindStartAddress({"begin", "end."}), "");
 }
 
+TEST(Host, ScriptAddressesReadAsAUserMeansThem)
+{
+    const QString cwd = QDir::currentPath();
+    const struct {
+        QString text;
+        QString url;
+    } cases[] = {
+        {"http://127.0.0.1:8080/a?b=1", "http://127.0.0.1:8080/a?b=1"},
+        {"  https://example.test/  ", "https://example.test/"},
+        {"about:blank", "about:blank"},
+        {"www.example.test", "http://www.example.test"},
+        {"example.test/path", "http://example.test/path"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"/tmp/page.html", "file:///tmp/page.html"},
+        {"./page.html", QUrl::fromLocalFile(cwd + "/page.html").toString()},
+        {"~/page.html", QUrl::fromLocalFile(QDir::homePath() + "/page.html").toString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptAddress(c.text).toString(), c.url) << c.text.toStdString();
+    EXPECT_FALSE(ScriptAddress("http://[zz]/").isValid()); // stays invalid, so loading it fails
+}
+
 TEST(Host, TheAccessorCreatesOneHiddenHost)
 {
     ASSERT_EQ(ScriptFormIfCreated(), nullptr);
