@@ -3,12 +3,11 @@
 #include "agentsource.h"
 #include "devtoolsbrowser.h"
 #include "devtoolsconnection.h"
+#include "filefetch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -19,7 +18,6 @@ namespace {
 const QString kWorld = QStringLiteral("quillo");
 const QString kBinding = QStringLiteral("__quilloNotify");
 constexpr int kTopFallbackMs = 3000;
-constexpr int kMaxRedirects = 10;
 
 } // namespace
 
@@ -30,7 +28,6 @@ DevToolsDriver::DevToolsDriver(DevToolsBrowser *browser, const QString &targetId
     m_topFallback->setSingleShot(true);
     m_topFallback->setInterval(kTopFallbackMs);
     connect(m_topFallback, &QTimer::timeout, this, [this] { emitTopComplete(m_url); });
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DevToolsDriver::~DevToolsDriver() = default;
@@ -375,62 +372,19 @@ void DevToolsDriver::clearCache(DoneCallback done)
 
 void DevToolsDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
 {
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || filePath.isEmpty()) {
-        done(Outcome::failure(QStringLiteral("bad download address or file name")));
-        return;
-    }
-    fetch(url, filePath, kMaxRedirects, std::move(done));
-}
-
-// Each hop asks the browser for the cookies of that address, so a redirect to another
-// site never carries this site's cookies.
-void DevToolsDriver::fetch(const QUrl &url, const QString &filePath, int hopsLeft, DoneCallback done)
-{
     QPointer<DevToolsDriver> self(this);
-    send(QStringLiteral("Network.getCookies"), {{"urls", QJsonArray{url.toString(QUrl::FullyEncoded)}}},
-         [self, url, filePath, hopsLeft, done](const QJsonObject &r, const QString &error) {
+    const CookieLookup cookies = [self](const QUrl &at, std::function<void(const QString &, const QString &)> reply) {
         if (!self)
             return;
-        if (!error.isEmpty()) {
-            done(Outcome::failure(error));
-            return;
-        }
-        QStringList pairs;
-        for (const QJsonValue &c : r.value("cookies").toArray())
-            pairs << c["name"].toString() + QLatin1Char('=') + c["value"].toString();
-        QNetworkRequest request(url);
-        if (!pairs.isEmpty())
-            request.setRawHeader("Cookie", pairs.join(QStringLiteral("; ")).toUtf8());
-        QNetworkReply *reply = self->m_network->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, self, [self, reply, url, filePath, hopsLeft, done] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status >= 300 && status < 400) {
-                const QUrl next = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-                if (hopsLeft <= 0 || !next.isValid())
-                    done(Outcome::failure(QStringLiteral("too many redirects for %1").arg(url.toString())));
-                else
-                    self->fetch(next, filePath, hopsLeft - 1, done);
-                return;
-            }
-            if (reply->error() != QNetworkReply::NoError) {
-                done(Outcome::failure(reply->errorString()));
-                return;
-            }
-            QSaveFile file(filePath);
-            if (!file.open(QIODevice::WriteOnly)) {
-                done(Outcome::failure(file.errorString()));
-                return;
-            }
-            file.write(reply->readAll());
-            if (!file.commit()) {
-                done(Outcome::failure(file.errorString()));
-                return;
-            }
-            done(Outcome::success());
-        });
-    });
+        self->send(QStringLiteral("Network.getCookies"), {{"urls", QJsonArray{at.toString(QUrl::FullyEncoded)}}},
+                   [reply](const QJsonObject &r, const QString &error) {
+                       QStringList pairs;
+                       for (const QJsonValue &c : r.value("cookies").toArray())
+                           pairs << c["name"].toString() + QLatin1Char('=') + c["value"].toString();
+                       reply(pairs.join(QStringLiteral("; ")), error);
+                   });
+    };
+    FetchToFile(m_network, this, cookies, url, filePath, std::move(done));
 }
 
 void DevToolsDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)

@@ -58,7 +58,6 @@ private:
     void evaluateAgent(int contextId, const QString &expression, bool mayRetry, AgentCallback done,
                        bool install = false);
     void goHistory(int delta);
-    void fetch(const QUrl &url, const QString &filePath, int hopsLeft, DoneCallback done);
 
     DevToolsBrowser *m_browser;
     QString m_targetId;

@@ -1,12 +1,16 @@
 #include "webenginedriver.h"
 
 #include "agentsource.h"
+#include "filefetch.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -14,7 +18,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QUuid>
-#include <QWebEngineDownloadRequest>
+#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -89,7 +93,8 @@ private:
 
 WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
     : PageDriver(parent), m_view(new QWebEngineView), m_page(new Page(profile, this)),
-      m_topFallback(new QTimer(this)),
+      m_topFallback(new QTimer(this)), m_network(new QNetworkAccessManager(this)),
+      m_cookies(new QNetworkCookieJar(this)),
       m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
       m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
 {
@@ -114,7 +119,14 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &PageDriver::quit);
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) { emit newWindow(request.requestedUrl()); });
-    connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this, &WebEngineDriver::onDownloadRequested);
+    // Script downloads go through the network manager with the page's cookies,
+    // mirrored here; downloads a page starts itself are not accepted.
+    QWebEngineCookieStore *store = m_page->profile()->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie &c) { m_cookies->insertCookie(c); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie &c) { m_cookies->deleteCookie(c); });
+    store->loadAllCookies();
 }
 
 WebEngineDriver::~WebEngineDriver()
@@ -277,58 +289,14 @@ void WebEngineDriver::clearCache(DoneCallback done)
 
 void WebEngineDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
 {
-    if (!url.isValid() || filePath.isEmpty()) {
-        done(Outcome::failure(QStringLiteral("bad download address or file name")));
-        return;
-    }
-    m_downloads.append({url, QFileInfo(filePath).absoluteFilePath(), std::move(done)});
-    m_page->download(url);
-}
-
-void WebEngineDriver::onDownloadRequested(QWebEngineDownloadRequest *request)
-{
-    if (request->page() != m_page || request->isSavePageDownload())
-        return;
-    if (m_downloads.isEmpty())
-        return; // a download the page started itself: not accepted
-    // The request names the address at the end of any redirects; without a match, it
-    // is the oldest download asked for.
-    int index = 0;
-    for (int i = 0; i < m_downloads.size(); ++i) {
-        if (m_downloads[i].url == request->url()) {
-            index = i;
-            break;
-        }
-    }
-    PendingDownload pending = m_downloads.takeAt(index);
-    const QFileInfo target(pending.filePath);
-    if (!target.dir().exists()) {
-        request->cancel();
-        pending.done(Outcome::failure(QStringLiteral("folder does not exist: %1").arg(target.path())));
-        return;
-    }
-    // Write beside the target and move it into place once complete.
-    const QString partName = QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128));
-    request->setDownloadDirectory(target.path());
-    request->setDownloadFileName(partName);
-    const QString partPath = target.dir().filePath(partName);
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [request, pending, partPath] {
-        if (!request->isFinished())
-            return;
-        if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-            QFile::remove(partPath);
-            pending.done(Outcome::failure(request->interruptReasonString()));
-            return;
-        }
-        QFile::remove(pending.filePath);
-        if (!QFile::rename(partPath, pending.filePath)) {
-            QFile::remove(partPath);
-            pending.done(Outcome::failure(QStringLiteral("cannot write %1").arg(pending.filePath)));
-            return;
-        }
-        pending.done(Outcome::success());
-    });
-    request->accept();
+    const CookieLookup cookies = [jar = m_cookies](const QUrl &at,
+                                                   std::function<void(const QString &, const QString &)> reply) {
+        QStringList pairs;
+        for (const QNetworkCookie &c : jar->cookiesForUrl(at))
+            pairs << QString::fromUtf8(c.name() + '=' + c.value());
+        reply(pairs.join(QStringLiteral("; ")), {});
+    };
+    FetchToFile(m_network, this, cookies, url, filePath, std::move(done));
 }
 
 void WebEngineDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)

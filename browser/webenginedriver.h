@@ -6,8 +6,9 @@
 #include <QPageLayout>
 #include <QPointer>
 
+class QNetworkAccessManager;
+class QNetworkCookieJar;
 class QTimer;
-class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -50,30 +51,24 @@ private:
     class Page;
     friend class Page;
 
-    struct PendingDownload {
-        QUrl url;
-        QString filePath;
-        DoneCallback done;
-    };
-
     QString agentPrelude() const;
     void onAgentMessage(const QString &json);
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void emitTopComplete(const QUrl &url);
-    void onDownloadRequested(QWebEngineDownloadRequest *request);
     void printToPrinter(bool prompt, DoneCallback done);
     void printPreview(DoneCallback done);
 
     QWebEngineView *m_view = nullptr;
     Page *m_page = nullptr;
     QTimer *m_topFallback = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QNetworkCookieJar *m_cookies = nullptr; // the page's cookies, for downloads
     QPageLayout m_pageLayout;
     bool m_topReported = false;
     bool m_loading = false;
     QString m_consoleKey;
-    QList<PendingDownload> m_downloads;
 };
 
 } // namespace quillo::browser

@@ -381,14 +381,26 @@ void TScriptForm::DocumentCompleted(const QString& address)
 
 void TScriptForm::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
 {
+    // A stopped run that has not unwound yet gets no more page loads.
+    if (engine.Stopping())
+        return;
     const bool nested = engine.Running();
     try {
         engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
     } catch (const pascal::ScriptError& e) {
+        if (engine.Stopping())
+            return; // stopped while it ran: the stop is no error of the page load
         // The engine keeps this error as the suspended run's own; remember it so
         // that the run is not reported as failed because of it.
         if (nested)
             m_nestedError = e.info();
+        throw;
+    } catch (...) {
+        // The engine ends a stopped nested call with its own signal, meant for
+        // the run it is nested in; that run stops when its wait returns, and
+        // nothing may leave through the event loop that delivered this load.
+        if (engine.Stopping())
+            return;
         throw;
     }
 }

@@ -39,6 +39,7 @@ bool Engine::HasRuntimeError() const { return impl_->hasError; }
 const RuntimeErrorInfo& Engine::ExecError() const { return impl_->error; }
 void Engine::Stop() { impl_->vm->stopFlag.store(true, std::memory_order_relaxed); }
 bool Engine::Running() const { return impl_->vm->activeRuns() > 0; }
+bool Engine::Stopping() const { return Running() && impl_->vm->stopFlag.load(std::memory_order_relaxed); }
 
 void Engine::AddFunction(NativeFunction fn, std::string_view declaration) {
     Impl& d = *impl_;

@@ -650,8 +650,11 @@ L_CALLN: {
     } catch (const Aborted&) {
         goto stopped;
     } catch (const ScriptError& ex) {
+        // Also a nested call that the stop ended: the run stops, nothing raises.
+        if (stop.load(std::memory_order_relaxed)) goto stopped;
         PASCAL_ERR(classes.exception, ex.what());
     } catch (const std::exception& ex) {
+        if (stop.load(std::memory_order_relaxed)) goto stopped;
         PASCAL_ERR(classes.exception, ex.what());
     } catch (...) {
         PASCAL_ERR(classes.exception, "Unknown exception in native routine " + e->sig.name);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace quillo;
@@ -192,6 +193,32 @@ TEST_P(Protocol, GoToUrlFailsOnARefusedAddressWhileNavigateIgnoresIt)
     ASSERT_TRUE(h.run(QStringLiteral("program Good;\nbegin\n  GoToURL('%1');\n  Memo2.Lines.Add('after');\nend.").arg(target)));
     EXPECT_TRUE(h.output().contains("after"));
     ASSERT_TRUE(h.waitUntil([&] { return !h.loads().isEmpty() && h.loads().last().address == target; }));
+}
+
+TEST_P(Protocol, APageLoadWhileAStoppedRunStillWaitsIsNotDelivered)
+{
+    // The main block waits in a download (not a Sleep, which a stop ends at once).
+    QTemporaryDir dir;
+    const QString slow = ScriptHarness::site().url("/slow?ms=2500").toString();
+    ASSERT_TRUE(h.compile(QStringLiteral("program Waits;\n"
+                                         "procedure OnDocumentComplete(URL : string);\n"
+                                         "begin\n"
+                                         "  Memo2.Lines.Add('page ' + URL);\n"
+                                         "end;\n"
+                                         "begin\n"
+                                         "  GetURLFile('%1', '%2');\n"
+                                         "  Memo2.Lines.Add('after the download');\n"
+                                         "end.")
+                              .arg(dir.filePath("slow.html"), slow)));
+    QTimer::singleShot(500, &h.host(), [this] {
+        EXPECT_TRUE(h.host().StopWaitingRun());
+        h.browser().navigate(ScriptHarness::page("target.html"));
+    });
+    EXPECT_FALSE(h.host().ExecuteScript());
+    EXPECT_FALSE(h.output().join('\n').contains("page ")) << h.output().join('\n').toStdString();
+    EXPECT_FALSE(h.output().contains("after the download"));
+    EXPECT_TRUE(h.output().last().startsWith("Script stopped")) << h.output().last().toStdString();
+    EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, Protocol, ::testing::Values(BrowserKind::Embedded, BrowserKind::External),

@@ -188,6 +188,8 @@ public:
     // and from native routines.
     void Stop();
     bool Running() const;
+    // A run is still unwinding after Stop.
+    bool Stopping() const;
 
     // Classes persist across compilations. parent may be empty (TObject).
     ClassBuilder RegisterClass(std::string_view name, std::string_view parent = "TObject");
