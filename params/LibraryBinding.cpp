@@ -1,8 +1,13 @@
 #include "LibraryBinding.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace quillo {
 
@@ -83,9 +88,37 @@ LibraryBinding::Lease LibraryBinding::acquire()
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name
         || !identify(map->l_name, &cachedIdentity_))
         return Lease(this, handle, true);
-    cached_ = handle;
     cachedPath_ = map->l_name;
+    // Kept loaded, it runs from a private copy: a file rewritten in place (cp
+    // over it) would otherwise change the code under the loaded library. A
+    // library that cannot run from a copy runs from its file.
+    if (void* copy = loadPrivateCopy(cachedPath_)) {
+        dlclose(handle);
+        handle = copy;
+    }
+    cached_ = handle;
     return Lease(this, cached_, false);
+}
+
+void* LibraryBinding::loadPrivateCopy(const std::string& path)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return nullptr;
+    const int out = memfd_create("quillo-library", MFD_CLOEXEC);
+    bool copied = out >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        copied = n > 0 && ::write(out, buffer, size_t(n)) == n;
+    }
+    ::close(in);
+    void* handle = copied ? dlopen(("/proc/self/fd/" + std::to_string(out)).c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (out >= 0)
+        ::close(out);  // the mapping keeps the copy
+    return handle;
 }
 
 } // namespace quillo

@@ -57,6 +57,7 @@ private:
     };
     static bool identify(const std::string& path, Identity* id);
     void dropCached();
+    static void* loadPrivateCopy(const std::string& path);
 
     std::mutex mutex_;
     std::string name_;

@@ -59,6 +59,16 @@ public:
 
     void remove(const QString& name) { QFile::remove(path(name)); }
 
+    // Writes another library over the file in place, as cp does.
+    void overwrite(const QString& from, const QString& name)
+    {
+        QFile source(from), target(path(name));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly) && target.open(QIODevice::ReadWrite));
+        const QByteArray bytes = source.readAll();
+        ASSERT_EQ(target.write(bytes), bytes.size());
+        ASSERT_TRUE(target.resize(bytes.size()));
+    }
+
     Answer call(const QString& op, const std::vector<std::string>& args = {})
     {
         QString line = op;
@@ -229,6 +239,19 @@ TEST(FieldEncryption, ReplacedOrRemovedLibraryIsNoticedAtTheNextCall)
         box.install(Sandbox::Standard);
         EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc") << caching;
     }
+}
+
+// Rewriting the loaded file in place must not change the code the program runs.
+TEST(FieldEncryption, ALibraryRewrittenInPlaceIsNoticedWithoutHarm)
+{
+    Sandbox box(Sandbox::Standard);
+    box.send(QStringLiteral("caching\t1"));
+    const std::string enc = box.call("enc", {"ALICE", "abc"}).value;
+    EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc");
+    box.overwrite(kBuildDir + "/tests/fixtures/no-getfield/libqilo32.so", "libqilo32.so");
+    EXPECT_EQ(box.call("dec", {"ALICE", enc}).messages, QStringList{"Message: Error in Decryption function."});
+    box.overwrite(kBuildDir + "/bin/libqilo32.so", "libqilo32.so");
+    EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc");
 }
 
 TEST(FieldEncryption, ModuleFileNameIsTheRunningProgram)
