@@ -49,6 +49,9 @@ void LibraryBinding::dropCached()
 {
     if (cached_)
         dlclose(cached_);
+    if (cachedCopyFd_ >= 0)
+        ::close(cachedCopyFd_);
+    cachedCopyFd_ = -1;
     cached_ = nullptr;
     cachedPath_.clear();
 }
@@ -92,7 +95,7 @@ LibraryBinding::Lease LibraryBinding::acquire()
     // Kept loaded, it runs from a private copy: a file rewritten in place (cp
     // over it) would otherwise change the code under the loaded library. A
     // library that cannot run from a copy runs from its file.
-    if (void* copy = loadPrivateCopy(cachedPath_)) {
+    if (void* copy = loadPrivateCopy(cachedPath_, &cachedCopyFd_)) {
         dlclose(handle);
         handle = copy;
     }
@@ -100,7 +103,9 @@ LibraryBinding::Lease LibraryBinding::acquire()
     return Lease(this, cached_, false);
 }
 
-void* LibraryBinding::loadPrivateCopy(const std::string& path)
+// The copy's descriptor stays open while the copy is loaded: the loader knows
+// the copy by the name /proc/self/fd/N, which must not name another file then.
+void* LibraryBinding::loadPrivateCopy(const std::string& path, int* fd)
 {
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -116,8 +121,10 @@ void* LibraryBinding::loadPrivateCopy(const std::string& path)
     }
     ::close(in);
     void* handle = copied ? dlopen(("/proc/self/fd/" + std::to_string(out)).c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (out >= 0)
-        ::close(out);  // the mapping keeps the copy
+    if (handle)
+        *fd = out;
+    else if (out >= 0)
+        ::close(out);
     return handle;
 }
 

@@ -57,12 +57,13 @@ private:
     };
     static bool identify(const std::string& path, Identity* id);
     void dropCached();
-    static void* loadPrivateCopy(const std::string& path);
+    static void* loadPrivateCopy(const std::string& path, int* fd);
 
     std::mutex mutex_;
     std::string name_;
     bool caching_ = true;
     void* cached_ = nullptr;
+    int cachedCopyFd_ = -1;  // the private copy cached_ runs from
     std::string cachedPath_;
     Identity cachedIdentity_;
 };
