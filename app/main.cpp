@@ -19,6 +19,7 @@
 #include "Session.h"
 #include "ShowErrors.h"
 #include "UnattendedRun.h"
+#include "pagedriver.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -194,6 +195,7 @@ int main(int argc, char** argv)
     }
 
     QtPrompts dialogs;
+    browser::PageDriver::setInteractive(!headless);
     if (!headless) {
         setPrompts(&dialogs);
         InstallParameterEditor();

@@ -389,7 +389,11 @@ void DevToolsDriver::download(const QUrl &url, const QString &filePath, DoneCall
 
 void DevToolsDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)
 {
-    if (command == PrintCommand::Print && prompt == PromptOption::DontPromptUser) {
+    if (!interactive() && command != PrintCommand::Print) {
+        done(Outcome::success());
+        return;
+    }
+    if (command == PrintCommand::Print && (prompt == PromptOption::DontPromptUser || !interactive())) {
         const QString path = printOutputFile();
         if (path.isEmpty()) {
             done(Outcome::failure(QStringLiteral("no printer available: set a PDF output file")));

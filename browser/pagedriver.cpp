@@ -92,6 +92,20 @@ PageDriver::DialogHandler &dialogHandler()
 }
 } // namespace
 
+namespace {
+bool g_interactive = true;
+} // namespace
+
+void PageDriver::setInteractive(bool on)
+{
+    g_interactive = on;
+}
+
+bool PageDriver::interactive()
+{
+    return g_interactive;
+}
+
 void PageDriver::setDialogHandler(DialogHandler handler)
 {
     dialogHandler() = std::move(handler);

@@ -75,9 +75,13 @@ public:
 
     // Prints, previews or sets up the page. Without a prompt, output goes to the
     // printer, or to the PDF file set with setPrintOutputFile when one is set.
+    // In a run nobody watches (setInteractive(false)) no print dialog opens:
+    // preview and page setup do nothing, and printing goes on without a prompt.
     virtual void print(PrintCommand command, PromptOption prompt, DoneCallback done) = 0;
     void setPrintOutputFile(const QString &pdfPath) { m_printOutputFile = pdfPath; }
     QString printOutputFile() const { return m_printOutputFile; }
+    static void setInteractive(bool on);
+    static bool interactive();
 
     // Asks whoever shows the named bar beside this page to hide it.
     void hideBar(const QString &barId);

@@ -301,9 +301,13 @@ void WebEngineDriver::download(const QUrl &url, const QString &filePath, DoneCal
 
 void WebEngineDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)
 {
+    if (!interactive() && command != PrintCommand::Print) {
+        done(Outcome::success());
+        return;
+    }
     switch (command) {
     case PrintCommand::Print:
-        printToPrinter(prompt != PromptOption::DontPromptUser, std::move(done));
+        printToPrinter(prompt != PromptOption::DontPromptUser && interactive(), std::move(done));
         return;
     case PrintCommand::PrintPreview:
         printPreview(std::move(done));

@@ -6,10 +6,14 @@
 #include "Prompts.h"
 #include "Session.h"
 #include "SystemFiles.h"
+#include "devtoolsdriver.h"
 #include "pageagent.h"
 #include "waiter.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -275,10 +279,28 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     browser::PageDriver* page = host.navigationPage();
     if (!page)
         return;
-    const browser::Outcome done = browser::printAndWait(*page, commands[option.toUpper()], options[prompt.toUpper()]);
+    const PrintCommand command = commands[option.toUpper()];
+    const PromptOption promptOption = options[prompt.toUpper()];
+    // Printed without a dialog where no printer can take it (none installed, or
+    // the stand-alone browser): a PDF in the user's folder.
+    QString pdf;
+    if (command == PrintCommand::Print && page->printOutputFile().isEmpty()
+        && (promptOption == PromptOption::DontPromptUser || !browser::PageDriver::interactive())
+        && (QPrinterInfo::defaultPrinter().isNull() || qobject_cast<browser::DevToolsDriver*>(page))) {
+        const QString folder = UserDir + QStringLiteral("Printed/");
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(ScriptText("PrintWebPage: cannot create " + folder));
+        pdf = folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss.zzz")) + ".pdf";
+        page->setPrintOutputFile(pdf);
+    }
+    const browser::Outcome done = browser::printAndWait(*page, command, promptOption);
+    if (!pdf.isEmpty())
+        page->setPrintOutputFile({});
     if (!done.ok)
         throw std::runtime_error(ScriptText("PrintWebPage: " + done.error));
     host.trace("PrintWebPage: " + option + ' ' + prompt);
+    if (!pdf.isEmpty())
+        host.trace("PrintWebPage: no printer, the page went to " + pdf);
     if (CmdAutoClose) {
         // Gives the print job time before an unattended run closes the program.
         for (int i = 0; i < 10; ++i) {

@@ -105,6 +105,7 @@ private:
 
 int runBrowser(const BrowserOptions& opts)
 {
+    browser::PageDriver::setInteractive(false); // nobody answers print dialogs here
     try {
         InitGlobalModule();
     } catch (const std::exception& e) {

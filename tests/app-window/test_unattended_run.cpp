@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPrinterInfo>
 #include <QProcess>
 
 using namespace quillo::test;
@@ -234,6 +236,46 @@ TEST_F(UnattendedRun, PageDialogsArePrintedAndAnsweredWithTheirDefault)
         EXPECT_TRUE(o.out.contains("Warning (Message from webpage): Welcome aboard")) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("Question: Proceed? -> Yes")) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("title Confirmed")) << o.out.toStdString();
+    }
+}
+
+TEST_F(UnattendedRun, PrintingOpensNoDialogAndWithoutAPrinterWritesAPdf)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a printer is installed: the page would go to it";
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("prints.nbs", "program prints;\n"
+                         "procedure OnDocumentComplete(URL : string);\n"
+                         "begin\n"
+                         "  if IsExecuteScriptIE then GetActiveBrowserWindow;\n"
+                         "  if IsPartOf('tables.html', URL) then\n"
+                         "  begin\n"
+                         "    PrintWebPage('PrintPreview', 'PromptUser');\n"
+                         "    PrintWebPage('PageSetup', 'DoDefault');\n"
+                         "    PrintWebPage('Print', 'PromptUser');\n"
+                         "    QuilloScriptEnd;\n"
+                         "  end;\n"
+                         "end;\n"
+                         "begin\n"
+                         "  Navigate(GetArrayParam(1) + 'pages/tables.html');\n"
+                         "end.\n");
+    // Without /AUTOCLOSE: each print would otherwise wait ten seconds for its job.
+    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
+        QDir(folder.data() + "ALICE/Printed").removeRecursively();
+        const Outcome o = quillo(QStringList{"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD", "secret1",
+                                             "/SCRIPT", "prints.nbs", "/PARAM1", site.base()} + exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: PrintPreview PromptUser")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: PageSetup DoDefault")) << o.out.toStdString();
+        const QStringList pdfs = QDir(folder.data() + "ALICE/Printed").entryList({"*.pdf"}, QDir::Files);
+        ASSERT_EQ(pdfs.size(), 1) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: no printer, the page went to " + folder.data() + "ALICE/Printed/" +
+                                   pdfs.first()))
+            << o.out.toStdString();
+        QFile pdf(folder.data() + "ALICE/Printed/" + pdfs.first());
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
     }
 }
 
