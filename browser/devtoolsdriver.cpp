@@ -351,15 +351,53 @@ void DevToolsDriver::evaluateAgent(int contextId, const QString &expression, boo
     });
 }
 
+// The code is evaluated as a script of the page, not through eval (which the
+// page's security policy may forbid); its value is written as String() would.
 void DevToolsDriver::runPageScript(const QString &code, ScriptCallback done)
 {
-    send(QStringLiteral("Runtime.evaluate"), {{"expression", wrapPageScript(code)}, {"returnByValue", true}},
-         [done](const QJsonObject &r, const QString &error) {
+    QPointer<DevToolsDriver> self(this);
+    send(QStringLiteral("Runtime.evaluate"), {{"expression", code}},
+         [self, done](const QJsonObject &r, const QString &error) {
         if (!error.isEmpty()) {
             done(Outcome::failure(error), {});
             return;
         }
-        finishPageScript(r.value("result").toObject().value("value").toObject(), done);
+        if (r.contains("exceptionDetails")) {
+            const QJsonObject details = r.value("exceptionDetails").toObject();
+            const QString description = details.value("exception").toObject().value("description").toString();
+            done(Outcome::failure(description.isEmpty() ? details.value("text").toString()
+                                                        : description.section(QLatin1Char('\n'), 0, 0)),
+                 {});
+            return;
+        }
+        const QJsonObject result = r.value("result").toObject();
+        const QString type = result.value("type").toString();
+        if (type == QLatin1String("undefined") || result.value("subtype").toString() == QLatin1String("null")) {
+            done(Outcome::success(), {});
+        } else if (type == QLatin1String("string")) {
+            done(Outcome::success(), result.value("value").toString());
+        } else if (type == QLatin1String("boolean")) {
+            done(Outcome::success(), result.value("value").toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        } else if (!result.contains("objectId")) {
+            QString text = result.value("description").toString(); // numbers, bigints
+            if (type == QLatin1String("bigint") && text.endsWith(QLatin1Char('n')))
+                text.chop(1);
+            done(Outcome::success(), text);
+        } else if (self) {
+            const QString id = result.value("objectId").toString();
+            self->send(QStringLiteral("Runtime.callFunctionOn"),
+                       {{"objectId", id},
+                        {"functionDeclaration", QStringLiteral("function () { return String(this); }")},
+                        {"returnByValue", true}},
+                       [self, id, done](const QJsonObject &s, const QString &error) {
+                if (self)
+                    self->send(QStringLiteral("Runtime.releaseObject"), {{"objectId", id}});
+                if (!error.isEmpty())
+                    done(Outcome::failure(error), {});
+                else
+                    done(Outcome::success(), s.value("result").toObject().value("value").toString());
+            });
+        }
     });
 }
 

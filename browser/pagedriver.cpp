@@ -63,27 +63,6 @@ void PageDriver::execScript(const QString &code, const QString &language, Script
     runPageScript(code, std::move(done));
 }
 
-QString PageDriver::wrapPageScript(const QString &code)
-{
-    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact));
-    // Indirect eval runs the code in global scope, as a page's own script element would.
-    return QStringLiteral(
-               "(function (c) { try { var v = (0, eval)(c);"
-               " return { ok: true, value: (v === undefined || v === null) ? '' : String(v) }; }"
-               " catch (e) { return { ok: false, error: String(e) }; } })(%1[0])")
-        .arg(literal);
-}
-
-void PageDriver::finishPageScript(const QJsonObject &reply, const ScriptCallback &done)
-{
-    if (reply.value("ok").toBool())
-        done(Outcome::success(), reply.value("value").toString());
-    else if (reply.contains("error"))
-        done(Outcome::failure(reply.value("error").toString()), {});
-    else
-        done(Outcome::failure(QStringLiteral("the page did not run the script")), {});
-}
-
 namespace {
 PageDriver::DialogHandler &dialogHandler()
 {

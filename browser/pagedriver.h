@@ -129,9 +129,6 @@ signals:
 protected:
     virtual void startNavigation(const QUrl &url, DoneCallback accepted) = 0;
     virtual void runPageScript(const QString &code, ScriptCallback done) = 0;
-    // Page-world wrapper that evaluates code globally and reports its value or error.
-    static QString wrapPageScript(const QString &code);
-    static void finishPageScript(const QJsonObject &reply, const ScriptCallback &done);
 
 private:
     QUrl m_homePage;

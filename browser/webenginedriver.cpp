@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -26,6 +27,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+
 
 namespace quillo::browser {
 
@@ -272,10 +274,61 @@ void WebEngineDriver::callAgent(const QJsonObject &request, AgentCallback done)
     });
 }
 
+namespace {
+
+// A completion value as the page's String() writes it; empty for undefined and null.
+QString completionText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant &item : v.toList())
+            parts << completionText(item);
+        return parts.join(QLatin1Char(','));
+    }
+    case QMetaType::QVariantMap:
+        return QStringLiteral("[object Object]");
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+// The code runs as the page's own script text, not through eval, which a page's
+// security policy may forbid; a name only this call knows carries out whether
+// it ran and what it threw.
 void WebEngineDriver::runPageScript(const QString &code, ScriptCallback done)
 {
-    m_page->runJavaScript(wrapPageScript(code), QWebEngineScript::MainWorld, [done](const QVariant &v) {
-        finishPageScript(QJsonObject::fromVariantMap(v.toMap()), done);
+    const QString key = QStringLiteral("__quillo_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString source =
+        QStringLiteral("try {\n%1\n} catch (e) { window['%2'] = { error: String(e) }; }"
+                       " finally { if (!window['%2']) window['%2'] = { ran: true }; }")
+            .arg(code, key);
+    QPointer<QWebEnginePage> page(m_page);
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, key, done](const QVariant &value) {
+        if (!page) {
+            done(Outcome::failure(QStringLiteral("the page went away")), {});
+            return;
+        }
+        const QString text = completionText(value);
+        page->runJavaScript(
+            QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key),
+            QWebEngineScript::MainWorld, [text, done](const QVariant &outcome) {
+                const QVariantMap o = outcome.toMap();
+                if (o.contains(QStringLiteral("error")))
+                    done(Outcome::failure(o.value(QStringLiteral("error")).toString()), {});
+                else if (o.value(QStringLiteral("ran")).toBool())
+                    done(Outcome::success(), text);
+                else
+                    done(Outcome::failure(QStringLiteral("the script did not run (a syntax error?)")), {});
+            });
     });
 }
 

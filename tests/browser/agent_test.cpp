@@ -311,6 +311,24 @@ TEST_P(DriverTest, ExecScriptRunsInThePageWorld)
     EXPECT_TRUE(execScriptAndWait(driver(), "1", "jscript").first.ok);
 }
 
+TEST_P(DriverTest, ExecScriptRunsUnderAPolicyThatForbidsEvalAndWritesValuesAsStringDoes)
+{
+    open("csp.html");
+    EXPECT_EQ(eval("var n = 6 * 7; document.getElementById('note').textContent = 'changed'; n"), "42");
+    EXPECT_EQ(eval("document.getElementById('note').textContent + ' ' + n"), "changed 42");
+    const struct {
+        QString code, text;
+    } values[] = {{"0.1 + 0.2", "0.30000000000000004"}, {"[1, 'a', true]", "1,a,true"},
+                  {"({a: 1})", "[object Object]"}, {"null", ""}, {"undefined", ""}, {"'x' + 1", "x1"}, {"2 > 1", "true"}};
+    for (const auto& v : values)
+        EXPECT_EQ(eval(v.code), v.text) << v.code.toStdString();
+    auto [thrown, none] = execScriptAndWait(driver(), "throw new TypeError('bad type')");
+    EXPECT_FALSE(thrown.ok);
+    EXPECT_TRUE(thrown.error.contains("bad type")) << thrown.error.toStdString();
+    auto [syntax, nothing] = execScriptAndWait(driver(), "var = ;");
+    EXPECT_FALSE(syntax.ok);
+}
+
 TEST_P(DriverTest, PageDialogsAreAnsweredByTheHandlerAndNeverWait)
 {
     open("form.html");
