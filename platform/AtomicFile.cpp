@@ -45,9 +45,17 @@ void syncFolder(const QString& folder)
     }
 }
 
-} // namespace
+// A folder whose files its group shares (set-group-ID): new files give the
+// group what the owner gets.
+mode_t modeForNewFile(const QString& folder, int mode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
+        return mode_t(mode | ((mode & 0700) >> 3));
+    return mode_t(mode);
+}
 
-void writeFileAtomically(const QString& path, const QByteArray& data, int mode)
+void writeFile(const QString& path, const QByteArray& data, int mode, bool keepSharing)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -56,7 +64,17 @@ void writeFileAtomically(const QString& path, const QByteArray& data, int mode)
     if (fd < 0)
         fail(QStringLiteral("Cannot write"), path, errno);
     const QString tmp = QFile::decodeName(tmpl);
-    const bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
+    // A file replaced keeps its mode and, where this user may, its group, so
+    // that those who shared it still can.
+    struct stat old {};
+    mode_t fileMode = keepSharing ? modeForNewFile(folder, mode) : mode_t(mode);
+    if (keepSharing && ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &old) == 0) {
+        fileMode = old.st_mode & 07777;
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // not a member of that group: the file keeps this user's group
+        }
+    }
+    const bool ok = ::fchmod(fd, fileMode) == 0 && writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!ok) {
@@ -69,6 +87,18 @@ void writeFileAtomically(const QString& path, const QByteArray& data, int mode)
         fail(QStringLiteral("Cannot replace"), path, renameErr);
     }
     syncFolder(folder);
+}
+
+} // namespace
+
+void writeFileAtomically(const QString& path, const QByteArray& data, int mode)
+{
+    writeFile(path, data, mode, false);
+}
+
+void writeSharedFileAtomically(const QString& path, const QByteArray& data, int mode)
+{
+    writeFile(path, data, mode, true);
 }
 
 bool readWholeFile(const QString& path, QByteArray* data)
@@ -101,7 +131,10 @@ bool readWholeFile(const QString& path, QByteArray* data)
 FileLock::FileLock(const QString& path)
 {
     const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
-    fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const mode_t mode = modeForNewFile(QFileInfo(path).absolutePath(), 0600);
+    fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno == EACCES)
+        fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);  // another user's lock file: flock needs no write
     if (fd_ < 0)
         fail(QStringLiteral("Cannot lock"), path, errno);
     while (::flock(fd_, LOCK_EX) != 0) {

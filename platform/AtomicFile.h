@@ -16,6 +16,12 @@ struct FileError : std::runtime_error {
 // (owner read/write only by default). Throws FileError naming the file.
 void writeFileAtomically(const QString& path, const QByteArray& data, int mode = 0600);
 
+// The same for a file several users may share: a file replaced keeps its
+// permission bits and (where this user may) its group; a new file gets the
+// given bits, with the owner's bits for the group too in a set-group-ID folder,
+// the way a group shares an installation.
+void writeSharedFileAtomically(const QString& path, const QByteArray& data, int mode = 0600);
+
 // Reads a whole file. Throws FileError naming the file when it exists but cannot
 // be read; returns false when it does not exist.
 bool readWholeFile(const QString& path, QByteArray* data);

@@ -328,7 +328,7 @@ void RecordStore::applyUpdates()
                 break;
             }
         }
-        writeFileAtomically(dataFile_, renderDataFile(merged), 0600);
+        writeSharedFileAtomically(dataFile_, renderDataFile(merged), 0600);
         rememberFileStamp();
     } catch (const FileError& e) {
         throw StoreError(e.what());

@@ -330,6 +330,34 @@ TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
     EXPECT_EQ(all(c), (QList<QStringList>{{"KEY", "from a", "edited", ""}, {"OTHER", "from b", "", ""}}));
 }
 
+TEST_F(StoreTest, FilesKeepTheirSharingAndASharedFolderSharesNewOnes)
+{
+    const auto mode = [this](const QString& name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    RecordStore s;
+    openStore(s);
+    add(s, {"A", "", "", ""});
+    s.applyUpdates();
+    EXPECT_EQ(mode("items.xml"), 0600); // private by default
+
+    // Shared with the group by hand: a write keeps it so.
+    ASSERT_EQ(::chmod(QFile::encodeName(path("items.xml")).constData(), 0640), 0);
+    add(s, {"B", "", "", ""});
+    s.applyUpdates();
+    EXPECT_EQ(mode("items.xml"), 0640);
+
+    // In a set-group-ID folder new files and lock files are the group's too.
+    const QString shared = path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    writeSharedFileAtomically(shared + "/new.xml", "<items/>");
+    EXPECT_EQ(mode("shared/new.xml"), 0660);
+    { FileLock lock(shared + "/new.xml"); }
+    EXPECT_TRUE(mode("shared/new.xml.lock") & 0040);
+}
+
 TEST_F(StoreTest, ReloadIfChangedSeesAnotherWriter)
 {
     RecordStore a, b;
