@@ -300,19 +300,9 @@ bool TScriptForm::CompileScript()
     return ok;
 }
 
-static bool sameError(const pascal::RuntimeErrorInfo& a, const pascal::RuntimeErrorInfo& b)
-{
-    return a.text == b.text && a.procNo == b.procNo && a.bytecodePos == b.bytecodePos && a.charPos == b.charPos;
-}
-
 bool TScriptForm::ExecuteScript()
 {
-    m_nestedError.reset();
-    bool ok = PSScript.Execute();
-    // A page-load call that failed while the main block waited is that call's error.
-    if (!ok && m_nestedError && sameError(PSScript.ExecError(), *m_nestedError))
-        ok = true;
-    m_nestedError.reset();
+    const bool ok = PSScript.Execute();
     if (ok) {
         trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
         return true;
@@ -384,16 +374,11 @@ void TScriptForm::callOnDocumentComplete(pascal::Engine& engine, const QString& 
     // A stopped run that has not unwound yet gets no more page loads.
     if (engine.Stopping())
         return;
-    const bool nested = engine.Running();
     try {
         engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
-    } catch (const pascal::ScriptError& e) {
+    } catch (const pascal::ScriptError&) {
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load
-        // The engine keeps this error as the suspended run's own; remember it so
-        // that the run is not reported as failed because of it.
-        if (nested)
-            m_nestedError = e.info();
         throw;
     } catch (...) {
         // The engine ends a stopped nested call with its own signal, meant for

@@ -164,7 +164,6 @@ private:
     QPointer<browser::PageDriver> m_eventsSource; // IEEvents1's connection
     QList<QMetaObject::Connection> m_eventConnections;
     pascal::Engine* m_currentEngine = nullptr;
-    std::optional<pascal::RuntimeErrorInfo> m_nestedError;
 
     browser::ChromiumConfig m_chromiumConfig;
     QString m_lastBrowserError;

@@ -231,6 +231,10 @@ bool Engine::Execute() {
     if (OnExecute) OnExecute(*this);
     try {
         d.vm->runMain();
+        // A nested call that failed while the main block waited was that call's
+        // error, reported to its caller; the run itself ended well.
+        d.hasError = false;
+        d.error = {};
     } catch (const Uncaught& u) {
         d.error = d.vm->errorInfo(u.box);
         decRef(u.box);

@@ -149,6 +149,45 @@ end.)")) << h.firstMessage() << h.engine.ExecError().text;
     EXPECT_EQ(nested, 3);
 }
 
+TEST(Embedding, ANestedCallsErrorIsNotTheWaitingRunsError) {
+    // A page load fails while the main block waits; the main block then ends well,
+    // or fails on its own at the very same place.
+    for (const bool mainFails : {false, true}) {
+        Harness h;
+        h.registerMore = [](pascal::Engine& e) {
+            e.AddFunction([](pascal::NativeCall& c) {
+                try {
+                    c.engine().ExecuteFunction({pascal::ScriptValue::string("page")}, "OnDocumentComplete");
+                    ADD_FAILURE() << "the page load should fail";
+                } catch (const pascal::ScriptError& err) {
+                    EXPECT_STREQ(err.what(), "Division by zero");
+                }
+            }, "procedure Sleep(nMiliSeconds: integer);");
+        };
+        const std::string program = std::string(R"(program P;
+var Zero: Integer;
+procedure Divide;
+begin
+  Zero := 10 div Zero;
+end;
+procedure OnDocumentComplete(URL: string);
+begin
+  Divide;
+end;
+begin
+  Zero := 0;
+  Sleep(100);
+  Writeln('woke');
+)") + (mainFails ? "  Divide;\n" : "") + "end.";
+        EXPECT_EQ(h.run(program), !mainFails) << mainFails;
+        EXPECT_EQ(h.out, "woke\n");
+        EXPECT_EQ(h.engine.HasRuntimeError(), mainFails);
+        if (mainFails) {
+            EXPECT_EQ(h.engine.ExecError().text, "Division by zero");
+        }
+    }
+}
+
 TEST(Embedding, StopFromAnotherThreadEndsAnEndlessLoop) {
     Harness h;
     ASSERT_TRUE(h.compile("program P;\nvar i: Integer;\nbegin\n  while True do Inc(i);\nend."));
