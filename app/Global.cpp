@@ -133,7 +133,7 @@ BrowserSettings LoadBrowserSettings()
     const IniStore store = SettingsStore();
     BrowserSettings s;
     s.binary = store.readString(kBrowser, QStringLiteral("BINARY"), QStringLiteral("chromium"));
-    s.port = store.readInteger(kBrowser, QStringLiteral("PORT"), 9222);
+    s.port = store.readInteger(kBrowser, QStringLiteral("PORT"), 0);
     s.profile = store.readString(kBrowser, QStringLiteral("PROFILE"), ConfigDir() + QStringLiteral("/chromium-profile"));
     return s;
 }

@@ -51,7 +51,7 @@ int LoadCommandLineExecTime();   // TIMER/CMDLN_EXEC_TIME, milliseconds
 // 127.0.0.1 and its own profile folder.
 struct BrowserSettings {
     QString binary;
-    int port = 9222;
+    int port = 0; // 0: any free port
     QString profile;
 };
 BrowserSettings LoadBrowserSettings();

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace quillo::browser {
@@ -42,6 +44,8 @@ QStringList ChromiumProcess::arguments(const ChromiumConfig &config)
         QStringLiteral("--disable-component-update"),
         QStringLiteral("--disable-sync"),
         QStringLiteral("--disable-quic"),
+        QStringLiteral("--disable-breakpad"),
+        QStringLiteral("--disable-crash-reporter"),
     };
     if (::geteuid() == 0)
         args << QStringLiteral("--no-sandbox");
@@ -73,6 +77,14 @@ bool ChromiumProcess::start(const ChromiumConfig &config, QString *error, int ti
     }
     // A file left by an earlier run would name a dead endpoint.
     QFile::remove(QDir(config.profileDir).filePath(QStringLiteral("DevToolsActivePort")));
+    // The browser ends with this program, also when it is killed or crashes:
+    // nothing of it stays running, holding the profile.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1); // the program already went
+    });
     m_process.start(config.binary, arguments(config));
     if (!m_process.waitForStarted(timeoutMs)) {
         *error = QStringLiteral("cannot start %1: %2").arg(config.binary, m_process.errorString());

@@ -12,7 +12,7 @@ namespace quillo::browser {
 // keys BINARY, PORT, PROFILE).
 struct ChromiumConfig {
     QString binary = QStringLiteral("chromium");
-    quint16 port = 9222; // 0: any free port
+    quint16 port = 0; // 0: any free port, read back from the profile
     QString profileDir = defaultProfileDir();
     bool headless = false;
     QStringList extraArguments;

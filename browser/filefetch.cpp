@@ -11,6 +11,11 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
+bool webAddress(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLookup &cookies, const QUrl &url,
               const QString &filePath, int hopsLeft, PageDriver::DoneCallback done)
 {
@@ -32,8 +37,11 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 300 && status < 400) {
                 const QUrl next = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-                if (hopsLeft <= 0 || !next.isValid())
+                if (hopsLeft <= 0)
                     done(Outcome::failure(QStringLiteral("too many redirects for %1").arg(url.toString())));
+                else if (!webAddress(next))
+                    // A web redirect never leads into local files or other schemes.
+                    done(Outcome::failure(QStringLiteral("refused redirect from %1 to %2").arg(url.toString(), next.toString())));
                 else
                     fetchHop(network, context, cookies, next, filePath, hopsLeft - 1, done);
                 return;
@@ -62,8 +70,7 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
 void FetchToFile(QNetworkAccessManager *network, QObject *context, const CookieLookup &cookies, const QUrl &url,
                  const QString &filePath, PageDriver::DoneCallback done)
 {
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || filePath.isEmpty()) {
+    if (!webAddress(url) || filePath.isEmpty()) {
         done(Outcome::failure(QStringLiteral("bad download address or file name")));
         return;
     }

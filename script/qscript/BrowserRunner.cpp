@@ -125,9 +125,10 @@ int runBrowser(const BrowserOptions& opts)
     if (!CurrentHomePage.isEmpty())
         page.setHomePage(ScriptAddress(CurrentHomePage));
 
+    // Before the host, so that the host's browsers have ended when it goes.
+    QTemporaryDir profile;
     TScriptForm host;
     host.setScriptBrowser(&page);
-    QTemporaryDir profile;
     if (opts.external) {
         const BrowserSettings settings = LoadBrowserSettings();
         quillo::browser::ChromiumConfig config;

@@ -17,7 +17,7 @@ TEST(DevToolsBrowserTest, LaunchArgumentsAndDefaults)
 {
     const ChromiumConfig defaults;
     EXPECT_EQ(defaults.binary, "chromium");
-    EXPECT_EQ(defaults.port, 9222);
+    EXPECT_EQ(defaults.port, 0); // never a port another program may hold
     EXPECT_TRUE(defaults.profileDir.endsWith("/quillo/chromium-profile"));
     ChromiumConfig config;
     config.port = 0;

@@ -82,6 +82,16 @@ TEST_P(DriverTest, FailedDownloadLeavesTheFileAlone)
     const Outcome noFolder = downloadAndWait(driver(), site().url("/pages/target.html"), dir.filePath("none/x.html"));
     EXPECT_FALSE(noFolder.ok);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no leftovers
+
+    // A web redirect into a local file is refused, whatever the server says.
+    const QString secret = dir.filePath("secret.txt");
+    writeFile(secret, "local secret");
+    QUrl intoFile = site().url("/redirect");
+    intoFile.setQuery("to=" + QUrl::toPercentEncoding(QUrl::fromLocalFile(secret).toString()));
+    const Outcome refused = downloadAndWait(driver(), intoFile, dir.filePath("got.txt"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains("refused redirect")) << qPrintable(refused.error);
+    EXPECT_FALSE(QFile::exists(dir.filePath("got.txt")));
 }
 
 TEST_P(DriverTest, SaveWritesTheCurrentDocument)

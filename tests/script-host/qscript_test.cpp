@@ -3,6 +3,7 @@
 #include "ScriptHarness.h"
 #include "data_folder.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -218,4 +219,77 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
     EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
         << refused.out.toStdString();
     EXPECT_FALSE(refused.out.contains("got"));
+}
+
+namespace {
+
+// The processes whose command line names the folder.
+QList<int> processesNaming(const QString& folder)
+{
+    QList<int> found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const int n = pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(folder))
+            found << n;
+    }
+    return found;
+}
+
+} // namespace
+
+// The stand-alone browser a run starts goes with the run: after a clean end with
+// its profile folder, and when the run is killed.
+TEST(QscriptExternal, TheBrowserGoesWithTheRun)
+{
+    QTemporaryDir tmp;
+    ScriptHarness::site();
+    QFile f(tmp.filePath("waits.nbs"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("program Waits;\n"
+                           "procedure OnDocumentComplete(URL : string);\n"
+                           "begin\n"
+                           "  if IsPartOf('target.html', URL) then\n"
+                           "    if GetArrayParam(1) = 'wait' then Sleep(60000) else QuilloScriptEnd;\n"
+                           "end;\n"
+                           "begin\n"
+                           "  Navigate('%1');\n"
+                           "end.\n")
+                .arg(ScriptHarness::page("target.html").toString())
+                .toUtf8());
+    f.close();
+    const QString profiles = tmp.filePath("profiles");
+    ASSERT_TRUE(QDir().mkpath(profiles));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", profiles);
+    const auto start = [&](const QString& mode, QProcess& p) {
+        p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
+        p.setArguments({"--browser", "--external", "--timeout", "60", f.fileName(), "/PARAM1", mode});
+        p.setProcessEnvironment(env);
+        p.start();
+    };
+
+    QProcess clean;
+    start("end", clean);
+    // This process serves the site: wait with the event loop running.
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return clean.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(clean.exitCode(), 0) << clean.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 10000));
+    EXPECT_EQ(QDir(profiles).entryList({"qscript-*"}, QDir::AllEntries | QDir::Hidden), QStringList()); // no profile left
+
+    QProcess killed;
+    start("wait", killed);
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return !processesNaming(profiles).isEmpty(); }, 30000));
+    QByteArray out;
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] {
+        out += killed.readAllStandardOutput();
+        return out.contains("Successfully executed") || killed.state() != QProcess::Running;
+    }, 30000));
+    killed.kill(); // SIGKILL: no destructor runs
+    killed.waitForFinished();
+    EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 15000))
+        << processesNaming(profiles).size() << " processes left";
 }
