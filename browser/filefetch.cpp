@@ -10,6 +10,9 @@ namespace quillo::browser {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// A transfer that sends nothing for this long is given up; a slow one that goes
+// on may take as long as it takes.
+constexpr int kIdleTimeoutMs = 60000;
 
 bool webAddress(const QUrl &url)
 {
@@ -29,6 +32,7 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
         }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kIdleTimeoutMs);
         if (!cookieHeader.isEmpty())
             request.setRawHeader("Cookie", cookieHeader.toUtf8());
         QNetworkReply *reply = network->get(request);

@@ -1,7 +1,8 @@
 // Downloads an address into a file as the page would fetch it: with the
 // browser's cookies of each address (asked anew at every redirect, so another
-// site never gets this one's cookies), following at most ten redirects, and
-// replacing the file only when the whole body arrived.
+// site never gets this one's cookies), following at most ten redirects within
+// the web, giving up after a minute without data, and replacing the file only
+// when the whole body arrived.
 #pragma once
 
 #include "pagedriver.h"

@@ -48,7 +48,9 @@ std::optional<T> await(const std::function<void(std::function<void(const T &)>)>
 // Blocking forms of the driver's callback operations; a timeout is a failure.
 AgentReply callAgentAndWait(PageDriver &driver, const QJsonObject &request, int timeoutMs = kDefaultWaitMs);
 Outcome navigateAndWait(PageDriver &driver, const QUrl &url, int timeoutMs = kDefaultWaitMs);
-Outcome downloadAndWait(PageDriver &driver, const QUrl &url, const QString &filePath, int timeoutMs = 60000);
+// A download gives up by itself when no data comes for a minute; the wait here
+// only bounds a transfer that trickles on.
+Outcome downloadAndWait(PageDriver &driver, const QUrl &url, const QString &filePath, int timeoutMs = 3600000);
 Outcome saveDocumentAndWait(PageDriver &driver, const QString &filePath, int timeoutMs = kDefaultWaitMs);
 Outcome clearCacheAndWait(PageDriver &driver, int timeoutMs = kDefaultWaitMs);
 Outcome printAndWait(PageDriver &driver, PrintCommand command, PromptOption prompt, int timeoutMs = 60000);
