@@ -302,33 +302,36 @@ QString completionText(const QVariant &v)
 } // namespace
 
 // The code runs as the page's own script text, not through eval, which a page's
-// security policy may forbid; a name only this call knows carries out whether
-// it ran and what it threw.
+// security policy may forbid. A mark under a name only this call knows is set
+// first, then the code runs and notes on the mark whether it threw; a mark left
+// untouched means the code never ran (a syntax error), a mark gone means the
+// code ran and replaced the document.
 void WebEngineDriver::runPageScript(const QString &code, ScriptCallback done)
 {
     const QString key = QStringLiteral("__quillo_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString mark = QStringLiteral("window['%1'] = { set: true };").arg(key);
     const QString source =
-        QStringLiteral("try {\n%1\n} catch (e) { window['%2'] = { error: String(e) }; }"
-                       " finally { if (!window['%2']) window['%2'] = { ran: true }; }")
+        QStringLiteral("try {\n%1\n} catch (e) { if (window['%2']) window['%2'].error = String(e); }"
+                       " finally { if (window['%2'] && window['%2'].error === undefined) window['%2'].ran = true; }")
             .arg(code, key);
+    const QString take = QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key);
     QPointer<QWebEnginePage> page(m_page);
-    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, key, done](const QVariant &value) {
+    m_page->runJavaScript(mark, QWebEngineScript::MainWorld);
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, take, done](const QVariant &value) {
         if (!page) {
             done(Outcome::failure(QStringLiteral("the page went away")), {});
             return;
         }
         const QString text = completionText(value);
-        page->runJavaScript(
-            QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key),
-            QWebEngineScript::MainWorld, [text, done](const QVariant &outcome) {
-                const QVariantMap o = outcome.toMap();
-                if (o.contains(QStringLiteral("error")))
-                    done(Outcome::failure(o.value(QStringLiteral("error")).toString()), {});
-                else if (o.value(QStringLiteral("ran")).toBool())
-                    done(Outcome::success(), text);
-                else
-                    done(Outcome::failure(QStringLiteral("the script did not run (a syntax error?)")), {});
-            });
+        page->runJavaScript(take, QWebEngineScript::MainWorld, [text, done](const QVariant &outcome) {
+            const QVariantMap o = outcome.toMap();
+            if (o.contains(QStringLiteral("error")))
+                done(Outcome::failure(o.value(QStringLiteral("error")).toString()), {});
+            else if (o.value(QStringLiteral("ran")).toBool() || !o.value(QStringLiteral("set")).toBool())
+                done(Outcome::success(), text);
+            else
+                done(Outcome::failure(QStringLiteral("the script did not run (a syntax error?)")), {});
+        });
     });
 }
 

@@ -309,6 +309,11 @@ TEST_P(DriverTest, ExecScriptRunsInThePageWorld)
     auto [vb, nothing] = execScriptAndWait(driver(), "MsgBox 1", "VBScript");
     EXPECT_FALSE(vb.ok);
     EXPECT_TRUE(execScriptAndWait(driver(), "1", "jscript").first.ok);
+    // Code that leads the page elsewhere ran, though its page is gone.
+    EventLog log(driver());
+    const auto [away, value] = execScriptAndWait(driver(), "location.replace('about:blank'); 'left'");
+    EXPECT_TRUE(away.ok) << qPrintable(away.error);
+    ASSERT_TRUE(log.waitForTopComplete());
 }
 
 TEST_P(DriverTest, ExecScriptRunsUnderAPolicyThatForbidsEvalAndWritesValuesAsStringDoes)
