@@ -197,7 +197,8 @@
       const dt = document.doctype;
       const head = dt ? '<!DOCTYPE ' + dt.name + (dt.publicId ? ' PUBLIC "' + dt.publicId + '"' : '') +
                         (dt.systemId ? ' "' + dt.systemId + '"' : '') + '>\n' : '';
-      return { html: head + (document.documentElement ? document.documentElement.outerHTML : '') };
+      return { html: head + (document.documentElement ? document.documentElement.outerHTML : ''),
+               charset: document.characterSet };
     },
     frames() {
       const frames = [];

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QStringEncoder>
 
 namespace quillo::browser {
 
@@ -32,6 +33,31 @@ void PageDriver::hideBar(const QString &barId)
     emit barHideRequested(barId);
 }
 
+namespace {
+
+// The markup in the character set the page declares and was read in, so that
+// the saved file reads as the page did; a character that set lacks becomes a
+// character reference.
+QByteArray encodeDocument(const QString &html, const QString &charset)
+{
+    QStringEncoder encoder(charset.toLatin1().constData());
+    if (!encoder.isValid() || charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return html.toUtf8();
+    QByteArray whole = encoder.encode(html);
+    if (!encoder.hasError())
+        return whole;
+    QByteArray out;
+    for (const uint cp : html.toUcs4()) {
+        QStringEncoder one(charset.toLatin1().constData());
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        QByteArray bytes = one.encode(ch);
+        out += one.hasError() ? QByteArray("&#") + QByteArray::number(cp) + ';' : bytes;
+    }
+    return out;
+}
+
+} // namespace
+
 void PageDriver::saveDocument(const QString &filePath, DoneCallback done)
 {
     callAgent(QJsonObject{{"op", "html"}}, [filePath, done](const AgentReply &reply) {
@@ -44,7 +70,7 @@ void PageDriver::saveDocument(const QString &filePath, DoneCallback done)
             done(Outcome::failure(file.errorString()));
             return;
         }
-        file.write(reply.result.value("html").toString().toUtf8());
+        file.write(encodeDocument(reply.result.value("html").toString(), reply.result.value("charset").toString()));
         if (!file.commit()) {
             done(Outcome::failure(file.errorString()));
             return;

@@ -109,6 +109,21 @@ TEST_P(DriverTest, SaveWritesTheCurrentDocument)
     EXPECT_FALSE(saveDocumentAndWait(driver(), dir.filePath("none/saved.html")).ok);
 }
 
+TEST_P(DriverTest, SaveKeepsThePagesCharacterSet)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("latin1.html");
+    writeFile(page, "<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\"><title>L</title></head>"
+                    "<body><p id=\"p\">Caf\xe9 cr\xe8me</p></body></html>");
+    ASSERT_TRUE(load(driver(), QUrl::fromLocalFile(page)));
+    eval("document.getElementById('p').textContent += ' \\u2603'"); // a sign the page's set lacks
+    const QString file = dir.filePath("saved.html");
+    ASSERT_TRUE(saveDocumentAndWait(driver(), file).ok);
+    const QByteArray html = readFile(file);
+    EXPECT_TRUE(html.contains("Caf\xe9 cr\xe8me &#9731;")) << html.constData();
+    EXPECT_FALSE(html.contains("\xc3\xa9"));
+}
+
 TEST_P(DriverTest, ClearingTheCacheRefetches)
 {
     const QString sheet = "/cached/style.css";
