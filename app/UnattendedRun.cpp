@@ -4,6 +4,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "Script.h"
+#include "RunWatchdog.h"
 #include "Session.h"
 
 #include <QApplication>
@@ -65,10 +66,20 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     config.profileDir = profile.path();
     host.setExternalBrowserConfig(config);
     Outcome outcome;
+    // The run's clock; a script it stopped fails with "Script stopped", which is the time-out.
+    script::RunWatchdog watchdog(host, timeoutSeconds, [&outcome, timeoutSeconds] {
+        PrintLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
+        outcome.set(kRunTimedOut);
+    });
     QObject::connect(&host, &script::TScriptForm::traced, &window, [](const QString& line) { PrintLine(line); });
-    QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window,
-                     [&outcome] { outcome.set(kRunRuntimeError); });
-    QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome](int status) { outcome.set(status); });
+    QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window, [&outcome, &watchdog] {
+        if (!watchdog.fired())
+            outcome.set(kRunRuntimeError);
+    });
+    QObject::connect(&window, &TMainForm::scriptFailed, &window, [&outcome, &watchdog](int status) {
+        if (!watchdog.fired())
+            outcome.set(status);
+    });
     // Nobody watches: with /AUTOCLOSE the window closes as soon as the script's
     // call has returned (unless it navigated again); without, nobody could.
     QObject::connect(&host, &script::TScriptForm::scriptEnded, &window, [&outcome, &window] {
@@ -88,13 +99,6 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
         return kRunCannotRun;
     }
     window.StartCommandLineScriptEarly();
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &window, [&outcome, timeoutSeconds] {
-        PrintLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
-        outcome.set(kRunTimedOut);
-    });
-    timeout.start(timeoutSeconds * 1000);
     const int status = QApplication::exec();
     host.CloseExternalBrowsers(); // before their profile folder goes
     return outcome.status().value_or(status);

@@ -4,6 +4,7 @@
 #include "Global.h"
 #include "Prompts.h"
 #include "QuilloDM.h"
+#include "RunWatchdog.h"
 #include "Script.h"
 #include "Session.h"
 #include "webenginedriver.h"
@@ -141,9 +142,17 @@ int runBrowser(const BrowserOptions& opts)
     }
 
     Outcome outcome;
+    // The run's clock; a script it stopped fails with "Script stopped", which is the time-out.
+    RunWatchdog watchdog(host, opts.timeoutSeconds, [&outcome, seconds = opts.timeoutSeconds] {
+        PrintLine(QStringLiteral("qscript: time-out, the script did not end within %1 s").arg(seconds));
+        outcome.set(kTimedOut);
+    });
     QObject::connect(&host, &TScriptForm::traced, &host, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
-    QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome] { outcome.set(kRuntimeError); });
+    QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome, &watchdog] {
+        if (!watchdog.fired())
+            outcome.set(kRuntimeError);
+    });
     // The main window's part of the page-load protocol, for the embedded browser.
     QObject::connect(&page, &quillo::browser::PageDriver::documentComplete, &host, [&](const QUrl& url, bool) {
         const QString address = url.toString();
@@ -151,7 +160,8 @@ int runBrowser(const BrowserOptions& opts)
             host.DocumentCompleted(address);
         } catch (const std::exception& e) {
             prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            outcome.set(kRuntimeError);
+            if (!watchdog.fired())
+                outcome.set(kRuntimeError);
             return;
         }
         host.CheckFunctionLink(address, true);
@@ -178,14 +188,14 @@ int runBrowser(const BrowserOptions& opts)
         }
     }
 
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &host, [&outcome] { outcome.set(kTimedOut); });
-    timeout.start(opts.timeoutSeconds * 1000);
-
     // Decided while the main block ran (it ended the script, or a page load failed).
-    if (!host.ExecuteScript())
+    if (!host.ExecuteScript()) {
+        if (watchdog.fired()) {
+            PrintLine(QStringLiteral("qscript: time-out, the script did not end within %1 s").arg(opts.timeoutSeconds));
+            return kTimedOut;
+        }
         outcome.set(kRuntimeError);
+    }
     if (host.state().ScriptEnded)
         outcome.set(kScriptEnded);
     if (outcome.status())

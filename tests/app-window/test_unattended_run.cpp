@@ -81,6 +81,11 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
     script("broken.nbs", "program b; begin Writeln( end.");
     script("fails.nbs", "program c; var i: integer; begin i := 0; Writeln('before'); i := 10 div i; end.");
     script("waits.nbs", "program d; begin Writeln('waiting'); end.");
+    script("loops.nbs", "program e; var i: integer; begin Writeln('looping'); while True do i := i + 1; end.");
+    script("pageloops.nbs", "program f; var i: integer;\n"
+                            "procedure OnDocumentComplete(URL : string);\n"
+                            "begin Writeln('page'); while True do i := i + 1; end;\n"
+                            "begin Navigate('about:blank'); end.");
     struct Case {
         QString script;
         QStringList extra;
@@ -92,6 +97,8 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
         {"broken.nbs", {}, 1, ""},
         {"fails.nbs", {}, 2, "before"},
         {"waits.nbs", {"--timeout", "3"}, 3, "time-out"},
+        {"loops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
+        {"pageloops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
         {"nothere.nbs", {}, 1, "does not exist."},
     };
     for (const Case& c : cases) {

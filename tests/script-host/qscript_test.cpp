@@ -144,6 +144,21 @@ TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
     EXPECT_TRUE(lines(r).contains("added"));
 }
 
+TEST_P(QscriptBrowser, TheTimeoutAlsoEndsAnEndlessLoop)
+{
+    const QStringList scripts = {
+        "program Loops;\nvar i: integer;\nbegin\n  while True do i := i + 1;\nend.\n",
+        QStringLiteral("program PageLoops;\nvar i: integer;\nprocedure OnDocumentComplete(URL : string);\n"
+                       "begin\n  while True do i := i + 1;\nend;\nbegin\n  Navigate('%1');\nend.\n")
+            .arg(url("target.html")),
+    };
+    for (const QString& script : scripts) {
+        const RunResult r = run(script, {"--timeout", "3"});
+        EXPECT_EQ(r.status, 3) << r.out.toStdString();
+        EXPECT_TRUE(lines(r).contains("qscript: time-out, the script did not end within 3 s")) << r.out.toStdString();
+    }
+}
+
 TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
 {
     const RunResult r = run("program P;\nbegin\nend.\n", {"--timeout", "zero"});

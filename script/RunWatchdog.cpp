@@ -1,0 +1,39 @@
+#include "RunWatchdog.h"
+
+#include "Script.h"
+#include "SystemFunctions.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <chrono>
+
+namespace quillo::script {
+
+RunWatchdog::RunWatchdog(TScriptForm& host, int seconds, std::function<void()> onTimeout)
+{
+    m_thread = std::thread([this, &host, seconds, onTimeout = std::move(onTimeout)] {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
+            return;
+        m_fired = true;
+        host.PSScript.Stop();
+        host.ScriptDebugger.Stop();
+        QMetaObject::invokeMethod(qApp, [onTimeout] {
+            EndScriptWaits();
+            onTimeout();
+        }, Qt::QueuedConnection);
+    });
+}
+
+RunWatchdog::~RunWatchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+} // namespace quillo::script
