@@ -26,6 +26,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <optional>
 #include <stdexcept>
@@ -171,6 +172,13 @@ int run(bool headless, int timeoutSeconds)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
+                    "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
+                    "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
+                    "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+        return 0;
+    }
     // Qt WebEngine refuses to run as root with its sandbox on; only then is it off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -202,6 +210,7 @@ int main(int argc, char** argv)
     }
     HostMode = 0;
     DataDir = DefaultDataDir();
+    PrepareDataFolder(DataDir);
     GenericDir = DataDir + QStringLiteral("_Generic/");
 
     try {

@@ -52,8 +52,8 @@ bool ConsolePrompts::confirm(const QString& text, const QString& caption, bool d
 std::optional<QString> ConsolePrompts::askText(const QString& caption, const QString& prompt,
                                                const QString& initial, bool hidden)
 {
-    Q_UNUSED(caption);
-    print(QStringLiteral("Input: %1 -> %2").arg(prompt, hidden ? QStringLiteral("(hidden)") : initial));
+    // A box with only a caption (Readln's question) says the caption.
+    print(QStringLiteral("Input: %1 -> %2").arg(prompt.isEmpty() ? caption : prompt, hidden ? QStringLiteral("(hidden)") : initial));
     return initial;
 }
 

@@ -115,6 +115,7 @@ int runBrowser(const BrowserOptions& opts)
     }
     HostMode = 0;
     DataDir = DefaultDataDir();
+    PrepareDataFolder(DataDir);
     GenericDir = DataDir + QStringLiteral("_Generic/");
     CommandLineArguments = opts.switches;
     if (!logIn())

@@ -21,6 +21,11 @@ static int runBrowserMode(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--browser") == 0) return runBrowserMode(argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << "usage: qscript [--compile-only | --disassemble | --debug] FILE"
+                     "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
+        return 0;
+    }
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     qscript::Options opts;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace quillo::test;
 
@@ -99,6 +100,24 @@ TEST_F(QuilloProgram, CommandLineLogins)
     // So does a display nobody sees.
     platform = "offscreen";
     EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
+}
+
+TEST(QuilloFreshDataFolder, ANewDataFolderGetsWhatTheProgramNeeds)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("new/Data");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLO_DATA_DIR", data);
+    env.insert("QUILLO_CONFIG_DIR", dir.filePath("config"));
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(kBuildDir + "/bin/quillo", {"--add-user", "first", "--password", "secret1", "--admin"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    for (const char* name : {"CtrlsDp.xtr", "paramXl.xtr", "param.nbi", "_Generic/Template.nbs", "ctrls.nbi"})
+        EXPECT_TRUE(QFile::exists(data + "/" + name)) << name;
+    EXPECT_FALSE(QFile::exists(data + "/DEMOADMIN")); // no shipped user comes along
 }
 
 TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
