@@ -72,6 +72,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
         outcome.set(kRunTimedOut);
     });
     QObject::connect(&host, &script::TScriptForm::traced, &window, [](const QString& line) { PrintLine(line); });
+    QObject::connect(&host, &script::TScriptForm::errorPlaced, &window, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window, [&outcome, &watchdog] {
         if (!watchdog.fired())
             outcome.set(kRunRuntimeError);

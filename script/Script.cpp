@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -277,6 +278,16 @@ void TScriptForm::LoadScriptFile(const QString& path)
     Modified = false;
 }
 
+// "file(row,col): what" for a message; the script's own file when the engine
+// names none of its own.
+QString TScriptForm::placeText(const std::string& file, int row, int col, const QString& what) const
+{
+    QString name = fromScript(file);
+    if (name.isEmpty() || name == QLatin1String("Unnamed"))
+        name = ScriptFileName.isEmpty() ? QStringLiteral("script") : QFileInfo(ScriptFileName).fileName();
+    return QStringLiteral("%1(%2,%3): %4").arg(name).arg(row).arg(col).arg(what);
+}
+
 bool TScriptForm::CompileScript()
 {
     clearOutput();
@@ -290,9 +301,12 @@ bool TScriptForm::CompileScript()
     bool caretPlaced = false;
     for (const pascal::CompilerMessage& m : PSScript.CompilerMessages()) {
         trace(QStringLiteral("Compiler: ") + fromScript(m.text));
-        if (m.isError() && !caretPlaced) {
-            placeCaret(m.pos);
-            caretPlaced = true;
+        if (m.isError()) {
+            emit errorPlaced(placeText(m.file, m.row, m.col, QStringLiteral("Error: ") + fromScript(m.text)));
+            if (!caretPlaced) {
+                placeCaret(m.pos);
+                caretPlaced = true;
+            }
         }
     }
     trace(TranslateText(ok ? QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY")
@@ -308,6 +322,8 @@ bool TScriptForm::ExecuteScript()
         return true;
     }
     const pascal::RuntimeErrorInfo& e = PSScript.ExecError();
+    if (e.row > 0)
+        emit errorPlaced(placeText(e.file, e.row, e.col, QStringLiteral("Runtime error: ") + fromScript(e.text)));
     placeCaret(e.charPos);
     trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.')
           + QString::number(e.bytecodePos));
@@ -376,9 +392,12 @@ void TScriptForm::callOnDocumentComplete(pascal::Engine& engine, const QString& 
         return;
     try {
         engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
-    } catch (const pascal::ScriptError&) {
+    } catch (const pascal::ScriptError& e) {
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load
+        if (e.info().row > 0)
+            emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col,
+                                       QStringLiteral("Runtime error: ") + fromScript(e.info().text)));
         throw;
     } catch (...) {
         // The engine ends a stopped nested call with its own signal, meant for

@@ -141,6 +141,9 @@ signals:
     void scriptEnded();
     // A page-load event of the attached window raised this error.
     void pageLoadFailed(const QString& text);
+    // A compile or runtime error with its place, "file(row,col): Error: text",
+    // for outputs that have no editor to put the caret in.
+    void errorPlaced(const QString& text);
     // A document of the attached window completed and was handed to the script.
     void externalDocumentCompleted(const QString& address, bool top);
 
@@ -150,6 +153,7 @@ protected:
 private:
     void clearOutput();
     void placeCaret(int charPos);
+    QString placeText(const std::string& file, int row, int col, const QString& what) const;
     void connectExternalEvents(browser::PageDriver* page);
     void onExternalDocumentComplete(const QString& address, bool top);
     void callOnDocumentComplete(pascal::Engine& engine, const QString& address);

@@ -149,6 +149,7 @@ int runBrowser(const BrowserOptions& opts)
         outcome.set(kTimedOut);
     });
     QObject::connect(&host, &TScriptForm::traced, &host, [](const QString& line) { PrintLine(line); });
+    QObject::connect(&host, &TScriptForm::errorPlaced, &host, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
     QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome, &watchdog] {
         if (!watchdog.fired())

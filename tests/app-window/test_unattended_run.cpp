@@ -94,8 +94,8 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
     };
     const QList<Case> cases = {
         {"ends.nbs", {}, 0, "hello from the script"},
-        {"broken.nbs", {}, 1, ""},
-        {"fails.nbs", {}, 2, "before"},
+        {"broken.nbs", {}, 1, "broken.nbs(1,27): Error: Expression expected but 'end' found"},
+        {"fails.nbs", {}, 2, "fails.nbs(1,"},
         {"waits.nbs", {"--timeout", "3"}, 3, "time-out"},
         {"loops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
         {"pageloops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
