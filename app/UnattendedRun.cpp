@@ -73,6 +73,9 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
     });
     QObject::connect(&host, &script::TScriptForm::traced, &window, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &script::TScriptForm::errorPlaced, &window, [](const QString& line) { PrintLine(line); });
+    QObject::connect(&host, &script::TScriptForm::pageNotLoaded, &window, [](const QString& address, const QString& reason) {
+        PrintLine(QStringLiteral("quillo: the page %1 could not be loaded: %2").arg(address, reason));
+    });
     QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window, [&outcome, &watchdog] {
         if (!watchdog.fired())
             outcome.set(kRunRuntimeError);

@@ -138,6 +138,12 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
         if (frame.value("id").toString() == m_targetId) {
             m_url = QUrl(frame.value("url").toString() + frame.value("urlFragment").toString());
             m_committed = true;
+            // The browser's error page stands in for an address it could not reach.
+            // (Said once: a navigation this driver asked for reported it already.)
+            const QUrl unreachable(frame.value("unreachableUrl").toString());
+            if (frame.contains("unreachableUrl") && unreachable != m_failedNavigation)
+                emit loadFailed(unreachable, QStringLiteral("the address could not be reached"));
+            m_failedNavigation.clear();
         }
     } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
         onDialog(params, sessionId);
@@ -224,9 +230,14 @@ void DevToolsDriver::startNavigation(const QUrl &url, DoneCallback accepted)
         accepted(Outcome::failure(QStringLiteral("the browser window is closed")));
         return;
     }
+    QPointer<DevToolsDriver> self(this);
     send(QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}},
-         [accepted](const QJsonObject &, const QString &error) {
+         [self, url, accepted](const QJsonObject &r, const QString &error) {
         // A network error still shows a page (the browser's error page) and completes.
+        if (self && error.isEmpty() && r.contains("errorText")) {
+            self->m_failedNavigation = url;
+            emit self->loadFailed(url, r.value("errorText").toString());
+        }
         accepted(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
     });
 }

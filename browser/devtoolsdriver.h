@@ -71,6 +71,7 @@ private:
     int m_agentContext = 0;
     QTimer *m_topFallback;
     QNetworkAccessManager *m_network;
+    QUrl m_failedNavigation; // reported by the navigation request, not again by the error page
 };
 
 } // namespace quillo::browser

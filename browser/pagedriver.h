@@ -114,6 +114,8 @@ signals:
     void beforeNavigate(const QUrl &url, bool topLevel);
     // A document finished loading: once per frame, then once for the top document.
     void documentComplete(const QUrl &url, bool topLevel);
+    // The top document could not be loaded (the browser shows its error page).
+    void loadFailed(const QUrl &url, const QString &reason);
     // The page started or stopped loading (busy state changes).
     void downloadBegin();
     void downloadComplete();

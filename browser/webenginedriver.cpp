@@ -211,8 +211,10 @@ void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStartedStatus:
         onLoadStarted();
         break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        emit loadFailed(info.url(), info.errorString());
+        [[fallthrough]];
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
         if (!m_topReported)
             m_topFallback->start();
         break;

@@ -585,6 +585,19 @@ void TScriptForm::AttachExternalBrowser()
     }
 }
 
+void TScriptForm::setScriptBrowser(browser::PageDriver* page)
+{
+    if (page == m_scriptBrowser)
+        return;
+    disconnect(m_scriptBrowserFailures);
+    m_scriptBrowser = page;
+    if (page)
+        m_scriptBrowserFailures = connect(page, &browser::PageDriver::loadFailed, this,
+                                          [this](const QUrl& url, const QString& reason) {
+                                              emit pageNotLoaded(url.toString(), reason);
+                                          });
+}
+
 void TScriptForm::connectExternalEvents(browser::PageDriver* page)
 {
     for (const QMetaObject::Connection& c : std::as_const(m_eventConnections))
@@ -594,6 +607,10 @@ void TScriptForm::connectExternalEvents(browser::PageDriver* page)
     m_eventConnections.append(connect(page, &browser::PageDriver::documentComplete, this,
                                       [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); },
                                       Qt::QueuedConnection));
+    m_eventConnections.append(connect(page, &browser::PageDriver::loadFailed, this,
+                                      [this](const QUrl& url, const QString& reason) {
+                                          emit pageNotLoaded(url.toString(), reason);
+                                      }));
     m_eventConnections.append(connect(page, &browser::PageDriver::quit, this, [this] {
         if (m_externalBrowser)
             m_externalBrowser->hideBar(QLatin1String(kPluginBarId));

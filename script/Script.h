@@ -104,7 +104,7 @@ public:
     QString lastBrowserError() const { return m_lastBrowserError; }
 
     browser::PageDriver* ScriptBrowser() const { return m_scriptBrowser; }
-    void setScriptBrowser(browser::PageDriver* page) { m_scriptBrowser = page; }
+    void setScriptBrowser(browser::PageDriver* page);
     browser::PageDriver* ExternalBrowser() const { return m_externalBrowser; }
     bool ExternalDocument() const { return m_externalBrowser && m_externalDocument; }
     // How stand-alone browser instances are started.
@@ -144,6 +144,8 @@ signals:
     // A compile or runtime error with its place, "file(row,col): Error: text",
     // for outputs that have no editor to put the caret in.
     void errorPlaced(const QString& text);
+    // The script's browser or the attached window could not load a page.
+    void pageNotLoaded(const QString& address, const QString& reason);
     // A document of the attached window completed and was handed to the script.
     void externalDocumentCompleted(const QString& address, bool top);
 
@@ -163,6 +165,7 @@ private:
     std::unique_ptr<Objects> m_objects; // what Self, Memo1, Memo2 and Application are bound to
     HostState m_state;
     QPointer<browser::PageDriver> m_scriptBrowser;
+    QMetaObject::Connection m_scriptBrowserFailures;
     QPointer<browser::PageDriver> m_externalBrowser;
     bool m_externalDocument = false;
     QPointer<browser::PageDriver> m_eventsSource; // IEEvents1's connection

@@ -150,6 +150,9 @@ int runBrowser(const BrowserOptions& opts)
     });
     QObject::connect(&host, &TScriptForm::traced, &host, [](const QString& line) { PrintLine(line); });
     QObject::connect(&host, &TScriptForm::errorPlaced, &host, [](const QString& line) { PrintLine(line); });
+    QObject::connect(&host, &TScriptForm::pageNotLoaded, &host, [](const QString& address, const QString& reason) {
+        PrintLine(QStringLiteral("qscript: the page %1 could not be loaded: %2").arg(address, reason));
+    });
     QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
     QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome, &watchdog] {
         if (!watchdog.fired())

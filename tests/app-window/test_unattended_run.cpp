@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QTcpServer>
 
 using namespace quillo::test;
 
@@ -283,6 +284,36 @@ TEST_F(UnattendedRun, PrintingOpensNoDialogAndWithoutAPrinterWritesAPdf)
         QFile pdf(folder.data() + "ALICE/Printed/" + pdfs.first());
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
         EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    }
+}
+
+TEST_F(UnattendedRun, APageThatCannotBeLoadedIsSaid)
+{
+    // A port nothing listens on: taken, then given back.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QString address = QStringLiteral("http://127.0.0.1:%1/nothing.html").arg(port);
+    script("nowhere.nbs", "program nowhere;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('chrome-error', URL) then\n"
+                          "  begin\n"
+                          "    Sleep(1000); { the browser says why a moment later }\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1));\n"
+                          "end.\n");
+    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
+        const Outcome o = run("nowhere.nbs", QStringList{"/PARAM1", address, "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("quillo: the page " + address + " could not be loaded: net::ERR_CONNECTION_REFUSED"))
+            << o.out.toStdString();
     }
 }
 
