@@ -1,10 +1,11 @@
 #include "UnattendedRun.h"
 #include "ConsoleOutput.h"
 
+#include "ConsoleRun.h"
 #include "Global.h"
 #include "Main.h"
-#include "Script.h"
 #include "RunWatchdog.h"
+#include "Script.h"
 #include "Session.h"
 
 #include <QApplication>
@@ -71,11 +72,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
         PrintLine(QStringLiteral("quillo: time-out, the script did not end within %1 s").arg(timeoutSeconds));
         outcome.set(kRunTimedOut);
     });
-    QObject::connect(&host, &script::TScriptForm::traced, &window, [](const QString& line) { PrintLine(line); });
-    QObject::connect(&host, &script::TScriptForm::errorPlaced, &window, [](const QString& line) { PrintLine(line); });
-    QObject::connect(&host, &script::TScriptForm::pageNotLoaded, &window, [](const QString& address, const QString& reason) {
-        PrintLine(QStringLiteral("quillo: the page %1 could not be loaded: %2").arg(address, reason));
-    });
+    script::PrintRunOutput(host, &window, QStringLiteral("quillo"));
     QObject::connect(&host, &script::TScriptForm::pageLoadFailed, &window, [&outcome, &watchdog] {
         if (!watchdog.fired())
             outcome.set(kRunRuntimeError);

@@ -90,15 +90,17 @@ void PageDriver::execScript(const QString &code, const QString &language, Script
 }
 
 namespace {
+
+// Process-wide, as the programs set them once: who answers page dialogs, and
+// whether anyone watches.
 PageDriver::DialogHandler &dialogHandler()
 {
     static PageDriver::DialogHandler handler;
     return handler;
 }
-} // namespace
 
-namespace {
 bool g_interactive = true;
+
 } // namespace
 
 void PageDriver::setInteractive(bool on)

@@ -1,6 +1,7 @@
 #include "BrowserRunner.h"
 #include "ConsoleOutput.h"
 
+#include "ConsoleRun.h"
 #include "Global.h"
 #include "Prompts.h"
 #include "QuilloDM.h"
@@ -144,15 +145,14 @@ int runBrowser(const BrowserOptions& opts)
 
     Outcome outcome;
     // The run's clock; a script it stopped fails with "Script stopped", which is the time-out.
-    RunWatchdog watchdog(host, opts.timeoutSeconds, [&outcome, seconds = opts.timeoutSeconds] {
+    const auto sayTimeout = [seconds = opts.timeoutSeconds] {
         PrintLine(QStringLiteral("qscript: time-out, the script did not end within %1 s").arg(seconds));
+    };
+    RunWatchdog watchdog(host, opts.timeoutSeconds, [&outcome, sayTimeout] {
+        sayTimeout();
         outcome.set(kTimedOut);
     });
-    QObject::connect(&host, &TScriptForm::traced, &host, [](const QString& line) { PrintLine(line); });
-    QObject::connect(&host, &TScriptForm::errorPlaced, &host, [](const QString& line) { PrintLine(line); });
-    QObject::connect(&host, &TScriptForm::pageNotLoaded, &host, [](const QString& address, const QString& reason) {
-        PrintLine(QStringLiteral("qscript: the page %1 could not be loaded: %2").arg(address, reason));
-    });
+    PrintRunOutput(host, &host, QStringLiteral("qscript"));
     QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
     QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome, &watchdog] {
         if (!watchdog.fired())
@@ -196,7 +196,7 @@ int runBrowser(const BrowserOptions& opts)
     // Decided while the main block ran (it ended the script, or a page load failed).
     if (!host.ExecuteScript()) {
         if (watchdog.fired()) {
-            PrintLine(QStringLiteral("qscript: time-out, the script did not end within %1 s").arg(opts.timeoutSeconds));
+            sayTimeout();
             return kTimedOut;
         }
         outcome.set(kRuntimeError);
