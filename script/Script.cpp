@@ -325,8 +325,12 @@ bool TScriptForm::ExecuteScript()
     if (e.row > 0)
         emit errorPlaced(placeText(e.file, e.row, e.col, QStringLiteral("Runtime error: ") + fromScript(e.text)));
     placeCaret(e.charPos);
-    trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.')
-          + QString::number(e.bytecodePos));
+    // A stopped run has no place to name.
+    if (e.procNo < 0)
+        trace(fromScript(e.text));
+    else
+        trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.')
+              + QString::number(e.bytecodePos));
     return false;
 }
 
