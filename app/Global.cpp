@@ -51,9 +51,15 @@ QString ConfigDir()
     return (xdg.isEmpty() ? homePath(QStringLiteral(".config")) : xdg) + QStringLiteral("/quillo");
 }
 
-QString SettingsFilePath() { return ConfigDir() + QStringLiteral("/QUILLO.INI"); }
+QString SettingsFilePath()
+{
+    return ConfigDir() + QStringLiteral("/QUILLO.INI");
+}
 
-IniStore SettingsStore() { return IniStore(SettingsFilePath()); }
+IniStore SettingsStore()
+{
+    return IniStore(SettingsFilePath());
+}
 
 int LoadEncryptionMode()
 {
@@ -71,16 +77,25 @@ void SaveEncryptionMode(int mode)
                                 QString::fromStdString(EncryptField("*", std::to_string(mode))));
 }
 
-QString LoadCertificate() { return SettingsStore().readString(kParam, QStringLiteral("VALID")); }
+QString LoadCertificate()
+{
+    return SettingsStore().readString(kParam, QStringLiteral("VALID"));
+}
 
 void SaveCertificate(const QString& certificate)
 {
     SettingsStore().writeString(kParam, QStringLiteral("VALID"), certificate);
 }
 
-void LoadLanguageSetting() { LanguageFile = SettingsStore().readString(kLang, QStringLiteral("VALUE")); }
+void LoadLanguageSetting()
+{
+    LanguageFile = SettingsStore().readString(kLang, QStringLiteral("VALUE"));
+}
 
-void SaveLanguageSetting() { SettingsStore().writeString(kLang, QStringLiteral("VALUE"), LanguageFile); }
+void SaveLanguageSetting()
+{
+    SettingsStore().writeString(kLang, QStringLiteral("VALUE"), LanguageFile);
+}
 
 void LoadOutlookSettings()
 {
@@ -134,7 +149,8 @@ BrowserSettings LoadBrowserSettings()
     BrowserSettings s;
     s.binary = store.readString(kBrowser, QStringLiteral("BINARY"), QStringLiteral("chromium"));
     s.port = store.readInteger(kBrowser, QStringLiteral("PORT"), 0);
-    s.profile = store.readString(kBrowser, QStringLiteral("PROFILE"), ConfigDir() + QStringLiteral("/chromium-profile"));
+    s.profile =
+        store.readString(kBrowser, QStringLiteral("PROFILE"), ConfigDir() + QStringLiteral("/chromium-profile"));
     return s;
 }
 
@@ -144,7 +160,8 @@ MailSources LoadMailSources()
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = homePath(QStringLiteral(".local/share"));
-    return {store.readString(kOutlook, QStringLiteral("CALENDAR"), data + QStringLiteral("/evolution/calendar/system/calendar.ics")),
+    return {store.readString(kOutlook, QStringLiteral("CALENDAR"),
+                             data + QStringLiteral("/evolution/calendar/system/calendar.ics")),
             store.readString(kOutlook, QStringLiteral("MAILDIR"), homePath(QStringLiteral("Maildir")))};
 }
 
@@ -159,7 +176,8 @@ bool OutlookInstalled()
 bool IsWebAddress(const QString& text)
 {
     const QString u = text.toUpper();
-    return u.contains(QLatin1String("HTTP://")) || u.contains(QLatin1String("HTTPS://")) || u.contains(QLatin1String("WWW."));
+    return u.contains(QLatin1String("HTTP://")) || u.contains(QLatin1String("HTTPS://")) ||
+           u.contains(QLatin1String("WWW."));
 }
 
 QString UrlFolder(const QString& address)
@@ -194,11 +212,16 @@ QString DoubleQuotes(const QString& text)
 QString ProgramStartErrorText(int code)
 {
     switch (code) {
-    case 0: return QStringLiteral("The system is out of memory or resources. ");
-    case 2: return QStringLiteral("The specified file was not found. ");
-    case 3: return QStringLiteral("The specified path was not found. ");
-    case 11: return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). ");
-    default: return {};
+    case 0:
+        return QStringLiteral("The system is out of memory or resources. ");
+    case 2:
+        return QStringLiteral("The specified file was not found. ");
+    case 3:
+        return QStringLiteral("The specified path was not found. ");
+    case 11:
+        return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). ");
+    default:
+        return {};
     }
 }
 
@@ -232,9 +255,8 @@ bool OpenInNewBrowser(const QString& address)
 {
     const BrowserSettings s = LoadBrowserSettings();
     QDir().mkpath(s.profile);
-    QStringList args{QStringLiteral("--user-data-dir=") + s.profile,
-                     QStringLiteral("--remote-debugging-port=%1").arg(s.port),
-                     QStringLiteral("--no-first-run")};
+    QStringList args {QStringLiteral("--user-data-dir=") + s.profile,
+                      QStringLiteral("--remote-debugging-port=%1").arg(s.port), QStringLiteral("--no-first-run")};
     if (::geteuid() == 0)
         args << QStringLiteral("--no-sandbox");
     args << QStringLiteral("--new-window") << address;
@@ -252,7 +274,8 @@ void OpenManual(const QString& folder)
         return;
     }
     if (!openWithDesktop(path))
-        prompts().showMessage(QStringLiteral("Unable to open PDF Online help file. Verify that you have Acrobat installed."));
+        prompts().showMessage(
+            QStringLiteral("Unable to open PDF Online help file. Verify that you have Acrobat installed."));
 }
 
 } // namespace quillo

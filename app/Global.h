@@ -9,8 +9,8 @@
 namespace quillo {
 
 // ---- Values filled from the settings store ----
-extern int EncryptionMode;        // 0 standard, 1 custom, 2 double
-extern QString LanguageFile;      // file in the Language folder; empty = built-in texts
+extern int EncryptionMode;   // 0 standard, 1 custom, 2 double
+extern QString LanguageFile; // file in the Language folder; empty = built-in texts
 extern int OutlookUpcomingDays;
 extern int OutlookRecentDays;
 extern bool OutlookAtStartup;
@@ -21,12 +21,12 @@ void InitGlobalModule();
 // ---- The settings store ----
 // $QUILLO_CONFIG_DIR, else $XDG_CONFIG_HOME/quillo, else ~/.config/quillo.
 QString ConfigDir();
-QString SettingsFilePath();   // ConfigDir() + "/QUILLO.INI"
+QString SettingsFilePath(); // ConfigDir() + "/QUILLO.INI"
 IniStore SettingsStore();
 
 int LoadEncryptionMode();
-void SaveEncryptionMode(int mode);     // PARAM/SETTING, encrypted with the "*" prefix
-QString LoadCertificate();             // PARAM/VALID
+void SaveEncryptionMode(int mode); // PARAM/SETTING, encrypted with the "*" prefix
+QString LoadCertificate();         // PARAM/VALID
 void SaveCertificate(const QString& certificate);
 
 void LoadLanguageSetting();
@@ -45,7 +45,7 @@ struct FormPlacement {
 };
 FormPlacement LoadFormPlacement();
 void SaveFormPlacement(const FormPlacement& placement);
-int LoadCommandLineExecTime();   // TIMER/CMDLN_EXEC_TIME, milliseconds
+int LoadCommandLineExecTime(); // TIMER/CMDLN_EXEC_TIME, milliseconds
 
 // The stand-alone browser (section BROWSER): program, debugging port on
 // 127.0.0.1 and its own profile folder.

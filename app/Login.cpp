@@ -49,14 +49,14 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     auto* passwordLabel = makeLabel(this, "lbPassword", 150);
     PasswordEdit = makeEdit(this, "PasswordEdit", 150);
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     userLabel->setBuddy(UserNameEdit);
     passwordLabel->setBuddy(PasswordEdit);
 
     bnOK = new QPushButton(this);
     bnOK->setObjectName(QStringLiteral("bnOK"));
     bnOK->setGeometry(190, 205, 86, 30);
-    bnOK->setDefault(true);  // Enter in either box clicks it
+    bnOK->setDefault(true); // Enter in either box clicks it
     BitBtn1 = new QPushButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(284, 205, 86, 30);
@@ -116,7 +116,7 @@ std::optional<LoginCredentials> ShowLoginForm()
     TLoginForm form;
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
-    return LoginCredentials{form.UserNameEdit->text(), form.PasswordEdit->text()};
+    return LoginCredentials {form.UserNameEdit->text(), form.PasswordEdit->text()};
 }
 
 } // namespace quillo

@@ -268,7 +268,8 @@ void TMainForm::createMenus()
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
-    QAction* outlookConfig = item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
+    QAction* outlookConfig =
+        item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
     outlookConfig->setVisible(false);
     outlookConfig->setEnabled(false);
     item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration"));
@@ -301,8 +302,8 @@ void TMainForm::createMenus()
     QMenu* docs = help->addMenu(QStringLiteral("&Customer Documentations"));
     docs->menuAction()->setObjectName(QStringLiteral("mnuHelpCustDoc"));
     const QString site = QString::fromLatin1(kMakerPage);
-    connect(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")), &QAction::triggered,
-            this, [site] { OpenInNewBrowser(site + QStringLiteral("samples.html")); });
+    connect(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")),
+            &QAction::triggered, this, [site] { OpenInNewBrowser(site + QStringLiteral("samples.html")); });
     connect(item(docs, QStringLiteral("mnuHelpPascalFunc"), QStringLiteral("&Pascal Functions && References")),
             &QAction::triggered, this, [site] { OpenInNewBrowser(site + QStringLiteral("functions.html")); });
     QMenu* services = help->addMenu(QStringLiteral("&Quillo Services"));
@@ -364,10 +365,10 @@ void TMainForm::createLayout()
         {QStringLiteral("RecorderBtn"), QStringLiteral("RecorderAction")},
     };
     const QList<QStyle::StandardPixmap> icons = {
-        QStyle::SP_ArrowBack, QStyle::SP_ArrowForward, QStyle::SP_BrowserStop, QStyle::SP_BrowserReload,
-        QStyle::SP_DirHomeIcon, QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView,
-        QStyle::SP_MediaPlay, QStyle::SP_DesktopIcon, QStyle::SP_FileDialogNewFolder, QStyle::SP_ComputerIcon,
-        QStyle::SP_DialogSaveButton};
+        QStyle::SP_ArrowBack,           QStyle::SP_ArrowForward, QStyle::SP_BrowserStop,
+        QStyle::SP_BrowserReload,       QStyle::SP_DirHomeIcon,  QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogInfoView,  QStyle::SP_MediaPlay,    QStyle::SP_DesktopIcon,
+        QStyle::SP_FileDialogNewFolder, QStyle::SP_ComputerIcon, QStyle::SP_DialogSaveButton};
     for (int i = 0; i < buttons.size(); ++i) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(buttons[i].first);
@@ -428,9 +429,8 @@ void TMainForm::createLayout()
     Splitter1->addWidget(WebBrowser1->view());
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({185, 800});
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos) {
-        action(QStringLiteral("mnuViewWebsites"))->setChecked(pos > 3);
-    });
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this](int pos) { action(QStringLiteral("mnuViewWebsites"))->setChecked(pos > 3); });
     layout->addWidget(Splitter1, 1);
     setCentralWidget(central);
 
@@ -466,14 +466,18 @@ void TMainForm::createLayout()
         UpdateTreeCommands();
         pmTreeView->popup(tvQuillo->viewport()->mapToGlobal(at));
     });
-    connect(action(QStringLiteral("pmnuDeleteScript")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->DeleteScript(); }));
-    connect(action(QStringLiteral("pmnuRefreshTree")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->Refresh(); }));
+    connect(action(QStringLiteral("pmnuDeleteScript")), &QAction::triggered, this,
+            ShowingErrors([this] { tvQuillo->DeleteScript(); }));
+    connect(action(QStringLiteral("pmnuRefreshTree")), &QAction::triggered, this,
+            ShowingErrors([this] { tvQuillo->Refresh(); }));
     // F5 works in the tree, not only while its pop-up menu is open.
     QAction* refresh = action(QStringLiteral("pmnuRefreshTree"));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     tvQuillo->addAction(refresh);
-    connect(action(QStringLiteral("pmnuCreateFolder")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->CreateFolder(); }));
-    connect(action(QStringLiteral("pmnuDeleteFolder")), &QAction::triggered, this, ShowingErrors([this] { tvQuillo->DeleteFolder(); }));
+    connect(action(QStringLiteral("pmnuCreateFolder")), &QAction::triggered, this,
+            ShowingErrors([this] { tvQuillo->CreateFolder(); }));
+    connect(action(QStringLiteral("pmnuDeleteFolder")), &QAction::triggered, this,
+            ShowingErrors([this] { tvQuillo->DeleteFolder(); }));
     connect(tvQuillo, &TScriptTree::treeRebuilt, this, [this] { UpdateTreeCommands(); });
     UpdateTreeCommands();
 }
@@ -484,8 +488,9 @@ void TMainForm::connectBrowser()
             [this](const QUrl& url, bool) { onBeforeNavigate(url.toString()); });
     // Page loads reach the script through the event loop, so that page
     // functions called from OnDocumentComplete may wait on the page.
-    connect(WebBrowser1, &browser::PageDriver::documentComplete, this,
-            [this](const QUrl& url, bool) { onDocumentComplete(url.toString()); }, Qt::QueuedConnection);
+    connect(
+        WebBrowser1, &browser::PageDriver::documentComplete, this,
+        [this](const QUrl& url, bool) { onDocumentComplete(url.toString()); }, Qt::QueuedConnection);
     connect(WebBrowser1, &browser::PageDriver::downloadBegin, this, [this] {
         button(QStringLiteral("StopBtn"))->setProperty("imageIndex", 4);
         Animate1->setRange(0, 0);
@@ -707,8 +712,8 @@ void TMainForm::ShowScriptFunctions(const QString& file)
                       "<body style=\"margin:0\"><iframe src=\"functemp.html\" "
                       "style=\"border:0;width:100%;height:100%\"></iframe></body></html>\n");
     }
-    if (!write(QStringLiteral("<b><font size=\"4\" face=\"Arial\" color=\"#800080\">") + QFileInfo(file).completeBaseName() +
-               QStringLiteral("</font></b>")) ||
+    if (!write(QStringLiteral("<b><font size=\"4\" face=\"Arial\" color=\"#800080\">") +
+               QFileInfo(file).completeBaseName() + QStringLiteral("</font></b>")) ||
         !write(QStringLiteral("<BR><BR>")))
         return;
     QFile in(file);
@@ -801,36 +806,55 @@ bool TMainForm::StartCommandLineScript()
 
 void TMainForm::TranslateCaptions()
 {
-    const QStringList toolbarKeys = {
-        QStringLiteral("BACK"), QStringLiteral("FORWARD"), QStringLiteral("STOP"), QStringLiteral("REFRESH"),
-        QStringLiteral("HOME"), QStringLiteral("SCRIPT"), QStringLiteral("PARAM"), QStringLiteral("RUN"),
-        QStringLiteral("CAPTURE"), QStringLiteral("WIZARD"), QStringLiteral("NTM"), QStringLiteral("RECORDER")};
+    const QStringList toolbarKeys = {QStringLiteral("BACK"),    QStringLiteral("FORWARD"), QStringLiteral("STOP"),
+                                     QStringLiteral("REFRESH"), QStringLiteral("HOME"),    QStringLiteral("SCRIPT"),
+                                     QStringLiteral("PARAM"),   QStringLiteral("RUN"),     QStringLiteral("CAPTURE"),
+                                     QStringLiteral("WIZARD"),  QStringLiteral("NTM"),     QStringLiteral("RECORDER")};
     const QStringList actions = {
-        QStringLiteral("BackAction"), QStringLiteral("ForwardAction"), QStringLiteral("StopAction"),
-        QStringLiteral("RefreshAction"), QStringLiteral("HomeAction"), QStringLiteral("ScriptAction"),
-        QStringLiteral("ParametersAction"), QStringLiteral("RunAction"), QStringLiteral("CaptureAction"),
-        QStringLiteral("WizardAction"), QStringLiteral("TaskManAction"), QStringLiteral("RecorderAction")};
+        QStringLiteral("BackAction"),       QStringLiteral("ForwardAction"), QStringLiteral("StopAction"),
+        QStringLiteral("RefreshAction"),    QStringLiteral("HomeAction"),    QStringLiteral("ScriptAction"),
+        QStringLiteral("ParametersAction"), QStringLiteral("RunAction"),     QStringLiteral("CaptureAction"),
+        QStringLiteral("WizardAction"),     QStringLiteral("TaskManAction"), QStringLiteral("RecorderAction")};
     for (int i = 0; i < actions.size(); ++i)
         action(actions[i])->setText(TranslateText(QStringLiteral("MAIN_TOOLBAR_BUTTON_") + toolbarKeys[i]));
     const QList<QPair<const char*, const char*>> menu = {
-        {"mnuFile", "MAIN_MENU_FILE"}, {"mnuFileExit", "MAIN_MENU_FILE_EXIT"}, {"mnuView", "MAIN_MENU_VIEW"},
-        {"mnuViewToolbar", "MAIN_MENU_VIEW_TOOLBAR"}, {"mnuViewStatusBar", "MAIN_MENU_VIEW_STATUS"},
-        {"mnuViewWebsites", "MAIN_MENU_VIEW_WEBSITES"}, {"mnuViewOutlook", "MAIN_MENU_VIEW_OUTLOOKBAR"},
-        {"mnuViewBack", "MAIN_MENU_VIEW_BACK"}, {"mnuViewForward", "MAIN_MENU_VIEW_FORWARD"},
-        {"mnuViewStop", "MAIN_MENU_VIEW_STOP"}, {"mnuViewRefresh", "MAIN_MENU_VIEW_REFRESH"},
-        {"mnuUser", "MAIN_MENU_USER"}, {"mnuUserDeleteCurrent", "MAIN_MENU_USER_DELETE"},
-        {"mnuUserAddNewUser", "MAIN_MENU_USER_ADD"}, {"mnuUserManageUsers", "MAIN_MENU_USER_MANAGE"},
-        {"mnuUserChangeInfo", "MAIN_MENU_USER_CHANGE_INFO"}, {"mnuTools", "MAIN_MENU_TOOLS"},
-        {"mnuToolsOutlookConfig", "MAIN_MENU_TOOLS_OUTLOOK"}, {"mnuToolsEncryptConfig", "MAIN_MENU_TOOLS_ENCRYPT"},
-        {"mnuToolsLangConfig", "MAIN_MENU_TOOLS_LANGUAGE"}, {"mnuToolsAddQuilloToIE", "MAIN_MENU_TOOLS_IE_TOOLBAR"},
-        {"mnuHelp", "MAIN_MENU_HELP"}, {"mnuOnlineHelp", "MAIN_MENU_HELP_MANUAL"},
-        {"mnuHelpCustDoc", "MAIN_MENU_HELP_CUST_DOC"}, {"mnuHelpSamples", "MAIN_MENU_HELP_CUST_DOC_SAMPLES"},
-        {"mnuHelpPascalFunc", "MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC"}, {"mnuHelpServices", "MAIN_MENU_HELP_SERVICES"},
-        {"mnuHelpWhatsNew", "MAIN_MENU_HELP_SERVICES_NEW"}, {"mnuHelpBlogger", "MAIN_MENU_HELP_SERVICES_BLOGGER"},
-        {"mnuHelpAbout", "MAIN_MENU_HELP_ABOUT"}, {"pmnuLaunchwithIE", "TREEVIEW_POPUP_MENU_IE"},
-        {"pmnuExecuteScript", "TREEVIEW_POPUP_MENU_EXEC"}, {"pmnuViewScript", "TREEVIEW_POPUP_MENU_VIEW"},
-        {"pmnuDeleteScript", "TREEVIEW_POPUP_MENU_DELETE_SCRIPT"}, {"pmnuRefreshTree", "TREEVIEW_POPUP_MENU_REFRESH"},
-        {"pmnuCreateFolder", "TREEVIEW_POPUP_MENU_CREATE_FOLDER"}, {"pmnuDeleteFolder", "TREEVIEW_POPUP_MENU_DELETE_FOLDER"},
+        {"mnuFile", "MAIN_MENU_FILE"},
+        {"mnuFileExit", "MAIN_MENU_FILE_EXIT"},
+        {"mnuView", "MAIN_MENU_VIEW"},
+        {"mnuViewToolbar", "MAIN_MENU_VIEW_TOOLBAR"},
+        {"mnuViewStatusBar", "MAIN_MENU_VIEW_STATUS"},
+        {"mnuViewWebsites", "MAIN_MENU_VIEW_WEBSITES"},
+        {"mnuViewOutlook", "MAIN_MENU_VIEW_OUTLOOKBAR"},
+        {"mnuViewBack", "MAIN_MENU_VIEW_BACK"},
+        {"mnuViewForward", "MAIN_MENU_VIEW_FORWARD"},
+        {"mnuViewStop", "MAIN_MENU_VIEW_STOP"},
+        {"mnuViewRefresh", "MAIN_MENU_VIEW_REFRESH"},
+        {"mnuUser", "MAIN_MENU_USER"},
+        {"mnuUserDeleteCurrent", "MAIN_MENU_USER_DELETE"},
+        {"mnuUserAddNewUser", "MAIN_MENU_USER_ADD"},
+        {"mnuUserManageUsers", "MAIN_MENU_USER_MANAGE"},
+        {"mnuUserChangeInfo", "MAIN_MENU_USER_CHANGE_INFO"},
+        {"mnuTools", "MAIN_MENU_TOOLS"},
+        {"mnuToolsOutlookConfig", "MAIN_MENU_TOOLS_OUTLOOK"},
+        {"mnuToolsEncryptConfig", "MAIN_MENU_TOOLS_ENCRYPT"},
+        {"mnuToolsLangConfig", "MAIN_MENU_TOOLS_LANGUAGE"},
+        {"mnuToolsAddQuilloToIE", "MAIN_MENU_TOOLS_IE_TOOLBAR"},
+        {"mnuHelp", "MAIN_MENU_HELP"},
+        {"mnuOnlineHelp", "MAIN_MENU_HELP_MANUAL"},
+        {"mnuHelpCustDoc", "MAIN_MENU_HELP_CUST_DOC"},
+        {"mnuHelpSamples", "MAIN_MENU_HELP_CUST_DOC_SAMPLES"},
+        {"mnuHelpPascalFunc", "MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC"},
+        {"mnuHelpServices", "MAIN_MENU_HELP_SERVICES"},
+        {"mnuHelpWhatsNew", "MAIN_MENU_HELP_SERVICES_NEW"},
+        {"mnuHelpBlogger", "MAIN_MENU_HELP_SERVICES_BLOGGER"},
+        {"mnuHelpAbout", "MAIN_MENU_HELP_ABOUT"},
+        {"pmnuLaunchwithIE", "TREEVIEW_POPUP_MENU_IE"},
+        {"pmnuExecuteScript", "TREEVIEW_POPUP_MENU_EXEC"},
+        {"pmnuViewScript", "TREEVIEW_POPUP_MENU_VIEW"},
+        {"pmnuDeleteScript", "TREEVIEW_POPUP_MENU_DELETE_SCRIPT"},
+        {"pmnuRefreshTree", "TREEVIEW_POPUP_MENU_REFRESH"},
+        {"pmnuCreateFolder", "TREEVIEW_POPUP_MENU_CREATE_FOLDER"},
+        {"pmnuDeleteFolder", "TREEVIEW_POPUP_MENU_DELETE_FOLDER"},
     };
     for (const auto& [name, key] : menu) {
         QAction* a = action(QString::fromLatin1(name));
@@ -903,7 +927,7 @@ void TMainForm::SetIEToolbarButton(bool add)
     const QString path = BrowserButtonManifestPath();
     if (add) {
         const QString icon = ProgramDir() + QStringLiteral("quillo.ico");
-        QJsonObject manifest{
+        QJsonObject manifest {
             {QStringLiteral("name"), QStringLiteral("org.quillo.qiloexpbr")},
             {QStringLiteral("description"), QString::fromLatin1(kButtonText)},
             {QStringLiteral("path"), ProgramDir() + QStringLiteral("qiloexpbr")},
@@ -918,8 +942,9 @@ void TMainForm::SetIEToolbarButton(bool add)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(manifest).toJson()) < 0)
             throw std::runtime_error(("Cannot write " + path).toStdString());
-        prompts().showMessage(QStringLiteral("You will need to restart Internet Explorer in order to see the Quillo button."),
-                              MessageKind::Information);
+        prompts().showMessage(
+            QStringLiteral("You will need to restart Internet Explorer in order to see the Quillo button."),
+            MessageKind::Information);
     } else {
         if (QFile::exists(path) && !QFile::remove(path))
             throw std::runtime_error(("Cannot remove " + path).toStdString());
@@ -961,7 +986,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::AltModifier && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)) {
-        QToolButton* b = button(event->key() == Qt::Key_Right ? QStringLiteral("ForwardBtn") : QStringLiteral("BackBtn"));
+        QToolButton* b =
+            button(event->key() == Qt::Key_Right ? QStringLiteral("ForwardBtn") : QStringLiteral("BackBtn"));
         if (b->isEnabled())
             b->click();
         return;

@@ -11,23 +11,27 @@ namespace quillo {
 
 namespace {
 
-bool lengthOk(const QString& s) { return s.size() >= 5 && s.size() <= 10; }
+bool lengthOk(const QString& s)
+{
+    return s.size() >= 5 && s.size() <= 10;
+}
 
 } // namespace
 
 std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QString& password, const QString& verify)
 {
     if (userName.compare(QLatin1String("_Generic"), Qt::CaseInsensitive) == 0)
-        return NewUserProblem{QStringLiteral("You cannot name the new user \"_Generic\"."), NewUserField::UserName};
+        return NewUserProblem {QStringLiteral("You cannot name the new user \"_Generic\"."), NewUserField::UserName};
     // The shared scripts' tree root carries that name.
     if (userName.compare(QLatin1String("Generic"), Qt::CaseInsensitive) == 0)
-        return NewUserProblem{QStringLiteral("You cannot name the new user \"Generic\"."), NewUserField::UserName};
+        return NewUserProblem {QStringLiteral("You cannot name the new user \"Generic\"."), NewUserField::UserName};
     if (verify.trimmed() != password.trimmed())
-        return NewUserProblem{QStringLiteral("Password and verify password entered do not match."), NewUserField::Verify};
+        return NewUserProblem {QStringLiteral("Password and verify password entered do not match."),
+                               NewUserField::Verify};
     if (!lengthOk(userName) || !lengthOk(password))
-        return NewUserProblem{kUserLengthText, NewUserField::UserName};
+        return NewUserProblem {kUserLengthText, NewUserField::UserName};
     if (userName.contains(QLatin1Char('/')) || userName.contains(QLatin1Char('\\')) || userName.contains(QChar(0)))
-        return NewUserProblem{QStringLiteral("A user name cannot contain \"/\" or \"\\\"."), NewUserField::UserName};
+        return NewUserProblem {QStringLiteral("A user name cannot contain \"/\" or \"\\\"."), NewUserField::UserName};
     return std::nullopt;
 }
 
@@ -51,7 +55,8 @@ bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password,
     users.setFieldValue(QStringLiteral("F2"), EncryptText(key, password.trimmed()));
     users.setFieldValue(QStringLiteral("F3"), EncryptText(key, fullName));
     users.setFieldValue(QStringLiteral("F5"), EncryptText(key, homePage));
-    users.setFieldValue(QStringLiteral("F4"), EncryptText(key, admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")));
+    users.setFieldValue(QStringLiteral("F4"),
+                        EncryptText(key, admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")));
     users.setFieldValue(QStringLiteral("F6"), EncryptText(key, QStringLiteral("0")));
     users.post();
     try {

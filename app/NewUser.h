@@ -9,11 +9,14 @@ namespace quillo {
 
 class TdmQuillo;
 
-enum class NewUserField { UserName, Verify };
+enum class NewUserField {
+    UserName,
+    Verify
+};
 
 struct NewUserProblem {
     QString message;
-    NewUserField focus;  // the field that gets the focus
+    NewUserField focus; // the field that gets the focus
 };
 
 // The checks, in order: not "_Generic", password and verification equal

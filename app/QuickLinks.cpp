@@ -24,7 +24,8 @@ TQuickLinks::TQuickLinks(QToolBar* bar, RecordStore& links, QObject* parent)
     m_menu->setObjectName(QStringLiteral("pmQuickLinks"));
     QAction* add = m_menu->addAction(QStringLiteral("Add Link"), this, &TQuickLinks::addLinkRequested);
     add->setObjectName(QStringLiteral("mnuAddLink"));
-    QAction* remove = m_menu->addAction(QStringLiteral("Delete Link"), this, ShowingErrors([this] { mnuDeleteLinkClick(); }));
+    QAction* remove =
+        m_menu->addAction(QStringLiteral("Delete Link"), this, ShowingErrors([this] { mnuDeleteLinkClick(); }));
     remove->setObjectName(QStringLiteral("mnuDeleteLink"));
     m_bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_bar, &QWidget::customContextMenuRequested, this,

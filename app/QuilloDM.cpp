@@ -43,7 +43,10 @@ QString commandLineScriptPath()
 
 } // namespace
 
-void SetLoginWindow(LoginWindow window) { loginWindow = std::move(window); }
+void SetLoginWindow(LoginWindow window)
+{
+    loginWindow = std::move(window);
+}
 
 QString EncryptText(const QString& prefix, const QString& plain)
 {
@@ -55,7 +58,10 @@ QString DecryptText(const QString& prefix, const QString& encrypted)
     return QString::fromStdString(DecryptField(prefix.toStdString(), encrypted.toLatin1().toStdString()));
 }
 
-QString OwnerTag(const QString& userName) { return EncryptText(QStringLiteral("*"), userName.toUpper()); }
+QString OwnerTag(const QString& userName)
+{
+    return EncryptText(QStringLiteral("*"), userName.toUpper());
+}
 
 void TdmQuillo::DataModuleCreate()
 {
@@ -107,7 +113,8 @@ bool TdmQuillo::LoginUser()
     if (!CmdScript.isEmpty()) {
         const QString path = commandLineScriptPath();
         if (!QFileInfo(path).isFile()) {
-            prompts().showMessage(QStringLiteral("Commandline Script ") + path.toUpper() + QStringLiteral(" does not exist."),
+            prompts().showMessage(QStringLiteral("Commandline Script ") + path.toUpper() +
+                                      QStringLiteral(" does not exist."),
                                   MessageKind::Error);
             return false;
         }

@@ -30,9 +30,9 @@ void SetLoginWindow(LoginWindow window);
 class TdmQuillo {
 public:
     XMLTransformProvider XMLTransformProviderCtrls;
-    RecordStore ClientDataSetCtrls;  // users: F1 login, F2 password, F3 full name, F4 role, F5 home page, F6 timeout
+    RecordStore ClientDataSetCtrls; // users: F1 login, F2 password, F3 full name, F4 role, F5 home page, F6 timeout
     XMLTransformProvider XMLTransformProviderLinks;
-    RecordStore ClientDataSetLinks;  // quick links: F1 owner, F2 caption, F3 address
+    RecordStore ClientDataSetLinks; // quick links: F1 owner, F2 caption, F3 address
 
     // Opens the users store, then the links store, from DataDir. A store that
     // cannot be opened is reported with its file name and stays closed.

@@ -184,8 +184,7 @@ QString TScriptTree::userFolderPath(const QTreeWidgetItem* node) const
 }
 
 namespace {
-template <typename Pred>
-QTreeWidgetItem* firstInTreeOrder(const QTreeWidget* tree, Pred pred)
+template <typename Pred> QTreeWidgetItem* firstInTreeOrder(const QTreeWidget* tree, Pred pred)
 {
     QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree));
     for (; *it; ++it)
@@ -282,7 +281,8 @@ void TScriptTree::CreateFolder()
     QString path = isGenericRoot(root) ? GenericDir : UserDir;
     for (const QString& part : parts)
         path += part + QLatin1Char('/');
-    const std::optional<QString> name = prompts().askText(QStringLiteral("Create Folder"), QStringLiteral("Enter Folder Name:"));
+    const std::optional<QString> name =
+        prompts().askText(QStringLiteral("Create Folder"), QStringLiteral("Enter Folder Name:"));
     if (!name || name->isEmpty())
         return;
     const QString folder = path + *name;
@@ -297,7 +297,8 @@ void TScriptTree::DeleteFolder()
     if (imageIndex(node) != kImageFolder)
         return;
     const QString caption = node->text(0);
-    if (!prompts().confirm(QStringLiteral("Are you sure you want to delete folder ") + quoted(caption) + QLatin1Char('?')))
+    if (!prompts().confirm(QStringLiteral("Are you sure you want to delete folder ") + quoted(caption) +
+                           QLatin1Char('?')))
         return;
     // Folders of the shared tree are not the user's to remove.
     QString path = userFolderPath(node);
@@ -321,8 +322,8 @@ void TScriptTree::MoveSelectedScriptTo(QTreeWidgetItem* target)
     if (imageIndex(target) != kImageFolder && !(isUserRoot(target) && !isUserRoot(script->parent())))
         return;
     const QString fileName = script->text(0);
-    if (!prompts().confirm(QStringLiteral("Are you sure you want to move ") + quoted(fileName) + QStringLiteral(" to folder ") +
-                           quoted(target->text(0)) + QLatin1Char('?')))
+    if (!prompts().confirm(QStringLiteral("Are you sure you want to move ") + quoted(fileName) +
+                           QStringLiteral(" to folder ") + quoted(target->text(0)) + QLatin1Char('?')))
         return;
     const QString folder = userFolderPath(target);
     if (folder.isEmpty())

@@ -9,7 +9,12 @@
 namespace quillo {
 
 // Image indexes of the nodes; the commands decide by them.
-enum NodeImage { kImagePlain = 0, kImageLogin = 1, kImageSearch = 2, kImageFolder = 4 };
+enum NodeImage {
+    kImagePlain = 0,
+    kImageLogin = 1,
+    kImageSearch = 2,
+    kImageFolder = 4
+};
 
 // The image of a file entry by its name: ".NBS" first, then ".NBL".
 int ScriptImageForName(const QString& fileName);

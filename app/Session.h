@@ -9,24 +9,24 @@
 
 namespace quillo {
 
-extern QString DataDir;            // data folder, with a closing "/"
-extern QString GenericDir;         // DataDir + "_Generic/"
-extern QString UserDir;            // DataDir + CurrentUser + "/"
-extern QString CurrentScriptPath;  // the script last resolved from the tree
+extern QString DataDir;           // data folder, with a closing "/"
+extern QString GenericDir;        // DataDir + "_Generic/"
+extern QString UserDir;           // DataDir + CurrentUser + "/"
+extern QString CurrentScriptPath; // the script last resolved from the tree
 
-extern QString CurrentUser;        // always upper case
-extern QString CurrentPassword;    // as entered (trimmed only from the command line)
+extern QString CurrentUser;     // always upper case
+extern QString CurrentPassword; // as entered (trimmed only from the command line)
 extern QString CurrentFullName;
 extern QString CurrentHomePage;
-extern QString CurrentRole;        // encrypted at login, decrypted by the main window
+extern QString CurrentRole; // encrypted at login, decrypted by the main window
 
 extern QString CmdScript;
 extern bool CmdAutoClose;
 extern int CmdExecInIE;
-extern std::array<QString, 11> CmdParams;  // entries 1 to 10
+extern std::array<QString, 11> CmdParams; // entries 1 to 10
 
 extern bool ScriptEnded;
-extern int HostMode;               // 0 in the main program, 1 in the browser plug-in
+extern int HostMode; // 0 in the main program, 1 in the browser plug-in
 
 // The program's arguments after its name, as ParseCommandLine reads them.
 extern QStringList CommandLineArguments;

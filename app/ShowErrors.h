@@ -15,8 +15,7 @@ inline void ShowError(const std::exception& e)
     prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
 }
 
-template <class Operation>
-auto ShowingErrors(Operation operation)
+template <class Operation> auto ShowingErrors(Operation operation)
 {
     return [operation] {
         try {

@@ -14,7 +14,7 @@ enum RunStatus {
     kRunCompileError = 1, // also a refused login or a missing script file
     kRunRuntimeError = 2,
     kRunTimedOut = 3,
-    kRunCannotRun = 4,    // the script names no node of the tree, or cannot be loaded
+    kRunCannotRun = 4, // the script names no node of the tree, or cannot be loaded
 };
 
 inline constexpr int kDefaultRunTimeoutSeconds = 300;

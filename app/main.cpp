@@ -62,7 +62,8 @@ bool wantsHeadless(int argc, char** argv)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
         return true;
-    return platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 struct AddUserRequest {
@@ -95,14 +96,16 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
         } else if (hasValue && a == QLatin1String("--home-page")) {
             r.homePage = args[++i];
         } else {
-            std::fprintf(stderr, "quillo: unexpected argument \"%s\"\n"
-                                 "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n",
+            std::fprintf(stderr,
+                         "quillo: unexpected argument \"%s\"\n"
+                         "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n",
                          a.toLocal8Bit().constData());
             TerminateProgram(2);
         }
     }
     if (!haveName || !havePassword) {
-        std::fprintf(stderr, "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+        std::fprintf(stderr,
+                     "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
         TerminateProgram(2);
     }
     return r;
@@ -116,9 +119,10 @@ int addUser(const AddUserRequest& r)
     }
     if (!AddNewUser(GetDataModule(), r.name, r.password, r.fullName, r.homePage, r.admin))
         return 1;
-    prompts().showMessage(QStringLiteral("User %1 added as %2.")
-                              .arg(r.name.toUpper(), r.admin ? QStringLiteral("administrator") : QStringLiteral("user")),
-                          MessageKind::Information);
+    prompts().showMessage(
+        QStringLiteral("User %1 added as %2.")
+            .arg(r.name.toUpper(), r.admin ? QStringLiteral("administrator") : QStringLiteral("user")),
+        MessageKind::Information);
     return 0;
 }
 
@@ -173,10 +177,11 @@ int run(bool headless, int timeoutSeconds)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
-                    "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
-                    "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
-                    "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+        std::printf(
+            "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
+            "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
+            "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
+            "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
         return 0;
     }
     // Qt WebEngine refuses to run as root with its sandbox on; only then is it off.
@@ -218,9 +223,9 @@ int main(int argc, char** argv)
         try {
             InitGlobalModule();
         } catch (const std::exception& e) {
-            throw std::runtime_error(
-                QStringLiteral("Cannot use the settings in %1: %2").arg(SettingsFilePath(), QString::fromUtf8(e.what()))
-                    .toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot use the settings in %1: %2")
+                                         .arg(SettingsFilePath(), QString::fromUtf8(e.what()))
+                                         .toStdString());
         }
         const int status = run(headless, timeoutSeconds);
         setPrompts(nullptr);

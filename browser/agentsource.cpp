@@ -6,7 +6,7 @@
 
 namespace quillo::browser {
 
-const QString &agentSource()
+const QString& agentSource()
 {
     static const QString source = [] {
         QFile file(QStringLiteral(":/quillo/browser/agent.js"));
@@ -17,10 +17,10 @@ const QString &agentSource()
     return source;
 }
 
-QString agentCallExpression(const QByteArray &requestJson)
+QString agentCallExpression(const QByteArray& requestJson)
 {
-    const QString literal = QString::fromUtf8(
-        QJsonDocument(QJsonArray{QString::fromUtf8(requestJson)}).toJson(QJsonDocument::Compact));
+    const QString literal =
+        QString::fromUtf8(QJsonDocument(QJsonArray {QString::fromUtf8(requestJson)}).toJson(QJsonDocument::Compact));
     return QStringLiteral("(globalThis.QuilloAgent ? globalThis.QuilloAgent.call(%1[0]) : null)").arg(literal);
 }
 

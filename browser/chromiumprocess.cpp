@@ -15,11 +15,11 @@ namespace quillo::browser {
 
 QString ChromiumConfig::defaultProfileDir()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/quillo/chromium-profile");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quillo/chromium-profile");
 }
 
-ChromiumProcess::ChromiumProcess(QObject *parent) : QObject(parent)
+ChromiumProcess::ChromiumProcess(QObject* parent) : QObject(parent)
 {
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -32,9 +32,9 @@ ChromiumProcess::~ChromiumProcess()
         stop();
 }
 
-QStringList ChromiumProcess::arguments(const ChromiumConfig &config)
+QStringList ChromiumProcess::arguments(const ChromiumConfig& config)
 {
-    QStringList args{
+    QStringList args {
         QStringLiteral("--remote-debugging-port=%1").arg(config.port),
         QStringLiteral("--remote-debugging-address=127.0.0.1"),
         QStringLiteral("--user-data-dir=%1").arg(config.profileDir),
@@ -55,7 +55,7 @@ QStringList ChromiumProcess::arguments(const ChromiumConfig &config)
     return args;
 }
 
-QUrl ChromiumProcess::readActivePort(const QString &profileDir)
+QUrl ChromiumProcess::readActivePort(const QString& profileDir)
 {
     QFile file(QDir(profileDir).filePath(QStringLiteral("DevToolsActivePort")));
     if (!file.open(QIODevice::ReadOnly))
@@ -69,7 +69,7 @@ QUrl ChromiumProcess::readActivePort(const QString &profileDir)
     return QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(QString::fromLatin1(path)));
 }
 
-bool ChromiumProcess::start(const ChromiumConfig &config, QString *error, int timeoutMs)
+bool ChromiumProcess::start(const ChromiumConfig& config, QString* error, int timeoutMs)
 {
     if (!QDir().mkpath(config.profileDir)) {
         *error = QStringLiteral("cannot create the browser profile folder %1").arg(config.profileDir);
@@ -90,22 +90,25 @@ bool ChromiumProcess::start(const ChromiumConfig &config, QString *error, int ti
         *error = QStringLiteral("cannot start %1: %2").arg(config.binary, m_process.errorString());
         return false;
     }
-    auto url = await<QUrl>([&](std::function<void(const QUrl &)> done) {
-        auto *poll = new QTimer(this);
-        poll->setInterval(25);
-        connect(poll, &QTimer::timeout, this, [this, poll, done, dir = config.profileDir] {
-            const QUrl found = readActivePort(dir);
-            if (found.isValid() || m_process.state() == QProcess::NotRunning) {
-                poll->deleteLater();
-                poll->stop();
-                done(found);
-            }
-        });
-        poll->start();
-    }, timeoutMs);
+    auto url = await<QUrl>(
+        [&](std::function<void(const QUrl&)> done) {
+            auto* poll = new QTimer(this);
+            poll->setInterval(25);
+            connect(poll, &QTimer::timeout, this, [this, poll, done, dir = config.profileDir] {
+                const QUrl found = readActivePort(dir);
+                if (found.isValid() || m_process.state() == QProcess::NotRunning) {
+                    poll->deleteLater();
+                    poll->stop();
+                    done(found);
+                }
+            });
+            poll->start();
+        },
+        timeoutMs);
     if (!url || !url->isValid()) {
         *error = m_process.state() == QProcess::NotRunning
-                     ? QStringLiteral("%1 exited at start (is its profile folder in use by another browser?)").arg(config.binary)
+                     ? QStringLiteral("%1 exited at start (is its profile folder in use by another browser?)")
+                           .arg(config.binary)
                      : QStringLiteral("%1 did not open its DevTools port").arg(config.binary);
         stop();
         return false;
@@ -129,9 +132,11 @@ bool ChromiumProcess::waitForExit(int timeoutMs)
     if (!isRunning())
         return true;
     QObject guard;
-    auto r = await<bool>([&](std::function<void(const bool &)> done) {
-        connect(&m_process, &QProcess::finished, &guard, [done] { done(true); });
-    }, timeoutMs);
+    auto r = await<bool>(
+        [&](std::function<void(const bool&)> done) {
+            connect(&m_process, &QProcess::finished, &guard, [done] { done(true); });
+        },
+        timeoutMs);
     return r.has_value();
 }
 

@@ -24,11 +24,11 @@ struct ChromiumConfig {
 class ChromiumProcess : public QObject {
     Q_OBJECT
 public:
-    explicit ChromiumProcess(QObject *parent = nullptr);
+    explicit ChromiumProcess(QObject* parent = nullptr);
     ~ChromiumProcess() override;
 
     // Starts the browser and waits until it announces its DevTools endpoint.
-    bool start(const ChromiumConfig &config, QString *error, int timeoutMs = 30000);
+    bool start(const ChromiumConfig& config, QString* error, int timeoutMs = 30000);
     bool isRunning() const;
     qint64 processId() const;
     // Asks the process to end and kills it when it does not within the timeout.
@@ -38,9 +38,9 @@ public:
     // The browser-level DevTools WebSocket address.
     QUrl webSocketUrl() const { return m_webSocketUrl; }
 
-    static QStringList arguments(const ChromiumConfig &config);
+    static QStringList arguments(const ChromiumConfig& config);
     // Reads the profile's DevToolsActivePort file into a ws:// address.
-    static QUrl readActivePort(const QString &profileDir);
+    static QUrl readActivePort(const QString& profileDir);
 
 signals:
     void exited();

@@ -7,7 +7,7 @@
 
 namespace quillo::browser {
 
-DevToolsConnection::DevToolsConnection(QObject *parent) : QObject(parent)
+DevToolsConnection::DevToolsConnection(QObject* parent) : QObject(parent)
 {
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &DevToolsConnection::onMessage);
     connect(&m_socket, &QWebSocket::disconnected, this, &DevToolsConnection::onDisconnected);
@@ -19,27 +19,30 @@ DevToolsConnection::~DevToolsConnection()
     m_socket.abort();
 }
 
-bool DevToolsConnection::open(const QUrl &webSocketUrl, int timeoutMs, QString *error)
+bool DevToolsConnection::open(const QUrl& webSocketUrl, int timeoutMs, QString* error)
 {
     if (webSocketUrl.scheme() != QLatin1String("ws") || QHostAddress(webSocketUrl.host()) != QHostAddress::LocalHost) {
         *error = QStringLiteral("DevTools address must be ws://127.0.0.1: %1").arg(webSocketUrl.toString());
         return false;
     }
-    auto ok = await<bool>([&](std::function<void(const bool &)> done) {
-        auto c1 = std::make_shared<QMetaObject::Connection>();
-        auto c2 = std::make_shared<QMetaObject::Connection>();
-        *c1 = connect(&m_socket, &QWebSocket::connected, this, [=] {
-            disconnect(*c1);
-            disconnect(*c2);
-            done(true);
-        });
-        *c2 = connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [=](QAbstractSocket::SocketError) {
-            disconnect(*c1);
-            disconnect(*c2);
-            done(false);
-        });
-        m_socket.open(webSocketUrl);
-    }, timeoutMs);
+    auto ok = await<bool>(
+        [&](std::function<void(const bool&)> done) {
+            auto c1 = std::make_shared<QMetaObject::Connection>();
+            auto c2 = std::make_shared<QMetaObject::Connection>();
+            *c1 = connect(&m_socket, &QWebSocket::connected, this, [=] {
+                disconnect(*c1);
+                disconnect(*c2);
+                done(true);
+            });
+            *c2 = connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                          [=](QAbstractSocket::SocketError) {
+                              disconnect(*c1);
+                              disconnect(*c2);
+                              done(false);
+                          });
+            m_socket.open(webSocketUrl);
+        },
+        timeoutMs);
     if (!ok || !*ok) {
         *error = QStringLiteral("cannot connect to %1: %2").arg(webSocketUrl.toString(), m_socket.errorString());
         m_socket.abort();
@@ -59,7 +62,7 @@ void DevToolsConnection::close()
     m_socket.close();
 }
 
-void DevToolsConnection::send(const QString &method, const QJsonObject &params, const QString &sessionId, Reply reply)
+void DevToolsConnection::send(const QString& method, const QJsonObject& params, const QString& sessionId, Reply reply)
 {
     if (!m_open) {
         if (reply)
@@ -67,7 +70,7 @@ void DevToolsConnection::send(const QString &method, const QJsonObject &params, 
         return;
     }
     const int id = m_nextId++;
-    QJsonObject message{{"id", id}, {"method", method}, {"params", params}};
+    QJsonObject message {{"id", id}, {"method", method}, {"params", params}};
     if (!sessionId.isEmpty())
         message.insert("sessionId", sessionId);
     if (reply)
@@ -75,13 +78,17 @@ void DevToolsConnection::send(const QString &method, const QJsonObject &params, 
     m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
-QJsonObject DevToolsConnection::call(const QString &method, const QJsonObject &params, const QString &sessionId,
-                                     QString *error, int timeoutMs)
+QJsonObject DevToolsConnection::call(const QString& method, const QJsonObject& params, const QString& sessionId,
+                                     QString* error, int timeoutMs)
 {
     using Result = std::pair<QJsonObject, QString>;
-    auto r = await<Result>([&](std::function<void(const Result &)> done) {
-        send(method, params, sessionId, [done](const QJsonObject &result, const QString &err) { done({result, err}); });
-    }, timeoutMs);
+    auto r = await<Result>(
+        [&](std::function<void(const Result&)> done) {
+            send(method, params, sessionId, [done](const QJsonObject& result, const QString& err) {
+                done({result, err});
+            });
+        },
+        timeoutMs);
     if (!r) {
         *error = QStringLiteral("%1 timed out").arg(method);
         return {};
@@ -91,7 +98,7 @@ QJsonObject DevToolsConnection::call(const QString &method, const QJsonObject &p
     return r->first;
 }
 
-void DevToolsConnection::onMessage(const QString &text)
+void DevToolsConnection::onMessage(const QString& text)
 {
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     if (message.contains("id")) {
@@ -114,7 +121,7 @@ void DevToolsConnection::onDisconnected()
         return;
     m_open = false;
     const auto pending = std::exchange(m_pending, {});
-    for (const Reply &reply : pending)
+    for (const Reply& reply : pending)
         reply({}, QStringLiteral("DevTools connection closed"));
     emit closed();
 }

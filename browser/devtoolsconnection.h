@@ -15,28 +15,27 @@ namespace quillo::browser {
 class DevToolsConnection : public QObject {
     Q_OBJECT
 public:
-    using Reply = std::function<void(const QJsonObject &result, const QString &error)>;
+    using Reply = std::function<void(const QJsonObject& result, const QString& error)>;
 
-    explicit DevToolsConnection(QObject *parent = nullptr);
+    explicit DevToolsConnection(QObject* parent = nullptr);
     ~DevToolsConnection() override;
 
     // Connects to a ws:// address on 127.0.0.1 only; waits on a nested loop.
-    bool open(const QUrl &webSocketUrl, int timeoutMs, QString *error);
+    bool open(const QUrl& webSocketUrl, int timeoutMs, QString* error);
     bool isOpen() const;
     void close();
 
-    void send(const QString &method, const QJsonObject &params = {}, const QString &sessionId = {},
-              Reply reply = {});
+    void send(const QString& method, const QJsonObject& params = {}, const QString& sessionId = {}, Reply reply = {});
     // Sends and waits on a nested loop; a timeout or a closed connection is an error.
-    QJsonObject call(const QString &method, const QJsonObject &params, const QString &sessionId,
-                     QString *error, int timeoutMs = 15000);
+    QJsonObject call(const QString& method, const QJsonObject& params, const QString& sessionId, QString* error,
+                     int timeoutMs = 15000);
 
 signals:
-    void event(const QString &method, const QJsonObject &params, const QString &sessionId);
+    void event(const QString& method, const QJsonObject& params, const QString& sessionId);
     void closed();
 
 private:
-    void onMessage(const QString &text);
+    void onMessage(const QString& text);
     void onDisconnected();
 
     QWebSocket m_socket;

@@ -21,9 +21,13 @@ constexpr int kTopFallbackMs = 3000;
 
 } // namespace
 
-DevToolsDriver::DevToolsDriver(DevToolsBrowser *browser, const QString &targetId, const QString &sessionId)
-    : PageDriver(browser), m_browser(browser), m_targetId(targetId), m_session(sessionId),
-      m_topFallback(new QTimer(this)), m_network(new QNetworkAccessManager(this))
+DevToolsDriver::DevToolsDriver(DevToolsBrowser* browser, const QString& targetId, const QString& sessionId)
+    : PageDriver(browser),
+      m_browser(browser),
+      m_targetId(targetId),
+      m_session(sessionId),
+      m_topFallback(new QTimer(this)),
+      m_network(new QNetworkAccessManager(this))
 {
     m_topFallback->setSingleShot(true);
     m_topFallback->setInterval(kTopFallbackMs);
@@ -32,24 +36,25 @@ DevToolsDriver::DevToolsDriver(DevToolsBrowser *browser, const QString &targetId
 
 DevToolsDriver::~DevToolsDriver() = default;
 
-void DevToolsDriver::send(const QString &method, const QJsonObject &params,
-                          std::function<void(const QJsonObject &, const QString &)> reply)
+void DevToolsDriver::send(const QString& method, const QJsonObject& params,
+                          std::function<void(const QJsonObject&, const QString&)> reply)
 {
     m_browser->connection()->send(method, params, m_session, std::move(reply));
 }
 
-bool DevToolsDriver::initialize(QString *error)
+bool DevToolsDriver::initialize(QString* error)
 {
-    DevToolsConnection *c = m_browser->connection();
+    DevToolsConnection* c = m_browser->connection();
     const std::pair<QString, QJsonObject> steps[] = {
         {QStringLiteral("Runtime.addBinding"), {{"name", kBinding}, {"executionContextName", kWorld}}},
         {QStringLiteral("Page.enable"), {}},
         {QStringLiteral("Runtime.enable"), {}},
         {QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
          {{"source", agentSource()}, {"worldName", kWorld}, {"runImmediately", true}}},
-        {QStringLiteral("Target.setAutoAttach"), {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
+        {QStringLiteral("Target.setAutoAttach"),
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
     };
-    for (const auto &[method, params] : steps) {
+    for (const auto& [method, params] : steps) {
         c->call(method, params, m_session, error);
         if (!error->isEmpty())
             return false;
@@ -63,10 +68,10 @@ bool DevToolsDriver::initialize(QString *error)
 
 // Frames of another site live in their own sessions: they get the agent too and report
 // their loads through the same binding.
-void DevToolsDriver::setUpChildSession(const QString &sessionId)
+void DevToolsDriver::setUpChildSession(const QString& sessionId)
 {
     m_browser->routeSession(sessionId, this);
-    DevToolsConnection *c = m_browser->connection();
+    DevToolsConnection* c = m_browser->connection();
     c->send(QStringLiteral("Runtime.addBinding"), {{"name", kBinding}, {"executionContextName", kWorld}}, sessionId);
     c->send(QStringLiteral("Page.enable"), {}, sessionId);
     c->send(QStringLiteral("Runtime.enable"), {}, sessionId);
@@ -79,7 +84,7 @@ void DevToolsDriver::setUpChildSession(const QString &sessionId)
 
 // The page waits until the dialog is answered; the answer is given from the event
 // loop, outside the delivery of this event, since a handler may ask the user.
-void DevToolsDriver::onDialog(const QJsonObject &params, const QString &sessionId)
+void DevToolsDriver::onDialog(const QJsonObject& params, const QString& sessionId)
 {
     const QString type = params.value("type").toString();
     PageDialog dialog;
@@ -92,14 +97,14 @@ void DevToolsDriver::onDialog(const QJsonObject &params, const QString &sessionI
     dialog.page = QUrl(params.value("url").toString());
     QTimer::singleShot(0, this, [this, dialog, sessionId] {
         const DialogAnswer answer = answerDialog(dialog);
-        QJsonObject reply{{"accept", answer.accepted}};
+        QJsonObject reply {{"accept", answer.accepted}};
         if (dialog.kind == PageDialog::Kind::Prompt)
             reply.insert("promptText", answer.text);
         m_browser->connection()->send(QStringLiteral("Page.handleJavaScriptDialog"), reply, sessionId);
     });
 }
 
-void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &params, const QString &sessionId)
+void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId)
 {
     const bool mainSession = sessionId == m_session;
     if (method == QLatin1String("Runtime.bindingCalled")) {
@@ -151,8 +156,8 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
         emit newWindow(QUrl(params.value("url").toString()));
     } else if (method == QLatin1String("Runtime.executionContextCreated")) {
         const QJsonObject context = params.value("context").toObject();
-        if (mainSession && context.value("name").toString() == kWorld
-            && context.value("auxData").toObject().value("frameId").toString() == m_targetId)
+        if (mainSession && context.value("name").toString() == kWorld &&
+            context.value("auxData").toObject().value("frameId").toString() == m_targetId)
             m_agentContext = context.value("id").toInt();
     } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
         if (mainSession && params.value("executionContextId").toInt() == m_agentContext)
@@ -175,7 +180,7 @@ void DevToolsDriver::handleEvent(const QString &method, const QJsonObject &param
     }
 }
 
-void DevToolsDriver::onTargetInfo(const PageTarget &target)
+void DevToolsDriver::onTargetInfo(const PageTarget& target)
 {
     if (target.url.isValid() && !target.url.isEmpty())
         m_url = target.url;
@@ -195,7 +200,7 @@ void DevToolsDriver::onGone()
     emit quit();
 }
 
-void DevToolsDriver::onAgentMessage(const QString &json)
+void DevToolsDriver::onAgentMessage(const QString& json)
 {
     const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString event = msg.value("event").toString();
@@ -217,14 +222,14 @@ void DevToolsDriver::onAgentMessage(const QString &json)
     }
 }
 
-void DevToolsDriver::emitTopComplete(const QUrl &url)
+void DevToolsDriver::emitTopComplete(const QUrl& url)
 {
     m_topFallback->stop();
     m_topReported = true;
     emit documentComplete(url, true);
 }
 
-void DevToolsDriver::startNavigation(const QUrl &url, DoneCallback accepted)
+void DevToolsDriver::startNavigation(const QUrl& url, DoneCallback accepted)
 {
     if (m_gone) {
         accepted(Outcome::failure(QStringLiteral("the browser window is closed")));
@@ -232,14 +237,14 @@ void DevToolsDriver::startNavigation(const QUrl &url, DoneCallback accepted)
     }
     QPointer<DevToolsDriver> self(this);
     send(QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}},
-         [self, url, accepted](const QJsonObject &r, const QString &error) {
-        // A network error still shows a page (the browser's error page) and completes.
-        if (self && error.isEmpty() && r.contains("errorText")) {
-            self->m_failedNavigation = url;
-            emit self->loadFailed(url, r.value("errorText").toString());
-        }
-        accepted(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
-    });
+         [self, url, accepted](const QJsonObject& r, const QString& error) {
+             // A network error still shows a page (the browser's error page) and completes.
+             if (self && error.isEmpty() && r.contains("errorText")) {
+                 self->m_failedNavigation = url;
+                 emit self->loadFailed(url, r.value("errorText").toString());
+             }
+             accepted(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
+         });
 }
 
 QUrl DevToolsDriver::url() const
@@ -280,7 +285,7 @@ void DevToolsDriver::forward()
 void DevToolsDriver::goHistory(int delta)
 {
     QPointer<DevToolsDriver> self(this);
-    send(QStringLiteral("Page.getNavigationHistory"), {}, [self, delta](const QJsonObject &r, const QString &error) {
+    send(QStringLiteral("Page.getNavigationHistory"), {}, [self, delta](const QJsonObject& r, const QString& error) {
         if (!self || !error.isEmpty())
             return;
         const QJsonArray entries = r.value("entries").toArray();
@@ -291,17 +296,17 @@ void DevToolsDriver::goHistory(int delta)
     });
 }
 
-void DevToolsDriver::callAgent(const QJsonObject &request, AgentCallback done)
+void DevToolsDriver::callAgent(const QJsonObject& request, AgentCallback done)
 {
     if (m_gone) {
-        done(AgentReply{false, {}, QStringLiteral("the browser window is closed")});
+        done(AgentReply {false, {}, QStringLiteral("the browser window is closed")});
         return;
     }
     const QString expression = agentCallExpression(QJsonDocument(request).toJson(QJsonDocument::Compact));
     callAgentIn(expression, true, std::move(done));
 }
 
-void DevToolsDriver::callAgentIn(const QString &expression, bool mayRetry, AgentCallback done)
+void DevToolsDriver::callAgentIn(const QString& expression, bool mayRetry, AgentCallback done)
 {
     if (m_agentContext) {
         evaluateAgent(m_agentContext, expression, mayRetry, std::move(done));
@@ -309,126 +314,127 @@ void DevToolsDriver::callAgentIn(const QString &expression, bool mayRetry, Agent
     }
     QPointer<DevToolsDriver> self(this);
     send(QStringLiteral("Page.createIsolatedWorld"), {{"frameId", m_targetId}, {"worldName", kWorld}},
-         [self, expression, mayRetry, done](const QJsonObject &r, const QString &error) {
-        if (!self)
-            return;
-        if (!error.isEmpty()) {
-            done(AgentReply{false, {}, error});
-            return;
-        }
-        self->evaluateAgent(r.value("executionContextId").toInt(), expression, mayRetry, done);
-    });
+         [self, expression, mayRetry, done](const QJsonObject& r, const QString& error) {
+             if (!self)
+                 return;
+             if (!error.isEmpty()) {
+                 done(AgentReply {false, {}, error});
+                 return;
+             }
+             self->evaluateAgent(r.value("executionContextId").toInt(), expression, mayRetry, done);
+         });
 }
 
-void DevToolsDriver::evaluateAgent(int contextId, const QString &expression, bool mayRetry, AgentCallback done,
+void DevToolsDriver::evaluateAgent(int contextId, const QString& expression, bool mayRetry, AgentCallback done,
                                    bool install)
 {
     QPointer<DevToolsDriver> self(this);
     const QString code = install ? agentSource() + QLatin1Char('\n') + expression : expression;
     send(QStringLiteral("Runtime.evaluate"), {{"expression", code}, {"contextId", contextId}, {"returnByValue", true}},
-         [self, contextId, expression, mayRetry, install, done](const QJsonObject &r, const QString &error) {
-        if (!self)
-            return;
-        if (!error.isEmpty()) {
-            // The document went away under the call: ask its successor once.
-            if (mayRetry) {
-                if (contextId == self->m_agentContext)
-                    self->m_agentContext = 0;
-                self->callAgentIn(expression, false, done);
-                return;
-            }
-            done(AgentReply{false, {}, error});
-            return;
-        }
-        if (r.contains("exceptionDetails")) {
-            done(AgentReply{false, {}, r.value("exceptionDetails").toObject().value("text").toString()});
-            return;
-        }
-        const QJsonValue value = r.value("result").toObject().value("value");
-        if (!value.isString()) {
-            if (!install) {
-                // A document the agent is not in yet: install it there and ask again.
-                self->evaluateAgent(contextId, expression, mayRetry, done, true);
-                return;
-            }
-            done(AgentReply{false, {}, QStringLiteral("page agent unavailable")});
-            return;
-        }
-        const QJsonObject reply = QJsonDocument::fromJson(value.toString().toUtf8()).object();
-        if (reply.value("ok").toBool())
-            done(AgentReply{true, reply.value("result").toObject(), {}});
-        else
-            done(AgentReply{false, {}, reply.value("error").toString()});
-    });
+         [self, contextId, expression, mayRetry, install, done](const QJsonObject& r, const QString& error) {
+             if (!self)
+                 return;
+             if (!error.isEmpty()) {
+                 // The document went away under the call: ask its successor once.
+                 if (mayRetry) {
+                     if (contextId == self->m_agentContext)
+                         self->m_agentContext = 0;
+                     self->callAgentIn(expression, false, done);
+                     return;
+                 }
+                 done(AgentReply {false, {}, error});
+                 return;
+             }
+             if (r.contains("exceptionDetails")) {
+                 done(AgentReply {false, {}, r.value("exceptionDetails").toObject().value("text").toString()});
+                 return;
+             }
+             const QJsonValue value = r.value("result").toObject().value("value");
+             if (!value.isString()) {
+                 if (!install) {
+                     // A document the agent is not in yet: install it there and ask again.
+                     self->evaluateAgent(contextId, expression, mayRetry, done, true);
+                     return;
+                 }
+                 done(AgentReply {false, {}, QStringLiteral("page agent unavailable")});
+                 return;
+             }
+             const QJsonObject reply = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+             if (reply.value("ok").toBool())
+                 done(AgentReply {true, reply.value("result").toObject(), {}});
+             else
+                 done(AgentReply {false, {}, reply.value("error").toString()});
+         });
 }
 
 // The code is evaluated as a script of the page, not through eval (which the
 // page's security policy may forbid); its value is written as String() would.
-void DevToolsDriver::runPageScript(const QString &code, ScriptCallback done)
+void DevToolsDriver::runPageScript(const QString& code, ScriptCallback done)
 {
     QPointer<DevToolsDriver> self(this);
     send(QStringLiteral("Runtime.evaluate"), {{"expression", code}},
-         [self, done](const QJsonObject &r, const QString &error) {
-        if (!error.isEmpty()) {
-            done(Outcome::failure(error), {});
-            return;
-        }
-        if (r.contains("exceptionDetails")) {
-            const QJsonObject details = r.value("exceptionDetails").toObject();
-            const QString description = details.value("exception").toObject().value("description").toString();
-            done(Outcome::failure(description.isEmpty() ? details.value("text").toString()
-                                                        : description.section(QLatin1Char('\n'), 0, 0)),
-                 {});
-            return;
-        }
-        const QJsonObject result = r.value("result").toObject();
-        const QString type = result.value("type").toString();
-        if (type == QLatin1String("undefined") || result.value("subtype").toString() == QLatin1String("null")) {
-            done(Outcome::success(), {});
-        } else if (type == QLatin1String("string")) {
-            done(Outcome::success(), result.value("value").toString());
-        } else if (type == QLatin1String("boolean")) {
-            done(Outcome::success(), result.value("value").toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-        } else if (!result.contains("objectId")) {
-            QString text = result.value("description").toString(); // numbers, bigints
-            if (type == QLatin1String("bigint") && text.endsWith(QLatin1Char('n')))
-                text.chop(1);
-            done(Outcome::success(), text);
-        } else if (self) {
-            const QString id = result.value("objectId").toString();
-            self->send(QStringLiteral("Runtime.callFunctionOn"),
-                       {{"objectId", id},
-                        {"functionDeclaration", QStringLiteral("function () { return String(this); }")},
-                        {"returnByValue", true}},
-                       [self, id, done](const QJsonObject &s, const QString &error) {
-                if (self)
-                    self->send(QStringLiteral("Runtime.releaseObject"), {{"objectId", id}});
-                if (!error.isEmpty())
-                    done(Outcome::failure(error), {});
-                else
-                    done(Outcome::success(), s.value("result").toObject().value("value").toString());
-            });
-        }
-    });
+         [self, done](const QJsonObject& r, const QString& error) {
+             if (!error.isEmpty()) {
+                 done(Outcome::failure(error), {});
+                 return;
+             }
+             if (r.contains("exceptionDetails")) {
+                 const QJsonObject details = r.value("exceptionDetails").toObject();
+                 const QString description = details.value("exception").toObject().value("description").toString();
+                 done(Outcome::failure(description.isEmpty() ? details.value("text").toString()
+                                                             : description.section(QLatin1Char('\n'), 0, 0)),
+                      {});
+                 return;
+             }
+             const QJsonObject result = r.value("result").toObject();
+             const QString type = result.value("type").toString();
+             if (type == QLatin1String("undefined") || result.value("subtype").toString() == QLatin1String("null")) {
+                 done(Outcome::success(), {});
+             } else if (type == QLatin1String("string")) {
+                 done(Outcome::success(), result.value("value").toString());
+             } else if (type == QLatin1String("boolean")) {
+                 done(Outcome::success(),
+                      result.value("value").toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+             } else if (!result.contains("objectId")) {
+                 QString text = result.value("description").toString(); // numbers, bigints
+                 if (type == QLatin1String("bigint") && text.endsWith(QLatin1Char('n')))
+                     text.chop(1);
+                 done(Outcome::success(), text);
+             } else if (self) {
+                 const QString id = result.value("objectId").toString();
+                 self->send(QStringLiteral("Runtime.callFunctionOn"),
+                            {{"objectId", id},
+                             {"functionDeclaration", QStringLiteral("function () { return String(this); }")},
+                             {"returnByValue", true}},
+                            [self, id, done](const QJsonObject& s, const QString& error) {
+                                if (self)
+                                    self->send(QStringLiteral("Runtime.releaseObject"), {{"objectId", id}});
+                                if (!error.isEmpty())
+                                    done(Outcome::failure(error), {});
+                                else
+                                    done(Outcome::success(), s.value("result").toObject().value("value").toString());
+                            });
+             }
+         });
 }
 
 void DevToolsDriver::clearCache(DoneCallback done)
 {
-    send(QStringLiteral("Network.clearBrowserCache"), {}, [done](const QJsonObject &, const QString &error) {
+    send(QStringLiteral("Network.clearBrowserCache"), {}, [done](const QJsonObject&, const QString& error) {
         done(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
     });
 }
 
-void DevToolsDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
+void DevToolsDriver::download(const QUrl& url, const QString& filePath, DoneCallback done)
 {
     QPointer<DevToolsDriver> self(this);
-    const CookieLookup cookies = [self](const QUrl &at, std::function<void(const QString &, const QString &)> reply) {
+    const CookieLookup cookies = [self](const QUrl& at, std::function<void(const QString&, const QString&)> reply) {
         if (!self)
             return;
-        self->send(QStringLiteral("Network.getCookies"), {{"urls", QJsonArray{at.toString(QUrl::FullyEncoded)}}},
-                   [reply](const QJsonObject &r, const QString &error) {
+        self->send(QStringLiteral("Network.getCookies"), {{"urls", QJsonArray {at.toString(QUrl::FullyEncoded)}}},
+                   [reply](const QJsonObject& r, const QString& error) {
                        QStringList pairs;
-                       for (const QJsonValue &c : r.value("cookies").toArray())
+                       for (const QJsonValue& c : r.value("cookies").toArray())
                            pairs << c["name"].toString() + QLatin1Char('=') + c["value"].toString();
                        reply(pairs.join(QStringLiteral("; ")), error);
                    });
@@ -448,7 +454,7 @@ void DevToolsDriver::print(PrintCommand command, PromptOption prompt, DoneCallba
             done(Outcome::failure(QStringLiteral("no printer available: set a PDF output file")));
             return;
         }
-        send(QStringLiteral("Page.printToPDF"), {}, [path, done](const QJsonObject &r, const QString &error) {
+        send(QStringLiteral("Page.printToPDF"), {}, [path, done](const QJsonObject& r, const QString& error) {
             if (!error.isEmpty()) {
                 done(Outcome::failure(error));
                 return;

@@ -33,33 +33,33 @@ public:
     void forward() override;
     void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
     void clearCache(DoneCallback done) override;
-    void download(const QUrl &url, const QString &filePath, DoneCallback done) override;
-    void callAgent(const QJsonObject &request, AgentCallback done) override;
+    void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
+    void callAgent(const QJsonObject& request, AgentCallback done) override;
 
 protected:
-    void startNavigation(const QUrl &url, DoneCallback accepted) override;
-    void runPageScript(const QString &code, ScriptCallback done) override;
+    void startNavigation(const QUrl& url, DoneCallback accepted) override;
+    void runPageScript(const QString& code, ScriptCallback done) override;
 
 private:
     friend class DevToolsBrowser;
-    DevToolsDriver(DevToolsBrowser *browser, const QString &targetId, const QString &sessionId);
+    DevToolsDriver(DevToolsBrowser* browser, const QString& targetId, const QString& sessionId);
 
-    bool initialize(QString *error);
-    void setUpChildSession(const QString &sessionId);
-    void handleEvent(const QString &method, const QJsonObject &params, const QString &sessionId);
-    void onTargetInfo(const PageTarget &target);
+    bool initialize(QString* error);
+    void setUpChildSession(const QString& sessionId);
+    void handleEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    void onTargetInfo(const PageTarget& target);
     void onGone();
-    void onAgentMessage(const QString &json);
-    void emitTopComplete(const QUrl &url);
-    void onDialog(const QJsonObject &params, const QString &sessionId);
-    void send(const QString &method, const QJsonObject &params,
-              std::function<void(const QJsonObject &, const QString &)> reply = {});
-    void callAgentIn(const QString &expression, bool mayRetry, AgentCallback done);
-    void evaluateAgent(int contextId, const QString &expression, bool mayRetry, AgentCallback done,
+    void onAgentMessage(const QString& json);
+    void emitTopComplete(const QUrl& url);
+    void onDialog(const QJsonObject& params, const QString& sessionId);
+    void send(const QString& method, const QJsonObject& params,
+              std::function<void(const QJsonObject&, const QString&)> reply = {});
+    void callAgentIn(const QString& expression, bool mayRetry, AgentCallback done);
+    void evaluateAgent(int contextId, const QString& expression, bool mayRetry, AgentCallback done,
                        bool install = false);
     void goHistory(int delta);
 
-    DevToolsBrowser *m_browser;
+    DevToolsBrowser* m_browser;
     QString m_targetId;
     QString m_session;
     QUrl m_url;
@@ -69,8 +69,8 @@ private:
     bool m_topReported = false;
     bool m_committed = false;
     int m_agentContext = 0;
-    QTimer *m_topFallback;
-    QNetworkAccessManager *m_network;
+    QTimer* m_topFallback;
+    QNetworkAccessManager* m_network;
     QUrl m_failedNavigation; // reported by the navigation request, not again by the error page
 };
 

@@ -14,16 +14,16 @@ constexpr int kMaxRedirects = 10;
 // on may take as long as it takes.
 constexpr int kIdleTimeoutMs = 60000;
 
-bool webAddress(const QUrl &url)
+bool webAddress(const QUrl& url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLookup &cookies, const QUrl &url,
-              const QString &filePath, int hopsLeft, PageDriver::DoneCallback done)
+void fetchHop(QNetworkAccessManager* network, QObject* context, const CookieLookup& cookies, const QUrl& url,
+              const QString& filePath, int hopsLeft, PageDriver::DoneCallback done)
 {
     QPointer<QObject> alive(context);
-    cookies(url, [=](const QString &cookieHeader, const QString &error) {
+    cookies(url, [=](const QString& cookieHeader, const QString& error) {
         if (!alive)
             return;
         if (!error.isEmpty()) {
@@ -35,7 +35,7 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
         request.setTransferTimeout(kIdleTimeoutMs);
         if (!cookieHeader.isEmpty())
             request.setRawHeader("Cookie", cookieHeader.toUtf8());
-        QNetworkReply *reply = network->get(request);
+        QNetworkReply* reply = network->get(request);
         QObject::connect(reply, &QNetworkReply::finished, context, [=] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -45,7 +45,8 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
                     done(Outcome::failure(QStringLiteral("too many redirects for %1").arg(url.toString())));
                 else if (!webAddress(next))
                     // A web redirect never leads into local files or other schemes.
-                    done(Outcome::failure(QStringLiteral("refused redirect from %1 to %2").arg(url.toString(), next.toString())));
+                    done(Outcome::failure(
+                        QStringLiteral("refused redirect from %1 to %2").arg(url.toString(), next.toString())));
                 else
                     fetchHop(network, context, cookies, next, filePath, hopsLeft - 1, done);
                 return;
@@ -71,8 +72,8 @@ void fetchHop(QNetworkAccessManager *network, QObject *context, const CookieLook
 
 } // namespace
 
-void FetchToFile(QNetworkAccessManager *network, QObject *context, const CookieLookup &cookies, const QUrl &url,
-                 const QString &filePath, PageDriver::DoneCallback done)
+void FetchToFile(QNetworkAccessManager* network, QObject* context, const CookieLookup& cookies, const QUrl& url,
+                 const QString& filePath, PageDriver::DoneCallback done)
 {
     if (!webAddress(url) || filePath.isEmpty()) {
         done(Outcome::failure(QStringLiteral("bad download address or file name")));

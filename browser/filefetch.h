@@ -18,11 +18,11 @@ namespace quillo::browser {
 
 // Gives the Cookie header value for an address (empty for none), or an error.
 using CookieLookup =
-    std::function<void(const QUrl &url, std::function<void(const QString &cookies, const QString &error)> reply)>;
+    std::function<void(const QUrl& url, std::function<void(const QString& cookies, const QString& error)> reply)>;
 
 // The manager must not follow redirects itself; it and the lookup must outlive
 // the fetch (the callers own both for their lifetime and are its context).
-void FetchToFile(QNetworkAccessManager *network, QObject *context, const CookieLookup &cookies, const QUrl &url,
-                 const QString &filePath, PageDriver::DoneCallback done);
+void FetchToFile(QNetworkAccessManager* network, QObject* context, const CookieLookup& cookies, const QUrl& url,
+                 const QString& filePath, PageDriver::DoneCallback done);
 
 } // namespace quillo::browser

@@ -16,13 +16,17 @@ namespace quillo::browser {
 // A failed agent call (no page, a script error in the page, a timeout).
 class AgentError : public std::runtime_error {
 public:
-    explicit AgentError(const QString &what) : std::runtime_error(what.toStdString()) {}
+    explicit AgentError(const QString& what) : std::runtime_error(what.toStdString()) { }
 };
 
 // A test on one element property. The property is trimmed (blanks and control
 // characters) and upper-cased first when asked; the value is compared as given.
 struct Condition {
-    enum class Op { Equals, Contains, NotIn };
+    enum class Op {
+        Equals,
+        Contains,
+        NotIn
+    };
     QString property;
     Op op = Op::Equals;
     QString value;
@@ -32,7 +36,15 @@ struct Condition {
 };
 
 struct ElementAction {
-    enum class Type { None, Click, Focus, SetValue, SelectValue, SelectIndex, Submit };
+    enum class Type {
+        None,
+        Click,
+        Focus,
+        SetValue,
+        SelectValue,
+        SelectIndex,
+        Submit
+    };
     Type type = Type::None;
     QString value;
     bool focusAfterSet = false;
@@ -42,7 +54,10 @@ struct ElementAction {
 // match gives the result. Scope Frames searches the documents of the top document's
 // frames in frame order instead of the top document.
 struct ElementQuery {
-    enum class Scope { Top, Frames };
+    enum class Scope {
+        Top,
+        Frames
+    };
     QStringList tags;
     Scope scope = Scope::Top;
     QList<Condition> where;
@@ -83,24 +98,24 @@ struct FrameInfo {
 // Typed calls of the page agent that wait for the reply; failures throw AgentError.
 class PageAgent {
 public:
-    explicit PageAgent(PageDriver &driver, int timeoutMs = kDefaultWaitMs);
+    explicit PageAgent(PageDriver& driver, int timeoutMs = kDefaultWaitMs);
 
-    QList<QJsonObject> find(const ElementQuery &query);
+    QList<QJsonObject> find(const ElementQuery& query);
     std::optional<TableCell> tableCell(int table, int row, int cell);
     QList<ImageMap> maps();
     // Sets every INPUT of every form whose type is a key of the map; returns how many.
-    int fillForms(const QMap<QString, QString> &valueByType);
+    int fillForms(const QMap<QString, QString>& valueByType);
     std::optional<QJsonObject> activeElement();
     QList<FieldState> snapshot();
-    bool setBodyZoom(const QString &zoom);
+    bool setBodyZoom(const QString& zoom);
     QList<FrameInfo> frames();
 
-    static QJsonObject toJson(const ElementQuery &query);
+    static QJsonObject toJson(const ElementQuery& query);
 
 private:
-    QJsonObject call(const QJsonObject &request);
+    QJsonObject call(const QJsonObject& request);
 
-    PageDriver &m_driver;
+    PageDriver& m_driver;
     int m_timeoutMs;
 };
 

@@ -7,14 +7,14 @@
 
 namespace quillo::browser {
 
-PageDriver::PageDriver(QObject *parent) : QObject(parent) {}
+PageDriver::PageDriver(QObject* parent) : QObject(parent) { }
 
 PageDriver::~PageDriver() = default;
 
-void PageDriver::navigate(const QUrl &url, DoneCallback accepted)
+void PageDriver::navigate(const QUrl& url, DoneCallback accepted)
 {
     if (!accepted)
-        accepted = [](const Outcome &) {};
+        accepted = [](const Outcome&) {};
     if (!url.isValid() || url.isRelative()) {
         accepted(Outcome::failure(QStringLiteral("not a valid address: %1").arg(url.toString())));
         return;
@@ -28,7 +28,7 @@ void PageDriver::goHome()
         navigate(m_homePage);
 }
 
-void PageDriver::hideBar(const QString &barId)
+void PageDriver::hideBar(const QString& barId)
 {
     emit barHideRequested(barId);
 }
@@ -38,7 +38,7 @@ namespace {
 // The markup in the character set the page declares and was read in, so that
 // the saved file reads as the page did; a character that set lacks becomes a
 // character reference.
-QByteArray encodeDocument(const QString &html, const QString &charset)
+QByteArray encodeDocument(const QString& html, const QString& charset)
 {
     QStringEncoder encoder(charset.toLatin1().constData());
     if (!encoder.isValid() || charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
@@ -49,7 +49,7 @@ QByteArray encodeDocument(const QString &html, const QString &charset)
     QByteArray out;
     for (const uint cp : html.toUcs4()) {
         QStringEncoder one(charset.toLatin1().constData());
-        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
         QByteArray bytes = one.encode(ch);
         out += one.hasError() ? QByteArray("&#") + QByteArray::number(cp) + ';' : bytes;
     }
@@ -58,9 +58,9 @@ QByteArray encodeDocument(const QString &html, const QString &charset)
 
 } // namespace
 
-void PageDriver::saveDocument(const QString &filePath, DoneCallback done)
+void PageDriver::saveDocument(const QString& filePath, DoneCallback done)
 {
-    callAgent(QJsonObject{{"op", "html"}}, [filePath, done](const AgentReply &reply) {
+    callAgent(QJsonObject {{"op", "html"}}, [filePath, done](const AgentReply& reply) {
         if (!reply.ok) {
             done(Outcome::failure(reply.error));
             return;
@@ -79,7 +79,7 @@ void PageDriver::saveDocument(const QString &filePath, DoneCallback done)
     });
 }
 
-void PageDriver::execScript(const QString &code, const QString &language, ScriptCallback done)
+void PageDriver::execScript(const QString& code, const QString& language, ScriptCallback done)
 {
     const QString lang = language.trimmed().toLower();
     if (!lang.isEmpty() && lang != "javascript" && lang != "jscript" && lang != "ecmascript" && lang != "js") {
@@ -93,7 +93,7 @@ namespace {
 
 // Process-wide, as the programs set them once: who answers page dialogs, and
 // whether anyone watches.
-PageDriver::DialogHandler &dialogHandler()
+PageDriver::DialogHandler& dialogHandler()
 {
     static PageDriver::DialogHandler handler;
     return handler;
@@ -118,9 +118,9 @@ void PageDriver::setDialogHandler(DialogHandler handler)
     dialogHandler() = std::move(handler);
 }
 
-DialogAnswer PageDriver::answerDialog(const PageDialog &dialog)
+DialogAnswer PageDriver::answerDialog(const PageDialog& dialog)
 {
-    if (const DialogHandler &handler = dialogHandler())
+    if (const DialogHandler& handler = dialogHandler())
         return handler(dialog);
     return {true, dialog.defaultText};
 }

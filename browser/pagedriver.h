@@ -10,15 +10,23 @@
 namespace quillo::browser {
 
 // Print commands and their prompt options, numbered as the scripts name them.
-enum class PrintCommand { Print = 6, PrintPreview = 7, PageSetup = 8 };
-enum class PromptOption { Default = 0, PromptUser = 1, DontPromptUser = 2 };
+enum class PrintCommand {
+    Print = 6,
+    PrintPreview = 7,
+    PageSetup = 8
+};
+enum class PromptOption {
+    Default = 0,
+    PromptUser = 1,
+    DontPromptUser = 2
+};
 
 // Result of an operation that completes later.
 struct Outcome {
     bool ok = false;
     QString error;
     static Outcome success() { return {true, {}}; }
-    static Outcome failure(const QString &why) { return {false, why}; }
+    static Outcome failure(const QString& why) { return {false, why}; }
 };
 
 // Reply of the page agent: its JSON result, or why the call failed.
@@ -30,7 +38,12 @@ struct AgentReply {
 
 // A dialog a page opened with alert(), confirm(), prompt() or onbeforeunload.
 struct PageDialog {
-    enum class Kind { Alert, Confirm, Prompt, BeforeUnload };
+    enum class Kind {
+        Alert,
+        Confirm,
+        Prompt,
+        BeforeUnload
+    };
     Kind kind = Kind::Alert;
     QString message;
     QString defaultText; // prompt() only
@@ -49,18 +62,18 @@ struct DialogAnswer {
 class PageDriver : public QObject {
     Q_OBJECT
 public:
-    using DoneCallback = std::function<void(const Outcome &)>;
-    using AgentCallback = std::function<void(const AgentReply &)>;
+    using DoneCallback = std::function<void(const Outcome&)>;
+    using AgentCallback = std::function<void(const AgentReply&)>;
     // Outcome of the code, and the text form of its value (empty for undefined/null).
-    using ScriptCallback = std::function<void(const Outcome &, const QString &value)>;
+    using ScriptCallback = std::function<void(const Outcome&, const QString& value)>;
 
-    explicit PageDriver(QObject *parent = nullptr);
+    explicit PageDriver(QObject* parent = nullptr);
     ~PageDriver() override;
 
     // Starts a load. The callback, when given, learns whether the browser took the
     // request (a malformed address or a refused navigation is a failure); the load
     // itself reports through the events.
-    void navigate(const QUrl &url, DoneCallback accepted = {});
+    void navigate(const QUrl& url, DoneCallback accepted = {});
     virtual QUrl url() const = 0;
     virtual QString title() const = 0;
     virtual bool isBusy() const = 0;
@@ -70,7 +83,7 @@ public:
     virtual void forward() = 0;
 
     QUrl homePage() const { return m_homePage; }
-    void setHomePage(const QUrl &url) { m_homePage = url; }
+    void setHomePage(const QUrl& url) { m_homePage = url; }
     void goHome();
 
     // Prints, previews or sets up the page. Without a prompt, output goes to the
@@ -78,59 +91,59 @@ public:
     // In a run nobody watches (setInteractive(false)) no print dialog opens:
     // preview and page setup do nothing, and printing goes on without a prompt.
     virtual void print(PrintCommand command, PromptOption prompt, DoneCallback done) = 0;
-    void setPrintOutputFile(const QString &pdfPath) { m_printOutputFile = pdfPath; }
+    void setPrintOutputFile(const QString& pdfPath) { m_printOutputFile = pdfPath; }
     QString printOutputFile() const { return m_printOutputFile; }
     static void setInteractive(bool on);
     static bool interactive();
 
     // Asks whoever shows the named bar beside this page to hide it.
-    void hideBar(const QString &barId);
+    void hideBar(const QString& barId);
 
     // Writes the current document's markup to the file (replaced atomically).
-    void saveDocument(const QString &filePath, DoneCallback done);
+    void saveDocument(const QString& filePath, DoneCallback done);
 
     virtual void clearCache(DoneCallback done) = 0;
 
     // Fetches the address into the file with the page's cookies; done once the file is
     // complete on disk. An existing file is replaced only by a complete download.
-    virtual void download(const QUrl &url, const QString &filePath, DoneCallback done) = 0;
+    virtual void download(const QUrl& url, const QString& filePath, DoneCallback done) = 0;
 
     // Runs code in the page's own world, as the page's scripts would. The language is
     // JavaScript (also named JScript, ECMAScript or left empty); others are refused.
-    void execScript(const QString &code, const QString &language, ScriptCallback done);
+    void execScript(const QString& code, const QString& language, ScriptCallback done);
 
     // Sends one request to the page agent in the top document's isolated world.
-    virtual void callAgent(const QJsonObject &request, AgentCallback done) = 0;
+    virtual void callAgent(const QJsonObject& request, AgentCallback done) = 0;
 
     // Who answers page dialogs, for every page of both browsers. Without one a
     // dialog is accepted at once (prompt() with its default text), so that no page
     // waits for an answer nobody can give.
-    using DialogHandler = std::function<DialogAnswer(const PageDialog &)>;
+    using DialogHandler = std::function<DialogAnswer(const PageDialog&)>;
     static void setDialogHandler(DialogHandler handler);
-    static DialogAnswer answerDialog(const PageDialog &dialog);
+    static DialogAnswer answerDialog(const PageDialog& dialog);
 
 signals:
     // A document is about to load: the top page or a frame.
-    void beforeNavigate(const QUrl &url, bool topLevel);
+    void beforeNavigate(const QUrl& url, bool topLevel);
     // A document finished loading: once per frame, then once for the top document.
-    void documentComplete(const QUrl &url, bool topLevel);
+    void documentComplete(const QUrl& url, bool topLevel);
     // The top document could not be loaded (the browser shows its error page).
-    void loadFailed(const QUrl &url, const QString &reason);
+    void loadFailed(const QUrl& url, const QString& reason);
     // The page started or stopped loading (busy state changes).
     void downloadBegin();
     void downloadComplete();
-    void titleChanged(const QString &title);
+    void titleChanged(const QString& title);
     // The page asked for a new window showing the address.
-    void newWindow(const QUrl &url);
+    void newWindow(const QUrl& url);
     // The page's window closed (by the page, or the browser went away).
     void quit();
     // A click in the top document, with the element that has the focus after it.
-    void pageClicked(const QJsonObject &activeElement);
-    void barHideRequested(const QString &barId);
+    void pageClicked(const QJsonObject& activeElement);
+    void barHideRequested(const QString& barId);
 
 protected:
-    virtual void startNavigation(const QUrl &url, DoneCallback accepted) = 0;
-    virtual void runPageScript(const QString &code, ScriptCallback done) = 0;
+    virtual void startNavigation(const QUrl& url, DoneCallback accepted) = 0;
+    virtual void runPageScript(const QString& code, ScriptCallback done) = 0;
 
 private:
     QUrl m_homePage;

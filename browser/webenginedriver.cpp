@@ -44,13 +44,13 @@ constexpr int kCacheSettleMs = 1000;
 
 class WebEngineDriver::Page : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile *profile, WebEngineDriver *driver)
+    Page(QWebEngineProfile* profile, WebEngineDriver* driver)
         : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), driver), m_driver(driver)
     {
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
         if (isMainFrame)
             m_driver->onLoadStarted();
@@ -60,8 +60,8 @@ protected:
 
     // The agent reports through console messages of its isolated world, marked with a
     // key that only that world knows; page messages pass on as usual.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
-                                  const QString &source) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
     {
         if (message.startsWith(m_driver->m_consoleKey)) {
             m_driver->onAgentMessage(message.mid(m_driver->m_consoleKey.size()));
@@ -70,18 +70,17 @@ protected:
         QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
-    void javaScriptAlert(const QUrl &, const QString &msg) override
+    void javaScriptAlert(const QUrl&, const QString& msg) override
     {
         answerDialog({PageDialog::Kind::Alert, msg, {}, url()});
     }
 
-    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override
     {
         return answerDialog({PageDialog::Kind::Confirm, msg, {}, url()}).accepted;
     }
 
-    bool javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
-                          QString *result) override
+    bool javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) override
     {
         const DialogAnswer answer = answerDialog({PageDialog::Kind::Prompt, msg, defaultValue, url()});
         if (answer.accepted && result)
@@ -90,12 +89,15 @@ protected:
     }
 
 private:
-    WebEngineDriver *m_driver;
+    WebEngineDriver* m_driver;
 };
 
-WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
-    : PageDriver(parent), m_view(new QWebEngineView), m_page(new Page(profile, this)),
-      m_topFallback(new QTimer(this)), m_network(new QNetworkAccessManager(this)),
+WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
+    : PageDriver(parent),
+      m_view(new QWebEngineView),
+      m_page(new Page(profile, this)),
+      m_topFallback(new QTimer(this)),
+      m_network(new QNetworkAccessManager(this)),
       m_cookies(new QNetworkCookieJar(this)),
       m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
       m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
@@ -120,14 +122,14 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile *profile, QObject *parent)
     connect(m_page, &QWebEnginePage::titleChanged, this, &PageDriver::titleChanged);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &PageDriver::quit);
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) { emit newWindow(request.requestedUrl()); });
+            [this](QWebEngineNewWindowRequest& request) { emit newWindow(request.requestedUrl()); });
     // Script downloads go through the network manager with the page's cookies,
     // mirrored here; downloads a page starts itself are not accepted.
-    QWebEngineCookieStore *store = m_page->profile()->cookieStore();
+    QWebEngineCookieStore* store = m_page->profile()->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this,
-            [this](const QNetworkCookie &c) { m_cookies->insertCookie(c); });
+            [this](const QNetworkCookie& c) { m_cookies->insertCookie(c); });
     connect(store, &QWebEngineCookieStore::cookieRemoved, this,
-            [this](const QNetworkCookie &c) { m_cookies->deleteCookie(c); });
+            [this](const QNetworkCookie& c) { m_cookies->deleteCookie(c); });
     store->loadAllCookies();
 }
 
@@ -136,12 +138,12 @@ WebEngineDriver::~WebEngineDriver()
     delete m_view;
 }
 
-QWebEnginePage *WebEngineDriver::page() const
+QWebEnginePage* WebEngineDriver::page() const
 {
     return m_page;
 }
 
-void WebEngineDriver::startNavigation(const QUrl &url, DoneCallback accepted)
+void WebEngineDriver::startNavigation(const QUrl& url, DoneCallback accepted)
 {
     m_page->load(url);
     accepted(Outcome::success());
@@ -205,7 +207,7 @@ void WebEngineDriver::onLoadFinished(bool)
 // A load that showed a document (a page or the browser's error page) completes even
 // when the agent did not run in it; a stopped load (stop, or a link that turned into a
 // file download) shows no new document and does not.
-void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo &info)
+void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -224,7 +226,7 @@ void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo &info)
     }
 }
 
-void WebEngineDriver::emitTopComplete(const QUrl &url)
+void WebEngineDriver::emitTopComplete(const QUrl& url)
 {
     m_topFallback->stop();
     m_topReported = true;
@@ -236,7 +238,7 @@ QString WebEngineDriver::agentPrelude() const
     return QStringLiteral("globalThis.__quilloConsoleKey = '%1';\n").arg(m_consoleKey);
 }
 
-void WebEngineDriver::onAgentMessage(const QString &json)
+void WebEngineDriver::onAgentMessage(const QString& json)
 {
     const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString event = msg.value("event").toString();
@@ -251,35 +253,35 @@ void WebEngineDriver::onAgentMessage(const QString &json)
     }
 }
 
-void WebEngineDriver::callAgent(const QJsonObject &request, AgentCallback done)
+void WebEngineDriver::callAgent(const QJsonObject& request, AgentCallback done)
 {
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     const QString expression = agentCallExpression(json);
     QPointer<WebEngineDriver> self(this);
-    auto finish = [done](const QVariant &v) {
+    auto finish = [done](const QVariant& v) {
         const QJsonObject reply = QJsonDocument::fromJson(v.toString().toUtf8()).object();
         if (reply.value("ok").toBool())
-            done(AgentReply{true, reply.value("result").toObject(), {}});
+            done(AgentReply {true, reply.value("result").toObject(), {}});
         else
-            done(AgentReply{false, {}, reply.value("error").toString(QStringLiteral("page agent unavailable"))});
+            done(AgentReply {false, {}, reply.value("error").toString(QStringLiteral("page agent unavailable"))});
     };
-    m_page->runJavaScript(expression, QWebEngineScript::ApplicationWorld,
-                          [self, expression, finish](const QVariant &v) {
-        if (v.typeId() == QMetaType::QString || !self) {
-            finish(v);
-            return;
-        }
-        // A document the agent was not injected into (a page shown before the driver
-        // existed, or one built by the page itself): install it and ask again.
-        self->m_page->runJavaScript(self->agentPrelude() + agentSource() + QLatin1Char('\n') + expression,
-                                    QWebEngineScript::ApplicationWorld, finish);
-    });
+    m_page->runJavaScript(
+        expression, QWebEngineScript::ApplicationWorld, [self, expression, finish](const QVariant& v) {
+            if (v.typeId() == QMetaType::QString || !self) {
+                finish(v);
+                return;
+            }
+            // A document the agent was not injected into (a page shown before the driver
+            // existed, or one built by the page itself): install it and ask again.
+            self->m_page->runJavaScript(self->agentPrelude() + agentSource() + QLatin1Char('\n') + expression,
+                                        QWebEngineScript::ApplicationWorld, finish);
+        });
 }
 
 namespace {
 
 // A completion value as the page's String() writes it; empty for undefined and null.
-QString completionText(const QVariant &v)
+QString completionText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return {};
@@ -290,7 +292,7 @@ QString completionText(const QVariant &v)
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QVariantList: {
         QStringList parts;
-        for (const QVariant &item : v.toList())
+        for (const QVariant& item : v.toList())
             parts << completionText(item);
         return parts.join(QLatin1Char(','));
     }
@@ -308,7 +310,7 @@ QString completionText(const QVariant &v)
 // first, then the code runs and notes on the mark whether it threw; a mark left
 // untouched means the code never ran (a syntax error), a mark gone means the
 // code ran and replaced the document.
-void WebEngineDriver::runPageScript(const QString &code, ScriptCallback done)
+void WebEngineDriver::runPageScript(const QString& code, ScriptCallback done)
 {
     const QString key = QStringLiteral("__quillo_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString mark = QStringLiteral("window['%1'] = { set: true };").arg(key);
@@ -316,16 +318,17 @@ void WebEngineDriver::runPageScript(const QString &code, ScriptCallback done)
         QStringLiteral("try {\n%1\n} catch (e) { if (window['%2']) window['%2'].error = String(e); }"
                        " finally { if (window['%2'] && window['%2'].error === undefined) window['%2'].ran = true; }")
             .arg(code, key);
-    const QString take = QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key);
+    const QString take =
+        QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key);
     QPointer<QWebEnginePage> page(m_page);
     m_page->runJavaScript(mark, QWebEngineScript::MainWorld);
-    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, take, done](const QVariant &value) {
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, take, done](const QVariant& value) {
         if (!page) {
             done(Outcome::failure(QStringLiteral("the page went away")), {});
             return;
         }
         const QString text = completionText(value);
-        page->runJavaScript(take, QWebEngineScript::MainWorld, [text, done](const QVariant &outcome) {
+        page->runJavaScript(take, QWebEngineScript::MainWorld, [text, done](const QVariant& outcome) {
             const QVariantMap o = outcome.toMap();
             if (o.contains(QStringLiteral("error")))
                 done(Outcome::failure(o.value(QStringLiteral("error")).toString()), {});
@@ -345,12 +348,12 @@ void WebEngineDriver::clearCache(DoneCallback done)
     QTimer::singleShot(kCacheSettleMs, this, [done] { done(Outcome::success()); });
 }
 
-void WebEngineDriver::download(const QUrl &url, const QString &filePath, DoneCallback done)
+void WebEngineDriver::download(const QUrl& url, const QString& filePath, DoneCallback done)
 {
-    const CookieLookup cookies = [jar = m_cookies](const QUrl &at,
-                                                   std::function<void(const QString &, const QString &)> reply) {
+    const CookieLookup cookies = [jar = m_cookies](const QUrl& at,
+                                                   std::function<void(const QString&, const QString&)> reply) {
         QStringList pairs;
-        for (const QNetworkCookie &c : jar->cookiesForUrl(at))
+        for (const QNetworkCookie& c : jar->cookiesForUrl(at))
             pairs << QString::fromUtf8(c.name() + '=' + c.value());
         reply(pairs.join(QStringLiteral("; ")), {});
     };
@@ -387,13 +390,13 @@ void WebEngineDriver::printToPrinter(bool prompt, DoneCallback done)
     if (!prompt && !printOutputFile().isEmpty()) {
         const QString path = printOutputFile();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-                              [connection, path, done](const QString &file, bool ok) {
-            if (file != path)
-                return;
-            disconnect(*connection);
-            done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("cannot print to %1").arg(path)));
-        });
+        *connection = connect(
+            m_page, &QWebEnginePage::pdfPrintingFinished, this, [connection, path, done](const QString& file, bool ok) {
+                if (file != path)
+                    return;
+                disconnect(*connection);
+                done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("cannot print to %1").arg(path)));
+            });
         m_page->printToPdf(path, m_pageLayout);
         return;
     }
@@ -422,7 +425,7 @@ void WebEngineDriver::printPreview(DoneCallback done)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_pageLayout);
     QPrintPreviewDialog dialog(&printer, m_view);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         // The preview paints synchronously; the view prints asynchronously.
         QEventLoop loop;
         connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);

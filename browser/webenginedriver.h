@@ -25,11 +25,11 @@ class WebEngineDriver : public PageDriver {
 public:
     // A null profile means Qt's default profile. The view is created without a parent;
     // the window that shows it takes it over.
-    explicit WebEngineDriver(QWebEngineProfile *profile = nullptr, QObject *parent = nullptr);
+    explicit WebEngineDriver(QWebEngineProfile* profile = nullptr, QObject* parent = nullptr);
     ~WebEngineDriver() override;
 
-    QWebEngineView *view() const { return m_view; }
-    QWebEnginePage *page() const;
+    QWebEngineView* view() const { return m_view; }
+    QWebEnginePage* page() const;
 
     QUrl url() const override;
     QString title() const override;
@@ -40,31 +40,31 @@ public:
     void forward() override;
     void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
     void clearCache(DoneCallback done) override;
-    void download(const QUrl &url, const QString &filePath, DoneCallback done) override;
-    void callAgent(const QJsonObject &request, AgentCallback done) override;
+    void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
+    void callAgent(const QJsonObject& request, AgentCallback done) override;
 
 protected:
-    void startNavigation(const QUrl &url, DoneCallback accepted) override;
-    void runPageScript(const QString &code, ScriptCallback done) override;
+    void startNavigation(const QUrl& url, DoneCallback accepted) override;
+    void runPageScript(const QString& code, ScriptCallback done) override;
 
 private:
     class Page;
     friend class Page;
 
     QString agentPrelude() const;
-    void onAgentMessage(const QString &json);
+    void onAgentMessage(const QString& json);
     void onLoadStarted();
     void onLoadFinished(bool ok);
-    void onLoadingChanged(const QWebEngineLoadingInfo &info);
-    void emitTopComplete(const QUrl &url);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void emitTopComplete(const QUrl& url);
     void printToPrinter(bool prompt, DoneCallback done);
     void printPreview(DoneCallback done);
 
-    QWebEngineView *m_view = nullptr;
-    Page *m_page = nullptr;
-    QTimer *m_topFallback = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
-    QNetworkCookieJar *m_cookies = nullptr; // the page's cookies, for downloads
+    QWebEngineView* m_view = nullptr;
+    Page* m_page = nullptr;
+    QTimer* m_topFallback = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
+    QNetworkCookieJar* m_cookies = nullptr; // the page's cookies, for downloads
     QPageLayout m_pageLayout;
     bool m_topReported = false;
     bool m_loading = false;

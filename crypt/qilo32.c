@@ -18,15 +18,27 @@ static const char ERR_FORMAT[] = "Invalid file format";
 static const char ERR_MEMORY[] = "Out of memory";
 static const char INVALID_KEY[] = "Invalid Key!";
 
-enum { BLOCK = 8, KEY_BYTES = 16 };
+enum {
+    BLOCK = 8,
+    KEY_BYTES = 16
+};
 
 /* ---- strings ---- */
 
-EXPORT QuilloStr QuilloStrNew(const char *bytes, int32_t length) { return quillostr_new(bytes, length); }
-EXPORT int32_t QuilloStrLength(QuilloStr s) { return quillostr_length(s); }
-EXPORT void QuilloStrRelease(QuilloStr s) { quillostr_release(s); }
+EXPORT QuilloStr QuilloStrNew(const char* bytes, int32_t length)
+{
+    return quillostr_new(bytes, length);
+}
+EXPORT int32_t QuilloStrLength(QuilloStr s)
+{
+    return quillostr_length(s);
+}
+EXPORT void QuilloStrRelease(QuilloStr s)
+{
+    quillostr_release(s);
+}
 
-static int fail(QuilloStr *result, const char *text)
+static int fail(QuilloStr* result, const char* text)
 {
     if (result)
         quillostr_assign(result, quillostr_new(text, (int32_t)strlen(text)));
@@ -34,7 +46,7 @@ static int fail(QuilloStr *result, const char *text)
 }
 
 /* Assigns owned bytes (may be NULL for empty) to the result. */
-static int succeed(QuilloStr *result, const char *bytes, size_t length)
+static int succeed(QuilloStr* result, const char* bytes, size_t length)
 {
     QuilloStr s = NULL;
     if (length > INT32_MAX)
@@ -53,22 +65,29 @@ static int succeed(QuilloStr *result, const char *bytes, size_t length)
 
 /* ---- key ---- */
 
-static int is_blank(char c) { return (unsigned char)c <= 0x20; }  /* as Trim */
+static int is_blank(char c)
+{
+    return (unsigned char)c <= 0x20;
+} /* as Trim */
 
 /* Blowfish key from prefix (trimmed of blanks, may be NULL) + library key. */
-static void make_cipher(struct blowfish_ctx *ctx, QuilloStr prefix)
+static void make_cipher(struct blowfish_ctx* ctx, QuilloStr prefix)
 {
-    const char *p = prefix ? prefix : "";
+    const char* p = prefix ? prefix : "";
     size_t n = (size_t)quillostr_length(prefix);
     uint8_t digest[SHA256_DIGEST_SIZE];
     struct sha256_ctx hash;
 
-    while (n > 0 && is_blank(*p)) { ++p; --n; }
-    while (n > 0 && is_blank(p[n - 1])) --n;
+    while (n > 0 && is_blank(*p)) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && is_blank(p[n - 1]))
+        --n;
 
     sha256_init(&hash);
-    sha256_update(&hash, n, (const uint8_t *)p);
-    sha256_update(&hash, sizeof LIBRARY_KEY - 1, (const uint8_t *)LIBRARY_KEY);
+    sha256_update(&hash, n, (const uint8_t*)p);
+    sha256_update(&hash, sizeof LIBRARY_KEY - 1, (const uint8_t*)LIBRARY_KEY);
     sha256_digest(&hash, sizeof digest, digest);
     /* A weak key still enciphers correctly; the result is deterministic either way. */
     (void)blowfish_set_key(ctx, KEY_BYTES, digest);
@@ -76,14 +95,14 @@ static void make_cipher(struct blowfish_ctx *ctx, QuilloStr prefix)
 
 /* ---- encrypt / decrypt ---- */
 
-static int encrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
+static int encrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {
     struct blowfish_ctx ctx;
     size_t n = (size_t)quillostr_length(text);
     size_t full = n / BLOCK * BLOCK;
     size_t cipher_len = full + BLOCK;
-    uint8_t *buf = (uint8_t *)calloc(cipher_len, 1);
-    char *out;
+    uint8_t* buf = (uint8_t*)calloc(cipher_len, 1);
+    char* out;
     int rc;
 
     if (!buf)
@@ -95,7 +114,7 @@ static int encrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
     make_cipher(&ctx, prefix);
     blowfish_encrypt(&ctx, cipher_len, buf, buf);
 
-    out = (char *)malloc(BASE64_ENCODE_RAW_LENGTH(cipher_len));
+    out = (char*)malloc(BASE64_ENCODE_RAW_LENGTH(cipher_len));
     if (!out) {
         free(buf);
         return fail(result, ERR_MEMORY);
@@ -112,13 +131,13 @@ static int is_base64_char(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-static int decrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
+static int decrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {
     size_t n = (size_t)quillostr_length(text);
     size_t data = n, i, decoded_len = 0, blocks_len, count;
     struct base64_decode_ctx b64;
     struct blowfish_ctx ctx;
-    uint8_t *buf;
+    uint8_t* buf;
     int rc;
 
     while (data > 0 && text[data - 1] == '=')
@@ -129,7 +148,7 @@ static int decrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
     if (n - data > 2)
         return fail(result, ERR_BASE64);
 
-    buf = (uint8_t *)malloc(BASE64_DECODE_LENGTH(data) + 1);
+    buf = (uint8_t*)malloc(BASE64_DECODE_LENGTH(data) + 1);
     if (!buf)
         return fail(result, ERR_MEMORY);
     base64_decode_init(&b64);
@@ -138,7 +157,7 @@ static int decrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
         return fail(result, ERR_BASE64);
     }
 
-    blocks_len = decoded_len / BLOCK * BLOCK;  /* bytes after the last whole block are ignored */
+    blocks_len = decoded_len / BLOCK * BLOCK; /* bytes after the last whole block are ignored */
     if (blocks_len < BLOCK) {
         free(buf);
         return fail(result, ERR_FORMAT);
@@ -157,14 +176,14 @@ static int decrypt_text(QuilloStr prefix, QuilloStr text, QuilloStr *result)
             return fail(result, ERR_FORMAT);
         }
     }
-    rc = succeed(result, (const char *)buf, blocks_len - BLOCK + count);
+    rc = succeed(result, (const char*)buf, blocks_len - BLOCK + count);
     free(buf);
     return rc;
 }
 
 /* ---- randomness for the token entry points ---- */
 
-static unsigned long next_random(unsigned long *state)
+static unsigned long next_random(unsigned long* state)
 {
     /* xorshift64*, seeded per call from the clock and the process */
     unsigned long x = *state;
@@ -179,34 +198,35 @@ static unsigned long clock_seed(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    return ((unsigned long)ts.tv_sec * 1000000007UL) ^ (unsigned long)ts.tv_nsec ^ ((unsigned long)getpid() << 32) ^ 0x9E3779B97F4A7C15UL;
+    return ((unsigned long)ts.tv_sec * 1000000007UL) ^ (unsigned long)ts.tv_nsec ^ ((unsigned long)getpid() << 32) ^
+           0x9E3779B97F4A7C15UL;
 }
 
 /* ---- entry points ---- */
 
-EXPORT int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {
     return encrypt_text(prefix, text, result);
 }
 
-EXPORT int QuilloGetField(QuilloStr prefix, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloGetField(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {
     return decrypt_text(prefix, text, result);
 }
 
-EXPORT int QuilloEncrypt32(QuilloStr ignored, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloEncrypt32(QuilloStr ignored, QuilloStr text, QuilloStr* result)
 {
     (void)ignored;
     return encrypt_text(NULL, text, result);
 }
 
-EXPORT int QuilloDecrypt32(QuilloStr ignored, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloDecrypt32(QuilloStr ignored, QuilloStr text, QuilloStr* result)
 {
     (void)ignored;
     return decrypt_text(NULL, text, result);
 }
 
-EXPORT int QuilloEncryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result)
+EXPORT int QuilloEncryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result)
 {
     unsigned long state = clock_seed();
     char digits[16];
@@ -221,7 +241,7 @@ EXPORT int QuilloEncryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *r
     return rc;
 }
 
-EXPORT int QuilloDecryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result)
+EXPORT int QuilloDecryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result)
 {
     unsigned long state = clock_seed();
     char text[30];
@@ -233,14 +253,14 @@ EXPORT int QuilloDecryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *r
     return succeed(result, text, sizeof text);
 }
 
-EXPORT int QuilloSetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result)
+EXPORT int QuilloSetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result)
 {
     (void)ignored1;
     (void)ignored2;
     return succeed(result, INVALID_KEY, sizeof INVALID_KEY - 1);
 }
 
-EXPORT int QuilloGetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result)
+EXPORT int QuilloGetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result)
 {
     (void)ignored1;
     (void)ignored2;

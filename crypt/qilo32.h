@@ -31,24 +31,24 @@
 extern "C" {
 #endif
 
-typedef char *QuilloStr;  /* NULL is the empty string; otherwise points at the first byte,
-                             preceded by a 32-bit reference count and a 32-bit length,
-                             followed by a zero byte; allocated with malloc */
-QuilloStr QuilloStrNew(const char *bytes, int32_t length);
-int32_t   QuilloStrLength(QuilloStr s);
-void      QuilloStrRelease(QuilloStr s);
+typedef char* QuilloStr; /* NULL is the empty string; otherwise points at the first byte,
+                            preceded by a 32-bit reference count and a 32-bit length,
+                            followed by a zero byte; allocated with malloc */
+QuilloStr QuilloStrNew(const char* bytes, int32_t length);
+int32_t QuilloStrLength(QuilloStr s);
+void QuilloStrRelease(QuilloStr s);
 
 /* Every entry point: first argument, second argument, address of the caller's result.
    It releases the old *result and assigns the new one. It returns 0 on success;
    otherwise the error text is in *result and the return value is non-zero. */
-int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr *result);
-int QuilloGetField(QuilloStr prefix, QuilloStr text, QuilloStr *result);
-int QuilloEncrypt32(QuilloStr ignored, QuilloStr text, QuilloStr *result);
-int QuilloDecrypt32(QuilloStr ignored, QuilloStr text, QuilloStr *result);
-int QuilloEncryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result);
-int QuilloDecryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result);
-int QuilloSetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result);
-int QuilloGetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr *result);
+int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr* result);
+int QuilloGetField(QuilloStr prefix, QuilloStr text, QuilloStr* result);
+int QuilloEncrypt32(QuilloStr ignored, QuilloStr text, QuilloStr* result);
+int QuilloDecrypt32(QuilloStr ignored, QuilloStr text, QuilloStr* result);
+int QuilloEncryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result);
+int QuilloDecryption(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result);
+int QuilloSetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result);
+int QuilloGetParam(QuilloStr ignored1, QuilloStr ignored2, QuilloStr* result);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,8 @@ static void usage(void)
     fputs("usage: qilo32 encrypt|decrypt PREFIX [TEXT]\n"
           "  PREFIX is \"*\" for owner tags and installation-wide values,\n"
           "  or the user name in upper case for that user's values.\n"
-          "  Without TEXT, one line is read from standard input.\n", stderr);
+          "  Without TEXT, one line is read from standard input.\n",
+          stderr);
 }
 
 static QuilloStr read_line(void)
@@ -29,9 +30,9 @@ static QuilloStr read_line(void)
     return QuilloStrNew(buf, (int32_t)n);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
-    int (*op)(QuilloStr, QuilloStr, QuilloStr *);
+    int (*op)(QuilloStr, QuilloStr, QuilloStr*);
     QuilloStr prefix, text, result = NULL;
     int rc;
 

@@ -14,21 +14,27 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef char *QuilloStr;
+typedef char* QuilloStr;
 
 #define QUILLOSTR_HEADER 8
 
-static inline int32_t *quillostr_refcount_(QuilloStr s) { return (int32_t *)(void *)(s - 8); }
-static inline int32_t *quillostr_length_(QuilloStr s) { return (int32_t *)(void *)(s - 4); }
+static inline int32_t* quillostr_refcount_(QuilloStr s)
+{
+    return (int32_t*)(void*)(s - 8);
+}
+static inline int32_t* quillostr_length_(QuilloStr s)
+{
+    return (int32_t*)(void*)(s - 4);
+}
 
 /* A new string holding a copy of the bytes; bytes may be NULL (zero-filled). */
-static inline QuilloStr quillostr_new(const char *bytes, int32_t length)
+static inline QuilloStr quillostr_new(const char* bytes, int32_t length)
 {
-    char *block;
+    char* block;
     QuilloStr s;
     if (length <= 0)
         return NULL;
-    block = (char *)malloc((size_t)QUILLOSTR_HEADER + (size_t)length + 1);
+    block = (char*)malloc((size_t)QUILLOSTR_HEADER + (size_t)length + 1);
     if (!block)
         return NULL;
     s = block + QUILLOSTR_HEADER;
@@ -56,7 +62,7 @@ static inline void quillostr_release(QuilloStr s)
 }
 
 /* Replaces *result with value, releasing the old string. */
-static inline void quillostr_assign(QuilloStr *result, QuilloStr value)
+static inline void quillostr_assign(QuilloStr* result, QuilloStr value)
 {
     QuilloStr old = *result;
     *result = value;

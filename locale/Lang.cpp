@@ -11,19 +11,31 @@ namespace quillo {
 
 namespace {
 
-QString part(const QString& entry, int index) { return entry.section(QLatin1Char('|'), index, index).trimmed(); }
+QString part(const QString& entry, int index)
+{
+    return entry.section(QLatin1Char('|'), index, index).trimmed();
+}
 
 } // namespace
 
-QString TextKey(const QString& entry) { return part(entry, 0); }
-QString DefaultText(const QString& entry) { return part(entry, 1); }
-QString TextDescription(const QString& entry) { return part(entry, 2); }
+QString TextKey(const QString& entry)
+{
+    return part(entry, 0);
+}
+QString DefaultText(const QString& entry)
+{
+    return part(entry, 1);
+}
+QString TextDescription(const QString& entry)
+{
+    return part(entry, 2);
+}
 
 std::optional<TextEntry> FindTextEntry(const QString& key)
 {
     for (const QString& entry : TextTable())
         if (TextKey(entry) == key)
-            return TextEntry{DefaultText(entry), TextDescription(entry)};
+            return TextEntry {DefaultText(entry), TextDescription(entry)};
     return std::nullopt;
 }
 
@@ -45,7 +57,7 @@ QString TranslateText(const QString& key)
     try {
         value = IniStore(file).readString(key, QStringLiteral("VALUE")).trimmed();
     } catch (const FileError&) {
-        return fallback;  // an unreadable language file counts as a missing one
+        return fallback; // an unreadable language file counts as a missing one
     }
     return value.isEmpty() ? fallback : value;
 }

@@ -35,36 +35,49 @@ const QStringList& TextTable()
         QStringLiteral("MAIN_MENU_USER_DELETE|&Delete Current|User menu item that deletes the current user"),
         QStringLiteral("MAIN_MENU_USER_ADD|&Add New User|User menu item that adds a user (administrators only)"),
         QStringLiteral("MAIN_MENU_USER_MANAGE|&Manage Users|User menu item that shows the user management window"),
-        QStringLiteral("MAIN_MENU_USER_CHANGE_INFO|&Change User Info|User menu item to change the current user's information"),
+        QStringLiteral(
+            "MAIN_MENU_USER_CHANGE_INFO|&Change User Info|User menu item to change the current user's information"),
         QStringLiteral("MAIN_MENU_TOOLS|&Tools|Tools Menu option"),
-        QStringLiteral("MAIN_MENU_TOOLS_OUTLOOK|&Outlook Configuration|Tools menu item for the calendar panel settings"),
-        QStringLiteral("MAIN_MENU_TOOLS_ENCRYPT|&Encryption Configuration|Tools menu item for the parameter encryption settings"),
-        QStringLiteral("MAIN_MENU_TOOLS_LANGUAGE|&Language Configuration|Tools menu item to choose and translate the language"),
-        QStringLiteral("MAIN_MENU_TOOLS_IE_TOOLBAR|&Add Quillo to IE Toolbar|Tools menu item that adds the Quillo button to the stand-alone browser"),
+        QStringLiteral(
+            "MAIN_MENU_TOOLS_OUTLOOK|&Outlook Configuration|Tools menu item for the calendar panel settings"),
+        QStringLiteral(
+            "MAIN_MENU_TOOLS_ENCRYPT|&Encryption Configuration|Tools menu item for the parameter encryption settings"),
+        QStringLiteral(
+            "MAIN_MENU_TOOLS_LANGUAGE|&Language Configuration|Tools menu item to choose and translate the language"),
+        QStringLiteral("MAIN_MENU_TOOLS_IE_TOOLBAR|&Add Quillo to IE Toolbar|Tools menu item that adds the Quillo "
+                       "button to the stand-alone browser"),
         QStringLiteral("MAIN_MENU_HELP|&Help|Help Menu option"),
         QStringLiteral("MAIN_MENU_HELP_MANUAL|&User's Manual (PDF Format)|Help menu item that opens the user's manual"),
         QStringLiteral("MAIN_MENU_HELP_CUST_DOC|&Customer Documentations|Help menu item with the customer documents"),
-        QStringLiteral("MAIN_MENU_HELP_CUST_DOC_SAMPLES|&Samples Using Quillo APIs|Help menu item that opens the API samples"),
-        QStringLiteral("MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC|&Pascal Functions && References|Help menu item that opens the script function reference"),
+        QStringLiteral(
+            "MAIN_MENU_HELP_CUST_DOC_SAMPLES|&Samples Using Quillo APIs|Help menu item that opens the API samples"),
+        QStringLiteral("MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC|&Pascal Functions && References|Help menu item that opens "
+                       "the script function reference"),
         QStringLiteral("MAIN_MENU_HELP_SERVICES|&Quillo Services|Help menu item with the Quillo web services"),
         QStringLiteral("MAIN_MENU_HELP_SERVICES_NEW|&What's New with Quillo|Help menu item that opens the news page"),
         QStringLiteral("MAIN_MENU_HELP_SERVICES_BLOGGER|Quillo &Blogger|Help menu item that opens the Quillo blog"),
         QStringLiteral("MAIN_MENU_HELP_ABOUT|&About...|Help menu item that shows the About box"),
         // Main window: script tree pop-up menu and quick links
-        QStringLiteral("TREEVIEW_POPUP_MENU_IE|&Launch in IE|Script tree pop-up item that runs the script in the stand-alone browser"),
+        QStringLiteral("TREEVIEW_POPUP_MENU_IE|&Launch in IE|Script tree pop-up item that runs the script in the "
+                       "stand-alone browser"),
         QStringLiteral("TREEVIEW_POPUP_MENU_EXEC|&Execute Script|Script tree pop-up item that runs the script"),
-        QStringLiteral("TREEVIEW_POPUP_MENU_VIEW|&View Script|Script tree pop-up item that opens the script in the editor"),
-        QStringLiteral("TREEVIEW_POPUP_MENU_DELETE_SCRIPT|&Delete Script|Script tree pop-up item that deletes the script file"),
+        QStringLiteral(
+            "TREEVIEW_POPUP_MENU_VIEW|&View Script|Script tree pop-up item that opens the script in the editor"),
+        QStringLiteral(
+            "TREEVIEW_POPUP_MENU_DELETE_SCRIPT|&Delete Script|Script tree pop-up item that deletes the script file"),
         QStringLiteral("TREEVIEW_POPUP_MENU_REFRESH|&Refresh|Script tree pop-up item that reloads the tree"),
-        QStringLiteral("TREEVIEW_POPUP_MENU_CREATE_FOLDER|&Create Folder|Script tree pop-up item that creates a folder"),
-        QStringLiteral("TREEVIEW_POPUP_MENU_DELETE_FOLDER|Dele&te Folder|Script tree pop-up item that deletes a folder"),
+        QStringLiteral(
+            "TREEVIEW_POPUP_MENU_CREATE_FOLDER|&Create Folder|Script tree pop-up item that creates a folder"),
+        QStringLiteral(
+            "TREEVIEW_POPUP_MENU_DELETE_FOLDER|Dele&te Folder|Script tree pop-up item that deletes a folder"),
         QStringLiteral("HINT_QUICK_LINKS|&Right-click to add Quick Links|Hint of the quick-links bar"),
         // Script editor
         QStringLiteral("FORM_CAPTION_SCRIPT_EDITOR|Quillo Script Editor|Caption of the script editor window"),
         QStringLiteral("SCRIPT_MENU_SCRIPT|&Script|Script menu of the script editor"),
         QStringLiteral("SCRIPT_MENU_SCRIPT_OPEN|&Open|Script editor menu item that opens a script file"),
         QStringLiteral("SCRIPT_MENU_SCRIPT_SAVE|S&ave|Script editor menu item that saves the script"),
-        QStringLiteral("SCRIPT_MENU_SCRIPT_SAVE_AS|Sa&ve As...|Script editor menu item that saves the script under a new name"),
+        QStringLiteral(
+            "SCRIPT_MENU_SCRIPT_SAVE_AS|Sa&ve As...|Script editor menu item that saves the script under a new name"),
         QStringLiteral("SCRIPT_MENU_SCRIPT_EXIT|E&xit|Script editor menu item that closes the editor"),
         QStringLiteral("SCRIPT_MENU_EDIT|&Edit|Edit menu of the script editor"),
         QStringLiteral("SCRIPT_MENU_EDIT_UNDO|&Undo|Script editor menu item that undoes the last change"),
@@ -83,28 +96,39 @@ const QStringList& TextTable()
         QStringLiteral("SCRIPT_MENU_DEBUG_STEP_OVER|Step &Over|Debugger menu item that steps over the next line"),
         QStringLiteral("SCRIPT_MENU_DEBUG_ABORT|&Abort|Debugger menu item that stops the script"),
         QStringLiteral("SCRIPT_MSG_COMPILING|Compiling...|Output line while a script is compiled"),
-        QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY|Compiled successfully|Output line after a script compiled without errors"),
+        QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY|Compiled successfully|Output line after a script compiled "
+                       "without errors"),
         QStringLiteral("SCRIPT_MSG_COMPILATION_FAILED|Compilation failed|Output line after a script failed to compile"),
-        QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC|Successfully executed|Output line after a script ran without errors"),
-        QStringLiteral("SCRIPT_MSG_SAVE_CHANGE_SCRIPT|Changes have been made to the script. Do you want to save changes before closing Script Editor?|Question when the script editor is closed with unsaved changes"),
+        QStringLiteral(
+            "SCRIPT_MSG_SUCCESSFULLY_EXEC|Successfully executed|Output line after a script ran without errors"),
+        QStringLiteral(
+            "SCRIPT_MSG_SAVE_CHANGE_SCRIPT|Changes have been made to the script. Do you want to save changes before "
+            "closing Script Editor?|Question when the script editor is closed with unsaved changes"),
         // Recorder
         QStringLiteral("FORM_CAPTION_WEB_RECORDER|Quillo Web Recorder|Caption of the web recorder window"),
         QStringLiteral("WEB_RECORDER_MENU_FILE|&File|File menu of the web recorder"),
-        QStringLiteral("WEB_RECORDER_MENU_FILE_SAVE_SCRIPT|&Save Script|Recorder menu item that saves the recorded script"),
+        QStringLiteral(
+            "WEB_RECORDER_MENU_FILE_SAVE_SCRIPT|&Save Script|Recorder menu item that saves the recorded script"),
         QStringLiteral("WEB_RECORDER_MENU_FILE_EXIT|&Exit|Recorder menu item that closes the recorder"),
         QStringLiteral("WEB_RECORDER_VIEW|&View|View menu of the web recorder"),
-        QStringLiteral("WEB_RECORDER_VIEW_MEMO_SCRIPT|&Memo Script|Recorder menu item that shows or hides the recorded script"),
+        QStringLiteral(
+            "WEB_RECORDER_VIEW_MEMO_SCRIPT|&Memo Script|Recorder menu item that shows or hides the recorded script"),
         QStringLiteral("WEB_RECORDER_VIEW_AUTO_FIT|&Auto Fit|Recorder menu item that fits the page to the window"),
         QStringLiteral("WEB_RECORDER_HELP|&Help|Help menu of the web recorder"),
-        QStringLiteral("WEB_RECORDER_HELP_USERS_MANUAL|&User's Manual (PDF Format)|Recorder menu item that opens the user's manual"),
+        QStringLiteral("WEB_RECORDER_HELP_USERS_MANUAL|&User's Manual (PDF Format)|Recorder menu item that opens the "
+                       "user's manual"),
         QStringLiteral("WEB_RECORDER_HELP_ABOUT|&About...|Recorder menu item that shows the About box"),
         QStringLiteral("WEB_RECORDER_HINT_RECORD|Record Script|Hint of the recorder's record button"),
         QStringLiteral("WEB_RECORDER_HINT_STOP|Stop|Hint of the recorder's stop button"),
         QStringLiteral("WEB_RECORDER_HINT_PLAY|Play Script|Hint of the recorder's play button"),
-        QStringLiteral("WEB_RECORDER_STATUS_CLICK_RECORD|Click the Record button to start|Status text when ready to record script"),
-        QStringLiteral("WEB_RECORDER_STATUS_NOW_RECORDING|Now recording...|Status text while a script is being recorded"),
-        QStringLiteral("WEB_RECORDER_STATUS_NOW_PLAYING|Now playing script...|Status text while a recorded script is played back"),
-        QStringLiteral("WEB_RECORDER_MSG_COMPILATION_ERROR|The Quillo Script has compilation errors|Message when the recorded script does not compile"),
+        QStringLiteral("WEB_RECORDER_STATUS_CLICK_RECORD|Click the Record button to start|Status text when ready to "
+                       "record script"),
+        QStringLiteral(
+            "WEB_RECORDER_STATUS_NOW_RECORDING|Now recording...|Status text while a script is being recorded"),
+        QStringLiteral(
+            "WEB_RECORDER_STATUS_NOW_PLAYING|Now playing script...|Status text while a recorded script is played back"),
+        QStringLiteral("WEB_RECORDER_MSG_COMPILATION_ERROR|The Quillo Script has compilation errors|Message when the "
+                       "recorded script does not compile"),
         // Script wizard
         QStringLiteral("FORM_CAPTION_WIZARD|Quillo Script Wizard|Caption of the script wizard window"),
         QStringLiteral("SCRIPT_WIZARD_CAPTION_PREV|<< Prev|Wizard button to the previous page"),
@@ -117,7 +141,8 @@ const QStringList& TextTable()
         QStringLiteral("SCRIPT_WIZARD_TAB_SAVEAS|Save As|Wizard page for saving the script"),
         QStringLiteral("SCRIPT_SAVE_RADIO_GROUP_ACCESS|Access|Choice between a shared script and the user's own"),
         QStringLiteral("SCRIPT_SAVE_RADIO_GROUP_TYPE|Type|Choice between a login script and a search script"),
-        QStringLiteral("SCRIPT_SAVE_MSG_SPECIFY_SCRIPT_NAME|Please specify a filename.|Message shown when saving a script with no filename"),
+        QStringLiteral("SCRIPT_SAVE_MSG_SPECIFY_SCRIPT_NAME|Please specify a filename.|Message shown when saving a "
+                       "script with no filename"),
         // Parameter editor and dialog
         QStringLiteral("FORM_CAPTION_PARAMS|Encrypted Parameters|Caption of the parameter editor window"),
         QStringLiteral("PARAM_CAPTION_BTN_ADD|&Add|Parameter editor button that adds a parameter"),
@@ -136,14 +161,17 @@ const QStringList& TextTable()
         QStringLiteral("USERS_CAPTION_BTN_REFRESH|&Refresh|User management button that reloads the list"),
         QStringLiteral("USERS_CAPTION_BTN_CLOSE|&Close|User management button that hides the window"),
         QStringLiteral("FORM_CAPTION_ADD_USER|Add New User|Caption of the window that adds a user"),
-        QStringLiteral("FORM_CAPTION_CHANGE_USER_INFO|Change Current User Information|Caption of the window where users change their own information"),
+        QStringLiteral("FORM_CAPTION_CHANGE_USER_INFO|Change Current User Information|Caption of the window where "
+                       "users change their own information"),
         QStringLiteral("FORM_CAPTION_LOGIN|Quillo Login|Caption of the login window"),
         QStringLiteral("LOGIN_LABEL_USER_NAME|User Name|Label of the user name box of the login window"),
         QStringLiteral("LOGIN_LABEL_PASSWORD|Password|Label of the password box of the login window"),
         // Configuration dialogs
-        QStringLiteral("FORM_CAPTION_ENCRYPT_FORM|Parameter Encryption Configuration|Caption of the encryption configuration dialog"),
+        QStringLiteral("FORM_CAPTION_ENCRYPT_FORM|Parameter Encryption Configuration|Caption of the encryption "
+                       "configuration dialog"),
         QStringLiteral("FORM_CAPTION_LANG_CONFIG|Language Configuration|Caption of the language configuration dialog"),
-        QStringLiteral("FORM_CAPTION_OUTLOOK_CONFIG|Outlook Bar Configuration|Caption of the calendar panel configuration dialog"),
+        QStringLiteral(
+            "FORM_CAPTION_OUTLOOK_CONFIG|Outlook Bar Configuration|Caption of the calendar panel configuration dialog"),
         // Outlook panel
         QStringLiteral("OUTLOOK_BAR_UPCOMING|Upcoming|Calendar panel heading of the coming appointments"),
         QStringLiteral("OUTLOOK_BAR_RECENT|Recent|Calendar panel heading of the past appointments"),

@@ -23,14 +23,14 @@ TAddParamForm::TAddParamForm(QWidget* parent) : QDialog(parent)
     ParamNameEdit->setObjectName(QStringLiteral("ParamNameEdit"));
     ParamValueEdit = new QLineEdit(this);
     ParamValueEdit->setObjectName(QStringLiteral("ParamValueEdit"));
-    ParamValueEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    ParamValueEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     nameLabel_->setBuddy(ParamNameEdit);
     valueLabel_->setBuddy(ParamValueEdit);
     MaskCheckBox = new QCheckBox(this);
     MaskCheckBox->setObjectName(QStringLiteral("MaskCheckBox"));
     OKButton = new QPushButton(this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);  // Enter in either box clicks it
+    OKButton->setDefault(true); // Enter in either box clicks it
     CancelButton = new QPushButton(this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setAutoDefault(false);
@@ -79,7 +79,10 @@ void TAddParamForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TAddParamForm::MaskCheckBoxClick() { setValueMasked(MaskCheckBox->isChecked()); }
+void TAddParamForm::MaskCheckBoxClick()
+{
+    setValueMasked(MaskCheckBox->isChecked());
+}
 
 void TAddParamForm::OKButtonClick()
 {

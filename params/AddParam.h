@@ -16,7 +16,7 @@ class TAddParamForm : public QDialog {
 public:
     explicit TAddParamForm(QWidget* parent = nullptr);
 
-    int DialogMode = 0;  // 0 add, 1 edit; set before each showing
+    int DialogMode = 0; // 0 add, 1 edit; set before each showing
 
     QLineEdit* ParamNameEdit;
     QLineEdit* ParamValueEdit;

@@ -19,7 +19,7 @@ using CustomFn = int (*)(QuilloStr, QuilloStr, QuilloStr, QuilloStr*);
 // Owns one counted string for the length of a call.
 class Str {
 public:
-    explicit Str(const std::string& s) : s_(quillostr_new(s.data(), int32_t(s.size()))) {}
+    explicit Str(const std::string& s) : s_(quillostr_new(s.data(), int32_t(s.size()))) { }
     Str() = default;
     ~Str() { quillostr_release(s_); }
     Str(const Str&) = delete;
@@ -77,8 +77,8 @@ std::string callField(const char* entry, const char* message, const std::string&
     return finish(rc, result);
 }
 
-std::string callCustom(const char* entry, const char* message, const std::string& program,
-                       const std::string& library, const std::string& text)
+std::string callCustom(const char* entry, const char* message, const std::string& program, const std::string& library,
+                       const std::string& text)
 {
     const auto lease = customLibrary().acquire();
     if (!lease)
@@ -119,9 +119,9 @@ std::string ModuleFileName()
 {
     Dl_info info {};
     link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP)
-        && map && map->l_name && map->l_name[0] == '/')
-        return map->l_name;  // a shared library holding this code
+    if (dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+        map && map->l_name && map->l_name[0] == '/')
+        return map->l_name; // a shared library holding this code
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
     return n > 0 ? std::string(buf, size_t(n)) : std::string();

@@ -17,7 +17,9 @@ LibraryBinding::~LibraryBinding()
 }
 
 LibraryBinding::Lease::Lease(LibraryBinding* owner, void* handle, bool owned)
-    : owner_(owner), handle_(handle), owned_(owned) {}
+    : owner_(owner), handle_(handle), owned_(owned)
+{
+}
 
 LibraryBinding::Lease::Lease(Lease&& other) noexcept
     : owner_(other.owner_), handle_(other.handle_), owned_(other.owned_)
@@ -38,7 +40,7 @@ void* LibraryBinding::Lease::symbol(const char* name) const
 
 bool LibraryBinding::identify(const std::string& path, Identity* id)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return false;
     *id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
@@ -79,7 +81,7 @@ LibraryBinding::Lease LibraryBinding::acquire()
         Identity now;
         if (identify(cachedPath_, &now) && now == cachedIdentity_)
             return Lease(this, cached_, false);
-        dropCached();  // replaced or removed: load again
+        dropCached(); // replaced or removed: load again
     }
 
     void* handle = dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -88,8 +90,7 @@ LibraryBinding::Lease LibraryBinding::acquire()
 
     // Remember which file the search found, to notice when it changes.
     link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name
-        || !identify(map->l_name, &cachedIdentity_))
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !identify(map->l_name, &cachedIdentity_))
         return Lease(this, handle, true);
     cachedPath_ = map->l_name;
     // Kept loaded, it runs from a private copy: a file rewritten in place (cp

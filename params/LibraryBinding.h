@@ -15,7 +15,7 @@ class LibraryBinding {
 public:
     // nameOrPath: a bare file name (found through the platform's library search)
     // or a full path.
-    explicit LibraryBinding(std::string nameOrPath) : name_(std::move(nameOrPath)) {}
+    explicit LibraryBinding(std::string nameOrPath) : name_(std::move(nameOrPath)) { }
     ~LibraryBinding();
     LibraryBinding(const LibraryBinding&) = delete;
     LibraryBinding& operator=(const LibraryBinding&) = delete;
@@ -39,7 +39,7 @@ public:
         Lease(LibraryBinding* owner, void* handle, bool owned);
         LibraryBinding* owner_;
         void* handle_;
-        bool owned_;  // unloaded when the lease ends (no caching)
+        bool owned_; // unloaded when the lease ends (no caching)
     };
 
     Lease acquire();
@@ -63,7 +63,7 @@ private:
     std::string name_;
     bool caching_ = true;
     void* cached_ = nullptr;
-    int cachedCopyFd_ = -1;  // the private copy cached_ runs from
+    int cachedCopyFd_ = -1; // the private copy cached_ runs from
     std::string cachedPath_;
     Identity cachedIdentity_;
 };

@@ -77,7 +77,7 @@ TParamsForm::TParamsForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Win
     connect(bnEdit, &QPushButton::clicked, this, [this] { guarded(&TParamsForm::bnEditClick); });
     connect(bnDelete, &QPushButton::clicked, this, [this] { guarded(&TParamsForm::bnDeleteClick); });
     connect(bnRefresh, &QPushButton::clicked, this, [this] { guarded(&TParamsForm::RefreshList); });
-    connect(bnClose, &QPushButton::clicked, this, &QDialog::reject);  // also the Escape key
+    connect(bnClose, &QPushButton::clicked, this, &QDialog::reject); // also the Escape key
     connect(ValueListEditor1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const QTableWidgetItem* name = ValueListEditor1->item(row, 0);
         if (name && !name->text().isEmpty())
@@ -155,9 +155,11 @@ void TParamsForm::bnAddClick()
     store.append();
     try {
         store.setFieldValue(QStringLiteral("F2"), RequireEncoded(EncodeParamText(AddParamForm->ParamNameEdit->text())));
-        store.setFieldValue(QStringLiteral("F3"), RequireEncoded(EncodeParamText(AddParamForm->ParamValueEdit->text())));
-        store.setFieldValue(QStringLiteral("F4"), RequireEncoded(EncryptText(
-                                                      CurrentUser, AddParamForm->MaskCheckBox->isChecked() ? kPasswordType : kPlainType)));
+        store.setFieldValue(QStringLiteral("F3"),
+                            RequireEncoded(EncodeParamText(AddParamForm->ParamValueEdit->text())));
+        store.setFieldValue(QStringLiteral("F4"),
+                            RequireEncoded(EncryptText(
+                                CurrentUser, AddParamForm->MaskCheckBox->isChecked() ? kPasswordType : kPlainType)));
         store.post();
     } catch (...) {
         store.cancel();
@@ -231,7 +233,10 @@ TParamsForm& ParamsForm()
     return *editor;
 }
 
-bool ParamsFormExists() { return !editor.isNull(); }
+bool ParamsFormExists()
+{
+    return !editor.isNull();
+}
 
 void InstallParameterEditor()
 {

@@ -23,9 +23,15 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-QString ownerFilter(const QString& userName) { return QStringLiteral("F1 = ") + quoted(OwnerTag(userName)); }
+QString ownerFilter(const QString& userName)
+{
+    return QStringLiteral("F1 = ") + quoted(OwnerTag(userName));
+}
 
-void writeBack(RecordStore& store) { store.applyUpdates(); }
+void writeBack(RecordStore& store)
+{
+    store.applyUpdates();
+}
 
 } // namespace
 
@@ -68,7 +74,10 @@ TDataModule2& DataModule2()
     return *instance;
 }
 
-void FreeParamsDataModule() { instance.reset(); }
+void FreeParamsDataModule()
+{
+    instance.reset();
+}
 
 QString RequireEncoded(const QString& encoded)
 {
@@ -84,7 +93,8 @@ QString EncodeParamText(const QString& plain)
 
 QString DecodeParamText(const QString& stored)
 {
-    return QString::fromStdString(DecodeStoredValue(EncryptionMode, CurrentUser.toStdString(), stored.toLatin1().toStdString()));
+    return QString::fromStdString(
+        DecodeStoredValue(EncryptionMode, CurrentUser.toStdString(), stored.toLatin1().toStdString()));
 }
 
 bool LocateParameter(const QString& name)
@@ -137,7 +147,7 @@ void WriteParameter(const QString& name, const QString& value)
 void DeleteUserParameters(const QString& userName)
 {
     if (OwnerTag(userName).isEmpty())
-        return;  // without the encryption library no record can be told apart
+        return; // without the encryption library no record can be told apart
     RecordStore& store = DataModule2().ClientDataSet1;
     store.reloadIfChanged();
     const QString saved = store.filter();
@@ -163,6 +173,9 @@ void RefreshParameterList()
         refresher();
 }
 
-void SetParameterListRefresher(std::function<void()> fn) { refresher = std::move(fn); }
+void SetParameterListRefresher(std::function<void()> fn)
+{
+    refresher = std::move(fn);
+}
 
 } // namespace quillo

@@ -13,7 +13,7 @@ namespace quillo {
 class TDataModule2 {
 public:
     XMLTransformProvider XMLTransformProvider1;
-    RecordStore ClientDataSet1;  // F1 owner, F2 name, F3 value, F4 type
+    RecordStore ClientDataSet1; // F1 owner, F2 name, F3 value, F4 type
 
     // Opens param.nbi of DataDir filtered to CurrentUser. A missing file shows
     // "Cannot access Parameters Database!" and ends the program, as does one

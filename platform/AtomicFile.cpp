@@ -49,7 +49,7 @@ void syncFolder(const QString& folder)
 // group what the owner gets.
 mode_t modeForNewFile(const QString& folder, int mode)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
         return mode_t(mode | ((mode & 0700) >> 3));
     return mode_t(mode);
@@ -59,14 +59,15 @@ void writeFile(const QString& path, const QByteArray& data, int mode, bool keepS
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    QByteArray tmpl = QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray tmpl =
+        QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         fail(QStringLiteral("Cannot write"), path, errno);
     const QString tmp = QFile::decodeName(tmpl);
     // A file replaced keeps its mode and, where this user may, its group, so
     // that those who shared it still can.
-    struct stat old {};
+    struct stat old { };
     mode_t fileMode = keepSharing ? modeForNewFile(folder, mode) : mode_t(mode);
     if (keepSharing && ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &old) == 0) {
         fileMode = old.st_mode & 07777;
@@ -134,7 +135,7 @@ FileLock::FileLock(const QString& path)
     const mode_t mode = modeForNewFile(QFileInfo(path).absolutePath(), 0600);
     fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (fd_ < 0 && errno == EACCES)
-        fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);  // another user's lock file: flock needs no write
+        fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC); // another user's lock file: flock needs no write
     if (fd_ < 0)
         fail(QStringLiteral("Cannot lock"), path, errno);
     while (::flock(fd_, LOCK_EX) != 0) {

@@ -10,12 +10,12 @@ namespace quillo {
 
 class ConsolePrompts : public Prompts {
 public:
-    explicit ConsolePrompts(std::FILE* out = stdout) : out_(out) {}
+    explicit ConsolePrompts(std::FILE* out = stdout) : out_(out) { }
 
     void showMessage(const QString& text, MessageKind kind, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption, bool defaultYes) override;
-    std::optional<QString> askText(const QString& caption, const QString& prompt,
-                                   const QString& initial, bool hidden) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
+                                   bool hidden) override;
     QString chooseDirectory(const QString& caption, const QString& start) override;
     QString chooseOpenFile(const QString& caption, const QString& start, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter) override;

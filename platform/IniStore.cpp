@@ -12,8 +12,8 @@ namespace {
 
 struct Line {
     QString raw;
-    QString section;  // for a section header: its name
-    QString key;      // for an entry: its key
+    QString section; // for a section header: its name
+    QString key;     // for an entry: its key
     bool isSection = false;
     bool isEntry = false;
 };
@@ -33,11 +33,21 @@ QString quote(const QString& s)
     QString out = QStringLiteral("\"");
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
@@ -48,7 +58,7 @@ QString quote(const QString& s)
     return out + QLatin1Char('"');
 }
 
-QString unquote(const QString& s)  // s starts with a quote
+QString unquote(const QString& s) // s starts with a quote
 {
     QString out;
     for (qsizetype i = 1; i < s.size(); ++i) {
@@ -61,9 +71,15 @@ QString unquote(const QString& s)  // s starts with a quote
         }
         const QChar e = s[++i];
         switch (e.unicode()) {
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
         case 'x': {
             bool ok = false;
             const int code = s.mid(i + 1, 2).toInt(&ok, 16);
@@ -75,7 +91,8 @@ QString unquote(const QString& s)  // s starts with a quote
             }
             break;
         }
-        default: out += e;
+        default:
+            out += e;
         }
     }
     return out;
@@ -118,7 +135,7 @@ Parsed parse(const QByteArray& data)
         p.lines.append(line);
     }
     if (!p.lines.isEmpty() && p.lines.last().raw.isEmpty())
-        p.lines.removeLast();  // the final newline
+        p.lines.removeLast(); // the final newline
     return p;
 }
 
@@ -130,7 +147,10 @@ Parsed load(const QString& path)
     return parse(data);
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 qsizetype findEntry(const Parsed& p, const QString& section, const QString& key)
 {
@@ -232,7 +252,7 @@ void IniStore::write(const QString& section, const QString& key, const IniValue&
         }
         if (insertAt < 0) {
             if (!p.lines.isEmpty() && !p.lines.last().raw.trimmed().isEmpty())
-                p.lines.append(Line{});
+                p.lines.append(Line {});
             Line header;
             header.isSection = true;
             header.section = section;

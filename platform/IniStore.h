@@ -12,12 +12,12 @@ namespace quillo {
 struct IniValue {
     bool isInteger = false;
     qint64 integer = 0;
-    QString text;  // the string, or the integer's decimal text
+    QString text; // the string, or the integer's decimal text
 };
 
 class IniStore {
 public:
-    explicit IniStore(QString path) : path_(std::move(path)) {}
+    explicit IniStore(QString path) : path_(std::move(path)) { }
 
     const QString& path() const { return path_; }
 

@@ -20,24 +20,49 @@ const std::unordered_map<std::string, Key>& keyTable()
 {
     static const std::unordered_map<std::string, Key> table = [] {
         std::unordered_map<std::string, Key> t = {
-            {"ENTER", {13, XK_Return}}, {"TAB", {9, XK_Tab}}, {"ESC", {27, XK_Escape}},
-            {"BACK", {8, XK_BackSpace}}, {"SPACE", {32, XK_space}},
-            {"SHIFT", {16, XK_Shift_L}}, {"CONTROL", {17, XK_Control_L}}, {"ALT", {18, XK_Alt_L}},
-            {"PAUSE", {19, XK_Pause}}, {"CAPITAL", {20, XK_Caps_Lock}},
-            {"END", {35, XK_End}}, {"HOME", {36, XK_Home}}, {"LEFT", {37, XK_Left}}, {"UP", {38, XK_Up}},
-            {"RIGHT", {39, XK_Right}}, {"DOWN", {40, XK_Down}},
-            {"PRINT", {42, XK_Print}}, {"EXECUTE", {43, XK_Execute}}, {"SNAPSHOT", {44, XK_Print}},
-            {"INSERT", {45, XK_Insert}}, {"DELETE", {46, XK_Delete}}, {"HELP", {47, XK_Help}},
-            {"LWIN", {91, XK_Super_L}}, {"RWIN", {92, XK_Super_R}}, {"APPS", {93, XK_Menu}},
-            {"MULTIPLY", {106, XK_KP_Multiply}}, {"ADD", {107, XK_KP_Add}}, {"SUBTRACT", {109, XK_KP_Subtract}},
-            {"DECIMAL", {110, XK_KP_Decimal}}, {"DIVIDE", {111, XK_KP_Divide}},
-            {"NUMLOCK", {144, XK_Num_Lock}}, {"SCROLL", {145, XK_Scroll_Lock}},
-            {"LSHIFT", {160, XK_Shift_L}}, {"RSHIFT", {161, XK_Shift_R}},
-            {"LCONTROL", {162, XK_Control_L}}, {"RCONTROL", {163, XK_Control_R}},
-            {"LMENU", {164, XK_Alt_L}}, {"RMENU", {165, XK_Alt_R}},
+            {"ENTER", {13, XK_Return}},
+            {"TAB", {9, XK_Tab}},
+            {"ESC", {27, XK_Escape}},
+            {"BACK", {8, XK_BackSpace}},
+            {"SPACE", {32, XK_space}},
+            {"SHIFT", {16, XK_Shift_L}},
+            {"CONTROL", {17, XK_Control_L}},
+            {"ALT", {18, XK_Alt_L}},
+            {"PAUSE", {19, XK_Pause}},
+            {"CAPITAL", {20, XK_Caps_Lock}},
+            {"END", {35, XK_End}},
+            {"HOME", {36, XK_Home}},
+            {"LEFT", {37, XK_Left}},
+            {"UP", {38, XK_Up}},
+            {"RIGHT", {39, XK_Right}},
+            {"DOWN", {40, XK_Down}},
+            {"PRINT", {42, XK_Print}},
+            {"EXECUTE", {43, XK_Execute}},
+            {"SNAPSHOT", {44, XK_Print}},
+            {"INSERT", {45, XK_Insert}},
+            {"DELETE", {46, XK_Delete}},
+            {"HELP", {47, XK_Help}},
+            {"LWIN", {91, XK_Super_L}},
+            {"RWIN", {92, XK_Super_R}},
+            {"APPS", {93, XK_Menu}},
+            {"MULTIPLY", {106, XK_KP_Multiply}},
+            {"ADD", {107, XK_KP_Add}},
+            {"SUBTRACT", {109, XK_KP_Subtract}},
+            {"DECIMAL", {110, XK_KP_Decimal}},
+            {"DIVIDE", {111, XK_KP_Divide}},
+            {"NUMLOCK", {144, XK_Num_Lock}},
+            {"SCROLL", {145, XK_Scroll_Lock}},
+            {"LSHIFT", {160, XK_Shift_L}},
+            {"RSHIFT", {161, XK_Shift_R}},
+            {"LCONTROL", {162, XK_Control_L}},
+            {"RCONTROL", {163, XK_Control_R}},
+            {"LMENU", {164, XK_Alt_L}},
+            {"RMENU", {165, XK_Alt_R}},
             // No input-method key exists here; the name is known but types nothing.
             {"PROCESSKEY", {229, 0}},
-            {"ATTN", {246, 0xfd0e /* 3270_Attn */}}, {"PLAY", {250, XF86XK_AudioPlay}}, {"ZOOM", {251, XF86XK_ZoomIn}},
+            {"ATTN", {246, 0xfd0e /* 3270_Attn */}},
+            {"PLAY", {250, XF86XK_AudioPlay}},
+            {"ZOOM", {251, XF86XK_ZoomIn}},
         };
         for (int i = 0; i <= 9; ++i) {
             t[std::string("NUMPAD").append(std::to_string(i))] = {96 + i, XK_KP_0 + unsigned(i)};
@@ -72,6 +97,9 @@ unsigned long KeySymForVirtualKey(int code)
     return 0;
 }
 
-int KeyNameCount() { return int(keyTable().size()); }
+int KeyNameCount()
+{
+    return int(keyTable().size());
+}
 
 } // namespace quillo

@@ -21,7 +21,10 @@ namespace {
 
 // X errors (a window that vanished between search and focus) must not end the
 // process, as Xlib's default handler would.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 std::string trim(const std::string& s)
 {
@@ -38,7 +41,7 @@ std::vector<uint32_t> decodeUtf8(const std::string& s)
         const unsigned char c = s[i];
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || i + size_t(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
-            out.push_back(c);  // not UTF-8: take the byte as Latin-1
+            out.push_back(c); // not UTF-8: take the byte as Latin-1
             ++i;
             continue;
         }
@@ -67,11 +70,16 @@ KeySym keySymForChar(uint32_t cp)
 {
     switch (cp) {
     case '\r':
-    case '\n': return XK_Return;
-    case '\t': return XK_Tab;
-    case '\b': return XK_BackSpace;
-    case 0x1B: return XK_Escape;
-    default: break;
+    case '\n':
+        return XK_Return;
+    case '\t':
+        return XK_Tab;
+    case '\b':
+        return XK_BackSpace;
+    case 0x1B:
+        return XK_Escape;
+    default:
+        break;
     }
     if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF))
         return cp;
@@ -94,7 +102,7 @@ struct KeyboardSynth::Impl {
         for (const auto& [sym, kc] : spares)
             releaseSpare(kc);
         if (xdo)
-            xdo_free(xdo);  // closes the display
+            xdo_free(xdo); // closes the display
         else if (dpy)
             XCloseDisplay(dpy);
     }
@@ -167,8 +175,9 @@ struct KeyboardSynth::Impl {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool found = false;
-        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), supported, 0, 4096, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success && data && format == 32) {
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32) {
             const Atom* atoms = reinterpret_cast<const Atom*>(data);
             found = std::find(atoms, atoms + count, active) != atoms + count;
         }
@@ -223,11 +232,17 @@ std::unique_ptr<KeyboardSynth> KeyboardSynth::open(std::string* whyNot)
     return std::unique_ptr<KeyboardSynth>(new KeyboardSynth(std::move(impl)));
 }
 
-KeyboardSynth::KeyboardSynth(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+KeyboardSynth::KeyboardSynth(std::unique_ptr<Impl> impl) : d(std::move(impl)) { }
 KeyboardSynth::~KeyboardSynth() = default;
 
-void KeyboardSynth::keyDown(int code) { d->send(code, true); }
-void KeyboardSynth::keyUp(int code) { d->send(code, false); }
+void KeyboardSynth::keyDown(int code)
+{
+    d->send(code, true);
+}
+void KeyboardSynth::keyUp(int code)
+{
+    d->send(code, false);
+}
 
 void KeyboardSynth::tap(int code)
 {
@@ -238,7 +253,7 @@ void KeyboardSynth::tap(int code)
 bool KeyboardSynth::SendKeyPress(const std::string& keys)
 {
     if (keys.find('+') == std::string::npos) {
-        const int code = VirtualKeyCode(keys);  // not trimmed: "ENTER " matches nothing
+        const int code = VirtualKeyCode(keys); // not trimmed: "ENTER " matches nothing
         if (code == 0)
             return false;
         tap(code);
@@ -257,7 +272,7 @@ bool KeyboardSynth::SendKeyPress(const std::string& keys)
     for (size_t i = 0; i < parts.size() && i < 5; ++i) {
         const std::string part = trim(parts[i]);
         if (i + 1 == parts.size() && part.empty())
-            continue;  // nothing after the last "+"
+            continue; // nothing after the last "+"
         codes.push_back(VirtualKeyCode(part));
     }
     for (int code : codes)
@@ -286,7 +301,7 @@ bool KeyboardSynth::SendString(const std::string& text)
         KeyCode kc = 0;
         bool shift = false;
         if (sym == NoSymbol || !d->findKey(sym, &kc, &shift))
-            continue;  // the layout cannot type it
+            continue; // the layout cannot type it
         if (shift && shiftKc)
             XTestFakeKeyEvent(d->dpy, shiftKc, True, CurrentTime);
         XTestFakeKeyEvent(d->dpy, kc, True, CurrentTime);
@@ -326,7 +341,7 @@ bool KeyboardSynth::GetActiveWindow(const std::string& title)
     const Window w = windows[0];
     free(windows);
 
-    xdo_map_window(d->xdo, w);  // restores a minimised (unmapped) window
+    xdo_map_window(d->xdo, w); // restores a minimised (unmapped) window
     xdo_wait_for_window_map_state(d->xdo, w, IsViewable);
     if (!d->windowManagerActivates() || xdo_activate_window(d->xdo, w) != XDO_SUCCESS) {
         // No window manager to ask: raise and focus directly.

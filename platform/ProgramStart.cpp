@@ -58,7 +58,7 @@ int resolve(const std::string& program, std::string* path)
         const size_t colon = dirs.find(':', start);
         std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        struct stat st {};
+        struct stat st { };
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (::access(candidate.c_str(), X_OK) == 0) {
                 *path = candidate;
@@ -117,12 +117,10 @@ int StartDetached(const std::vector<std::string>& argv)
     }
     ::close(fds[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     int err = 0;
     ssize_t n;
-    while ((n = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) { }
     ::close(fds[0]);
     return n == ssize_t(sizeof err) ? err : 0;
 }

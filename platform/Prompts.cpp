@@ -15,11 +15,23 @@ Prompts& consolePrompts()
 }
 } // namespace
 
-Prompts& prompts() { return current ? *current : consolePrompts(); }
-void setPrompts(Prompts* p) { current = p; }
+Prompts& prompts()
+{
+    return current ? *current : consolePrompts();
+}
+void setPrompts(Prompts* p)
+{
+    current = p;
+}
 
-PromptsScope::PromptsScope(Prompts& p) : previous_(current) { current = &p; }
-PromptsScope::~PromptsScope() { current = previous_; }
+PromptsScope::PromptsScope(Prompts& p) : previous_(current)
+{
+    current = &p;
+}
+PromptsScope::~PromptsScope()
+{
+    current = previous_;
+}
 
 // ---- ConsolePrompts ----
 
@@ -31,7 +43,10 @@ void PrintLine(const QString& line, std::FILE* out)
     std::fflush(out);
 }
 
-void ConsolePrompts::print(const QString& line) { PrintLine(line, out_); }
+void ConsolePrompts::print(const QString& line)
+{
+    PrintLine(line, out_);
+}
 
 void ConsolePrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
 {
@@ -49,11 +64,12 @@ bool ConsolePrompts::confirm(const QString& text, const QString& caption, bool d
     return defaultYes;
 }
 
-std::optional<QString> ConsolePrompts::askText(const QString& caption, const QString& prompt,
-                                               const QString& initial, bool hidden)
+std::optional<QString> ConsolePrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
+                                               bool hidden)
 {
     // A box with only a caption (Readln's question) says the caption.
-    print(QStringLiteral("Input: %1 -> %2").arg(prompt.isEmpty() ? caption : prompt, hidden ? QStringLiteral("(hidden)") : initial));
+    print(QStringLiteral("Input: %1 -> %2")
+              .arg(prompt.isEmpty() ? caption : prompt, hidden ? QStringLiteral("(hidden)") : initial));
     return initial;
 }
 
@@ -104,8 +120,8 @@ bool ScriptedPrompts::confirm(const QString& text, const QString& caption, bool 
     return a ? a->toBool() : defaultYes;
 }
 
-std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt,
-                                                const QString& initial, bool)
+std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
+                                                bool)
 {
     records_.append({PromptRecord::Text, prompt, caption});
     const auto a = next();

@@ -9,7 +9,12 @@
 
 namespace quillo {
 
-enum class MessageKind { Plain, Information, Warning, Error };
+enum class MessageKind {
+    Plain,
+    Information,
+    Warning,
+    Error
+};
 
 class Prompts {
 public:
@@ -21,14 +26,12 @@ public:
     // A Yes/No confirmation; true for Yes.
     virtual bool confirm(const QString& text, const QString& caption = {}, bool defaultYes = false) = 0;
     // A line of input; nothing when cancelled.
-    virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
-                                           const QString& initial = {}, bool hidden = false) = 0;
+    virtual std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial = {},
+                                           bool hidden = false) = 0;
     // File and folder choosers; empty when cancelled.
     virtual QString chooseDirectory(const QString& caption, const QString& start = {}) = 0;
-    virtual QString chooseOpenFile(const QString& caption, const QString& start = {},
-                                   const QString& filter = {}) = 0;
-    virtual QString chooseSaveFile(const QString& caption, const QString& start = {},
-                                   const QString& filter = {}) = 0;
+    virtual QString chooseOpenFile(const QString& caption, const QString& start = {}, const QString& filter = {}) = 0;
+    virtual QString chooseSaveFile(const QString& caption, const QString& start = {}, const QString& filter = {}) = 0;
 };
 
 // The process-wide prompts; ConsolePrompts until a program installs its own.

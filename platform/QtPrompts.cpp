@@ -21,10 +21,14 @@ QString title(const QString& caption)
 QMessageBox::Icon iconOf(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Plain: break;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Plain:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -51,8 +55,8 @@ bool QtPrompts::confirm(const QString& text, const QString& caption, bool defaul
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> QtPrompts::askText(const QString& caption, const QString& prompt,
-                                          const QString& initial, bool hidden)
+std::optional<QString> QtPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
+                                          bool hidden)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(owner(), title(caption), prompt,

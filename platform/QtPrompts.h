@@ -11,12 +11,12 @@ namespace quillo {
 class QtPrompts : public Prompts {
 public:
     // Dialogs open over the active window, else over parent, else free.
-    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) { }
 
     void showMessage(const QString& text, MessageKind kind, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption, bool defaultYes) override;
-    std::optional<QString> askText(const QString& caption, const QString& prompt,
-                                   const QString& initial, bool hidden) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
+                                   bool hidden) override;
     QString chooseDirectory(const QString& caption, const QString& start) override;
     QString chooseOpenFile(const QString& caption, const QString& start, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter) override;

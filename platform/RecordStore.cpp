@@ -15,7 +15,10 @@ namespace quillo {
 
 namespace {
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 [[noreturn]] void unreadable(const QString& path, const QString& why)
 {
@@ -33,7 +36,8 @@ int findOccurrence(const QList<QStringList>& records, const QList<int>& rows, co
 
 } // namespace
 
-void RecordStore::setFiles(const QString& dataFile, const QString& readTransformation, const QString& writeTransformation)
+void RecordStore::setFiles(const QString& dataFile, const QString& readTransformation,
+                           const QString& writeTransformation)
 {
     dataFile_ = dataFile;
     readTransformation_ = readTransformation;
@@ -46,9 +50,10 @@ void RecordStore::open()
     const StoreLayout read = readTransformation(readTransformation_, TransformDirection::Read);
     const StoreLayout write = readTransformation(writeTransformation_, TransformDirection::Write);
     if (!(read == write))
-        throw StoreError(QStringLiteral("The transformation files \"%1\" and \"%2\" describe different layouts of \"%3\"")
-                             .arg(shown(readTransformation_), shown(writeTransformation_), shown(dataFile_))
-                             .toStdString());
+        throw StoreError(
+            QStringLiteral("The transformation files \"%1\" and \"%2\" describe different layouts of \"%3\"")
+                .arg(shown(readTransformation_), shown(writeTransformation_), shown(dataFile_))
+                .toStdString());
     layout_ = read;
     if (filterField_ >= layout_.fieldCount())
         throw StoreError(QStringLiteral("The filter \"%1\" names a field that \"%2\" does not have")
@@ -96,7 +101,8 @@ void RecordStore::setFilter(const QString& expression)
                                        QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
-        throw StoreError(QStringLiteral("The filter \"%1\" is not of the form F1 = 'text'").arg(expression).toStdString());
+        throw StoreError(
+            QStringLiteral("The filter \"%1\" is not of the form F1 = 'text'").arg(expression).toStdString());
     const int field = m.captured(1).toInt() - 1;
     if (open_ && field >= layout_.fieldCount())
         throw StoreError(QStringLiteral("The filter \"%1\" names a field that \"%2\" does not have")
@@ -130,7 +136,10 @@ QList<int> RecordStore::visibleRows() const
     return rows;
 }
 
-int RecordStore::recordCount() const { return open_ ? int(visibleRows().size()) : 0; }
+int RecordStore::recordCount() const
+{
+    return open_ ? int(visibleRows().size()) : 0;
+}
 
 void RecordStore::first()
 {
@@ -145,7 +154,10 @@ void RecordStore::next()
         ++cursor_;
 }
 
-bool RecordStore::eof() const { return cursor_ >= recordCount(); }
+bool RecordStore::eof() const
+{
+    return cursor_ >= recordCount();
+}
 
 int RecordStore::fieldIndex(const QString& field) const
 {
@@ -232,7 +244,8 @@ void RecordStore::edit()
 {
     requireBrowse("edit");
     if (eof())
-        throw StoreError(QStringLiteral("The store \"%1\" has no current record to edit").arg(shown(dataFile_)).toStdString());
+        throw StoreError(
+            QStringLiteral("The store \"%1\" has no current record to edit").arg(shown(dataFile_)).toStdString());
     buffer_ = records_[visibleRows()[cursor_]];
     state_ = State::Edit;
 }
@@ -271,7 +284,8 @@ void RecordStore::remove()
 {
     requireBrowse("delete");
     if (eof())
-        throw StoreError(QStringLiteral("The store \"%1\" has no current record to delete").arg(shown(dataFile_)).toStdString());
+        throw StoreError(
+            QStringLiteral("The store \"%1\" has no current record to delete").arg(shown(dataFile_)).toStdString());
     const int row = visibleRows()[cursor_];
     pending_.append({Change::Delete, records_[row], {}});
     records_.removeAt(row);
@@ -420,18 +434,22 @@ QByteArray RecordStore::renderDataFile(const QList<QStringList>& records) const
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError())
-        throw StoreError(QStringLiteral("The store \"%1\" could not be written as XML").arg(shown(dataFile_)).toStdString());
+        throw StoreError(
+            QStringLiteral("The store \"%1\" could not be written as XML").arg(shown(dataFile_)).toStdString());
     return out;
 }
 
 RecordStore::Stamp RecordStore::currentStamp() const
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(dataFile_).constData(), &st) != 0)
         return {};
     return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_ino)};
 }
 
-void RecordStore::rememberFileStamp() { stamp_ = currentStamp(); }
+void RecordStore::rememberFileStamp()
+{
+    stamp_ = currentStamp();
+}
 
 } // namespace quillo

@@ -24,7 +24,11 @@ namespace quillo {
 
 class RecordStore {
 public:
-    enum class State { Browse, Edit, Insert };
+    enum class State {
+        Browse,
+        Edit,
+        Insert
+    };
 
     RecordStore() = default;
     RecordStore(const RecordStore&) = delete;
@@ -58,7 +62,7 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     void first();
     void next();
-    bool eof() const;  // past the last visible record, or none
+    bool eof() const; // past the last visible record, or none
     int recNo() const { return cursor_; }
 
     // Moves to the first visible record whose fields equal the values exactly;
@@ -70,11 +74,11 @@ public:
     QString fieldValue(const QString& field) const;
     void setFieldValue(const QString& field, const QString& value);
 
-    void append();   // a new, empty record in the edit buffer
-    void edit();     // the current record into the edit buffer
-    void post();     // commits the buffer (runs beforePost first)
+    void append(); // a new, empty record in the edit buffer
+    void edit();   // the current record into the edit buffer
+    void post();   // commits the buffer (runs beforePost first)
     void cancel();
-    void remove();   // deletes the current record
+    void remove(); // deletes the current record
     State state() const { return state_; }
 
     bool hasPendingChanges() const { return !pending_.isEmpty(); }
@@ -94,7 +98,11 @@ public:
 
 private:
     struct Change {
-        enum Kind { Insert, Update, Delete } kind;
+        enum Kind {
+            Insert,
+            Update,
+            Delete
+        } kind;
         QStringList before;
         QStringList after;
     };
@@ -113,7 +121,7 @@ private:
     StoreLayout layout_;
     bool open_ = false;
 
-    QList<QStringList> records_;  // every record, in file order
+    QList<QStringList> records_; // every record, in file order
     QList<Change> pending_;
     QString uniqueField_;
     QString filterText_;
@@ -121,7 +129,7 @@ private:
     QString filterValue_;
     bool filtered_ = false;
 
-    int cursor_ = 0;  // index into visibleRows()
+    int cursor_ = 0; // index into visibleRows()
     State state_ = State::Browse;
     QStringList buffer_;
 

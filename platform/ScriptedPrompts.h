@@ -10,9 +10,16 @@
 namespace quillo {
 
 struct PromptRecord {
-    enum Kind { Message, Confirm, Text, Directory, OpenFile, SaveFile };
+    enum Kind {
+        Message,
+        Confirm,
+        Text,
+        Directory,
+        OpenFile,
+        SaveFile
+    };
     Kind kind;
-    QString text;     // message text, question or prompt
+    QString text; // message text, question or prompt
     QString caption;
     MessageKind messageKind = MessageKind::Plain;
 };
@@ -26,12 +33,16 @@ public:
     const QList<PromptRecord>& records() const { return records_; }
     // The texts of every prompt so far, in order.
     QStringList texts() const;
-    void clear() { records_.clear(); answers_.clear(); }
+    void clear()
+    {
+        records_.clear();
+        answers_.clear();
+    }
 
     void showMessage(const QString& text, MessageKind kind, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption, bool defaultYes) override;
-    std::optional<QString> askText(const QString& caption, const QString& prompt,
-                                   const QString& initial, bool hidden) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
+                                   bool hidden) override;
     QString chooseDirectory(const QString& caption, const QString& start) override;
     QString chooseOpenFile(const QString& caption, const QString& start, const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter) override;

@@ -11,7 +11,10 @@ namespace quillo {
 
 namespace {
 
-const char* directionName(TransformDirection d) { return d == TransformDirection::Read ? "read" : "write"; }
+const char* directionName(TransformDirection d)
+{
+    return d == TransformDirection::Read ? "read" : "write";
+}
 
 [[noreturn]] void bad(const QString& path, const QString& why)
 {
@@ -26,7 +29,7 @@ bool isXmlName(const QString& s)
     return re.match(s).hasMatch();
 }
 
-int fieldNumber(const QString& s)  // "F3" -> 3, else 0
+int fieldNumber(const QString& s) // "F3" -> 3, else 0
 {
     static const QRegularExpression re(QStringLiteral("^F([1-9][0-9]*)$"));
     const auto m = re.match(s);

@@ -24,15 +24,18 @@ struct DuplicateRecordError : StoreError {
 };
 
 struct StoreLayout {
-    QString rootElement;     // the document element of the data file
-    QString recordElement;   // one element per record
-    QStringList attributes;  // attributes[i] holds field F(i+1)
+    QString rootElement;    // the document element of the data file
+    QString recordElement;  // one element per record
+    QStringList attributes; // attributes[i] holds field F(i+1)
 
     int fieldCount() const { return int(attributes.size()); }
     bool operator==(const StoreLayout&) const = default;
 };
 
-enum class TransformDirection { Read, Write };
+enum class TransformDirection {
+    Read,
+    Write
+};
 
 // Reads a transformation file. A read transformation maps attributes to fields
 // (<map from="attribute" to="F1"/>), a write transformation fields to attributes

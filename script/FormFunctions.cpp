@@ -62,27 +62,27 @@ bool setByName(HostContext& host, const QString& tag, const QString& name, const
 
 void Fill(HostContext& host, pascal::NativeCall& call)
 {
-    call.returnBoolean(setByName(host, "INPUT", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Top, true,
-                                 "Fill: <param>"));
+    call.returnBoolean(
+        setByName(host, "INPUT", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Top, true, "Fill: <param>"));
 }
 
 void FillFieldInFrame(HostContext& host, pascal::NativeCall& call)
 {
-    call.returnBoolean(setByName(host, "INPUT", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Frames,
-                                 false, "FillFieldInFrame : <param>"));
+    call.returnBoolean(setByName(host, "INPUT", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Frames, false,
+                                 "FillFieldInFrame : <param>"));
 }
 
 void FillTextArea(HostContext& host, pascal::NativeCall& call)
 {
-    call.returnBoolean(setByName(host, "TEXTAREA", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Top,
-                                 false, "FillFormTextArea : <param>"));
+    call.returnBoolean(setByName(host, "TEXTAREA", ArgText(call, 0), ArgText(call, 1), ElementQuery::Scope::Top, false,
+                                 "FillFormTextArea : <param>"));
 }
 
 void ClickButton(HostContext& host, pascal::NativeCall& call)
 {
     // INPUT first; BUTTON elements only when no INPUT has the name.
     ElementQuery q = query({"INPUT", "BUTTON"}, {equals("name", ArgText(call, 0))}, ElementAction::Type::Click);
-    q.read = QStringList{"tagName", "name"};
+    q.read = QStringList {"tagName", "name"};
     for (const QJsonObject& m : run(host, q))
         host.trace(QStringLiteral("ClickButton (%1): ").arg(m["tagName"].toString()) + Quoted(m["name"].toString()));
 }
@@ -90,7 +90,7 @@ void ClickButton(HostContext& host, pascal::NativeCall& call)
 void ClickImageButton(HostContext& host, pascal::NativeCall& call)
 {
     ElementQuery q = query({"INPUT"}, {equals("name", ArgText(call, 0))}, ElementAction::Type::Click, false);
-    q.read = QStringList{"name"};
+    q.read = QStringList {"name"};
     for (const QJsonObject& m : run(host, q))
         host.trace("ClickImageButton: " + m["name"].toString());
 }
@@ -107,16 +107,16 @@ void ClickButtonInFrame(HostContext& host, pascal::NativeCall& call)
 {
     ElementQuery q = query({"INPUT"}, {equals("name", ArgText(call, 0))}, ElementAction::Type::Click);
     q.scope = ElementQuery::Scope::Frames;
-    q.read = QStringList{"name"};
+    q.read = QStringList {"name"};
     for (const QJsonObject& m : run(host, q))
         host.trace("ClickButtonInFrame: " + Quoted(m["name"].toString()));
 }
 
 void ClickButtonUsingCaption(HostContext& host, pascal::NativeCall& call)
 {
-    ElementQuery q = query({"INPUT"}, {equals("value", ArgText(call, 0).toUpper(), false, true)},
-                           ElementAction::Type::Click);
-    q.read = QStringList{"value"};
+    ElementQuery q =
+        query({"INPUT"}, {equals("value", ArgText(call, 0).toUpper(), false, true)}, ElementAction::Type::Click);
+    q.read = QStringList {"value"};
     const auto matches = run(host, q);
     for (const QJsonObject& m : matches)
         host.trace("ClickButtonUsingCaption: " + m["value"].toString());
@@ -126,9 +126,9 @@ void ClickButtonUsingCaption(HostContext& host, pascal::NativeCall& call)
 void CheckRadioValue(HostContext& host, pascal::NativeCall& call)
 {
     const QString value = ArgText(call, 1);
-    const auto matches = run(host, query({"INPUT"},
-                                         {equals("name", TrimBlanks(ArgText(call, 0))), equals("value", TrimBlanks(value))},
-                                         ElementAction::Type::Click));
+    const auto matches =
+        run(host, query({"INPUT"}, {equals("name", TrimBlanks(ArgText(call, 0))), equals("value", TrimBlanks(value))},
+                        ElementAction::Type::Click));
     if (!matches.isEmpty())
         host.trace("CheckRadioValue: " + Quoted(value));
     call.returnBoolean(!matches.isEmpty());
@@ -137,7 +137,8 @@ void CheckRadioValue(HostContext& host, pascal::NativeCall& call)
 void SelectListItem(HostContext& host, pascal::NativeCall& call)
 {
     const QString value = ArgText(call, 1);
-    ElementQuery q = query({"SELECT"}, {equals("name", TrimBlanks(ArgText(call, 0)))}, ElementAction::Type::SelectValue);
+    ElementQuery q =
+        query({"SELECT"}, {equals("name", TrimBlanks(ArgText(call, 0)))}, ElementAction::Type::SelectValue);
     q.action.value = value;
     const bool found = !run(host, q).isEmpty();
     if (found)
@@ -148,7 +149,8 @@ void SelectListItem(HostContext& host, pascal::NativeCall& call)
 void SelectListIndex(HostContext& host, pascal::NativeCall& call)
 {
     const QString index = QString::number(call.integer(1));
-    ElementQuery q = query({"SELECT"}, {equals("name", TrimBlanks(ArgText(call, 0)))}, ElementAction::Type::SelectIndex);
+    ElementQuery q =
+        query({"SELECT"}, {equals("name", TrimBlanks(ArgText(call, 0)))}, ElementAction::Type::SelectIndex);
     q.action.value = index;
     const bool found = !run(host, q).isEmpty();
     if (found)
@@ -160,7 +162,7 @@ void SubmitForm(HostContext& host, pascal::NativeCall& call)
 {
     // The form's name is trimmed before the comparison, the argument is not.
     ElementQuery q = query({"FORM"}, {equals("name", ArgText(call, 0), true)}, ElementAction::Type::Submit);
-    q.read = QStringList{"name"};
+    q.read = QStringList {"name"};
     const auto matches = run(host, q);
     for (const QJsonObject& m : matches)
         host.trace("SubmitForm: " + Quoted(m["name"].toString()));
@@ -176,7 +178,7 @@ void FillLogin(HostContext& host, pascal::NativeCall& call)
         call.returnBoolean(false);
         return;
     }
-    const QMap<QString, QString> byType{{"text", ArgText(call, 0)}, {"password", ArgText(call, 1)}};
+    const QMap<QString, QString> byType {{"text", ArgText(call, 0)}, {"password", ArgText(call, 1)}};
     call.returnBoolean(browser::PageAgent(*page).fillForms(byType) > 0);
 }
 
@@ -203,21 +205,21 @@ void ClickHotSpot(HostContext& host, pascal::NativeCall& call)
     call.returnBoolean(followed);
 }
 
-constexpr std::array kFormFunctions{
-    LibraryEntry{"Fill", Fill},
-    LibraryEntry{"ClickButton", ClickButton},
-    LibraryEntry{"ClickImageButton", ClickImageButton},
-    LibraryEntry{"ClickButtonUsingCaption", ClickButtonUsingCaption},
-    LibraryEntry{"CheckRadioValue", CheckRadioValue},
-    LibraryEntry{"FillLogin", FillLogin},
-    LibraryEntry{"FillFieldInFrame", FillFieldInFrame},
-    LibraryEntry{"ClickButtonInFrame", ClickButtonInFrame},
-    LibraryEntry{"SelectListItem", SelectListItem},
-    LibraryEntry{"SubmitForm", SubmitForm},
-    LibraryEntry{"FillTextArea", FillTextArea},
-    LibraryEntry{"ClickButtonValue", ClickButtonValue},
-    LibraryEntry{"SelectListIndex", SelectListIndex},
-    LibraryEntry{"ClickHotSpot", ClickHotSpot},
+constexpr std::array kFormFunctions {
+    LibraryEntry {"Fill", Fill},
+    LibraryEntry {"ClickButton", ClickButton},
+    LibraryEntry {"ClickImageButton", ClickImageButton},
+    LibraryEntry {"ClickButtonUsingCaption", ClickButtonUsingCaption},
+    LibraryEntry {"CheckRadioValue", CheckRadioValue},
+    LibraryEntry {"FillLogin", FillLogin},
+    LibraryEntry {"FillFieldInFrame", FillFieldInFrame},
+    LibraryEntry {"ClickButtonInFrame", ClickButtonInFrame},
+    LibraryEntry {"SelectListItem", SelectListItem},
+    LibraryEntry {"SubmitForm", SubmitForm},
+    LibraryEntry {"FillTextArea", FillTextArea},
+    LibraryEntry {"ClickButtonValue", ClickButtonValue},
+    LibraryEntry {"SelectListIndex", SelectListIndex},
+    LibraryEntry {"ClickHotSpot", ClickHotSpot},
 };
 
 } // namespace

@@ -13,8 +13,14 @@ namespace quillo::script {
 
 namespace {
 
-QString fromScript(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string toScript(const QString& s) { return s.toUtf8().toStdString(); }
+QString fromScript(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string toScript(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
 
 QPlainTextEdit& memo(pascal::NativeCall& c)
 {
@@ -57,7 +63,10 @@ static void checkIndex(int index, int count)
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-int MemoLines::Count() const { return int(lines().size()); }
+int MemoLines::Count() const
+{
+    return int(lines().size());
+}
 
 std::string MemoLines::Get(int index) const
 {
@@ -113,12 +122,12 @@ int MemoLines::Add(const std::string& s)
 void RegisterHostClasses(pascal::Engine& engine)
 {
     engine.RegisterClass("TForm", "TObject")
-        .property("property Caption: string;",
-                  [](pascal::NativeCall& c) { c.returnStr(toScript(form(c).windowTitle())); },
-                  [](pascal::NativeCall& c) { form(c).setWindowTitle(fromScript(c.str(0))); })
-        .property("property Visible: Boolean;",
-                  [](pascal::NativeCall& c) { c.returnBoolean(form(c).isVisible()); },
-                  [](pascal::NativeCall& c) { form(c).setVisible(c.boolean(0)); });
+        .property(
+            "property Caption: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(form(c).windowTitle())); },
+            [](pascal::NativeCall& c) { form(c).setWindowTitle(fromScript(c.str(0))); })
+        .property(
+            "property Visible: Boolean;", [](pascal::NativeCall& c) { c.returnBoolean(form(c).isVisible()); },
+            [](pascal::NativeCall& c) { form(c).setVisible(c.boolean(0)); });
 
     engine.RegisterClass("TMemo", "TObject")
         .property("property Lines: TStrings;",
@@ -126,15 +135,16 @@ void RegisterHostClasses(pascal::Engine& engine)
                       memo(c);
                       c.returnObject(&c.selfAs<MemoObject>()->lines, false);
                   })
-        .property("property Text: string;",
-                  [](pascal::NativeCall& c) { c.returnStr(toScript(memo(c).toPlainText())); },
-                  [](pascal::NativeCall& c) { memo(c).setPlainText(fromScript(c.str(0))); })
+        .property(
+            "property Text: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(memo(c).toPlainText())); },
+            [](pascal::NativeCall& c) { memo(c).setPlainText(fromScript(c.str(0))); })
         .method("procedure Clear;", [](pascal::NativeCall& c) { memo(c).clear(); });
 
     engine.RegisterClass("TApplication", "TObject")
-        .property("property Title: string;",
-                  [](pascal::NativeCall& c) { c.returnStr(toScript(QGuiApplication::applicationDisplayName())); },
-                  [](pascal::NativeCall& c) { QGuiApplication::setApplicationDisplayName(fromScript(c.str(0))); })
+        .property(
+            "property Title: string;",
+            [](pascal::NativeCall& c) { c.returnStr(toScript(QGuiApplication::applicationDisplayName())); },
+            [](pascal::NativeCall& c) { QGuiApplication::setApplicationDisplayName(fromScript(c.str(0))); })
         .property("property ExeName: string;",
                   [](pascal::NativeCall& c) { c.returnStr(toScript(QCoreApplication::applicationFilePath())); })
         .method("procedure ProcessMessages;", [](pascal::NativeCall&) { QCoreApplication::processEvents(); })

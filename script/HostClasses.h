@@ -23,7 +23,7 @@ class MemoLines : public pascal::Strings {
 public:
     using Appender = std::function<void(const QString&)>;
     // Add goes through append when given (the output pane's trace).
-    explicit MemoLines(QPlainTextEdit* edit, Appender append = {}) : m_edit(edit), m_append(std::move(append)) {}
+    explicit MemoLines(QPlainTextEdit* edit, Appender append = {}) : m_edit(edit), m_append(std::move(append)) { }
     int Count() const override;
     std::string Get(int index) const override;
     void Put(int index, const std::string& s) override;
@@ -41,18 +41,21 @@ private:
 
 class MemoObject : public pascal::Object {
 public:
-    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {}) : edit(edit), lines(edit, std::move(append)) {}
+    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {})
+        : edit(edit), lines(edit, std::move(append))
+    {
+    }
     QPointer<QPlainTextEdit> edit;
     MemoLines lines;
 };
 
 class FormObject : public pascal::Object {
 public:
-    explicit FormObject(QWidget* widget) : widget(widget) {}
+    explicit FormObject(QWidget* widget) : widget(widget) { }
     QPointer<QWidget> widget;
 };
 
-class ApplicationObject : public pascal::Object {};
+class ApplicationObject : public pascal::Object { };
 
 // Registers TForm, TMemo and TApplication with the engine (once per engine).
 void RegisterHostClasses(pascal::Engine& engine);

@@ -20,7 +20,10 @@ QString arg(pascal::NativeCall& c, int i)
 
 // The full host, for the functions that attach or open windows; null in a host
 // that offers only the shared context.
-TScriptForm* form(HostContext& host) { return qobject_cast<TScriptForm*>(host.hostObject()); }
+TScriptForm* form(HostContext& host)
+{
+    return qobject_cast<TScriptForm*>(host.hostObject());
+}
 
 void QuilloScriptEnd(HostContext& host, pascal::NativeCall&)
 {
@@ -42,14 +45,17 @@ void IsPartOf(HostContext& host, pascal::NativeCall& c)
     c.returnBoolean(!sub.empty() && c.str(1).find(sub) != std::string::npos);
 }
 
-void IsLastScript(HostContext& host, pascal::NativeCall& c) { c.returnBoolean(host.state().RunIndex == -1); }
+void IsLastScript(HostContext& host, pascal::NativeCall& c)
+{
+    c.returnBoolean(host.state().RunIndex == -1);
+}
 
 void GetSelectedFunction(HostContext& host, pascal::NativeCall& c)
 {
     c.returnStr(host.state().SelectedFunction.toUtf8().toStdString());
 }
 
-void QuilloFunction(HostContext&, pascal::NativeCall&) {}
+void QuilloFunction(HostContext&, pascal::NativeCall&) { }
 
 void Navigate(HostContext& host, pascal::NativeCall& c)
 {
@@ -111,7 +117,8 @@ void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
     if (!f)
         return;
     if (!f->StartExternalBrowserInstance())
-        throw std::runtime_error("The stand-alone browser could not be started: " + f->lastBrowserError().toStdString());
+        throw std::runtime_error("The stand-alone browser could not be started: " +
+                                 f->lastBrowserError().toStdString());
     f->OpenInExternalBrowser(arg(c, 0));
     GoToURL(host, c);
 }
@@ -133,6 +140,9 @@ constexpr std::array<LibraryEntry, 12> kHostFunctions = {{
 
 } // namespace
 
-std::span<const LibraryEntry> HostFunctions() { return kHostFunctions; }
+std::span<const LibraryEntry> HostFunctions()
+{
+    return kHostFunctions;
+}
 
 } // namespace quillo::script

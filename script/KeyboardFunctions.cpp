@@ -17,7 +17,10 @@ using pascal::NativeCall;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // A display connection for one call on the user-interface thread (none is
 // kept, so that an X server that goes away leaves nothing behind). Null, with a
@@ -82,14 +85,12 @@ class Workers {
 public:
     ~Workers() { joinAll(); }
 
-    void start(std::unique_ptr<KeyboardSynth> synth, DeferredKeysEvent::Kind kind, std::string title,
-               std::string keys)
+    void start(std::unique_ptr<KeyboardSynth> synth, DeferredKeysEvent::Kind kind, std::string title, std::string keys)
     {
         reapFinished();
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([synth = std::move(synth), kind, title = std::move(title), keys = std::move(keys),
-                            done] {
-            synth->GetActiveWindow(title);  // typed to the focused window even when none has the title
+        std::thread thread([synth = std::move(synth), kind, title = std::move(title), keys = std::move(keys), done] {
+            synth->GetActiveWindow(title); // typed to the focused window even when none has the title
             if (kind == DeferredKeysEvent::Text)
                 synth->SendString(keys);
             else
@@ -114,7 +115,8 @@ private:
 
     void reapFinished()
     {
-        auto finished = std::partition(running_.begin(), running_.end(), [](const Worker& w) { return !w.done->load(); });
+        auto finished =
+            std::partition(running_.begin(), running_.end(), [](const Worker& w) { return !w.done->load(); });
         for (auto it = finished; it != running_.end(); ++it)
             it->thread.join();
         running_.erase(finished, running_.end());
@@ -141,8 +143,12 @@ const LibraryEntry kEntries[] = {
 
 DeferredKeysEvent::DeferredKeysEvent(Kind kind, std::string title, std::string keys, int delayMs,
                                      std::unique_ptr<KeyboardSynth> synth)
-    : QEvent(QEvent::Type(kDeferredKeysEvent)), kind(kind), title(std::move(title)), keys(std::move(keys)),
-      delayMs(delayMs), synth(std::move(synth))
+    : QEvent(QEvent::Type(kDeferredKeysEvent)),
+      kind(kind),
+      title(std::move(title)),
+      keys(std::move(keys)),
+      delayMs(delayMs),
+      synth(std::move(synth))
 {
 }
 
@@ -162,7 +168,10 @@ std::string FirstCharacters(const std::string& text, int count)
     return text.substr(0, i);
 }
 
-void JoinKeyboardWorkers() { workers().joinAll(); }
+void JoinKeyboardWorkers()
+{
+    workers().joinAll();
+}
 
 // Starts the worker of a deferred request, then holds the user-interface
 // thread for the request's delay without dispatching events.
@@ -179,8 +188,8 @@ bool HandleKeyboardEvent(HostContext& host, QEvent* event)
         if (!request->synth) {
             host.trace(QStringLiteral("%1 Error: ")
                            .arg(request->kind == DeferredKeysEvent::Text ? QStringLiteral("SendStringToWindow")
-                                                                         : QStringLiteral("SendKeyPressToWindow"))
-                       + qs(why));
+                                                                         : QStringLiteral("SendKeyPressToWindow")) +
+                       qs(why));
             return true;
         }
     }
@@ -190,6 +199,9 @@ bool HandleKeyboardEvent(HostContext& host, QEvent* event)
     return true;
 }
 
-std::span<const LibraryEntry> KeyboardFunctions() { return kEntries; }
+std::span<const LibraryEntry> KeyboardFunctions()
+{
+    return kEntries;
+}
 
 } // namespace quillo::script

@@ -24,14 +24,17 @@ inline constexpr int kDeferredTextLimit = 100;
 // own display connection.
 class DeferredKeysEvent : public QEvent {
 public:
-    enum Kind { Text = 1, Key = 2 };
+    enum Kind {
+        Text = 1,
+        Key = 2
+    };
     DeferredKeysEvent(Kind kind, std::string title, std::string keys, int delayMs,
                       std::unique_ptr<KeyboardSynth> synth);
     ~DeferredKeysEvent() override;
 
     const Kind kind;
-    const std::string title;  // at most kDeferredTextLimit characters
-    const std::string keys;   // the text or key name, likewise
+    const std::string title; // at most kDeferredTextLimit characters
+    const std::string keys;  // the text or key name, likewise
     const int delayMs;
     std::unique_ptr<KeyboardSynth> synth;
 };

@@ -33,7 +33,7 @@ QList<QJsonObject> links(browser::PageDriver& page, QList<Condition> where, QStr
                          ElementAction::Type action = ElementAction::Type::None, bool firstOnly = false)
 {
     ElementQuery q;
-    q.tags = QStringList{"A"};
+    q.tags = QStringList {"A"};
     q.where = std::move(where);
     q.read = std::move(read);
     q.action.type = action;
@@ -263,9 +263,10 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     using browser::PromptOption;
     const QString option = ArgText(call, 0);
     const QString prompt = ArgText(call, 1);
-    static const QMap<QString, PrintCommand> commands{
-        {"PRINT", PrintCommand::Print}, {"PRINTPREVIEW", PrintCommand::PrintPreview}, {"PAGESETUP", PrintCommand::PageSetup}};
-    static const QMap<QString, PromptOption> options{{"DODEFAULT", PromptOption::Default},
+    static const QMap<QString, PrintCommand> commands {{"PRINT", PrintCommand::Print},
+                                                       {"PRINTPREVIEW", PrintCommand::PrintPreview},
+                                                       {"PAGESETUP", PrintCommand::PageSetup}};
+    static const QMap<QString, PromptOption> options {{"DODEFAULT", PromptOption::Default},
                                                       {"PROMPTUSER", PromptOption::PromptUser},
                                                       {"DONTPROMPTUSER", PromptOption::DontPromptUser}};
     if (!commands.contains(option.toUpper())) {
@@ -284,9 +285,9 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     // Printed without a dialog where no printer can take it (none installed, or
     // the stand-alone browser): a PDF in the user's folder.
     QString pdf;
-    if (command == PrintCommand::Print && page->printOutputFile().isEmpty()
-        && (promptOption == PromptOption::DontPromptUser || !browser::PageDriver::interactive())
-        && (QPrinterInfo::defaultPrinter().isNull() || qobject_cast<browser::DevToolsDriver*>(page))) {
+    if (command == PrintCommand::Print && page->printOutputFile().isEmpty() &&
+        (promptOption == PromptOption::DontPromptUser || !browser::PageDriver::interactive()) &&
+        (QPrinterInfo::defaultPrinter().isNull() || qobject_cast<browser::DevToolsDriver*>(page))) {
         const QString folder = UserDir + QStringLiteral("Printed/");
         if (!QDir().mkpath(folder))
             throw std::runtime_error(ScriptText("PrintWebPage: cannot create " + folder));
@@ -348,24 +349,24 @@ void ExecuteWebScript(HostContext& host, pascal::NativeCall& call)
     call.returnBoolean(true);
 }
 
-constexpr std::array kPageReadFunctions{
-    LibraryEntry{"ClickHyperLink", ClickHyperLink},
-    LibraryEntry{"ExtractHyperLinks", ExtractHyperLinks},
-    LibraryEntry{"HyperLinkExists", HyperLinkExists},
-    LibraryEntry{"ClickPartialHyperLink", ClickPartialHyperLink},
-    LibraryEntry{"GetHyperLinkFile", GetHyperLinkFile},
-    LibraryEntry{"GetURLFile", GetURLFile},
-    LibraryEntry{"ClickMultiHyperLink", ClickMultiHyperLink},
-    LibraryEntry{"ExecuteWebScript", ExecuteWebScript},
-    LibraryEntry{"DeleteIECache", DeleteIECache},
-    LibraryEntry{"PrintWebPage", PrintWebPage},
-    LibraryEntry{"GetTableCell", GetTableCell},
-    LibraryEntry{"SaveWebPageToFile", SaveWebPageToFile},
-    LibraryEntry{"GetWebPageTitle", GetWebPageTitle},
-    LibraryEntry{"ExtractURLParam", ExtractURLParam},
-    LibraryEntry{"GetTableCellURLS", GetTableCellURLS},
-    LibraryEntry{"GetTopicURLS", GetTopicURLS},
-    LibraryEntry{"InsertDomainToURLS", InsertDomainToURLS},
+constexpr std::array kPageReadFunctions {
+    LibraryEntry {"ClickHyperLink", ClickHyperLink},
+    LibraryEntry {"ExtractHyperLinks", ExtractHyperLinks},
+    LibraryEntry {"HyperLinkExists", HyperLinkExists},
+    LibraryEntry {"ClickPartialHyperLink", ClickPartialHyperLink},
+    LibraryEntry {"GetHyperLinkFile", GetHyperLinkFile},
+    LibraryEntry {"GetURLFile", GetURLFile},
+    LibraryEntry {"ClickMultiHyperLink", ClickMultiHyperLink},
+    LibraryEntry {"ExecuteWebScript", ExecuteWebScript},
+    LibraryEntry {"DeleteIECache", DeleteIECache},
+    LibraryEntry {"PrintWebPage", PrintWebPage},
+    LibraryEntry {"GetTableCell", GetTableCell},
+    LibraryEntry {"SaveWebPageToFile", SaveWebPageToFile},
+    LibraryEntry {"GetWebPageTitle", GetWebPageTitle},
+    LibraryEntry {"ExtractURLParam", ExtractURLParam},
+    LibraryEntry {"GetTableCellURLS", GetTableCellURLS},
+    LibraryEntry {"GetTopicURLS", GetTopicURLS},
+    LibraryEntry {"InsertDomainToURLS", InsertDomainToURLS},
 };
 
 } // namespace

@@ -9,7 +9,10 @@ namespace quillo::pascalfunc {
 
 namespace {
 
-bool isDelimiter(char c) { return c == '/' || c == '\\'; }
+bool isDelimiter(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Index of the last path delimiter, or npos.
 size_t lastDelimiter(const std::string& s)
@@ -29,7 +32,10 @@ std::string native(std::string path)
     return path;
 }
 
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
@@ -77,13 +83,13 @@ std::string TrimLeft(const std::string& s)
 
 bool DirectoryExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(native(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

@@ -17,7 +17,10 @@ namespace quillo::script {
 
 class TScriptForm;
 
-enum class EngineRole { Normal, Debugger };
+enum class EngineRole {
+    Normal,
+    Debugger
+};
 
 // The declaration texts, in registration order.
 std::span<const char* const> CatalogueDeclarations();

@@ -19,10 +19,13 @@ RunWatchdog::RunWatchdog(TScriptForm& host, int seconds, std::function<void()> o
         m_fired = true;
         host.PSScript.Stop();
         host.ScriptDebugger.Stop();
-        QMetaObject::invokeMethod(qApp, [onTimeout] {
-            EndScriptWaits();
-            onTimeout();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [onTimeout] {
+                EndScriptWaits();
+                onTimeout();
+            },
+            Qt::QueuedConnection);
     });
 }
 

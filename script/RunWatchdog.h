@@ -29,7 +29,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;
-    std::atomic<bool> m_fired{false};
+    std::atomic<bool> m_fired {false};
     std::thread m_thread;
 };
 

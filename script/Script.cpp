@@ -37,8 +37,14 @@ namespace {
 
 TScriptForm* g_scriptForm = nullptr;
 
-std::string toScript(const QString& s) { return s.toUtf8().toStdString(); }
-QString fromScript(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string toScript(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+QString fromScript(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // The address's file-name part: the text after its last "\" or ":", and for a
 // local file (the function page's links) also after its last "/".
@@ -241,7 +247,10 @@ void TScriptForm::trace(const QString& line)
     emit traced(line);
 }
 
-void TScriptForm::clearOutput() { Memo2->clear(); }
+void TScriptForm::clearOutput()
+{
+    Memo2->clear();
+}
 
 void TScriptForm::placeCaret(int charPos)
 {
@@ -329,8 +338,8 @@ bool TScriptForm::ExecuteScript()
     if (e.procNo < 0)
         trace(fromScript(e.text));
     else
-        trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.')
-              + QString::number(e.bytecodePos));
+        trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.') +
+              QString::number(e.bytecodePos));
     return false;
 }
 
@@ -452,7 +461,10 @@ browser::PageDriver* TScriptForm::navigationPage()
     return m_state.ExecuteBrowser == ebExternal ? m_externalBrowser.data() : m_scriptBrowser.data();
 }
 
-pascal::Engine& TScriptForm::engine() { return m_currentEngine ? *m_currentEngine : PSScript; }
+pascal::Engine& TScriptForm::engine()
+{
+    return m_currentEngine ? *m_currentEngine : PSScript;
+}
 
 void TScriptForm::EndScript()
 {
@@ -538,8 +550,8 @@ void TScriptForm::OpenInExternalBrowser(const QString& address)
             clock.start();
             while (clock.elapsed() < browser::kDefaultWaitMs) {
                 const browser::AgentReply ping = browser::callAgentAndWait(*page, {{"op", "ping"}}, 2000);
-                if (ping.ok && (url == QUrl(QStringLiteral("about:blank"))
-                                || ping.result.value("url").toString() != QLatin1String("about:blank")))
+                if (ping.ok && (url == QUrl(QStringLiteral("about:blank")) ||
+                                ping.result.value("url").toString() != QLatin1String("about:blank")))
                     break;
                 browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
             }
@@ -596,10 +608,9 @@ void TScriptForm::setScriptBrowser(browser::PageDriver* page)
     disconnect(m_scriptBrowserFailures);
     m_scriptBrowser = page;
     if (page)
-        m_scriptBrowserFailures = connect(page, &browser::PageDriver::loadFailed, this,
-                                          [this](const QUrl& url, const QString& reason) {
-                                              emit pageNotLoaded(url.toString(), reason);
-                                          });
+        m_scriptBrowserFailures =
+            connect(page, &browser::PageDriver::loadFailed, this,
+                    [this](const QUrl& url, const QString& reason) { emit pageNotLoaded(url.toString(), reason); });
 }
 
 void TScriptForm::connectExternalEvents(browser::PageDriver* page)
@@ -608,13 +619,12 @@ void TScriptForm::connectExternalEvents(browser::PageDriver* page)
         disconnect(c);
     m_eventConnections.clear();
     m_eventsSource = page;
-    m_eventConnections.append(connect(page, &browser::PageDriver::documentComplete, this,
-                                      [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); },
-                                      Qt::QueuedConnection));
-    m_eventConnections.append(connect(page, &browser::PageDriver::loadFailed, this,
-                                      [this](const QUrl& url, const QString& reason) {
-                                          emit pageNotLoaded(url.toString(), reason);
-                                      }));
+    m_eventConnections.append(connect(
+        page, &browser::PageDriver::documentComplete, this,
+        [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); }, Qt::QueuedConnection));
+    m_eventConnections.append(
+        connect(page, &browser::PageDriver::loadFailed, this,
+                [this](const QUrl& url, const QString& reason) { emit pageNotLoaded(url.toString(), reason); }));
     m_eventConnections.append(connect(page, &browser::PageDriver::quit, this, [this] {
         if (m_externalBrowser)
             m_externalBrowser->hideBar(QLatin1String(kPluginBarId));
@@ -632,7 +642,10 @@ bool TScriptForm::event(QEvent* e)
     return QWidget::event(e);
 }
 
-TScriptForm* ScriptFormIfCreated() { return g_scriptForm; }
+TScriptForm* ScriptFormIfCreated()
+{
+    return g_scriptForm;
+}
 
 TScriptForm& ScriptForm()
 {

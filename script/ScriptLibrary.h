@@ -22,7 +22,10 @@ class PageDriver;
 
 namespace quillo::script {
 
-enum ExecuteBrowserKind { ebEmbedded = 0, ebExternal = 1 };
+enum ExecuteBrowserKind {
+    ebEmbedded = 0,
+    ebExternal = 1
+};
 
 // State the functions share, one per process (owned by the host).
 struct HostState {
@@ -70,11 +73,11 @@ struct LibraryEntry {
 };
 
 // The groups, each defined in its own file.
-std::span<const LibraryEntry> HostFunctions();      // navigation, script end, binding (Host*.cpp)
-std::span<const LibraryEntry> FormFunctions();      // filling and clicking (FormFunctions.cpp)
-std::span<const LibraryEntry> PageReadFunctions();  // links, tables, downloads, page (PageReadFunctions.cpp)
-std::span<const LibraryEntry> SystemFunctions();    // dialogs, parameters, files, waiting (SystemFunctions.cpp)
-std::span<const LibraryEntry> KeyboardFunctions();  // keys and windows (KeyboardFunctions.cpp)
+std::span<const LibraryEntry> HostFunctions();     // navigation, script end, binding (Host*.cpp)
+std::span<const LibraryEntry> FormFunctions();     // filling and clicking (FormFunctions.cpp)
+std::span<const LibraryEntry> PageReadFunctions(); // links, tables, downloads, page (PageReadFunctions.cpp)
+std::span<const LibraryEntry> SystemFunctions();   // dialogs, parameters, files, waiting (SystemFunctions.cpp)
+std::span<const LibraryEntry> KeyboardFunctions(); // keys and windows (KeyboardFunctions.cpp)
 
 // Events posted to the host object whose type is one of these are handed to
 // the owning group by the host: the keyboard group takes the type 5122.

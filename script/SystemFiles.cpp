@@ -40,8 +40,7 @@ bool TextAppendToFile(const std::string& fileName, const std::string& text)
     return !fileName.empty() && writeLine(fileName, "ab", text);
 }
 
-bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text,
-                   double now)
+bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text, double now)
 {
     const bool blank = dateTimeFormat.find_first_not_of(" \t\r\n") == std::string::npos;
     const std::string line = blank ? text : pascal::rtl::FormatDateTime(dateTimeFormat, now) + " " + text;
@@ -86,8 +85,14 @@ void ScriptTextFile::open(const std::string& fileName, const char* mode, bool fo
     writing_ = forWriting;
 }
 
-void ScriptTextFile::Rewrite(const std::string& fileName) { open(fileName, "wb", true); }
-void ScriptTextFile::Reset(const std::string& fileName) { open(fileName, "rb", false); }
+void ScriptTextFile::Rewrite(const std::string& fileName)
+{
+    open(fileName, "wb", true);
+}
+void ScriptTextFile::Reset(const std::string& fileName)
+{
+    open(fileName, "rb", false);
+}
 
 void ScriptTextFile::Writefl(const std::string& line)
 {

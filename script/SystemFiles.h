@@ -22,8 +22,7 @@ bool TextAppendToFile(const std::string& fileName, const std::string& text);
 // Appends one log line: the time formatted with dateTimeFormat (date-time
 // format codes such as yyyy-mm-dd hh:nn:ss), a blank and the text; only the text
 // when the format is blank. False when the file cannot be written.
-bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text,
-                   double now);
+bool AppendLogLine(const std::string& fileName, const std::string& dateTimeFormat, const std::string& text, double now);
 // Deletes the file when it exists.
 void DeleteFile(const std::string& fileName);
 
@@ -35,10 +34,10 @@ int64_t SleepTicks(int64_t ms);
 class ScriptTextFile {
 public:
     ~ScriptTextFile();
-    void Rewrite(const std::string& fileName);  // create or truncate, for writing
-    void Reset(const std::string& fileName);    // open for reading
+    void Rewrite(const std::string& fileName); // create or truncate, for writing
+    void Reset(const std::string& fileName);   // open for reading
     void Writefl(const std::string& line);
-    std::string Readfl();                       // the next line; "" at the end
+    std::string Readfl(); // the next line; "" at the end
     bool EndOfFile();
     void CloseFile();
 

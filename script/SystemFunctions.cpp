@@ -31,14 +31,26 @@ using pascal::NativeCall;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+std::string ss(const QString& s)
+{
+    return s.toStdString();
+}
 
 // ---- Dialogs and the output pane ----
 
-void ShowMessageFn(HostContext&, NativeCall& c) { prompts().showMessage(qs(c.str(0))); }
+void ShowMessageFn(HostContext&, NativeCall& c)
+{
+    prompts().showMessage(qs(c.str(0)));
+}
 
-void WritelnFn(HostContext& host, NativeCall& c) { host.trace(qs(c.str(0))); }
+void WritelnFn(HostContext& host, NativeCall& c)
+{
+    host.trace(qs(c.str(0)));
+}
 
 void ReadlnFn(HostContext&, NativeCall& c)
 {
@@ -48,9 +60,18 @@ void ReadlnFn(HostContext&, NativeCall& c)
 
 // ---- Parameters ----
 
-void GetParamFn(HostContext&, NativeCall& c) { c.returnStr(ss(ReadParameter(qs(c.str(0))))); }
-void SetParamFn(HostContext&, NativeCall& c) { WriteParameter(qs(c.str(0)), qs(c.str(1))); }
-void DelParamFn(HostContext&, NativeCall& c) { DeleteParameter(qs(c.str(0))); }
+void GetParamFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(ss(ReadParameter(qs(c.str(0)))));
+}
+void SetParamFn(HostContext&, NativeCall& c)
+{
+    WriteParameter(qs(c.str(0)), qs(c.str(1)));
+}
+void DelParamFn(HostContext&, NativeCall& c)
+{
+    DeleteParameter(qs(c.str(0)));
+}
 
 void GetArrayParamFn(HostContext&, NativeCall& c)
 {
@@ -67,16 +88,43 @@ void WriteToLogFn(HostContext&, NativeCall& c)
         prompts().showMessage(QStringLiteral("Error in writing to file ") + qs(file));
 }
 
-void TextSaveToFileFn(HostContext&, NativeCall& c) { c.returnBoolean(TextSaveToFile(c.str(0), c.str(1))); }
-void TextAppendToFileFn(HostContext&, NativeCall& c) { c.returnBoolean(TextAppendToFile(c.str(0), c.str(1))); }
-void DeleteFileFn(HostContext&, NativeCall& c) { DeleteFile(c.str(0)); }
+void TextSaveToFileFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(TextSaveToFile(c.str(0), c.str(1)));
+}
+void TextAppendToFileFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(TextAppendToFile(c.str(0), c.str(1)));
+}
+void DeleteFileFn(HostContext&, NativeCall& c)
+{
+    DeleteFile(c.str(0));
+}
 
-void RewriteFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Rewrite(c.str(0)); }
-void ResetFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Reset(c.str(0)); }
-void WriteflFn(HostContext&, NativeCall& c) { ScriptTextFile::shared().Writefl(c.str(0)); }
-void ReadflFn(HostContext&, NativeCall& c) { c.setStr(0, ScriptTextFile::shared().Readfl()); }
-void EndOfFileFn(HostContext&, NativeCall& c) { c.returnBoolean(ScriptTextFile::shared().EndOfFile()); }
-void CloseFileFn(HostContext&, NativeCall&) { ScriptTextFile::shared().CloseFile(); }
+void RewriteFn(HostContext&, NativeCall& c)
+{
+    ScriptTextFile::shared().Rewrite(c.str(0));
+}
+void ResetFn(HostContext&, NativeCall& c)
+{
+    ScriptTextFile::shared().Reset(c.str(0));
+}
+void WriteflFn(HostContext&, NativeCall& c)
+{
+    ScriptTextFile::shared().Writefl(c.str(0));
+}
+void ReadflFn(HostContext&, NativeCall& c)
+{
+    c.setStr(0, ScriptTextFile::shared().Readfl());
+}
+void EndOfFileFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(ScriptTextFile::shared().EndOfFile());
+}
+void CloseFileFn(HostContext&, NativeCall&)
+{
+    ScriptTextFile::shared().CloseFile();
+}
 
 // ---- Waiting ----
 
@@ -120,7 +168,7 @@ void SleepFn(HostContext&, NativeCall& c)
         timer.start(int(std::min<qint64>(left, INT_MAX)));
         wait.loop.exec();
         if (timer.isActive())
-            break;  // the loop was ended from outside: a stop, or the application quits
+            break; // the loop was ended from outside: a stop, or the application quits
     }
     waits.erase(std::find(waits.begin(), waits.end(), &wait));
 }
@@ -244,21 +292,66 @@ void InlineGetStrFn(HostContext& host, NativeCall& c)
 
 // ---- Run-time wrappers ----
 
-void PosExFn(HostContext&, NativeCall& c) { c.returnInteger(pascalfunc::PosEx(c.str(0), c.str(1), c.integer(2))); }
-void MidStrFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::MidStr(c.str(0), c.integer(1), c.integer(2))); }
-void RightStrFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::RightStr(c.str(0), c.integer(1))); }
-void TrimRightFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::TrimRight(c.str(0))); }
-void TrimLeftFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::TrimLeft(c.str(0))); }
-void DirectoryExistsFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::DirectoryExists(c.str(0))); }
-void FileExistsFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::FileExists(c.str(0))); }
-void GetCurrentDirFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::GetCurrentDir()); }
-void SetCurrentDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::SetCurrentDir(c.str(0))); }
-void CreateDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::CreateDir(c.str(0))); }
-void RemoveDirFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::RemoveDir(c.str(0))); }
-void ForceDirectoriesFn(HostContext&, NativeCall& c) { c.returnBoolean(pascalfunc::ForceDirectories(c.str(0))); }
-void ExtractFileDirFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFileDir(c.str(0))); }
-void ExtractFilePathFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFilePath(c.str(0))); }
-void ExtractFileNameFn(HostContext&, NativeCall& c) { c.returnStr(pascalfunc::ExtractFileName(c.str(0))); }
+void PosExFn(HostContext&, NativeCall& c)
+{
+    c.returnInteger(pascalfunc::PosEx(c.str(0), c.str(1), c.integer(2)));
+}
+void MidStrFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::MidStr(c.str(0), c.integer(1), c.integer(2)));
+}
+void RightStrFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::RightStr(c.str(0), c.integer(1)));
+}
+void TrimRightFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::TrimRight(c.str(0)));
+}
+void TrimLeftFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::TrimLeft(c.str(0)));
+}
+void DirectoryExistsFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::DirectoryExists(c.str(0)));
+}
+void FileExistsFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::FileExists(c.str(0)));
+}
+void GetCurrentDirFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::GetCurrentDir());
+}
+void SetCurrentDirFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::SetCurrentDir(c.str(0)));
+}
+void CreateDirFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::CreateDir(c.str(0)));
+}
+void RemoveDirFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::RemoveDir(c.str(0)));
+}
+void ForceDirectoriesFn(HostContext&, NativeCall& c)
+{
+    c.returnBoolean(pascalfunc::ForceDirectories(c.str(0)));
+}
+void ExtractFileDirFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::ExtractFileDir(c.str(0)));
+}
+void ExtractFilePathFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::ExtractFilePath(c.str(0)));
+}
+void ExtractFileNameFn(HostContext&, NativeCall& c)
+{
+    c.returnStr(pascalfunc::ExtractFileName(c.str(0)));
+}
 
 // The folder dialog: Directory preselected when it names a folder (it is
 // emptied otherwise), else Root, else the desktop.
@@ -342,12 +435,15 @@ QString TemporaryScriptDir(const QString& programDir)
     const QFileInfo info(programDir);
     if (!programDir.isEmpty() && info.isDir() && info.isWritable())
         return programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/');
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                        + QStringLiteral("/quillo/");
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quillo/");
     QDir().mkpath(dir);
     return dir;
 }
 
-std::span<const LibraryEntry> SystemFunctions() { return kEntries; }
+std::span<const LibraryEntry> SystemFunctions()
+{
+    return kEntries;
+}
 
 } // namespace quillo::script

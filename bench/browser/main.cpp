@@ -33,7 +33,7 @@ constexpr int kLoads = 50;
 constexpr int kBatches = 5;
 
 // Milliseconds per run of the step: the median of the batch means, after a warm-up run.
-double perRun(int runs, const std::function<bool()> &step)
+double perRun(int runs, const std::function<bool()>& step)
 {
     if (!step())
         qFatal("benchmark step failed");
@@ -50,11 +50,11 @@ double perRun(int runs, const std::function<bool()> &step)
     return means[means.size() / 2];
 }
 
-bool loadPage(PageDriver &driver, const QUrl &url)
+bool loadPage(PageDriver& driver, const QUrl& url)
 {
-    auto done = await<bool>([&](std::function<void(const bool &)> finish) {
-        auto *guard = new QObject(&driver);
-        QObject::connect(&driver, &PageDriver::documentComplete, guard, [guard, finish](const QUrl &, bool top) {
+    auto done = await<bool>([&](std::function<void(const bool&)> finish) {
+        auto* guard = new QObject(&driver);
+        QObject::connect(&driver, &PageDriver::documentComplete, guard, [guard, finish](const QUrl&, bool top) {
             if (top) {
                 guard->deleteLater();
                 finish(true);
@@ -65,7 +65,7 @@ bool loadPage(PageDriver &driver, const QUrl &url)
     return done.has_value();
 }
 
-bool agentCall(PageDriver &driver)
+bool agentCall(PageDriver& driver)
 {
     ElementQuery q;
     q.tags = {"INPUT"};
@@ -74,10 +74,10 @@ bool agentCall(PageDriver &driver)
     return callAgentAndWait(driver, PageAgent::toJson(q)).ok;
 }
 
-bool fetchPlain(QNetworkAccessManager &network, const QUrl &url)
+bool fetchPlain(QNetworkAccessManager& network, const QUrl& url)
 {
-    QNetworkReply *reply = network.get(QNetworkRequest(url));
-    auto done = await<bool>([&](std::function<void(const bool &)> finish) {
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    auto done = await<bool>([&](std::function<void(const bool&)> finish) {
         QObject::connect(reply, &QNetworkReply::finished, [finish] { finish(true); });
     });
     const bool ok = done && reply->error() == QNetworkReply::NoError;
@@ -91,8 +91,7 @@ struct Figures {
     double load = 0;
 };
 
-Figures measure(PageDriver &driver, const quillo::testsite::TestSite &site,
-                const std::function<bool()> &bareEval)
+Figures measure(PageDriver& driver, const quillo::testsite::TestSite& site, const std::function<bool()>& bareEval)
 {
     Figures f;
     const QUrl form = site.url("/pages/form.html");
@@ -108,7 +107,7 @@ Figures measure(PageDriver &driver, const quillo::testsite::TestSite &site,
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -124,10 +123,11 @@ int main(int argc, char *argv[])
     embedded.view()->resize(1024, 768);
     embedded.view()->show();
     const Figures e = measure(embedded, site, [&] {
-        return await<bool>([&](std::function<void(const bool &)> done) {
-            embedded.page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                                           [done](const QVariant &) { done(true); });
-        }).has_value();
+        return await<bool>([&](std::function<void(const bool&)> done) {
+                   embedded.page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                                                  [done](const QVariant&) { done(true); });
+               })
+            .has_value();
     });
 
     QTemporaryDir profile;
@@ -139,18 +139,19 @@ int main(int argc, char *argv[])
     auto browser = DevToolsBrowser::launch(config, &error);
     if (!browser)
         qFatal("cannot start the stand-alone browser: %s", qPrintable(error));
-    DevToolsDriver *devtools = browser->attach(browser->pageTargets().value(0).id, &error);
+    DevToolsDriver* devtools = browser->attach(browser->pageTargets().value(0).id, &error);
     if (!devtools)
         qFatal("cannot attach: %s", qPrintable(error));
     const Figures d = measure(*devtools, site, [&] {
         QString err;
-        browser->connection()->call(QStringLiteral("Runtime.evaluate"), {{"expression", "1"}}, devtools->sessionId(), &err);
+        browser->connection()->call(QStringLiteral("Runtime.evaluate"), {{"expression", "1"}}, devtools->sessionId(),
+                                    &err);
         return err.isEmpty();
     });
     browser->close();
 
-    std::printf("browser benchmark: %d agent calls, %d page loads per driver; medians of %d batches\n\n",
-                kAgentCalls, kLoads, kBatches);
+    std::printf("browser benchmark: %d agent calls, %d page loads per driver; medians of %d batches\n\n", kAgentCalls,
+                kLoads, kBatches);
     std::printf("%-34s %12s %12s\n", "", "embedded", "devtools");
     std::printf("%-34s %9.3f ms %9.3f ms\n", "agent call (find by name, read)", e.agent, d.agent);
     std::printf("%-34s %9.3f ms %9.3f ms\n", "reference: bare evaluation", e.bareEval, d.bareEval);

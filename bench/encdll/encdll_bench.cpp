@@ -11,7 +11,9 @@
 
 namespace {
 
-struct Record { std::string name, value, type; };
+struct Record {
+    std::string name, value, type;
+};
 
 double listSeconds(const std::vector<Record>& records, const std::string& owner)
 {

@@ -57,13 +57,16 @@ bool startsWithNoCase(std::string_view s, size_t at, std::string_view prefix)
     return true;
 }
 
-char upcase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upcase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // The FormatDateTime engine: one pass over the format, nested at most one
 // level for the tokens that expand to another format (c, t, tt, ddddd, ...).
 class DateFormatter {
 public:
-    DateFormatter(TDateTime dt, const FormatSettings& fs) : fs_(fs), p_(decode(dt)) {}
+    DateFormatter(TDateTime dt, const FormatSettings& fs) : fs_(fs), p_(decode(dt)) { }
 
     std::string run(std::string_view format)
     {
@@ -88,9 +91,8 @@ private:
                 ++i;
                 while (i < f.size() && f[i] != c)
                     ++i;
-            } else if ((c == 'a' || c == 'A')
-                       && (startsWithNoCase(f, i, "A/P") || startsWithNoCase(f, i, "AMPM")
-                           || startsWithNoCase(f, i, "AM/PM"))) {
+            } else if ((c == 'a' || c == 'A') && (startsWithNoCase(f, i, "A/P") || startsWithNoCase(f, i, "AMPM") ||
+                                                  startsWithNoCase(f, i, "AM/PM"))) {
                 return true;
             }
         }
@@ -131,10 +133,23 @@ private:
                     throw RtlError("Illegal character in format string");
                 }
                 break;
-            case '/': out_ += fs_.dateSeparator; break;
-            case ':': out_ += fs_.timeSeparator; break;
-            case ' ': case 'C': case 'D': case 'H': case 'M': case 'N':
-            case 'S': case 'T': case 'Y': case 'Z': case 'F': {
+            case '/':
+                out_ += fs_.dateSeparator;
+                break;
+            case ':':
+                out_ += fs_.timeSeparator;
+                break;
+            case ' ':
+            case 'C':
+            case 'D':
+            case 'H':
+            case 'M':
+            case 'N':
+            case 'S':
+            case 'T':
+            case 'Y':
+            case 'Z':
+            case 'F': {
                 size_t end = cur + 1;
                 while (end < f.size() && upcase(f[end]) == token)
                     ++end;
@@ -151,8 +166,7 @@ private:
         }
     }
 
-    void field(char token, int count, std::string_view text, int nesting, bool timeFlag, bool clock12,
-               char lastToken)
+    void field(char token, int count, std::string_view text, int nesting, bool timeFlag, bool clock12, char lastToken)
     {
         switch (token) {
         case ' ':
@@ -176,12 +190,24 @@ private:
             break;
         case 'D':
             switch (count) {
-            case 1: number(p_.day, 0); break;
-            case 2: number(p_.day, 2); break;
-            case 3: out_ += fs_.shortDayNames[static_cast<size_t>(p_.dayOfWeek - 1)]; break;
-            case 4: out_ += fs_.longDayNames[static_cast<size_t>(p_.dayOfWeek - 1)]; break;
-            case 5: store(fs_.shortDateFormat, nesting + 1, false); break;
-            default: store(fs_.longDateFormat, nesting + 1, false); break;
+            case 1:
+                number(p_.day, 0);
+                break;
+            case 2:
+                number(p_.day, 2);
+                break;
+            case 3:
+                out_ += fs_.shortDayNames[static_cast<size_t>(p_.dayOfWeek - 1)];
+                break;
+            case 4:
+                out_ += fs_.longDayNames[static_cast<size_t>(p_.dayOfWeek - 1)];
+                break;
+            case 5:
+                store(fs_.shortDateFormat, nesting + 1, false);
+                break;
+            default:
+                store(fs_.longDateFormat, nesting + 1, false);
+                break;
             }
             break;
         case 'H': {
@@ -194,9 +220,15 @@ private:
             number(h, count == 1 ? 0 : 2);
             break;
         }
-        case 'N': number(p_.minute, count == 1 ? 0 : 2); break;
-        case 'S': number(p_.second, count == 1 ? 0 : 2); break;
-        case 'Z': number(p_.msec, count == 1 ? 0 : 3); break;
+        case 'N':
+            number(p_.minute, count == 1 ? 0 : 2);
+            break;
+        case 'S':
+            number(p_.second, count == 1 ? 0 : 2);
+            break;
+        case 'Z':
+            number(p_.msec, count == 1 ? 0 : 3);
+            break;
         case 'T':
             store(count == 1 ? fs_.shortTimeFormat : fs_.longTimeFormat, nesting + 1, true);
             break;
@@ -225,7 +257,7 @@ private:
 int currentYearAndMonth(int& month)
 {
     const std::time_t t = std::time(nullptr);
-    std::tm tm{};
+    std::tm tm {};
     localtime_r(&t, &tm);
     month = tm.tm_mon + 1;
     return tm.tm_year + 1900;
@@ -296,8 +328,9 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     TDateTime dt = 0;
     if (!TryEncodeDate(year, month, day, dt)) {
-        throw RtlError(std::to_string(static_cast<uint16_t>(year)) + "-" + std::to_string(static_cast<uint16_t>(month))
-                       + "-" + std::to_string(static_cast<uint16_t>(day)) + " is not a valid date specification");
+        throw RtlError(std::to_string(static_cast<uint16_t>(year)) + "-" +
+                       std::to_string(static_cast<uint16_t>(month)) + "-" + std::to_string(static_cast<uint16_t>(day)) +
+                       " is not a valid date specification");
     }
     return dt;
 }
@@ -318,9 +351,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
     TDateTime dt = 0;
     if (!TryEncodeTime(hour, minute, second, msec, dt)) {
-        throw RtlError(std::to_string(static_cast<uint16_t>(hour)) + ":" + std::to_string(static_cast<uint16_t>(minute))
-                       + ":" + std::to_string(static_cast<uint16_t>(second)) + "."
-                       + std::to_string(static_cast<uint16_t>(msec)) + " is not a valid time specification");
+        throw RtlError(std::to_string(static_cast<uint16_t>(hour)) + ":" +
+                       std::to_string(static_cast<uint16_t>(minute)) + ":" +
+                       std::to_string(static_cast<uint16_t>(second)) + "." +
+                       std::to_string(static_cast<uint16_t>(msec)) + " is not a valid time specification");
     }
     return dt;
 }
@@ -407,7 +441,7 @@ TDateTime Now()
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
+    std::tm tm {};
     localtime_r(&t, &tm);
     const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     TDateTime date = 0;
@@ -459,10 +493,20 @@ TDateTime StrToDate(std::string_view text, const FormatSettings& fs)
     int yp = 0, mp = 0, dp = 0, which = 0;
     for (size_t i = 0; i < fs.shortDateFormat.size() && which < 3; ++i) {
         switch (upcase(fs.shortDateFormat[i])) {
-        case 'Y': if (yp == 0) yp = ++which; break;
-        case 'M': if (mp == 0) mp = ++which; break;
-        case 'D': if (dp == 0) dp = ++which; break;
-        default: break;
+        case 'Y':
+            if (yp == 0)
+                yp = ++which;
+            break;
+        case 'M':
+            if (mp == 0)
+                mp = ++which;
+            break;
+        case 'D':
+            if (dp == 0)
+                dp = ++which;
+            break;
+        default:
+            break;
         }
     }
 
@@ -536,7 +580,11 @@ TDateTime StrToTime(std::string_view s, const FormatSettings& fs)
     const std::string invalid = quoted(s, " is not a valid time");
     const char separator = fs.timeSeparator;
     const char decimal = fs.decimalSeparator;
-    enum { None, Am, Pm } ampm = None;
+    enum {
+        None,
+        Am,
+        Pm
+    } ampm = None;
     int values[4] = {0, 0, 0, 0};
     int index = 0;
     bool msecPending = false;
@@ -585,8 +633,8 @@ TDateTime StrToTime(std::string_view s, const FormatSettings& fs)
             if (ampm != None || digitPending)
                 throw RtlError(invalid);
             const size_t start = cur;
-            while (cur + 1 < len && s[cur + 1] != separator && s[cur + 1] != ' ' && s[cur + 1] != decimal
-                   && !isDigit(s[cur + 1]))
+            while (cur + 1 < len && s[cur + 1] != separator && s[cur + 1] != ' ' && s[cur + 1] != decimal &&
+                   !isDigit(s[cur + 1]))
                 ++cur;
             const std::string_view word = s.substr(start, cur + 1 - start);
             auto same = [](std::string_view a, std::string_view b) {
@@ -597,11 +645,16 @@ TDateTime StrToTime(std::string_view s, const FormatSettings& fs)
                         return false;
                 return true;
             };
-            if (same(word, fs.timeAMString)) ampm = Am;
-            else if (same(word, fs.timePMString)) ampm = Pm;
-            else if (same(word, "AM")) ampm = Am;
-            else if (same(word, "PM")) ampm = Pm;
-            else throw RtlError(invalid);
+            if (same(word, fs.timeAMString))
+                ampm = Am;
+            else if (same(word, fs.timePMString))
+                ampm = Pm;
+            else if (same(word, "AM"))
+                ampm = Am;
+            else if (same(word, "PM"))
+                ampm = Pm;
+            else
+                throw RtlError(invalid);
             if (index == 0) {
                 digitPending = true;
             } else {

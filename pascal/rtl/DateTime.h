@@ -26,13 +26,13 @@ struct FormatSettings {
     std::string longTimeFormat = "hh:nn:ss";
     std::string timeAMString = "AM";
     std::string timePMString = "PM";
-    std::array<std::string, 12> shortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::array<std::string, 12> longMonthNames{"January", "February", "March", "April", "May", "June",
-                                               "July", "August", "September", "October", "November", "December"};
-    std::array<std::string, 7> shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::array<std::string, 7> longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday",
-                                            "Thursday", "Friday", "Saturday"};
+    std::array<std::string, 12> shortMonthNames {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::array<std::string, 12> longMonthNames {"January", "February", "March",     "April",   "May",      "June",
+                                                "July",    "August",   "September", "October", "November", "December"};
+    std::array<std::string, 7> shortDayNames {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::array<std::string, 7> longDayNames {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                             "Thursday", "Friday", "Saturday"};
     // Two-digit years fall within this many years before the current one
     // and the following century.
     int twoDigitYearCenturyWindow = 50;
@@ -62,8 +62,7 @@ TDateTime Time();
 std::string DateToStr(TDateTime dt, const FormatSettings& fs = DefaultFormatSettings());
 std::string TimeToStr(TDateTime dt, const FormatSettings& fs = DefaultFormatSettings());
 std::string DateTimeToStr(TDateTime dt, const FormatSettings& fs = DefaultFormatSettings());
-std::string FormatDateTime(std::string_view format, TDateTime dt,
-                           const FormatSettings& fs = DefaultFormatSettings());
+std::string FormatDateTime(std::string_view format, TDateTime dt, const FormatSettings& fs = DefaultFormatSettings());
 
 // Parses up to three numbers in the order of ShortDateFormat (y-m-d here);
 // a missing year is the current one, two-digit years follow the century

@@ -56,7 +56,7 @@ DecimalDigits roundKeeping(double value, int count, bool countIsDecimals, int de
         keep = keepFor(exp10);
     }
     if (keep < 0)
-        return DecimalDigits{{}, 0, r.negative};
+        return DecimalDigits {{}, 0, r.negative};
 
     auto tieOrBoundary = [&]() {
         if (digits[static_cast<size_t>(keep)] != '5')
@@ -99,7 +99,10 @@ DecimalDigits roundKeeping(double value, int count, bool countIsDecimals, int de
     return r;
 }
 
-std::string zeros(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '0') : std::string(); }
+std::string zeros(int n)
+{
+    return n > 0 ? std::string(static_cast<size_t>(n), '0') : std::string();
+}
 
 std::string exponentText(int e, int minDigits, bool plusSign)
 {
@@ -157,8 +160,8 @@ std::string FormatFloatGeneral(double value, int precision)
     } else if (n <= d.pointPos) {
         out += d.digits + zeros(d.pointPos - n);
     } else {
-        out += d.digits.substr(0, static_cast<size_t>(d.pointPos)) + "."
-            + d.digits.substr(static_cast<size_t>(d.pointPos));
+        out += d.digits.substr(0, static_cast<size_t>(d.pointPos)) + "." +
+               d.digits.substr(static_cast<size_t>(d.pointPos));
     }
     return out;
 }
@@ -201,13 +204,13 @@ std::string FormatFloatFixed(double value, int decimals, char thousandSep)
     else
         intPart = d.digits + zeros(d.pointPos - n);
 
-    const size_t plainLength = (negative ? 1 : 0) + intPart.size()
-        + (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
+    const size_t plainLength =
+        (negative ? 1 : 0) + intPart.size() + (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
     if (plainLength > 255) {
         const DecimalDigits s = RoundSignificant(value, 2);
         std::string digits = s.digits + zeros(2 - static_cast<int>(s.digits.size()));
-        return std::string(negative ? "-" : "") + digits[0] + "." + digits[1] + "E"
-            + exponentText(s.pointPos - 1, 4, true);
+        return std::string(negative ? "-" : "") + digits[0] + "." + digits[1] + "E" +
+               exponentText(s.pointPos - 1, 4, true);
     }
 
     std::string frac;

@@ -20,7 +20,7 @@ constexpr int maxWidth = 65535;
 
 class Formatter {
 public:
-    Formatter(const std::string& fmt, const std::vector<FormatArg>& args) : fmt_(fmt), args_(args) {}
+    Formatter(const std::string& fmt, const std::vector<FormatArg>& args) : fmt_(fmt), args_(args) { }
 
     std::string run()
     {
@@ -41,14 +41,8 @@ public:
     }
 
 private:
-    [[noreturn]] void invalidFormat() const
-    {
-        throw RtlError("Invalid format specifier : \"" + fmt_ + "\"");
-    }
-    [[noreturn]] void invalidArg() const
-    {
-        throw RtlError("Invalid argument index in format \"" + fmt_ + "\"");
-    }
+    [[noreturn]] void invalidFormat() const { throw RtlError("Invalid format specifier : \"" + fmt_ + "\""); }
+    [[noreturn]] void invalidArg() const { throw RtlError("Invalid argument index in format \"" + fmt_ + "\""); }
 
     char at(size_t i) const { return i < fmt_.size() ? fmt_[i] : '\0'; }
 
@@ -72,7 +66,7 @@ private:
         if (pos_ == start)
             return std::nullopt;
         if (pos_ - start > 9)
-            return int64_t{maxWidth} + 1;
+            return int64_t {maxWidth} + 1;
         return std::atoll(fmt_.substr(start, pos_ - start).c_str());
     }
 
@@ -124,17 +118,43 @@ private:
         const char conv = at(pos_);
         std::string text;
         switch (conv) {
-        case 'd': case 'D': text = decimal(takeArg(index), prec, false); break;
-        case 'u': case 'U': text = decimal(takeArg(index), prec, true); break;
-        case 'x': case 'X': text = hex(takeArg(index), prec); break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-        case 'n': case 'N': case 'm': case 'M':
+        case 'd':
+        case 'D':
+            text = decimal(takeArg(index), prec, false);
+            break;
+        case 'u':
+        case 'U':
+            text = decimal(takeArg(index), prec, true);
+            break;
+        case 'x':
+        case 'X':
+            text = hex(takeArg(index), prec);
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'n':
+        case 'N':
+        case 'm':
+        case 'M':
             text = real(takeArg(index), conv, prec);
             break;
-        case 's': case 'S': text = str(takeArg(index), prec); break;
-        case 'p': case 'P': text = pointer(takeArg(index)); break;
-        case '%': text = "%"; break;
-        default: invalidFormat();
+        case 's':
+        case 'S':
+            text = str(takeArg(index), prec);
+            break;
+        case 'p':
+        case 'P':
+            text = pointer(takeArg(index));
+            break;
+        case '%':
+            text = "%";
+            break;
+        default:
+            invalidFormat();
         }
         if (width > static_cast<int>(text.size())) {
             const std::string pad(static_cast<size_t>(width) - text.size(), ' ');
@@ -175,17 +195,21 @@ private:
             invalidArg();
         const double v = a.r;
         switch (conv) {
-        case 'e': case 'E': {
+        case 'e':
+        case 'E': {
             int p = prec < 0 || prec > maxFloatDigits ? maxFloatDigits : prec;
             return FormatFloatExponent(v, p < 2 ? 2 : p, 3);
         }
-        case 'g': case 'G': {
+        case 'g':
+        case 'G': {
             int p = prec < 0 || prec > maxFloatDigits ? maxFloatDigits : prec;
             return FormatFloatGeneral(v, p < 2 ? 2 : p);
         }
-        case 'f': case 'F':
+        case 'f':
+        case 'F':
             return FormatFloatFixed(v, decimalsFor(prec));
-        case 'n': case 'N':
+        case 'n':
+        case 'N':
             return FormatFloatFixed(v, decimalsFor(prec), ',');
         default: {
             const std::string text = FormatFloatFixed(v, decimalsFor(prec), ',');

@@ -11,12 +11,21 @@ namespace pascal::rtl {
 
 // One element of an "array of const".
 struct FormatArg {
-    enum class Kind { Integer, Int64, Real, Currency, String, Char, Boolean, Pointer };
+    enum class Kind {
+        Integer,
+        Int64,
+        Real,
+        Currency,
+        String,
+        Char,
+        Boolean,
+        Pointer
+    };
 
     Kind kind = Kind::Integer;
-    int64_t i = 0;    // Integer, Int64, Char (byte), Boolean (0/1), Pointer (address)
-    double r = 0.0;   // Real, Currency
-    std::string s;    // String
+    int64_t i = 0;  // Integer, Int64, Char (byte), Boolean (0/1), Pointer (address)
+    double r = 0.0; // Real, Currency
+    std::string s;  // String
 
     static FormatArg integer(int32_t v) { return {Kind::Integer, v, 0.0, {}}; }
     static FormatArg int64(int64_t v) { return {Kind::Int64, v, 0.0, {}}; }

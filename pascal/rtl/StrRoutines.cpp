@@ -12,12 +12,17 @@ namespace pascal::rtl {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Byte-wise comparison; prefixes compare by length sign, as Free Pascal does.
-template <typename Map>
-int compareMapped(std::string_view a, std::string_view b, Map map)
+template <typename Map> int compareMapped(std::string_view a, std::string_view b, Map map)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -37,29 +42,42 @@ unsigned mapTwoByte(unsigned cp, bool toUpper)
 {
     auto inRange = [cp](unsigned lo, unsigned hi) { return cp >= lo && cp <= hi; };
     if (toUpper) {
-        if (inRange(0xE0, 0xFE) && cp != 0xF7) return cp - 0x20;          // Latin-1
-        if (cp == 0xFF) return 0x178;
+        if (inRange(0xE0, 0xFE) && cp != 0xF7)
+            return cp - 0x20; // Latin-1
+        if (cp == 0xFF)
+            return 0x178;
         if (inRange(0x100, 0x17F) && cp != 0x131 && cp != 0x138 && cp != 0x149 && cp != 0x17F) {
             const bool oddPairs = inRange(0x139, 0x148) || inRange(0x179, 0x17E);
-            if (oddPairs ? (cp % 2 == 0) : (cp % 2 == 1)) return cp - 1;   // Latin Extended-A
+            if (oddPairs ? (cp % 2 == 0) : (cp % 2 == 1))
+                return cp - 1; // Latin Extended-A
             return cp;
         }
-        if (inRange(0x3B1, 0x3C9) && cp != 0x3C2) return cp - 0x20;       // Greek
-        if (cp == 0x3C2) return 0x3A3;
-        if (inRange(0x430, 0x44F)) return cp - 0x20;                       // Cyrillic
-        if (inRange(0x450, 0x45F)) return cp - 0x50;
+        if (inRange(0x3B1, 0x3C9) && cp != 0x3C2)
+            return cp - 0x20; // Greek
+        if (cp == 0x3C2)
+            return 0x3A3;
+        if (inRange(0x430, 0x44F))
+            return cp - 0x20; // Cyrillic
+        if (inRange(0x450, 0x45F))
+            return cp - 0x50;
         return cp;
     }
-    if (inRange(0xC0, 0xDE) && cp != 0xD7) return cp + 0x20;
+    if (inRange(0xC0, 0xDE) && cp != 0xD7)
+        return cp + 0x20;
     if (inRange(0x100, 0x17F) && cp != 0x130 && cp != 0x138 && cp != 0x149 && cp != 0x178 && cp != 0x17F) {
         const bool oddPairs = inRange(0x139, 0x148) || inRange(0x179, 0x17E);
-        if (oddPairs ? (cp % 2 == 1) : (cp % 2 == 0)) return cp + 1;
+        if (oddPairs ? (cp % 2 == 1) : (cp % 2 == 0))
+            return cp + 1;
         return cp;
     }
-    if (cp == 0x178) return 0xFF;
-    if (inRange(0x391, 0x3A9) && cp != 0x3A2) return cp + 0x20;
-    if (inRange(0x410, 0x42F)) return cp + 0x20;
-    if (inRange(0x400, 0x40F)) return cp + 0x50;
+    if (cp == 0x178)
+        return 0xFF;
+    if (inRange(0x391, 0x3A9) && cp != 0x3A2)
+        return cp + 0x20;
+    if (inRange(0x410, 0x42F))
+        return cp + 0x20;
+    if (inRange(0x400, 0x40F))
+        return cp + 0x50;
     return cp;
 }
 
@@ -73,8 +91,7 @@ std::string ansiCase(std::string_view s, bool toUpper)
             out += toUpper ? upper(static_cast<char>(c)) : lower(static_cast<char>(c));
             continue;
         }
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size()
-            && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
             const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
             const unsigned m = mapTwoByte(cp, toUpper);
             out += static_cast<char>(0xC0 | (m >> 6));
@@ -87,7 +104,10 @@ std::string ansiCase(std::string_view s, bool toUpper)
     return out;
 }
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 // Integer text as Free Pascal's Val reads it: leading blanks and tabs, a
 // sign, an optional base prefix ($, 0x, x, & octal, % binary), digits, and
@@ -133,10 +153,14 @@ bool parseInt(std::string_view s, ParsedInt& out)
         if (c == '\0')
             break;
         unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
         if (d >= base)
             return false;
         if (v > (std::numeric_limits<uint64_t>::max() - d) / base)
@@ -240,8 +264,14 @@ std::string LowerCase(std::string_view s)
     return out;
 }
 
-std::string AnsiUpperCase(std::string_view s) { return ansiCase(s, true); }
-std::string AnsiLowerCase(std::string_view s) { return ansiCase(s, false); }
+std::string AnsiUpperCase(std::string_view s)
+{
+    return ansiCase(s, true);
+}
+std::string AnsiLowerCase(std::string_view s)
+{
+    return ansiCase(s, false);
+}
 
 int CompareStr(std::string_view a, std::string_view b)
 {
@@ -272,8 +302,7 @@ std::string QuotedStr(std::string_view s, char quote)
     return out;
 }
 
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, unsigned flags)
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags)
 {
     if (oldPattern.empty())
         return std::string(s);
@@ -332,7 +361,7 @@ bool TryStrToInt64(std::string_view s, int64_t& out)
     if (!parseInt(s, p))
         return false;
     if (p.decimal) {
-        const uint64_t limit = p.negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+        const uint64_t limit = p.negative ? uint64_t {1} << 63 : (uint64_t {1} << 63) - 1;
         if (p.magnitude > limit)
             return false;
     }
@@ -349,7 +378,7 @@ bool TryStrToInt(std::string_view s, int32_t& out)
         return false;
     uint64_t bits;
     if (p.decimal) {
-        const uint64_t limit = p.negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+        const uint64_t limit = p.negative ? uint64_t {1} << 31 : (uint64_t {1} << 31) - 1;
         if (p.magnitude > limit)
             return false;
         bits = p.negative ? (~p.magnitude + 1) : p.magnitude;
@@ -458,8 +487,8 @@ bool TryStrToFloat(std::string_view s, double& out)
         out = negative ? -0.0 : 0.0;
         return true;
     }
-    const std::string text = (negative ? "-" : "") + (intDigits.empty() ? "0" : intDigits) + "."
-        + fracDigits + exponent;
+    const std::string text =
+        (negative ? "-" : "") + (intDigits.empty() ? "0" : intDigits) + "." + fracDigits + exponent;
     out = std::strtod(text.c_str(), nullptr);
     return true;
 }

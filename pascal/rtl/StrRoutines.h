@@ -40,9 +40,11 @@ bool SameText(std::string_view a, std::string_view b);
 
 std::string QuotedStr(std::string_view s, char quote = '\'');
 
-enum ReplaceFlag : unsigned { rfReplaceAll = 1u, rfIgnoreCase = 2u };
-std::string StringReplace(std::string_view s, std::string_view oldPattern,
-                          std::string_view newPattern, unsigned flags);
+enum ReplaceFlag : unsigned {
+    rfReplaceAll = 1u,
+    rfIgnoreCase = 2u
+};
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags);
 
 std::string IntToStr(int64_t value);
 // byteSize is the size of the operand's type (1, 2, 4 or 8): a negative

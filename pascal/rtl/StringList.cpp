@@ -17,7 +17,10 @@ namespace pascal::rtl {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Case-insensitive order on lower-cased ASCII, as Delphi's locale-aware
 // comparison puts '_' and '[' before letters.
@@ -208,7 +211,7 @@ void StringList::SetDelimitedText(std::string_view text, char delimiter, char qu
             i = j + 1;
         } else {
             size_t j = i;
-            while (j < len && static_cast<unsigned char>(text[j]) > ' ' && text[j] != delimiter)
+            while (j<len&& static_cast<unsigned char>(text[j])> ' ' && text[j] != delimiter)
                 ++j;
             Add(std::string(text.substr(i, j - i)));
             i = j;
@@ -357,7 +360,7 @@ void StringList::SaveToFile(const std::string& path) const
 
     // Follow a symbolic link so that the file it names is replaced.
     std::string target = path;
-    struct stat st {};
+    struct stat st { };
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         fileError("Unable to create file", path, EISDIR);
@@ -368,7 +371,7 @@ void StringList::SaveToFile(const std::string& path) const
         }
     }
 
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter {0};
     const std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -13,7 +13,11 @@ namespace pascal::rtl {
 
 class StringList {
 public:
-    enum class Duplicates { Ignore, Accept, Error };
+    enum class Duplicates {
+        Ignore,
+        Accept,
+        Error
+    };
 
     int Count() const { return static_cast<int>(items_.size()); }
 

@@ -9,7 +9,10 @@ namespace pascal::rtl {
 
 namespace {
 
-[[noreturn]] void invalidOp() { throw RtlError("Invalid floating point operation"); }
+[[noreturn]] void invalidOp()
+{
+    throw RtlError("Invalid floating point operation");
+}
 
 int64_t toInt64(double v)
 {
@@ -21,10 +24,22 @@ int64_t toInt64(double v)
 
 } // namespace
 
-int64_t Round(double v) { return toInt64(std::nearbyint(v)); }
-int64_t Trunc(double v) { return toInt64(std::trunc(v)); }
-double Int(double v) { return std::trunc(v); }
-double Frac(double v) { return v - std::trunc(v); }
+int64_t Round(double v)
+{
+    return toInt64(std::nearbyint(v));
+}
+int64_t Trunc(double v)
+{
+    return toInt64(std::trunc(v));
+}
+double Int(double v)
+{
+    return std::trunc(v);
+}
+double Frac(double v)
+{
+    return v - std::trunc(v);
+}
 
 double Sqrt(double v)
 {

@@ -46,7 +46,7 @@ private:
     void init(uint32_t seed);
     void update();
 
-    std::array<uint32_t, N> state_{};
+    std::array<uint32_t, N> state_ {};
     uint32_t index_ = N + 1;
     uint32_t oldSeed_ = 0;
 };

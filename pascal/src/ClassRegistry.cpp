@@ -4,16 +4,21 @@
 
 namespace pascal {
 
-ClassInfo& Engine::Impl::newClass(Scope& scope, std::string_view name, std::string_view parent) {
+ClassInfo& Engine::Impl::newClass(Scope& scope, std::string_view name, std::string_view parent)
+{
     const ClassInfo* par = nullptr;
     if (!parent.empty()) {
         auto find = [&](const Scope& s) -> const ClassInfo* {
             auto it = s.find(lower(parent));
-            return it != s.end() && it->second.kind == Symbol::Kind::Type && it->second.type->kind == TypeKind::Class ? it->second.type->cls : nullptr;
+            return it != s.end() && it->second.kind == Symbol::Kind::Type && it->second.type->kind == TypeKind::Class
+                       ? it->second.type->cls
+                       : nullptr;
         };
         par = find(classScope);
-        if (!par) par = find(system);
-        if (!par) throw std::invalid_argument("Unknown parent class '" + std::string(parent) + "'");
+        if (!par)
+            par = find(system);
+        if (!par)
+            throw std::invalid_argument("Unknown parent class '" + std::string(parent) + "'");
     }
     auto ci = std::make_unique<ClassInfo>();
     ci->name = std::string(name);
@@ -29,21 +34,24 @@ ClassInfo& Engine::Impl::newClass(Scope& scope, std::string_view name, std::stri
             ci->ctors[n] = std::move(copy);
         }
     }
-    Symbol s{Symbol::Kind::Type};
+    Symbol s {Symbol::Kind::Type};
     s.type = t;
     scope[lower(name)] = s;
-    if (&scope == &classScope) host[lower(name)] = s;  // later declarations may name it at once
+    if (&scope == &classScope)
+        host[lower(name)] = s; // later declarations may name it at once
     classes.push_back(std::move(ci));
     return *classes.back();
 }
 
-ClassBuilder Engine::RegisterClass(std::string_view name, std::string_view parent) {
+ClassBuilder Engine::RegisterClass(std::string_view name, std::string_view parent)
+{
     Impl& d = *impl_;
     ClassInfo& ci = d.newClass(d.registeringStd ? d.system : d.classScope, name, parent);
     return ClassBuilder(*this, ci);
 }
 
-ClassBuilder& ClassBuilder::constructor(std::string_view decl, NativeFunction fn) {
+ClassBuilder& ClassBuilder::constructor(std::string_view decl, NativeFunction fn)
+{
     auto e = std::make_unique<NativeEntry>();
     e->sig = Compiler::parseDeclaration(decl, engine_.impl().outer);
     e->sig.result = cls_.type;
@@ -54,7 +62,8 @@ ClassBuilder& ClassBuilder::constructor(std::string_view decl, NativeFunction fn
     return *this;
 }
 
-ClassBuilder& ClassBuilder::method(std::string_view decl, NativeFunction fn) {
+ClassBuilder& ClassBuilder::method(std::string_view decl, NativeFunction fn)
+{
     auto e = std::make_unique<NativeEntry>();
     e->sig = Compiler::parseDeclaration(decl, engine_.impl().outer);
     e->host = std::move(fn);
@@ -64,11 +73,13 @@ ClassBuilder& ClassBuilder::method(std::string_view decl, NativeFunction fn) {
     return *this;
 }
 
-ClassBuilder& ClassBuilder::property(std::string_view decl, NativeFunction getter, NativeFunction setter) {
+ClassBuilder& ClassBuilder::property(std::string_view decl, NativeFunction getter, NativeFunction setter)
+{
     bool isProp = false, isDefault = false;
     std::vector<Param> index;
     Signature sig = Compiler::parseDeclaration(decl, engine_.impl().outer, &isProp, &index, &isDefault);
-    if (!isProp) throw std::invalid_argument("Property declaration expected");
+    if (!isProp)
+        throw std::invalid_argument("Property declaration expected");
     auto pi = std::make_unique<PropInfo>();
     pi->name = sig.name;
     pi->type = sig.result;
@@ -97,7 +108,8 @@ ClassBuilder& ClassBuilder::property(std::string_view decl, NativeFunction gette
         s->isMethod = true;
         pi->setter = keep(std::move(s));
     }
-    if (isDefault) cls_.defaultProp = pi.get();
+    if (isDefault)
+        cls_.defaultProp = pi.get();
     cls_.props[lower(sig.name)] = std::move(pi);
     return *this;
 }

@@ -2,24 +2,30 @@
 
 namespace pascal {
 
-int Compiler::blockTypeIndex(const BlockType* bt) {
+int Compiler::blockTypeIndex(const BlockType* bt)
+{
     for (size_t i = 0; i < prog_.blockTypes.size(); ++i)
-        if (prog_.blockTypes[i] == bt) return int(i);
+        if (prog_.blockTypes[i] == bt)
+            return int(i);
     prog_.blockTypes.push_back(bt);
     return int(prog_.blockTypes.size()) - 1;
 }
 
-Desig Compiler::designator() {
+Desig Compiler::designator()
+{
     int pos = cur().pos;
     std::string name;
-    if (accept(Tok::String)) name = "string";
-    else name = ident();
+    if (accept(Tok::String))
+        name = "string";
+    else
+        name = ident();
     Desig d = identDesig(name, pos);
     selectors(d);
     return d;
 }
 
-Desig Compiler::identDesig(const std::string& name, int pos) {
+Desig Compiler::identDesig(const std::string& name, int pos)
+{
     std::string l = lower(name);
     for (size_t w = withs_.size(); w-- > 0;) {
         const Desig& base = withs_[w].base;
@@ -42,7 +48,8 @@ Desig Compiler::identDesig(const std::string& name, int pos) {
         }
     }
     const Symbol* s = lookup(l);
-    if (!s) errorAt("Undeclared identifier: '" + name + "'", pos);
+    if (!s)
+        errorAt("Undeclared identifier: '" + name + "'", pos);
     s->used = true;
     Desig d;
     d.pos = pos;
@@ -56,7 +63,8 @@ Desig Compiler::identDesig(const std::string& name, int pos) {
         break;
     case Symbol::Kind::Type:
         d.base = Desig::Base::TypeRef;
-        if (s->type->kind == TypeKind::Class) d.cls = s->type->cls;
+        if (s->type->kind == TypeKind::Class)
+            d.cls = s->type->cls;
         break;
     case Symbol::Kind::Var:
         d.readOnly = s->isConstVar;
@@ -91,7 +99,8 @@ Desig Compiler::identDesig(const std::string& name, int pos) {
     return d;
 }
 
-void Compiler::selectors(Desig& d) {
+void Compiler::selectors(Desig& d)
+{
     while (true) {
         bool callable = d.base == Desig::Base::Func || d.base == Desig::Base::Natives || d.base == Desig::Base::Method;
         if (callable) {
@@ -108,7 +117,7 @@ void Compiler::selectors(Desig& d) {
                     return;
                 }
                 int pos = d.pos;
-                d = Desig{};
+                d = Desig {};
                 d.pos = pos;
                 d.base = Desig::Base::Value;
                 d.type = v.type;
@@ -126,7 +135,8 @@ void Compiler::selectors(Desig& d) {
                 int pos = cur().pos;
                 std::string name = ident();
                 const NativeEntry* ctor = d.cls->findCtor(lower(name));
-                if (!ctor) errorAt("Unknown constructor '" + name + "' of " + d.cls->name, pos);
+                if (!ctor)
+                    errorAt("Unknown constructor '" + name + "' of " + d.cls->name, pos);
                 d.base = Desig::Base::Method;
                 d.memberName = name;
                 d.reg = -1;
@@ -138,7 +148,7 @@ void Compiler::selectors(Desig& d) {
         if (d.base == Desig::Base::Prop && (is(Tok::Dot) || is(Tok::LBrack))) {
             Operand v = readDesig(d);
             int pos = d.pos;
-            d = Desig{};
+            d = Desig {};
             d.pos = pos;
             d.base = Desig::Base::Value;
             d.type = v.type;
@@ -149,10 +159,12 @@ void Compiler::selectors(Desig& d) {
         }
         if (is(Tok::LBrack)) {
             int pos = cur().pos;
-            if (!d.type) errorAt("Array type required", pos);
+            if (!d.type)
+                errorAt("Array type required", pos);
             if (d.type->kind == TypeKind::Class) {
                 const PropInfo* pi = d.type->cls->findDefault();
-                if (!pi) errorAt("Class has no default property", pos);
+                if (!pi)
+                    errorAt("Class has no default property", pos);
                 Operand obj = readDesig(d);
                 int oreg = toReg(obj);
                 Desig p;
@@ -163,7 +175,8 @@ void Compiler::selectors(Desig& d) {
                 p.type = pi->type;
                 ++p_;
                 for (size_t k = 0; k < pi->index.size(); ++k) {
-                    if (k) expect(Tok::Comma);
+                    if (k)
+                        expect(Tok::Comma);
                     int apos = cur().pos;
                     Operand a = expr();
                     a = convert(a, pi->index[k].type, apos);
@@ -178,14 +191,18 @@ void Compiler::selectors(Desig& d) {
                 int ipos = cur().pos;
                 if (d.type->isString()) {
                     Operand ix = expr();
-                    if (!ix.type || !ix.type->isInteger()) errorAt("Integer expression expected", ipos);
+                    if (!ix.type || !ix.type->isInteger())
+                        errorAt("Integer expression expected", ipos);
                     int r = toReg(ix);
                     d.path.push_back({Selector::K::StrChar, 0, r, d.type});
                     d.type = T_.chr;
-                } else if (d.type->kind == TypeKind::StaticArray || d.type->kind == TypeKind::DynArray || d.type->kind == TypeKind::OpenArray) {
+                } else if (d.type->kind == TypeKind::StaticArray || d.type->kind == TypeKind::DynArray ||
+                           d.type->kind == TypeKind::OpenArray) {
                     Operand ix = expr();
-                    if (!ix.type || !ix.type->isOrdinal()) errorAt("Ordinal expression expected", ipos);
-                    if (ix.k == Operand::K::Cmp) ix = materialize(ix);
+                    if (!ix.type || !ix.type->isOrdinal())
+                        errorAt("Ordinal expression expected", ipos);
+                    if (ix.k == Operand::K::Cmp)
+                        ix = materialize(ix);
                     int r = toReg(ix);
                     d.path.push_back({Selector::K::Elem, 0, r, d.type});
                     d.type = d.type->elem;
@@ -207,17 +224,21 @@ void Compiler::selectors(Desig& d) {
     }
 }
 
-void Compiler::member(Desig& d, const std::string& name, int pos) {
-    if (!d.type) errorAt("Record or object expected", pos);
+void Compiler::member(Desig& d, const std::string& name, int pos)
+{
+    if (!d.type)
+        errorAt("Record or object expected", pos);
     std::string l = lower(name);
     if (d.type->kind == TypeKind::Record) {
         const Field* f = d.type->field(l);
-        if (!f) errorAt("Unknown record field '" + name + "'", pos);
+        if (!f)
+            errorAt("Unknown record field '" + name + "'", pos);
         d.path.push_back({Selector::K::Field, f->slot, -1, d.type});
         d.type = f->type;
         return;
     }
-    if (d.type->kind != TypeKind::Class) errorAt("Record or object expected", pos);
+    if (d.type->kind != TypeKind::Class)
+        errorAt("Record or object expected", pos);
     const ClassInfo* cls = d.type->cls;
     Operand obj = readDesig(d);
     int oreg = toReg(obj);
@@ -231,7 +252,8 @@ void Compiler::member(Desig& d, const std::string& name, int pos) {
         if (!pi->index.empty()) {
             expect(Tok::LBrack);
             for (size_t k = 0; k < pi->index.size(); ++k) {
-                if (k) expect(Tok::Comma);
+                if (k)
+                    expect(Tok::Comma);
                 int apos = cur().pos;
                 Operand a = expr();
                 a = convert(a, pi->index[k].type, apos);
@@ -255,11 +277,14 @@ void Compiler::member(Desig& d, const std::string& name, int pos) {
     errorAt("Unknown member '" + name + "' of " + cls->name, pos);
 }
 
-Operand Compiler::readDesig(Desig& d, int dst) {
+Operand Compiler::readDesig(Desig& d, int dst)
+{
     switch (d.base) {
     case Desig::Base::Const:
         return constOp(d.type, d.cv);
-    case Desig::Base::Func: case Desig::Base::Natives: case Desig::Base::Method: {
+    case Desig::Base::Func:
+    case Desig::Base::Natives:
+    case Desig::Base::Method: {
         Operand v = callDesig(d, true);
         return v;
     }
@@ -273,9 +298,11 @@ Operand Compiler::readDesig(Desig& d, int dst) {
     }
     case Desig::Base::Prop: {
         const PropInfo* pi = d.prop;
-        if (!pi->getter) errorAt("Property '" + pi->name + "' is write-only", d.pos);
-        std::vector<bool> kinds{pi->type->managed(), true};
-        for (auto& ix : pi->index) kinds.push_back(ix.type->managed());
+        if (!pi->getter)
+            errorAt("Property '" + pi->name + "' is write-only", d.pos);
+        std::vector<bool> kinds {pi->type->managed(), true};
+        for (auto& ix : pi->index)
+            kinds.push_back(ix.type->managed());
         int base = allocArea(kinds);
         emit(OP_MOVM, base + 1, d.reg);
         for (size_t k = 0; k < d.propArgs.size(); ++k) {
@@ -289,10 +316,12 @@ Operand Compiler::readDesig(Desig& d, int dst) {
     default:
         break;
     }
-    if (!d.type) errorAt("Expression has no value", d.pos);
+    if (!d.type)
+        errorAt("Expression has no value", d.pos);
     Operand cur;
     if (d.path.empty()) {
-        if (d.base == Desig::Base::Local || d.base == Desig::Base::Value) return Operand::inReg(d.reg, d.type, d.base == Desig::Base::Value && d.valueTemp);
+        if (d.base == Desig::Base::Local || d.base == Desig::Base::Value)
+            return Operand::inReg(d.reg, d.type, d.base == Desig::Base::Value && d.valueTemp);
         cur.type = d.type;
         if (d.base == Desig::Base::Global) {
             cur.k = Operand::K::Global;
@@ -321,17 +350,21 @@ Operand Compiler::readDesig(Desig& d, int dst) {
         const Selector& s = d.path[k];
         bool last = k + 1 == d.path.size();
         Type* et;
-        if (s.k == Selector::K::Field) et = s.container->fields[size_t(s.idx)].type;
-        else if (s.k == Selector::K::Elem) et = s.container->elem;
-        else et = T_.chr;
+        if (s.k == Selector::K::Field)
+            et = s.container->fields[size_t(s.idx)].type;
+        else if (s.k == Selector::K::Elem)
+            et = s.container->elem;
+        else
+            et = T_.chr;
         bool m = last && et->managed();
         int out = last && dst >= 0 ? dst : allocTemp(m);
-        if (s.k == Selector::K::Field) emit(m ? OP_GETFM : OP_GETF, out, r, s.idx);
+        if (s.k == Selector::K::Field)
+            emit(m ? OP_GETFM : OP_GETF, out, r, s.idx);
         else if (s.k == Selector::K::Elem) {
             bool open = s.container->kind == TypeKind::OpenArray;
             emit(m ? (open ? OP_GETEM0 : OP_GETEM) : (open ? OP_GETE0 : OP_GETE), out, r, s.reg);
-        }
-        else emit(OP_STRIDX, out, r, s.reg);
+        } else
+            emit(OP_STRIDX, out, r, s.reg);
         r = out;
         t = et;
     }
@@ -339,7 +372,8 @@ Operand Compiler::readDesig(Desig& d, int dst) {
 }
 
 // Pointer to the slot of the designator with its first n selectors applied.
-int Compiler::addrOf(Desig& d, int pos, int pin) {
+int Compiler::addrOf(Desig& d, int pos, int pin)
+{
     noteStore(d);
     size_t n = d.path.size();
     int p;
@@ -356,18 +390,21 @@ int Compiler::addrOf(Desig& d, int pos, int pin) {
     case Desig::Base::Global:
         p = allocTemp(false);
         emit(OP_PTRG, p, d.g);
-        if (n == 0) return p;
+        if (n == 0)
+            return p;
         break;
     case Desig::Base::Ref:
         p = d.reg;
-        if (n == 0) return p;
+        if (n == 0)
+            return p;
         break;
     default:
         errorAt("Variable required", pos);
     }
     for (size_t k = 0; k < n; ++k) {
         const Selector& s = d.path[k];
-        if (s.k == Selector::K::StrChar) errorAt("Variable required", pos);
+        if (s.k == Selector::K::StrChar)
+            errorAt("Variable required", pos);
         int q = allocTemp(false);
         int op = s.k == Selector::K::Field ? OP_PTRF : (s.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
         emit(op, q, p, s.k == Selector::K::Field ? s.idx : s.reg);
@@ -381,16 +418,19 @@ int Compiler::addrOf(Desig& d, int pos, int pin) {
     return p;
 }
 
-void Compiler::storeDesig(Desig& d, Operand v, int pos) {
+void Compiler::storeDesig(Desig& d, Operand v, int pos)
+{
     noteStore(d);
     if (d.readOnly && d.base != Desig::Base::Prop && !(d.base == Desig::Base::Value && !d.path.empty() && false))
         errorAt("Left side cannot be assigned to", pos);
     if (d.base == Desig::Base::Prop) {
         const PropInfo* pi = d.prop;
-        if (!pi->setter) errorAt("Property '" + pi->name + "' is read-only", pos);
+        if (!pi->setter)
+            errorAt("Property '" + pi->name + "' is read-only", pos);
         Operand c = convert(v, pi->type, pos);
-        std::vector<bool> kinds{false, true};
-        for (auto& ix : pi->index) kinds.push_back(ix.type->managed());
+        std::vector<bool> kinds {false, true};
+        for (auto& ix : pi->index)
+            kinds.push_back(ix.type->managed());
         kinds.push_back(pi->type->managed());
         int base = allocArea(kinds);
         emit(OP_MOVM, base + 1, d.reg);
@@ -420,12 +460,13 @@ void Compiler::storeDesig(Desig& d, Operand v, int pos) {
     const Selector last = d.path.back();
     if (d.base == Desig::Base::Local && d.path.size() == 1) {
         int r = toReg(c);
-        if (last.k == Selector::K::Field) emit(m ? OP_SETFM : OP_SETF, d.reg, last.idx, r);
+        if (last.k == Selector::K::Field)
+            emit(m ? OP_SETFM : OP_SETF, d.reg, last.idx, r);
         else if (last.k == Selector::K::Elem) {
             bool open = last.container->kind == TypeKind::OpenArray;
             emit(m ? (open ? OP_SETEM0 : OP_SETEM) : (open ? OP_SETE0 : OP_SETE), d.reg, last.reg, r);
-        }
-        else emit(OP_STRSET, d.reg, last.reg, r);
+        } else
+            emit(OP_STRSET, d.reg, last.reg, r);
         return;
     }
     int r = toReg(c);
@@ -437,27 +478,39 @@ void Compiler::storeDesig(Desig& d, Operand v, int pos) {
         return;
     }
     int q = allocTemp(false);
-    int lop = last.k == Selector::K::Field ? OP_PTRF : (last.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
+    int lop =
+        last.k == Selector::K::Field ? OP_PTRF : (last.container->kind == TypeKind::OpenArray ? OP_PTRE0 : OP_PTRE);
     emit(lop, q, p, last.k == Selector::K::Field ? last.idx : last.reg);
     emit(m ? OP_STOREREFM : OP_STOREREF, q, r);
 }
 
 // ---------------------------------------------------------------- calls
 
-bool Compiler::varCompatible(Type* f, Type* a) const {
-    if (f == a) return true;
-    if (!a) return false;
-    if (f->isInteger() && a->isInteger()) return true;
-    if (f->isString() && a->isString()) return true;
-    if (f->isReal() && a->isReal()) return true;
-    if (f->kind == TypeKind::Class && a->kind == TypeKind::Class) return a->cls->inherits(f->cls);
-    if (f->kind == TypeKind::Ordinal && a->kind == TypeKind::Ordinal) return f->ord == a->ord && f->enumNames == a->enumNames;
-    if ((f->kind == TypeKind::DynArray || f->kind == TypeKind::OpenArray) && a->kind == TypeKind::DynArray) return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
-    if (f->kind == TypeKind::OpenArray && (a->kind == TypeKind::StaticArray || a->kind == TypeKind::OpenArray)) return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
+bool Compiler::varCompatible(Type* f, Type* a) const
+{
+    if (f == a)
+        return true;
+    if (!a)
+        return false;
+    if (f->isInteger() && a->isInteger())
+        return true;
+    if (f->isString() && a->isString())
+        return true;
+    if (f->isReal() && a->isReal())
+        return true;
+    if (f->kind == TypeKind::Class && a->kind == TypeKind::Class)
+        return a->cls->inherits(f->cls);
+    if (f->kind == TypeKind::Ordinal && a->kind == TypeKind::Ordinal)
+        return f->ord == a->ord && f->enumNames == a->enumNames;
+    if ((f->kind == TypeKind::DynArray || f->kind == TypeKind::OpenArray) && a->kind == TypeKind::DynArray)
+        return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
+    if (f->kind == TypeKind::OpenArray && (a->kind == TypeKind::StaticArray || a->kind == TypeKind::OpenArray))
+        return varCompatible(f->elem, a->elem) && f->elem->kind == a->elem->kind;
     return false;
 }
 
-void Compiler::arrayLiteral(Type* openType, int slot) {
+void Compiler::arrayLiteral(Type* openType, int slot)
+{
     int pos = cur().pos;
     expect(Tok::LBrack);
     std::vector<Operand> items;
@@ -482,7 +535,8 @@ void Compiler::arrayLiteral(Type* openType, int slot) {
 }
 
 // "array of const": pairs of (kind, value) slots.
-void Compiler::arrayOfConst(int slot) {
+void Compiler::arrayOfConst(int slot)
+{
     expect(Tok::LBrack);
     std::vector<Operand> items;
     std::vector<int> poss;
@@ -490,7 +544,8 @@ void Compiler::arrayOfConst(int slot) {
         do {
             poss.push_back(cur().pos);
             Operand o = expr();
-            if (o.k == Operand::K::Cmp) o = materialize(o);
+            if (o.k == Operand::K::Cmp)
+                o = materialize(o);
             items.push_back(o);
         } while (accept(Tok::Comma));
     }
@@ -504,17 +559,27 @@ void Compiler::arrayOfConst(int slot) {
     for (size_t k = 0; k < items.size(); ++k) {
         Type* t = items[k].type;
         int tag;
-        if (!t) errorAt("Expression has no value", poss[k]);
-        if (t->isInteger()) tag = t->ord == OrdKind::S64 || t->ord == OrdKind::U32 ? 1 : 0;
-        else if (t->isReal()) tag = 2;
-        else if (t->isString()) tag = 3;
-        else if (t->isChar()) tag = 4;
-        else if (t->isBool()) tag = 5;
-        else if (t->kind == TypeKind::Class || t->kind == TypeKind::Nil) tag = 6;
-        else if (t->isEnum()) tag = 0;
-        else errorAt("Type not allowed in an array of const", poss[k]);
+        if (!t)
+            errorAt("Expression has no value", poss[k]);
+        if (t->isInteger())
+            tag = t->ord == OrdKind::S64 || t->ord == OrdKind::U32 ? 1 : 0;
+        else if (t->isReal())
+            tag = 2;
+        else if (t->isString())
+            tag = 3;
+        else if (t->isChar())
+            tag = 4;
+        else if (t->isBool())
+            tag = 5;
+        else if (t->kind == TypeKind::Class || t->kind == TypeKind::Nil)
+            tag = 6;
+        else if (t->isEnum())
+            tag = 0;
+        else
+            errorAt("Type not allowed in an array of const", poss[k]);
         tags.push_back(tag);
-        if (tag == 3 || tag == 6) bt->slotManaged[k * 2 + 1] = 1;
+        if (tag == 3 || tag == 6)
+            bt->slotManaged[k * 2 + 1] = 1;
     }
     const BlockType* btp = prog_.types.addBlockType(std::move(bt));
     emit(OP_NEWBLK, slot, blockTypeIndex(btp), int(items.size()) * 2);
@@ -527,22 +592,28 @@ void Compiler::arrayOfConst(int slot) {
     }
 }
 
-void Compiler::compileArg(const Param& prm, int slot) {
+void Compiler::compileArg(const Param& prm, int slot)
+{
     int apos = cur().pos;
     if (prm.byRef()) {
-        if (!is(Tok::Ident)) errorAt("Variable required", apos);
-        Desig d = designator();
-        if (d.base == Desig::Base::Prop || d.base == Desig::Base::Value || d.base == Desig::Base::Const || d.readOnly || (!d.path.empty() && d.path.back().k == Selector::K::StrChar))
+        if (!is(Tok::Ident))
             errorAt("Variable required", apos);
-        if (d.base != Desig::Base::Local && d.base != Desig::Base::Global && d.base != Desig::Base::Ref) errorAt("Variable required", apos);
+        Desig d = designator();
+        if (d.base == Desig::Base::Prop || d.base == Desig::Base::Value || d.base == Desig::Base::Const || d.readOnly ||
+            (!d.path.empty() && d.path.back().k == Selector::K::StrChar))
+            errorAt("Variable required", apos);
+        if (d.base != Desig::Base::Local && d.base != Desig::Base::Global && d.base != Desig::Base::Ref)
+            errorAt("Variable required", apos);
         if (!varCompatible(prm.type, d.type))
             errorAt("Types of actual and formal var parameters must be identical", apos);
         int r = addrOf(d, apos, 1);
-        if (r != slot) emit(OP_MOV, slot, r);
+        if (r != slot)
+            emit(OP_MOV, slot, r);
         return;
     }
     if (prm.type->kind == TypeKind::ArrayOfConst) {
-        if (!is(Tok::LBrack)) errorAt("'[' expected", apos);
+        if (!is(Tok::LBrack))
+            errorAt("'[' expected", apos);
         arrayOfConst(slot);
         return;
     }
@@ -555,33 +626,39 @@ void Compiler::compileArg(const Param& prm, int slot) {
     toReg(o, slot);
 }
 
-void Compiler::compileArgs(const Signature& sig, int base, int off, int pos) {
+void Compiler::compileArgs(const Signature& sig, int base, int off, int pos)
+{
     size_t n = 0;
     int pinsBefore = pinCount_;
     if (accept(Tok::LParen)) {
         if (!is(Tok::RParen)) {
             do {
-                if (n >= sig.params.size()) errorAt("Too many actual parameters", cur().pos);
+                if (n >= sig.params.size())
+                    errorAt("Too many actual parameters", cur().pos);
                 compileArg(sig.params[n], base + off + int(n));
                 ++n;
             } while (accept(Tok::Comma));
         }
         expect(Tok::RParen);
     }
-    if (n < sig.params.size()) errorAt("Not enough actual parameters", pos);
+    if (n < sig.params.size())
+        errorAt("Not enough actual parameters", pos);
     argPins_ = pinCount_ - pinsBefore;
     pinCount_ = pinsBefore;
 }
 
-Operand Compiler::callScript(int funcIdx, int pos) {
+Operand Compiler::callScript(int funcIdx, int pos)
+{
     const Function* f = prog_.funcs[size_t(funcIdx)].get();
-    std::vector<bool> kinds{f->sig.result && f->sig.result->managed()};
-    for (auto& prm : f->sig.params) kinds.push_back(!prm.byRef() && prm.type->managed());
+    std::vector<bool> kinds {f->sig.result && f->sig.result->managed()};
+    for (auto& prm : f->sig.params)
+        kinds.push_back(!prm.byRef() && prm.type->managed());
     int base = allocArea(kinds);
     compileArgs(f->sig, base, 1, pos);
     int pins = argPins_;
     emit(OP_CALL, base, funcIdx);
-    if (pins) emit(OP_UNPIN, pins);
+    if (pins)
+        emit(OP_UNPIN, pins);
     tempTop_ = base + 1;
     if (!f->sig.result) {
         Operand o;
@@ -591,16 +668,20 @@ Operand Compiler::callScript(int funcIdx, int pos) {
     return Operand::inReg(base, f->sig.result, true);
 }
 
-int Compiler::nativeIndex(const NativeEntry* e) {
+int Compiler::nativeIndex(const NativeEntry* e)
+{
     auto it = nativeIdx_.find(e);
-    if (it != nativeIdx_.end()) return it->second;
+    if (it != nativeIdx_.end())
+        return it->second;
     int i = int(prog_.natives.size());
     prog_.natives.push_back(e);
     nativeIdx_[e] = i;
     return i;
 }
 
-Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, int selfReg, int pos, const std::string& name) {
+Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, int selfReg, int pos,
+                             const std::string& name)
+{
     const NativeEntry* e = overloads.front();
     if (overloads.size() > 1) {
         // pick by the argument types: parse the arguments first
@@ -611,8 +692,10 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
                 do {
                     poss.push_back(cur().pos);
                     Operand o = expr();
-                    if (o.k == Operand::K::Cmp) o = materialize(o);
-                    if (o.k == Operand::K::Global || o.k == Operand::K::Ref) toReg(o);
+                    if (o.k == Operand::K::Cmp)
+                        o = materialize(o);
+                    if (o.k == Operand::K::Global || o.k == Operand::K::Ref)
+                        toReg(o);
                     args.push_back(o);
                 } while (accept(Tok::Comma));
             }
@@ -622,14 +705,17 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
         // first an overload the arguments fit without narrowing, then any that accepts them
         for (int pass = 0; pass < 2 && !e; ++pass) {
             for (const NativeEntry* cand : overloads) {
-                if (cand->sig.params.size() != args.size()) continue;
+                if (cand->sig.params.size() != args.size())
+                    continue;
                 bool ok = true;
                 for (size_t k = 0; k < args.size() && ok; ++k) {
                     Type* pt = cand->sig.params[k].type;
                     ok = !cand->sig.params[k].byRef() && assignable(pt, args[k]);
-                    if (ok && pass == 0 && pt->isInteger() && args[k].type->isInteger() && args[k].k != Operand::K::Const)
+                    if (ok && pass == 0 && pt->isInteger() && args[k].type->isInteger() &&
+                        args[k].k != Operand::K::Const)
                         ok = intFits(args[k].type, pt);
-                    if (ok && pass == 0 && args[k].k == Operand::K::Const && pt->isInteger() && args[k].type->isInteger())
+                    if (ok && pass == 0 && args[k].k == Operand::K::Const && pt->isInteger() &&
+                        args[k].type->isInteger())
                         ok = args[k].cv.i >= pt->lo && args[k].cv.i <= pt->hi;
                 }
                 if (ok) {
@@ -638,25 +724,32 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
                 }
             }
         }
-        if (!e) errorAt("There is no overloaded version of '" + name + "' that can be called with these arguments", pos);
-        std::vector<bool> kinds{e->sig.result && e->sig.result->managed()};
-        if (e->isMethod) kinds.push_back(true);
-        for (auto& prm : e->sig.params) kinds.push_back(prm.type->managed());
+        if (!e)
+            errorAt("There is no overloaded version of '" + name + "' that can be called with these arguments", pos);
+        std::vector<bool> kinds {e->sig.result && e->sig.result->managed()};
+        if (e->isMethod)
+            kinds.push_back(true);
+        for (auto& prm : e->sig.params)
+            kinds.push_back(prm.type->managed());
         int base = allocArea(kinds);
         int off = e->isMethod ? 2 : 1;
-        if (e->isMethod) emit(OP_MOVM, base + 1, selfReg);
+        if (e->isMethod)
+            emit(OP_MOVM, base + 1, selfReg);
         for (size_t k = 0; k < args.size(); ++k) {
             Operand c = convert(args[k], e->sig.params[k].type, poss[k]);
             toReg(c, base + off + int(k));
         }
         emit(OP_CALLN, base, nativeIndex(e));
         tempTop_ = base + 1;
-        if (!e->sig.result) return Operand{};
+        if (!e->sig.result)
+            return Operand {};
         return Operand::inReg(base, e->sig.result, true);
     }
-    std::vector<bool> kinds{e->sig.result && e->sig.result->managed()};
-    if (e->isMethod) kinds.push_back(true);
-    for (auto& prm : e->sig.params) kinds.push_back(!prm.byRef() && prm.type->managed());
+    std::vector<bool> kinds {e->sig.result && e->sig.result->managed()};
+    if (e->isMethod)
+        kinds.push_back(true);
+    for (auto& prm : e->sig.params)
+        kinds.push_back(!prm.byRef() && prm.type->managed());
     int base = allocArea(kinds);
     int off = 1;
     if (e->isMethod) {
@@ -666,13 +759,16 @@ Operand Compiler::callNative(const std::vector<const NativeEntry*>& overloads, i
     compileArgs(e->sig, base, off, pos);
     int pins = argPins_;
     emit(OP_CALLN, base, nativeIndex(e));
-    if (pins) emit(OP_UNPIN, pins);
+    if (pins)
+        emit(OP_UNPIN, pins);
     tempTop_ = base + 1;
-    if (!e->sig.result) return Operand{};
+    if (!e->sig.result)
+        return Operand {};
     return Operand::inReg(base, e->sig.result, true);
 }
 
-Operand Compiler::callDesig(Desig& d, bool wantValue) {
+Operand Compiler::callDesig(Desig& d, bool wantValue)
+{
     Operand r;
     switch (d.base) {
     case Desig::Base::Func:
@@ -689,7 +785,8 @@ Operand Compiler::callDesig(Desig& d, bool wantValue) {
         } else {
             auto* list = d.cls->findMethod(l);
             std::vector<const NativeEntry*> ov;
-            for (auto& m : *list) ov.push_back(m.get());
+            for (auto& m : *list)
+                ov.push_back(m.get());
             r = callNative(ov, d.reg, d.pos, d.memberName);
         }
         break;
@@ -700,12 +797,15 @@ Operand Compiler::callDesig(Desig& d, bool wantValue) {
     default:
         errorAt("Routine expected", d.pos);
     }
-    if (wantValue && r.k == Operand::K::Void) errorAt("Expression expected, but '" + d.memberName + "' is a procedure", d.pos);
+    if (wantValue && r.k == Operand::K::Void)
+        errorAt("Expression expected, but '" + d.memberName + "' is a procedure", d.pos);
     return r;
 }
 
-Desig Compiler::hiddenWithBase(Desig d, int pos) {
-    if (!d.type) errorAt("Record or object expected", pos);
+Desig Compiler::hiddenWithBase(Desig d, int pos)
+{
+    if (!d.type)
+        errorAt("Record or object expected", pos);
     if (d.type->kind == TypeKind::Class) {
         Operand o = readDesig(d);
         int slot = newLocal(d.type, "", false);
@@ -718,8 +818,10 @@ Desig Compiler::hiddenWithBase(Desig d, int pos) {
         w.readOnly = true;
         return w;
     }
-    if (d.type->kind != TypeKind::Record) errorAt("Record or object expected", pos);
-    if ((d.base == Desig::Base::Local) && d.path.empty()) return d;
+    if (d.type->kind != TypeKind::Record)
+        errorAt("Record or object expected", pos);
+    if ((d.base == Desig::Base::Local) && d.path.empty())
+        return d;
     if (d.base == Desig::Base::Value || d.readOnly) {
         Operand o = readDesig(d);
         int slot = newLocal(d.type, "", false);

@@ -10,18 +10,22 @@ using namespace compile_util;
 
 // ---------------------------------------------------------------- expressions
 
-Operand Compiler::expr(int dst, Type* dstType) {
+Operand Compiler::expr(int dst, Type* dstType)
+{
     Depth guard(depth_, this, cur().pos);
     Operand a = simpleExpr(-1, nullptr);
     Tok t = cur().kind;
-    if (t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge || t == Tok::In || t == Tok::Is) {
+    if (t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge || t == Tok::In ||
+        t == Tok::Is) {
         int pos = cur().pos;
         ++p_;
         if (t == Tok::Is) {
             int cpos = cur().pos;
             Type* ct = typeByName(ident());
-            if (!ct || ct->kind != TypeKind::Class) errorAt("Class type expected", cpos);
-            if (!a.type || a.type->kind != TypeKind::Class) errorAt("Object expected", pos);
+            if (!ct || ct->kind != TypeKind::Class)
+                errorAt("Class type expected", cpos);
+            if (!a.type || a.type->kind != TypeKind::Class)
+                errorAt("Object expected", pos);
             int r = toReg(a);
             int res = dst >= 0 && dstType && dstType->isBool() ? dst : allocTemp(false);
             int ci = int(prog_.classes.size());
@@ -35,18 +39,21 @@ Operand Compiler::expr(int dst, Type* dstType) {
             return o;
         }
         Operand b = simpleExpr(-1, nullptr);
-        if (t == Tok::In) return binary(Tok::In, a, b, dst, dstType, pos);
+        if (t == Tok::In)
+            return binary(Tok::In, a, b, dst, dstType, pos);
         return compare(t, a, b, pos);
     }
     (void)dst;
     return a;
 }
 
-Operand Compiler::simpleExpr(int dst, Type* dstType) {
+Operand Compiler::simpleExpr(int dst, Type* dstType)
+{
     Operand a = term(-1, nullptr);
     while (true) {
         Tok t = cur().kind;
-        if (t != Tok::Plus && t != Tok::Minus && t != Tok::Or && t != Tok::Xor) break;
+        if (t != Tok::Plus && t != Tok::Minus && t != Tok::Or && t != Tok::Xor)
+            break;
         int pos = cur().pos;
         ++p_;
         Operand b = term(-1, nullptr);
@@ -57,18 +64,23 @@ Operand Compiler::simpleExpr(int dst, Type* dstType) {
     return a;
 }
 
-Operand Compiler::term(int dst, Type* dstType) {
+Operand Compiler::term(int dst, Type* dstType)
+{
     Operand a = factor();
     while (true) {
         Tok t = cur().kind;
-        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl && t != Tok::Shr && t != Tok::As) break;
+        if (t != Tok::Star && t != Tok::Slash && t != Tok::Div && t != Tok::Mod && t != Tok::And && t != Tok::Shl &&
+            t != Tok::Shr && t != Tok::As)
+            break;
         int pos = cur().pos;
         ++p_;
         if (t == Tok::As) {
             int cpos = cur().pos;
             Type* ct = typeByName(ident());
-            if (!ct || ct->kind != TypeKind::Class) errorAt("Class type expected", cpos);
-            if (!a.type || (a.type->kind != TypeKind::Class && a.type->kind != TypeKind::Nil)) errorAt("Object expected", pos);
+            if (!ct || ct->kind != TypeKind::Class)
+                errorAt("Class type expected", cpos);
+            if (!a.type || (a.type->kind != TypeKind::Class && a.type->kind != TypeKind::Nil))
+                errorAt("Object expected", pos);
             if (a.k == Operand::K::Const) {
                 a.type = ct;
                 continue;
@@ -86,7 +98,8 @@ Operand Compiler::term(int dst, Type* dstType) {
     return a;
 }
 
-Operand Compiler::factor() {
+Operand Compiler::factor()
+{
     Depth guard(depth_, this, cur().pos);
     const Token& t = cur();
     int pos = t.pos;
@@ -115,7 +128,7 @@ Operand Compiler::factor() {
     }
     case Tok::Nil: {
         ++p_;
-        return constOp(T_.nil, ConstVal{});
+        return constOp(T_.nil, ConstVal {});
     }
     case Tok::LParen: {
         ++p_;
@@ -139,7 +152,8 @@ Operand Compiler::factor() {
     case Tok::Not: {
         ++p_;
         Operand o = factor();
-        if (!o.type || !o.type->isOrdinal() || !(o.type->isBool() || o.type->isInteger())) errorAt("Operator not applicable to this operand type", pos);
+        if (!o.type || !o.type->isOrdinal() || !(o.type->isBool() || o.type->isInteger()))
+            errorAt("Operator not applicable to this operand type", pos);
         if (o.k == Operand::K::Const) {
             ConstVal cv = o.cv;
             cv.i = o.type->isBool() ? !cv.i : wrapTo(~cv.i, o.type->ord);
@@ -155,19 +169,25 @@ Operand Compiler::factor() {
             emit(OP_NOTB, d, r);
         } else {
             emit(OP_NOT, d, r);
-            if (o.type->ord != OrdKind::S64 && o.type->ord != OrdKind::S32) emit(OP_CVT, d, d, intKindCode(o.type));
+            if (o.type->ord != OrdKind::S64 && o.type->ord != OrdKind::S32)
+                emit(OP_CVT, d, d, intKindCode(o.type));
         }
         return Operand::inReg(d, o.type);
     }
-    case Tok::Minus: case Tok::Plus: {
+    case Tok::Minus:
+    case Tok::Plus: {
         ++p_;
         Operand o = factor();
-        if (!o.type || !(o.type->isInteger() || o.type->isReal())) errorAt("Operator not applicable to this operand type", pos);
-        if (t.kind == Tok::Plus) return o;
+        if (!o.type || !(o.type->isInteger() || o.type->isReal()))
+            errorAt("Operator not applicable to this operand type", pos);
+        if (t.kind == Tok::Plus)
+            return o;
         if (o.k == Operand::K::Const) {
             ConstVal cv = o.cv;
-            if (o.type->isReal()) cv.d = -cv.d;
-            else cv.i = int64_t(0ULL - uint64_t(cv.i));
+            if (o.type->isReal())
+                cv.d = -cv.d;
+            else
+                cv.i = int64_t(0ULL - uint64_t(cv.i));
             Type* ty = o.type->isReal() ? o.type : (fitsImm(cv.i) ? T_.integer : T_.int64);
             return constOp(ty, cv);
         }
@@ -178,7 +198,8 @@ Operand Compiler::factor() {
     }
     case Tok::At:
         error("Pointers are not supported");
-    case Tok::Ident: case Tok::String: {
+    case Tok::Ident:
+    case Tok::String: {
         Desig d = designator();
         if (d.base == Desig::Base::TypeRef) {
             if (accept(Tok::LParen)) {
@@ -206,27 +227,37 @@ Operand Compiler::factor() {
     }
 }
 
-Operand Compiler::typeCast(Type* t, int pos) {
+Operand Compiler::typeCast(Type* t, int pos)
+{
     Operand o = expr();
     expect(Tok::RParen);
-    if (t->isString()) return convert(o, t, pos);
-    if (t->isReal()) return convert(o, t, pos);
+    if (t->isString())
+        return convert(o, t, pos);
+    if (t->isReal())
+        return convert(o, t, pos);
     if (t->isOrdinal() && o.type && o.type->isOrdinal()) {
-        if (o.k == Operand::K::Cmp) o = materialize(o);
+        if (o.k == Operand::K::Cmp)
+            o = materialize(o);
         return convert(o, t, pos, true);
     }
-    if (t->kind == TypeKind::Class && o.type && (o.type->kind == TypeKind::Class || o.type->kind == TypeKind::Nil)) return convert(o, t, pos, true);
-    if (o.type == t) return o;
+    if (t->kind == TypeKind::Class && o.type && (o.type->kind == TypeKind::Class || o.type->kind == TypeKind::Nil))
+        return convert(o, t, pos, true);
+    if (o.type == t)
+        return o;
     errorAt("Invalid type cast", pos);
 }
 
-Operand Compiler::setConstructor(Type* elemHint) {
+Operand Compiler::setConstructor(Type* elemHint)
+{
     int pos = cur().pos;
     expect(Tok::LBrack);
     ConstVal cv;
     Type* elem = elemHint;
     bool allConst = true;
-    struct Item { Operand a, b; bool range; };
+    struct Item {
+        Operand a, b;
+        bool range;
+    };
     std::vector<Item> items;
     if (!is(Tok::RBrack)) {
         do {
@@ -237,9 +268,12 @@ Operand Compiler::setConstructor(Type* elemHint) {
                 b = expr();
                 range = true;
             }
-            if (!a.type || !a.type->isOrdinal()) errorAt("Ordinal type required", pos);
-            if (!elem) elem = a.type;
-            if (a.k != Operand::K::Const || (range && b.k != Operand::K::Const)) allConst = false;
+            if (!a.type || !a.type->isOrdinal())
+                errorAt("Ordinal type required", pos);
+            if (!elem)
+                elem = a.type;
+            if (a.k != Operand::K::Const || (range && b.k != Operand::K::Const))
+                allConst = false;
             items.push_back({a, b, range});
         } while (accept(Tok::Comma));
     }
@@ -251,7 +285,8 @@ Operand Compiler::setConstructor(Type* elemHint) {
         for (auto& it : items) {
             int64_t lo = it.a.cv.i, hi = it.range ? it.b.cv.i : lo;
             for (int64_t v = lo; v <= hi; ++v) {
-                if (v < 0 || v > 255) errorAt("Set element out of range", pos);
+                if (v < 0 || v > 255)
+                    errorAt("Set element out of range", pos);
                 cv.set[size_t(v >> 6)] |= uint64_t(1) << (v & 63);
             }
         }
@@ -271,13 +306,21 @@ Operand Compiler::setConstructor(Type* elemHint) {
     return Operand::inReg(r, st);
 }
 
-Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
-    if (a.k == Operand::K::Cmp) a = materialize(a);
-    if (b.k == Operand::K::Cmp) b = materialize(b);
+Operand Compiler::compare(Tok op, Operand a, Operand b, int pos)
+{
+    if (a.k == Operand::K::Cmp)
+        a = materialize(a);
+    if (b.k == Operand::K::Cmp)
+        b = materialize(b);
     Type* ta = a.type;
     Type* tb = b.type;
-    if (!ta || !tb) errorAt("Expression has no value", pos);
-    auto boolConst = [&](bool v) { ConstVal cv; cv.i = v; return constOp(T_.boolean, cv); };
+    if (!ta || !tb)
+        errorAt("Expression has no value", pos);
+    auto boolConst = [&](bool v) {
+        ConstVal cv;
+        cv.i = v;
+        return constOp(T_.boolean, cv);
+    };
     Operand res;
     res.k = Operand::K::Cmp;
     res.type = T_.boolean;
@@ -288,7 +331,12 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
         b = convert(b, T_.string, pos);
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             int c = a.cv.s.compare(b.cv.s);
-            bool v = op == Tok::Eq ? c == 0 : op == Tok::Ne ? c != 0 : op == Tok::Lt ? c < 0 : op == Tok::Le ? c <= 0 : op == Tok::Gt ? c > 0 : c >= 0;
+            bool v = op == Tok::Eq   ? c == 0
+                     : op == Tok::Ne ? c != 0
+                     : op == Tok::Lt ? c < 0
+                     : op == Tok::Le ? c <= 0
+                     : op == Tok::Gt ? c > 0
+                                     : c >= 0;
             return boolConst(v);
         }
         res.reg = toReg(a);
@@ -301,7 +349,12 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
         b = convert(b, T_.real, pos);
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             double x = a.cv.d, y = b.cv.d;
-            bool v = op == Tok::Eq ? x == y : op == Tok::Ne ? x != y : op == Tok::Lt ? x < y : op == Tok::Le ? x <= y : op == Tok::Gt ? x > y : x >= y;
+            bool v = op == Tok::Eq   ? x == y
+                     : op == Tok::Ne ? x != y
+                     : op == Tok::Lt ? x < y
+                     : op == Tok::Le ? x <= y
+                     : op == Tok::Gt ? x > y
+                                     : x >= y;
             return boolConst(v);
         }
         res.reg = toReg(a);
@@ -310,11 +363,18 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
         return res;
     }
     if (ta->isOrdinal() && tb->isOrdinal()) {
-        bool ok = (ta->isInteger() && tb->isInteger()) || (ta->isChar() && tb->isChar()) || (ta->isBool() && tb->isBool()) || (ta->isEnum() && tb->isEnum() && enumCompatible(ta, tb));
-        if (!ok) errorAt("Incompatible types: '" + typeName(ta) + "' and '" + typeName(tb) + "'", pos);
+        bool ok = (ta->isInteger() && tb->isInteger()) || (ta->isChar() && tb->isChar()) ||
+                  (ta->isBool() && tb->isBool()) || (ta->isEnum() && tb->isEnum() && enumCompatible(ta, tb));
+        if (!ok)
+            errorAt("Incompatible types: '" + typeName(ta) + "' and '" + typeName(tb) + "'", pos);
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             int64_t x = a.cv.i, y = b.cv.i;
-            bool v = op == Tok::Eq ? x == y : op == Tok::Ne ? x != y : op == Tok::Lt ? x < y : op == Tok::Le ? x <= y : op == Tok::Gt ? x > y : x >= y;
+            bool v = op == Tok::Eq   ? x == y
+                     : op == Tok::Ne ? x != y
+                     : op == Tok::Lt ? x < y
+                     : op == Tok::Le ? x <= y
+                     : op == Tok::Gt ? x > y
+                                     : x >= y;
             return boolConst(v);
         }
         if (a.k == Operand::K::Const) {
@@ -335,7 +395,8 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
         int r = allocTemp(false);
         if (op == Tok::Eq || op == Tok::Ne) {
             emit(OP_SETEQ, r, x, y);
-            if (op == Tok::Ne) emit(OP_NOTB, r, r);
+            if (op == Tok::Ne)
+                emit(OP_NOTB, r, r);
         } else if (op == Tok::Le) {
             emit(OP_SETLE, r, x, y);
         } else if (op == Tok::Ge) {
@@ -348,7 +409,8 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
     bool refA = ta->kind == TypeKind::Class || ta->kind == TypeKind::Nil || ta->kind == TypeKind::DynArray;
     bool refB = tb->kind == TypeKind::Class || tb->kind == TypeKind::Nil || tb->kind == TypeKind::DynArray;
     if (refA && refB && (op == Tok::Eq || op == Tok::Ne)) {
-        if (a.k == Operand::K::Const) std::swap(a, b);
+        if (a.k == Operand::K::Const)
+            std::swap(a, b);
         res.reg = toReg(a);
         if (b.k == Operand::K::Const) {
             res.rbImm = true;
@@ -361,12 +423,16 @@ Operand Compiler::compare(Tok op, Operand a, Operand b, int pos) {
     errorAt("Incompatible types: '" + typeName(ta) + "' and '" + typeName(tb) + "'", pos);
 }
 
-Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, int pos) {
-    if (a.k == Operand::K::Cmp) a = materialize(a);
-    if (b.k == Operand::K::Cmp) b = materialize(b);
+Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, int pos)
+{
+    if (a.k == Operand::K::Cmp)
+        a = materialize(a);
+    if (b.k == Operand::K::Cmp)
+        b = materialize(b);
     Type* ta = a.type;
     Type* tb = b.type;
-    if (!ta || !tb || a.k == Operand::K::TypeRef || b.k == Operand::K::TypeRef) errorAt("Expression expected", pos);
+    if (!ta || !tb || a.k == Operand::K::TypeRef || b.k == Operand::K::TypeRef)
+        errorAt("Expression expected", pos);
     auto result = [&](int r, Type* t) {
         Operand o;
         o.k = Operand::K::Reg;
@@ -378,7 +444,8 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     auto notApplicable = [&]() -> Operand { errorAt("Operator not applicable to this operand type", pos); };
 
     if (op == Tok::In) {
-        if (!ta->isOrdinal() || tb->kind != TypeKind::Set) notApplicable();
+        if (!ta->isOrdinal() || tb->kind != TypeKind::Set)
+            notApplicable();
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             ConstVal cv;
             cv.i = a.cv.i >= 0 && a.cv.i < 256 && ((b.cv.set[size_t(a.cv.i >> 6)] >> (a.cv.i & 63)) & 1);
@@ -405,12 +472,15 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     }
     // sets
     if (ta->kind == TypeKind::Set && tb->kind == TypeKind::Set) {
-        if (op != Tok::Plus && op != Tok::Minus && op != Tok::Star) notApplicable();
+        if (op != Tok::Plus && op != Tok::Minus && op != Tok::Star)
+            notApplicable();
         Type* st = ta->elem ? ta : tb;
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             ConstVal cv;
             for (size_t k = 0; k < 4; ++k)
-                cv.set[k] = op == Tok::Plus ? (a.cv.set[k] | b.cv.set[k]) : op == Tok::Minus ? (a.cv.set[k] & ~b.cv.set[k]) : (a.cv.set[k] & b.cv.set[k]);
+                cv.set[k] = op == Tok::Plus    ? (a.cv.set[k] | b.cv.set[k])
+                            : op == Tok::Minus ? (a.cv.set[k] & ~b.cv.set[k])
+                                               : (a.cv.set[k] & b.cv.set[k]);
             return constOp(st, cv);
         }
         int x = toReg(a), y = toReg(b);
@@ -420,7 +490,8 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     }
     // booleans
     if (ta->isBool() && tb->isBool()) {
-        if (op != Tok::And && op != Tok::Or && op != Tok::Xor) notApplicable();
+        if (op != Tok::And && op != Tok::Or && op != Tok::Xor)
+            notApplicable();
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
             ConstVal cv;
             cv.i = op == Tok::And ? (a.cv.i & b.cv.i) : op == Tok::Or ? (a.cv.i | b.cv.i) : (a.cv.i ^ b.cv.i);
@@ -431,9 +502,11 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
         emit(op == Tok::And ? OP_AND : op == Tok::Or ? OP_OR : OP_XOR, r, x, y);
         return result(r, T_.boolean);
     }
-    bool realOp = op == Tok::Slash || ((ta->isReal() || tb->isReal()) && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star));
+    bool realOp = op == Tok::Slash ||
+                  ((ta->isReal() || tb->isReal()) && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star));
     if (realOp) {
-        if (!(ta->isReal() || ta->isInteger()) || !(tb->isReal() || tb->isInteger())) notApplicable();
+        if (!(ta->isReal() || ta->isInteger()) || !(tb->isReal() || tb->isInteger()))
+            notApplicable();
         a = convert(a, T_.real, pos);
         b = convert(b, T_.real, pos);
         if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
@@ -447,39 +520,68 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
         emit(op == Tok::Plus ? OP_ADDR : op == Tok::Minus ? OP_SUBR : op == Tok::Star ? OP_MULR : OP_DIVR, r, x, y);
         return result(r, T_.real);
     }
-    if (!ta->isInteger() || !tb->isInteger()) notApplicable();
+    if (!ta->isInteger() || !tb->isInteger())
+        notApplicable();
     bool narrow = intFits(ta, T_.cardinal) || intFits(ta, T_.integer);
     Type* rt = T_.int64;
     if (op == Tok::Mod && b.k == Operand::K::Const && b.cv.i > INT32_MIN && b.cv.i <= INT32_MAX) {
-        rt = T_.integer;  // |x mod c| < |c|
-    } else if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor || op == Tok::Shl || op == Tok::Shr) {
+        rt = T_.integer; // |x mod c| < |c|
+    } else if (op == Tok::Div || op == Tok::Mod || op == Tok::And || op == Tok::Or || op == Tok::Xor ||
+               op == Tok::Shl || op == Tok::Shr) {
         bool bothNarrow = narrow && (intFits(tb, T_.cardinal) || intFits(tb, T_.integer));
-        if (bothNarrow) rt = (intFits(ta, T_.integer) && intFits(tb, T_.integer)) ? T_.integer : (op == Tok::Shl || op == Tok::Shr ? ta : T_.int64);
-        if ((op == Tok::Shl || op == Tok::Shr) && narrow) rt = intFits(ta, T_.integer) ? T_.integer : T_.cardinal;
+        if (bothNarrow)
+            rt = (intFits(ta, T_.integer) && intFits(tb, T_.integer))
+                     ? T_.integer
+                     : (op == Tok::Shl || op == Tok::Shr ? ta : T_.int64);
+        if ((op == Tok::Shl || op == Tok::Shr) && narrow)
+            rt = intFits(ta, T_.integer) ? T_.integer : T_.cardinal;
     }
     if (a.k == Operand::K::Const && b.k == Operand::K::Const) {
         int64_t x = a.cv.i, y = b.cv.i;
         uint64_t ux = uint64_t(x), uy = uint64_t(y);
         ConstVal cv;
         switch (op) {
-        case Tok::Plus: cv.i = int64_t(ux + uy); break;
-        case Tok::Minus: cv.i = int64_t(ux - uy); break;
-        case Tok::Star: cv.i = int64_t(ux * uy); break;
-        case Tok::Div: case Tok::Mod:
-            if (y == 0) errorAt("Division by zero", pos);
-            if (y == -1) cv.i = op == Tok::Div ? int64_t(0ULL - ux) : 0;
-            else cv.i = op == Tok::Div ? x / y : x % y;
+        case Tok::Plus:
+            cv.i = int64_t(ux + uy);
             break;
-        case Tok::And: cv.i = x & y; break;
-        case Tok::Or: cv.i = x | y; break;
-        case Tok::Xor: cv.i = x ^ y; break;
-        case Tok::Shl: cv.i = rt == T_.int64 ? int64_t(ux << (y & 63)) : int64_t(int32_t(uint32_t(ux) << (y & 31))); break;
-        case Tok::Shr: cv.i = rt == T_.int64 ? int64_t(ux >> (y & 63)) : int64_t(uint32_t(ux) >> (y & 31)); break;
-        default: notApplicable();
+        case Tok::Minus:
+            cv.i = int64_t(ux - uy);
+            break;
+        case Tok::Star:
+            cv.i = int64_t(ux * uy);
+            break;
+        case Tok::Div:
+        case Tok::Mod:
+            if (y == 0)
+                errorAt("Division by zero", pos);
+            if (y == -1)
+                cv.i = op == Tok::Div ? int64_t(0ULL - ux) : 0;
+            else
+                cv.i = op == Tok::Div ? x / y : x % y;
+            break;
+        case Tok::And:
+            cv.i = x & y;
+            break;
+        case Tok::Or:
+            cv.i = x | y;
+            break;
+        case Tok::Xor:
+            cv.i = x ^ y;
+            break;
+        case Tok::Shl:
+            cv.i = rt == T_.int64 ? int64_t(ux << (y & 63)) : int64_t(int32_t(uint32_t(ux) << (y & 31)));
+            break;
+        case Tok::Shr:
+            cv.i = rt == T_.int64 ? int64_t(ux >> (y & 63)) : int64_t(uint32_t(ux) >> (y & 31));
+            break;
+        default:
+            notApplicable();
         }
-        if (rt == T_.integer) cv.i = int32_t(cv.i);
+        if (rt == T_.integer)
+            cv.i = int32_t(cv.i);
         Type* ct = rt == T_.int64 && fitsImm(cv.i) ? T_.integer : rt;
-        if (rt == T_.int64 && fitsImm(cv.i)) ct = T_.integer;
+        if (rt == T_.int64 && fitsImm(cv.i))
+            ct = T_.integer;
         return constOp(ct, cv);
     }
     bool to32 = dstType && dstType->isOrdinal() && (dstType->ord == OrdKind::S32);
@@ -497,19 +599,41 @@ Operand Compiler::binary(Tok op, Operand a, Operand b, int dst, Type* dstType, i
     }
     int x = toReg(a), y = toReg(b);
     switch (op) {
-    case Tok::Plus: emit(to32 ? OP_ADD32 : OP_ADD, r, x, y); return result(r, to32 ? T_.integer : T_.int64);
-    case Tok::Minus: emit(to32 ? OP_SUB32 : OP_SUB, r, x, y); return result(r, to32 ? T_.integer : T_.int64);
-    case Tok::Star: emit(to32 ? OP_MUL32 : OP_MUL, r, x, y); return result(r, to32 ? T_.integer : T_.int64);
-    case Tok::Div: emit(OP_IDIV, r, x, y); break;
-    case Tok::Mod: emit(OP_IMOD, r, x, y); break;
-    case Tok::And: emit(OP_AND, r, x, y); break;
-    case Tok::Or: emit(OP_OR, r, x, y); break;
-    case Tok::Xor: emit(OP_XOR, r, x, y); break;
-    case Tok::Shl: emit(rt == T_.int64 ? OP_SHL : OP_SHL32, r, x, y); break;
-    case Tok::Shr: emit(rt == T_.int64 ? OP_SHR : OP_SHR32, r, x, y); break;
-    default: notApplicable();
+    case Tok::Plus:
+        emit(to32 ? OP_ADD32 : OP_ADD, r, x, y);
+        return result(r, to32 ? T_.integer : T_.int64);
+    case Tok::Minus:
+        emit(to32 ? OP_SUB32 : OP_SUB, r, x, y);
+        return result(r, to32 ? T_.integer : T_.int64);
+    case Tok::Star:
+        emit(to32 ? OP_MUL32 : OP_MUL, r, x, y);
+        return result(r, to32 ? T_.integer : T_.int64);
+    case Tok::Div:
+        emit(OP_IDIV, r, x, y);
+        break;
+    case Tok::Mod:
+        emit(OP_IMOD, r, x, y);
+        break;
+    case Tok::And:
+        emit(OP_AND, r, x, y);
+        break;
+    case Tok::Or:
+        emit(OP_OR, r, x, y);
+        break;
+    case Tok::Xor:
+        emit(OP_XOR, r, x, y);
+        break;
+    case Tok::Shl:
+        emit(rt == T_.int64 ? OP_SHL : OP_SHL32, r, x, y);
+        break;
+    case Tok::Shr:
+        emit(rt == T_.int64 ? OP_SHR : OP_SHR32, r, x, y);
+        break;
+    default:
+        notApplicable();
     }
-    if (rt == T_.cardinal && op == Tok::Shl) emit(OP_CVT, r, r, 5);
+    if (rt == T_.cardinal && op == Tok::Shl)
+        emit(OP_CVT, r, r, 5);
     return result(r, rt);
 }
 

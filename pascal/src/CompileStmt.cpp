@@ -2,50 +2,94 @@
 
 namespace pascal {
 
-void Compiler::markStatement(int pos) {
+void Compiler::markStatement(int pos)
+{
     auto& lines = fn_->lines;
-    if (lines.empty() || lines.back().pc != here()) lines.push_back({here(), pos});
-    else lines.back().pos = pos;
-    if (lineEvents_) emit(OP_LINE, int(lines.size()) - 1);
+    if (lines.empty() || lines.back().pc != here())
+        lines.push_back({here(), pos});
+    else
+        lines.back().pos = pos;
+    if (lineEvents_)
+        emit(OP_LINE, int(lines.size()) - 1);
 }
 
-void Compiler::block() {
+void Compiler::block()
+{
     compound();
 }
 
-void Compiler::compound() {
+void Compiler::compound()
+{
     expect(Tok::Begin);
     while (!is(Tok::End_)) {
         statement();
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     expect(Tok::End_);
 }
 
-void Compiler::statement() {
-    if (++depth_ > 400) error("Expression or statement nested too deeply");
+void Compiler::statement()
+{
+    if (++depth_ > 400)
+        error("Expression or statement nested too deeply");
     int pos = cur().pos;
     switch (cur().kind) {
-    case Tok::Semi: case Tok::End_: case Tok::Until: case Tok::Except: case Tok::Finally: case Tok::Else:
+    case Tok::Semi:
+    case Tok::End_:
+    case Tok::Until:
+    case Tok::Except:
+    case Tok::Finally:
+    case Tok::Else:
         break;
-    case Tok::Begin: compound(); break;
-    case Tok::If: markStatement(pos); ifStmt(); break;
-    case Tok::While: whileStmt(); break;
-    case Tok::Repeat: repeatStmt(); break;
-    case Tok::For: markStatement(pos); forStmt(); break;
-    case Tok::Case: markStatement(pos); caseStmt(); break;
-    case Tok::With: markStatement(pos); withStmt(); break;
-    case Tok::Try: tryStmt(); break;
-    case Tok::Raise: markStatement(pos); raiseStmt(); break;
-    case Tok::Ident: case Tok::LParen: markStatement(pos); assignmentOrCall(); break;
-    case Tok::Goto: error("'goto' is not supported");
-    default: error(std::string("Statement expected but ") + tokName(cur().kind) + " found");
+    case Tok::Begin:
+        compound();
+        break;
+    case Tok::If:
+        markStatement(pos);
+        ifStmt();
+        break;
+    case Tok::While:
+        whileStmt();
+        break;
+    case Tok::Repeat:
+        repeatStmt();
+        break;
+    case Tok::For:
+        markStatement(pos);
+        forStmt();
+        break;
+    case Tok::Case:
+        markStatement(pos);
+        caseStmt();
+        break;
+    case Tok::With:
+        markStatement(pos);
+        withStmt();
+        break;
+    case Tok::Try:
+        tryStmt();
+        break;
+    case Tok::Raise:
+        markStatement(pos);
+        raiseStmt();
+        break;
+    case Tok::Ident:
+    case Tok::LParen:
+        markStatement(pos);
+        assignmentOrCall();
+        break;
+    case Tok::Goto:
+        error("'goto' is not supported");
+    default:
+        error(std::string("Statement expected but ") + tokName(cur().kind) + " found");
     }
     tempTop_ = fixedTop_;
     --depth_;
 }
 
-void Compiler::assignmentOrCall() {
+void Compiler::assignmentOrCall()
+{
     int pos = cur().pos;
     Desig d = designator();
     if (is(Tok::Assign)) {
@@ -56,32 +100,39 @@ void Compiler::assignmentOrCall() {
             d = identDesig("Result", pos);
             (void)r;
         }
-        if (d.base == Desig::Base::Func || d.base == Desig::Base::Natives || d.base == Desig::Base::Method || d.base == Desig::Base::Intrinsic)
+        if (d.base == Desig::Base::Func || d.base == Desig::Base::Natives || d.base == Desig::Base::Method ||
+            d.base == Desig::Base::Intrinsic)
             errorAt("Left side cannot be assigned to", pos);
-        if (d.base == Desig::Base::Const || d.base == Desig::Base::TypeRef || (d.readOnly && d.base != Desig::Base::Prop))
+        if (d.base == Desig::Base::Const || d.base == Desig::Base::TypeRef ||
+            (d.readOnly && d.base != Desig::Base::Prop))
             errorAt("Left side cannot be assigned to", pos);
-        if (!d.type) errorAt("Left side cannot be assigned to", pos);
+        if (!d.type)
+            errorAt("Left side cannot be assigned to", pos);
         int dst = d.base == Desig::Base::Local && d.path.empty() ? d.reg : -1;
         Operand v = expr(dst, d.type);
         storeDesig(d, v, apos);
         return;
     }
     switch (d.base) {
-    case Desig::Base::Func: case Desig::Base::Natives: case Desig::Base::Method:
+    case Desig::Base::Func:
+    case Desig::Base::Natives:
+    case Desig::Base::Method:
         callDesig(d, false);
         return;
     case Desig::Base::Intrinsic:
         intrinsic(d.sym->intrinsic, d.memberName, d.pos, false);
         return;
     case Desig::Base::Value:
-        if (d.wasCall && d.path.empty()) return;  // a call handled by selectors; its value is dropped
+        if (d.wasCall && d.path.empty())
+            return; // a call handled by selectors; its value is dropped
         [[fallthrough]];
     default:
         error(std::string("':=' expected but ") + tokName(cur().kind) + " found");
     }
 }
 
-void Compiler::ifStmt() {
+void Compiler::ifStmt()
+{
     expect(Tok::If);
     Operand c = expr();
     std::vector<int> falseJumps;
@@ -99,7 +150,8 @@ void Compiler::ifStmt() {
     }
 }
 
-void Compiler::whileStmt() {
+void Compiler::whileStmt()
+{
     int pos = cur().pos;
     expect(Tok::While);
     int toTest = emit(OP_JMP, -1);
@@ -124,8 +176,10 @@ void Compiler::whileStmt() {
         emit(OP_LINE, int(fn_->lines.size()) - 1);
         ++testPos;
     }
-    for (Ins& i : cond) fn_->code.push_back(i);
-    for (int at : trueJumps) patch(at - condStart + testPos, bodyStart);
+    for (Ins& i : cond)
+        fn_->code.push_back(i);
+    for (int at : trueJumps)
+        patch(at - condStart + testPos, bodyStart);
     // the LINE instruction (debug builds) shifted the moved code by one
     LoopCtx loop = std::move(loops_.back());
     loops_.pop_back();
@@ -133,13 +187,15 @@ void Compiler::whileStmt() {
     patchJumps(loop.breaks, here());
 }
 
-void Compiler::repeatStmt() {
+void Compiler::repeatStmt()
+{
     expect(Tok::Repeat);
     int top = here();
     loops_.push_back({{}, {}, int(finallies_.size()), pinCount_});
     while (!is(Tok::Until)) {
         statement();
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     int upos = cur().pos;
     expect(Tok::Until);
@@ -154,14 +210,17 @@ void Compiler::repeatStmt() {
     patchJumps(loop.breaks, here());
 }
 
-void Compiler::forStmt() {
+void Compiler::forStmt()
+{
     expect(Tok::For);
     int vpos = cur().pos;
     Desig v = designator();
     if (v.base != Desig::Base::Local && v.base != Desig::Base::Global && v.base != Desig::Base::Ref)
         errorAt("Variable required", vpos);
-    if (!v.type || !v.type->isOrdinal() || !v.path.empty()) errorAt("Ordinal variable required", vpos);
-    if (v.readOnly) errorAt("Left side cannot be assigned to", vpos);
+    if (!v.type || !v.type->isOrdinal() || !v.path.empty())
+        errorAt("Ordinal variable required", vpos);
+    if (v.readOnly)
+        errorAt("Left side cannot be assigned to", vpos);
     expect(Tok::Assign);
     int spos = cur().pos;
     bool direct = v.base == Desig::Base::Local;
@@ -170,8 +229,10 @@ void Compiler::forStmt() {
     start = convert(start, v.type, spos);
     toReg(start, counter);
     bool down = false;
-    if (accept(Tok::Downto)) down = true;
-    else expect(Tok::To);
+    if (accept(Tok::Downto))
+        down = true;
+    else
+        expect(Tok::To);
     int lpos = cur().pos;
     Operand lim = expr();
     lim = convert(lim, v.type, lpos);
@@ -199,13 +260,16 @@ void Compiler::forStmt() {
     patchJumps(loop.breaks, here());
 }
 
-void Compiler::caseStmt() {
+void Compiler::caseStmt()
+{
     expect(Tok::Case);
     int pos = cur().pos;
     Operand sel = expr();
-    if (sel.k == Operand::K::Cmp) sel = materialize(sel);
+    if (sel.k == Operand::K::Cmp)
+        sel = materialize(sel);
     Type* st = sel.type;
-    if (!st || !(st->isOrdinal() || st->isString())) errorAt("Ordinal or string expression expected", pos);
+    if (!st || !(st->isOrdinal() || st->isString()))
+        errorAt("Ordinal or string expression expected", pos);
     int sreg;
     if (sel.k == Operand::K::Reg && !sel.temp) {
         sreg = sel.reg;
@@ -229,7 +293,8 @@ void Compiler::caseStmt() {
                 range = true;
             }
             if (st->isString()) {
-                if (range) errorAt("Ranges are not allowed for strings", lpos);
+                if (range)
+                    errorAt("Ranges are not allowed for strings", lpos);
                 Operand lo_op = convert(constOp(lt, lo), T_.string, lpos);
                 int kr = toReg(lo_op);
                 int t = allocTemp(false);
@@ -260,19 +325,22 @@ void Compiler::caseStmt() {
         statement();
         endJumps.push_back(emit(OP_JMP, -1));
         patch(next, here());
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     if (accept(Tok::Else)) {
         while (!is(Tok::End_)) {
             statement();
-            if (!accept(Tok::Semi)) break;
+            if (!accept(Tok::Semi))
+                break;
         }
     }
     expect(Tok::End_);
     patchJumps(endJumps, here());
 }
 
-void Compiler::withStmt() {
+void Compiler::withStmt()
+{
     expect(Tok::With);
     size_t n = 0;
     int pinsBefore = pinCount_;
@@ -286,11 +354,13 @@ void Compiler::withStmt() {
     expect(Tok::Do);
     statement();
     withs_.resize(withs_.size() - n);
-    if (pinCount_ > pinsBefore) emit(OP_UNPIN, pinCount_ - pinsBefore);
+    if (pinCount_ > pinsBefore)
+        emit(OP_UNPIN, pinCount_ - pinsBefore);
     pinCount_ = pinsBefore;
 }
 
-void Compiler::tryStmt() {
+void Compiler::tryStmt()
+{
     expect(Tok::Try);
     int tryPins = pinCount_;
     // Whether this is try-finally or try-except shows only after the body; jumps
@@ -303,20 +373,24 @@ void Compiler::tryStmt() {
     finallies_.push_back({modeSlot, targetSlot, -1, {}});
     int start = here();
     while (!is(Tok::Except) && !is(Tok::Finally)) {
-        if (is(Tok::End)) error("'except' or 'finally' expected");
+        if (is(Tok::End))
+            error("'except' or 'finally' expected");
         statement();
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     int end = here();
     FinallyCtx ctx = std::move(finallies_.back());
     finallies_.pop_back();
     if (accept(Tok::Finally)) {
         int fin = here();
-        for (int at : ctx.jumpsToStart) patch(at, fin);
+        for (int at : ctx.jumpsToStart)
+            patch(at, fin);
         fn_->handlers.push_back({start, end, fin, excSlot, modeSlot, tryPins});
         while (!is(Tok::End_)) {
             statement();
-            if (!accept(Tok::Semi)) break;
+            if (!accept(Tok::Semi))
+                break;
         }
         expect(Tok::End_);
         emit(OP_ENDFIN, modeSlot, targetSlot, excSlot);
@@ -326,7 +400,8 @@ void Compiler::tryStmt() {
     int skip = emit(OP_JMP, -1);
     if (!ctx.jumpsToStart.empty()) {
         int stub = here();
-        for (int at : ctx.jumpsToStart) patch(at, stub);
+        for (int at : ctx.jumpsToStart)
+            patch(at, stub);
         emit(OP_ENDFIN, modeSlot, targetSlot, excSlot);
     }
     int handler = here();
@@ -345,7 +420,8 @@ void Compiler::tryStmt() {
                 cname = ident();
             }
             Type* ct = typeByName(cname);
-            if (!ct || ct->kind != TypeKind::Class) errorAt("Class type expected", pos);
+            if (!ct || ct->kind != TypeKind::Class)
+                errorAt("Class type expected", pos);
             expect(Tok::Do);
             int ci = int(prog_.classes.size());
             prog_.classes.push_back(ct->cls);
@@ -355,7 +431,7 @@ void Compiler::tryStmt() {
             Scope& sc = inRoutine_ ? locals_ : globals_;
             std::string lname = lower(varName);
             bool hadOld = false;
-            Symbol old{Symbol::Kind::Var};
+            Symbol old {Symbol::Kind::Var};
             if (!varName.empty()) {
                 int slot = newLocal(ct, varName, false);
                 emit(OP_MOVM, slot, excSlot);
@@ -365,7 +441,7 @@ void Compiler::tryStmt() {
                     old = it->second;
                     sc.erase(it);
                 }
-                Symbol s{Symbol::Kind::Var};
+                Symbol s {Symbol::Kind::Var};
                 s.type = ct;
                 s.slot = slot;
                 s.storage = Symbol::Storage::Local;
@@ -375,7 +451,8 @@ void Compiler::tryStmt() {
             statement();
             if (!varName.empty()) {
                 sc.erase(lname);
-                if (hadOld) sc.emplace(lname, old);
+                if (hadOld)
+                    sc.emplace(lname, old);
             }
             done.push_back(emit(OP_JMP, -1));
             patch(next, here());
@@ -384,7 +461,8 @@ void Compiler::tryStmt() {
         if (accept(Tok::Else)) {
             while (!is(Tok::End_)) {
                 statement();
-                if (!accept(Tok::Semi)) break;
+                if (!accept(Tok::Semi))
+                    break;
             }
             done.push_back(emit(OP_JMP, -1));
         } else {
@@ -393,7 +471,8 @@ void Compiler::tryStmt() {
     } else {
         while (!is(Tok::End_)) {
             statement();
-            if (!accept(Tok::Semi)) break;
+            if (!accept(Tok::Semi))
+                break;
         }
     }
     expect(Tok::End_);
@@ -403,21 +482,25 @@ void Compiler::tryStmt() {
     patch(skip, here());
 }
 
-void Compiler::raiseStmt() {
+void Compiler::raiseStmt()
+{
     int pos = cur().pos;
     expect(Tok::Raise);
     if (is(Tok::Semi) || is(Tok::End_) || is(Tok::Else) || is(Tok::Until) || is(Tok::Except) || is(Tok::Finally)) {
-        if (excepts_.empty()) errorAt("'raise' without an exception is allowed only in an exception handler", pos);
+        if (excepts_.empty())
+            errorAt("'raise' without an exception is allowed only in an exception handler", pos);
         emit(OP_RERAISE, excepts_.back().excSlot);
         return;
     }
     Operand o = expr();
-    if (!o.type || o.type->kind != TypeKind::Class) errorAt("Exception object expected", pos);
+    if (!o.type || o.type->kind != TypeKind::Class)
+        errorAt("Exception object expected", pos);
     int r = toReg(o);
     emit(OP_RAISE, r);
 }
 
-void Compiler::jumpThroughFinally(int floor, std::vector<int>& patchList) {
+void Compiler::jumpThroughFinally(int floor, std::vector<int>& patchList)
+{
     for (int k = int(finallies_.size()) - 1; k >= floor; --k) {
         FinallyCtx& f = finallies_[size_t(k)];
         emit(OP_LOADI, f.modeSlot, 2);
@@ -427,12 +510,18 @@ void Compiler::jumpThroughFinally(int floor, std::vector<int>& patchList) {
     patchList.push_back(emit(OP_JMP, -1));
 }
 
-void Compiler::emitExit() { jumpThroughFinally(0, exitJumps_); }
+void Compiler::emitExit()
+{
+    jumpThroughFinally(0, exitJumps_);
+}
 
-void Compiler::emitLoopJump(bool isBreak) {
-    if (loops_.empty()) error(isBreak ? "BREAK outside a loop" : "CONTINUE outside a loop");
+void Compiler::emitLoopJump(bool isBreak)
+{
+    if (loops_.empty())
+        error(isBreak ? "BREAK outside a loop" : "CONTINUE outside a loop");
     LoopCtx& l = loops_.back();
-    if (pinCount_ > l.pinDepth) emit(OP_UNPIN, pinCount_ - l.pinDepth);
+    if (pinCount_ > l.pinDepth)
+        emit(OP_UNPIN, pinCount_ - l.pinDepth);
     jumpThroughFinally(l.finallyDepth, isBreak ? l.breaks : l.continues);
 }
 

@@ -6,78 +6,107 @@
 namespace pascal {
 
 Compiler::Compiler(std::string_view source, const OuterScopes& outer, Program& prog, bool lineEvents)
-    : src_(source), outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents) {
+    : src_(source), outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents)
+{
     toks_ = tokenize(source);
 }
 
-void Compiler::expect(Tok t) {
-    if (!accept(t)) error(std::string(tokName(t)) + " expected but " + tokName(cur().kind) + " found");
+void Compiler::expect(Tok t)
+{
+    if (!accept(t))
+        error(std::string(tokName(t)) + " expected but " + tokName(cur().kind) + " found");
 }
 
-std::string Compiler::ident() {
-    if (!is(Tok::Ident)) error(std::string("Identifier expected but ") + tokName(cur().kind) + " found");
+std::string Compiler::ident()
+{
+    if (!is(Tok::Ident))
+        error(std::string("Identifier expected but ") + tokName(cur().kind) + " found");
     return toks_[p_++].text;
 }
 
-void Compiler::error(const std::string& text) const { throw CompileError{text, cur().pos}; }
-void Compiler::errorAt(const std::string& text, int pos) const { throw CompileError{text, pos}; }
+void Compiler::error(const std::string& text) const
+{
+    throw CompileError {text, cur().pos};
+}
+void Compiler::errorAt(const std::string& text, int pos) const
+{
+    throw CompileError {text, pos};
+}
 
-const Symbol* Compiler::lookup(const std::string& lname) const {
+const Symbol* Compiler::lookup(const std::string& lname) const
+{
     if (inRoutine_) {
         auto it = locals_.find(lname);
-        if (it != locals_.end()) return &it->second;
+        if (it != locals_.end())
+            return &it->second;
     }
     auto it = globals_.find(lname);
-    if (it != globals_.end()) return &it->second;
+    if (it != globals_.end())
+        return &it->second;
     it = hostVars_.find(lname);
-    if (it != hostVars_.end()) return &it->second;
+    if (it != hostVars_.end())
+        return &it->second;
     it = outer_.host->find(lname);
-    if (it != outer_.host->end()) return &it->second;
+    if (it != outer_.host->end())
+        return &it->second;
     it = outer_.system->find(lname);
-    if (it != outer_.system->end()) return &it->second;
+    if (it != outer_.system->end())
+        return &it->second;
     return nullptr;
 }
 
-Symbol& Compiler::declare(const std::string& name, Symbol s, int pos) {
+Symbol& Compiler::declare(const std::string& name, Symbol s, int pos)
+{
     Scope& sc = inRoutine_ ? locals_ : globals_;
     std::string l = lower(name);
-    if (sc.count(l)) errorAt("Duplicate identifier '" + name + "'", pos);
+    if (sc.count(l))
+        errorAt("Duplicate identifier '" + name + "'", pos);
     return sc.emplace(l, std::move(s)).first->second;
 }
 
-void Compiler::markSlot(int slot, bool managed) {
-    if (slot >= int(slotKind_.size())) slotKind_.resize(size_t(slot) + 1, 0);
+void Compiler::markSlot(int slot, bool managed)
+{
+    if (slot >= int(slotKind_.size()))
+        slotKind_.resize(size_t(slot) + 1, 0);
     slotKind_[size_t(slot)] = managed ? 2 : 1;
 }
 
-int Compiler::allocTemp(bool managed) {
+int Compiler::allocTemp(bool managed)
+{
     int8_t want = managed ? 2 : 1;
     int s = tempTop_;
-    while (s < int(slotKind_.size()) && slotKind_[size_t(s)] != 0 && slotKind_[size_t(s)] != want) ++s;
+    while (s < int(slotKind_.size()) && slotKind_[size_t(s)] != 0 && slotKind_[size_t(s)] != want)
+        ++s;
     markSlot(s, managed);
     tempTop_ = s + 1;
     return s;
 }
 
-int Compiler::allocArea(const std::vector<bool>& kinds) {
+int Compiler::allocArea(const std::vector<bool>& kinds)
+{
     int b = tempTop_;
     for (;; ++b) {
         bool ok = true;
         for (size_t i = 0; i < kinds.size() && ok; ++i) {
             size_t s = size_t(b) + i;
-            if (s < slotKind_.size() && slotKind_[s] != 0 && slotKind_[s] != (kinds[i] ? 2 : 1)) ok = false;
+            if (s < slotKind_.size() && slotKind_[s] != 0 && slotKind_[s] != (kinds[i] ? 2 : 1))
+                ok = false;
         }
-        if (ok) break;
+        if (ok)
+            break;
     }
-    for (size_t i = 0; i < kinds.size(); ++i) markSlot(b + int(i), kinds[i]);
+    for (size_t i = 0; i < kinds.size(); ++i)
+        markSlot(b + int(i), kinds[i]);
     tempTop_ = b + int(kinds.size());
     return b;
 }
 
-int Compiler::newLocal(Type* t, const std::string& name, bool byRef) {
+int Compiler::newLocal(Type* t, const std::string& name, bool byRef)
+{
     int slot = fixedTop_;
     // locals never share a slot with temps: temps start above them
-    while (slot < int(slotKind_.size()) && slotKind_[size_t(slot)] != 0) ++slot;
+    while (slot < int(slotKind_.size()) && slotKind_[size_t(slot)] != 0)
+        ++slot;
     bool managed = !byRef && isManaged(t);
     markSlot(slot, managed);
     fixedTop_ = slot + 1;
@@ -88,15 +117,19 @@ int Compiler::newLocal(Type* t, const std::string& name, bool byRef) {
     return slot;
 }
 
-int Compiler::newGlobal(Type* t, const std::string& name) {
+int Compiler::newGlobal(Type* t, const std::string& name)
+{
     int g = prog_.nglobals++;
-    if (isManaged(t)) prog_.globalManaged.push_back(g);
-    if (t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set) prog_.globalInit.emplace_back(g, t->bt);
+    if (isManaged(t))
+        prog_.globalManaged.push_back(g);
+    if (t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set)
+        prog_.globalInit.emplace_back(g, t->bt);
     prog_.globals.push_back({name, t, g, false});
     return g;
 }
 
-void Compiler::beginFunction(Function* f) {
+void Compiler::beginFunction(Function* f)
+{
     fn_ = f;
     slotKind_.clear();
     fixedTop_ = tempTop_ = 0;
@@ -107,30 +140,36 @@ void Compiler::beginFunction(Function* f) {
     withs_.clear();
 }
 
-void Compiler::endFunction() {
+void Compiler::endFunction()
+{
     patchJumps(exitJumps_, here());
     emit(OP_RET);
     Function* f = fn_;
     for (Ins& i : f->code)
-        if (i.op == OP_JMP && i.a >= 0 && i.a < int(f->code.size()) && f->code[size_t(i.a)].op == OP_RET) i = Ins{OP_RET, 0, 0, 0};
+        if (i.op == OP_JMP && i.a >= 0 && i.a < int(f->code.size()) && f->code[size_t(i.a)].op == OP_RET)
+            i = Ins {OP_RET, 0, 0, 0};
     int firstOwned = f->index == 0 ? prog_.nglobals : 0;
     f->frameSize = std::max<int>({int(slotKind_.size()), fixedTop_, 1});
     f->managedSlots.clear();
     for (int s = firstOwned; s < int(slotKind_.size()); ++s)
-        if (slotKind_[size_t(s)] == 2) f->managedSlots.push_back(s);
+        if (slotKind_[size_t(s)] == 2)
+            f->managedSlots.push_back(s);
     // managed slots must start empty; declared variables start at zero as in the
     // original engine (temps need not)
     f->entryZero.clear();
     for (int s : f->managedSlots)
-        if (s >= f->zeroFrom) f->entryZero.push_back(s);
+        if (s >= f->zeroFrom)
+            f->entryZero.push_back(s);
     for (const VarInfo& v : f->vars)
-        if (v.slot >= f->zeroFrom && slotKind_[size_t(v.slot)] == 1) f->entryZero.push_back(v.slot);
+        if (v.slot >= f->zeroFrom && slotKind_[size_t(v.slot)] == 1)
+            f->entryZero.push_back(v.slot);
     std::sort(f->entryZero.begin(), f->entryZero.end());
     f->entryZero.erase(std::unique(f->entryZero.begin(), f->entryZero.end()), f->entryZero.end());
     f->defined = true;
 }
 
-void Compiler::compileProgram() {
+void Compiler::compileProgram()
+{
     auto mainFn = std::make_unique<Function>();
     mainFn->name = "main";
     mainFn->index = 0;
@@ -141,7 +180,9 @@ void Compiler::compileProgram() {
     if (accept(Tok::Program)) {
         ident();
         if (accept(Tok::LParen)) {
-            do ident(); while (accept(Tok::Comma));
+            do
+                ident();
+            while (accept(Tok::Comma));
             expect(Tok::RParen);
         }
         expect(Tok::Semi);
@@ -149,8 +190,10 @@ void Compiler::compileProgram() {
     if (accept(Tok::Uses)) {
         do {
             ident();
-            while (accept(Tok::Dot)) ident();
-            if (accept(Tok::In)) expect(Tok::StrLit);
+            while (accept(Tok::Dot))
+                ident();
+            if (accept(Tok::In))
+                expect(Tok::StrLit);
         } while (accept(Tok::Comma));
         expect(Tok::Semi);
     }
@@ -159,28 +202,35 @@ void Compiler::compileProgram() {
 
     Function* mainF = prog_.funcs[0].get();
     int mainPos = cur().pos;
-    if (!is(Tok::Begin)) error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
+    if (!is(Tok::Begin))
+        error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
     beginFunction(mainF);
     mainF->declPos = mainPos;
-    for (int g = 0; g < prog_.nglobals; ++g) markSlot(g, false);
-    for (int g : prog_.globalManaged) markSlot(g, true);
+    for (int g = 0; g < prog_.nglobals; ++g)
+        markSlot(g, false);
+    for (int g : prog_.globalManaged)
+        markSlot(g, true);
     fixedTop_ = tempTop_ = prog_.nglobals;
     mainF->zeroFrom = prog_.nglobals;
     expect(Tok::Begin);
     while (!is(Tok::End_)) {
         statement();
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     expect(Tok::End_);
-    if (!is(Tok::Dot)) error(std::string("'.' expected but ") + tokName(cur().kind) + " found");
+    if (!is(Tok::Dot))
+        error(std::string("'.' expected but ") + tokName(cur().kind) + " found");
     endFunction();
     hintUnused(globals_, "");
-    for (auto& v : prog_.globals) mainF->vars.push_back(v);
+    for (auto& v : prog_.globals)
+        mainF->vars.push_back(v);
 }
 
-void Compiler::addHostVariables(const std::vector<std::pair<std::string, Type*>>& vars) {
+void Compiler::addHostVariables(const std::vector<std::pair<std::string, Type*>>& vars)
+{
     for (const auto& [name, t] : vars) {
-        Symbol s{Symbol::Kind::Var};
+        Symbol s {Symbol::Kind::Var};
         s.type = t;
         s.storage = Symbol::Storage::Global;
         s.slot = newGlobal(t, name);
@@ -188,24 +238,35 @@ void Compiler::addHostVariables(const std::vector<std::pair<std::string, Type*>>
     }
 }
 
-void Compiler::checkForwards() {
+void Compiler::checkForwards()
+{
     for (auto& f : prog_.funcs)
         if (f->index != 0 && !f->defined)
             errorAt("Unsatisfied forward or external declaration: '" + f->name + "'", f->declPos);
 }
 
-void Compiler::declarations(bool global) {
+void Compiler::declarations(bool global)
+{
     while (true) {
-        if (is(Tok::Const)) constSection(global);
-        else if (is(Tok::Type)) typeSection(global);
-        else if (is(Tok::Var)) varSection(global);
-        else if (global && is(Tok::Procedure)) { ++p_; routine(false); }
-        else if (global && is(Tok::Function)) { ++p_; routine(true); }
-        else break;
+        if (is(Tok::Const))
+            constSection(global);
+        else if (is(Tok::Type))
+            typeSection(global);
+        else if (is(Tok::Var))
+            varSection(global);
+        else if (global && is(Tok::Procedure)) {
+            ++p_;
+            routine(false);
+        } else if (global && is(Tok::Function)) {
+            ++p_;
+            routine(true);
+        } else
+            break;
     }
 }
 
-void Compiler::constSection(bool global) {
+void Compiler::constSection(bool global)
+{
     expect(Tok::Const);
     do {
         int pos = cur().pos;
@@ -214,7 +275,7 @@ void Compiler::constSection(bool global) {
             Type* t = parseType();
             expect(Tok::Eq);
             typedConstInit(t);
-            Symbol s{Symbol::Kind::Var};
+            Symbol s {Symbol::Kind::Var};
             s.type = t;
             s.storage = Symbol::Storage::Global;
             s.slot = newGlobal(t, name);
@@ -224,7 +285,7 @@ void Compiler::constSection(bool global) {
             expect(Tok::Eq);
             Type* t = nullptr;
             ConstVal v = constExpr(t);
-            Symbol s{Symbol::Kind::Const};
+            Symbol s {Symbol::Kind::Const};
             s.type = t;
             s.cv = std::move(v);
             declare(name, std::move(s), pos);
@@ -235,16 +296,22 @@ void Compiler::constSection(bool global) {
 }
 
 // The value goes to globalConsts with slot -1; the caller sets the slot.
-void Compiler::typedConstInit(Type* t) {
+void Compiler::typedConstInit(Type* t)
+{
     std::function<ConstVal(Type*)> value = [&](Type* ty) -> ConstVal {
-        if (++depth_ > 400) error("Expression or statement nested too deeply");
-        struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
+        if (++depth_ > 400)
+            error("Expression or statement nested too deeply");
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave {depth_};
         if (ty->kind == TypeKind::StaticArray) {
             ConstVal cv;
             expect(Tok::LParen);
             for (int64_t i = ty->lo; i <= ty->hi; ++i) {
                 cv.elems.push_back(value(ty->elem));
-                if (i < ty->hi) expect(Tok::Comma);
+                if (i < ty->hi)
+                    expect(Tok::Comma);
             }
             expect(Tok::RParen);
             return cv;
@@ -256,10 +323,12 @@ void Compiler::typedConstInit(Type* t) {
             while (!is(Tok::RParen)) {
                 int pos = cur().pos;
                 const Field* f = ty->field(lower(ident()));
-                if (!f) errorAt("Unknown record field", pos);
+                if (!f)
+                    errorAt("Unknown record field", pos);
                 expect(Tok::Colon);
                 cv.elems[size_t(f->slot)] = value(f->type);
-                if (!accept(Tok::Semi)) break;
+                if (!accept(Tok::Semi))
+                    break;
             }
             expect(Tok::RParen);
             return cv;
@@ -269,31 +338,37 @@ void Compiler::typedConstInit(Type* t) {
         ConstVal v = constExpr(vt);
         Operand o = constOp(vt, v);
         Operand c = convert(o, ty, pos);
-        if (c.k != Operand::K::Const) errorAt("Constant expression expected", pos);
+        if (c.k != Operand::K::Const)
+            errorAt("Constant expression expected", pos);
         return c.cv;
     };
     prog_.globalConsts.push_back({-1, t, value(t)});
 }
 
-void Compiler::hintUnused(const Scope& scope, const std::string& where) {
+void Compiler::hintUnused(const Scope& scope, const std::string& where)
+{
     std::vector<std::pair<int, std::string>> found;
     for (const auto& [name, sym] : scope)
-        if (sym.kind == Symbol::Kind::Var && sym.declPos >= 0 && !sym.used) found.emplace_back(sym.declPos, name);
+        if (sym.kind == Symbol::Kind::Var && sym.declPos >= 0 && !sym.used)
+            found.emplace_back(sym.declPos, name);
     std::sort(found.begin(), found.end());
     for (const auto& [pos, name] : found) {
         // report the name as written
         std::string shown = name;
         auto t = std::lower_bound(toks_.begin(), toks_.end(), pos, [](const Token& k, int p) { return k.pos < p; });
-        if (t != toks_.end() && t->pos == pos) shown = t->text;
+        if (t != toks_.end() && t->pos == pos)
+            shown = t->text;
         CompilerMessage m;
         m.kind = CompilerMessage::Kind::Hint;
-        m.text = "Variable '" + shown + "' is declared but never used" + (where.empty() ? std::string() : " in '" + where + "'");
+        m.text = "Variable '" + shown + "' is declared but never used" +
+                 (where.empty() ? std::string() : " in '" + where + "'");
         m.pos = pos;
         hints.push_back(std::move(m));
     }
 }
 
-ConstVal Compiler::constExpr(Type*& type) {
+ConstVal Compiler::constExpr(Type*& type)
+{
     int pos = cur().pos;
     Function scratch;
     Function* saved = fn_;
@@ -305,26 +380,29 @@ ConstVal Compiler::constExpr(Type*& type) {
     slotKind_ = savedKinds;
     tempTop_ = st;
     fixedTop_ = sf;
-    if (o.k != Operand::K::Const) errorAt("Constant expression expected", pos);
+    if (o.k != Operand::K::Const)
+        errorAt("Constant expression expected", pos);
     type = o.type;
     return o.cv;
 }
 
-void Compiler::typeSection(bool) {
+void Compiler::typeSection(bool)
+{
     expect(Tok::Type);
     do {
         int pos = cur().pos;
         std::string name = ident();
         expect(Tok::Eq);
         Type* t = parseType(name);
-        Symbol s{Symbol::Kind::Type};
+        Symbol s {Symbol::Kind::Type};
         s.type = t;
         declare(name, std::move(s), pos);
         expect(Tok::Semi);
     } while (is(Tok::Ident));
 }
 
-void Compiler::varSection(bool global) {
+void Compiler::varSection(bool global)
+{
     expect(Tok::Var);
     do {
         std::vector<std::pair<std::string, int>> names;
@@ -336,17 +414,19 @@ void Compiler::varSection(bool global) {
         Type* t = parseType();
         bool hasInit = false;
         if (accept(Tok::Eq)) {
-            if (!global || names.size() != 1) error("Only one global variable can be initialised");
+            if (!global || names.size() != 1)
+                error("Only one global variable can be initialised");
             typedConstInit(t);
             hasInit = true;
         }
         for (auto& [n, pos] : names) {
-            Symbol s{Symbol::Kind::Var};
+            Symbol s {Symbol::Kind::Var};
             s.type = t;
             if (global || !inRoutine_) {
                 s.storage = Symbol::Storage::Global;
                 s.slot = newGlobal(t, n);
-                if (hasInit) prog_.globalConsts.back().slot = s.slot;
+                if (hasInit)
+                    prog_.globalConsts.back().slot = s.slot;
             } else {
                 s.storage = Symbol::Storage::Local;
                 s.slot = newLocal(t, n);
@@ -358,16 +438,24 @@ void Compiler::varSection(bool global) {
     } while (is(Tok::Ident));
 }
 
-void Compiler::paramList(Signature& sig) {
-    if (!accept(Tok::LParen)) return;
-    if (accept(Tok::RParen)) return;
+void Compiler::paramList(Signature& sig)
+{
+    if (!accept(Tok::LParen))
+        return;
+    if (accept(Tok::RParen))
+        return;
     do {
         ParamMode mode = ParamMode::Value;
-        if (accept(Tok::Var)) mode = ParamMode::Var;
-        else if (accept(Tok::Const)) mode = ParamMode::Const;
-        else if (accept(Tok::Out)) mode = ParamMode::Out;
+        if (accept(Tok::Var))
+            mode = ParamMode::Var;
+        else if (accept(Tok::Const))
+            mode = ParamMode::Const;
+        else if (accept(Tok::Out))
+            mode = ParamMode::Out;
         std::vector<std::string> names;
-        do names.push_back(ident()); while (accept(Tok::Comma));
+        do
+            names.push_back(ident());
+        while (accept(Tok::Comma));
         Type* t = nullptr;
         if (accept(Tok::Colon)) {
             if (accept(Tok::Array)) {
@@ -382,7 +470,8 @@ void Compiler::paramList(Signature& sig) {
                     ob->cow = false;
                     ob->isArray = true;
                     ob->elemManaged = el->managed();
-                    ob->elemInit = (el->kind == TypeKind::Record || el->kind == TypeKind::StaticArray) ? el->bt : nullptr;
+                    ob->elemInit =
+                        (el->kind == TypeKind::Record || el->kind == TypeKind::StaticArray) ? el->bt : nullptr;
                     t->bt = prog_.types.addBlockType(std::move(ob));
                 }
             } else {
@@ -393,28 +482,36 @@ void Compiler::paramList(Signature& sig) {
         } else {
             error("Untyped parameters are not supported");
         }
-        if (accept(Tok::Eq)) error("Default parameter values are not supported");
-        for (auto& n : names) sig.params.push_back({n, t, mode});
+        if (accept(Tok::Eq))
+            error("Default parameter values are not supported");
+        for (auto& n : names)
+            sig.params.push_back({n, t, mode});
     } while (accept(Tok::Semi));
     expect(Tok::RParen);
 }
 
-static bool sameSignature(const Signature& a, const Signature& b) {
-    if (a.params.size() != b.params.size() || a.result != b.result) return false;
+static bool sameSignature(const Signature& a, const Signature& b)
+{
+    if (a.params.size() != b.params.size() || a.result != b.result)
+        return false;
     for (size_t i = 0; i < a.params.size(); ++i)
-        if (a.params[i].type != b.params[i].type || a.params[i].byRef() != b.params[i].byRef()) return false;
+        if (a.params[i].type != b.params[i].type || a.params[i].byRef() != b.params[i].byRef())
+            return false;
     return true;
 }
 
-void Compiler::routine(bool isFunction) {
+void Compiler::routine(bool isFunction)
+{
     int pos = cur().pos;
     std::string name = ident();
     Signature sig;
     sig.name = name;
     paramList(sig);
     if (isFunction) {
-        if (accept(Tok::Colon)) sig.result = parseType();
-        else if (!globals_.count(lower(name))) error("':' expected but " + std::string(tokName(cur().kind)) + " found");
+        if (accept(Tok::Colon))
+            sig.result = parseType();
+        else if (!globals_.count(lower(name)))
+            error("':' expected but " + std::string(tokName(cur().kind)) + " found");
     }
     expect(Tok::Semi);
     bool isForward = false;
@@ -424,11 +521,13 @@ void Compiler::routine(bool isFunction) {
     }
     Function* f = nullptr;
     auto it = globals_.find(lower(name));
-    if (it != globals_.end() && it->second.kind == Symbol::Kind::Func && !prog_.funcs[size_t(it->second.func)]->defined && !isForward) {
+    if (it != globals_.end() && it->second.kind == Symbol::Kind::Func &&
+        !prog_.funcs[size_t(it->second.func)]->defined && !isForward) {
         f = prog_.funcs[size_t(it->second.func)].get();
         // the body may repeat the parameter list or leave it out
         if (!sig.params.empty() || sig.result) {
-            if (!sameSignature(sig, f->sig)) errorAt("Declaration of '" + name + "' differs from previous declaration", pos);
+            if (!sameSignature(sig, f->sig))
+                errorAt("Declaration of '" + name + "' differs from previous declaration", pos);
         }
         sig = f->sig;
     } else {
@@ -441,12 +540,13 @@ void Compiler::routine(bool isFunction) {
         nf->declPos = pos;
         f = nf.get();
         prog_.funcs.push_back(std::move(nf));
-        Symbol s{Symbol::Kind::Func};
+        Symbol s {Symbol::Kind::Func};
         s.func = f->index;
         s.type = sig.result;
         declare(name, std::move(s), pos);
     }
-    if (isForward) return;
+    if (isForward)
+        return;
 
     beginFunction(f);
     inRoutine_ = true;
@@ -456,14 +556,14 @@ void Compiler::routine(bool isFunction) {
     markSlot(0, sig.result && sig.result->managed());
     fixedTop_ = tempTop_ = 1;
     if (sig.result) {
-        Symbol r{Symbol::Kind::Var};
+        Symbol r {Symbol::Kind::Var};
         r.type = sig.result;
         r.slot = 0;
         locals_.emplace("result", r);
         f->vars.push_back({"Result", sig.result, 0, false});
     }
     for (auto& prm : sig.params) {
-        Symbol s{Symbol::Kind::Var};
+        Symbol s {Symbol::Kind::Var};
         s.type = prm.type;
         bool ref = prm.byRef();
         s.storage = ref ? Symbol::Storage::Ref : Symbol::Storage::Local;
@@ -478,7 +578,8 @@ void Compiler::routine(bool isFunction) {
     if (sig.result && (sig.result->kind == TypeKind::Record || sig.result->kind == TypeKind::StaticArray))
         f->initBlocks.emplace_back(0, sig.result->bt);
     declarations(false);
-    if (!is(Tok::Begin)) error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
+    if (!is(Tok::Begin))
+        error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");
     resultSet_ = false;
     block();
     if (sig.result && !resultSet_) {
@@ -498,16 +599,23 @@ void Compiler::routine(bool isFunction) {
 
 // ---------------------------------------------------------------- types
 
-Type* Compiler::typeByName(const std::string& name) {
+Type* Compiler::typeByName(const std::string& name)
+{
     const Symbol* s = lookup(lower(name));
-    if (!s || s->kind != Symbol::Kind::Type) return nullptr;
+    if (!s || s->kind != Symbol::Kind::Type)
+        return nullptr;
     return s->type;
 }
 
-Type* Compiler::parseType(const std::string& name) {
+Type* Compiler::parseType(const std::string& name)
+{
     int pos = cur().pos;
-    if (++depth_ > 400) error("Expression or statement nested too deeply");
-    struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
+    if (++depth_ > 400)
+        error("Expression or statement nested too deeply");
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave {depth_};
     if (accept(Tok::String)) {
         if (accept(Tok::LBrack)) {
             Type* it = nullptr;
@@ -516,12 +624,15 @@ Type* Compiler::parseType(const std::string& name) {
         }
         return T_.string;
     }
-    if (is(Tok::Array)) return arrayType(name);
-    if (is(Tok::Record)) return recordType(name);
+    if (is(Tok::Array))
+        return arrayType(name);
+    if (is(Tok::Record))
+        return recordType(name);
     if (accept(Tok::Set)) {
         expect(Tok::Of);
         Type* el = parseType();
-        if (!el->isOrdinal() || el->lo < 0 || el->hi > 255) errorAt("Set base type out of range", pos);
+        if (!el->isOrdinal() || el->lo < 0 || el->hi > 255)
+            errorAt("Set base type out of range", pos);
         Type* t = prog_.types.make(TypeKind::Set, name.empty() ? "set of " + typeName(el) : name);
         t->elem = el;
         prog_.types.layout(t);
@@ -540,7 +651,7 @@ Type* Compiler::parseType(const std::string& name) {
                 n = v.i;
             }
             t->enumNames.push_back(en);
-            Symbol s{Symbol::Kind::Const};
+            Symbol s {Symbol::Kind::Const};
             s.type = t;
             s.cv.i = n++;
             declare(en, std::move(s), ipos);
@@ -556,7 +667,8 @@ Type* Compiler::parseType(const std::string& name) {
             ++p_;
             return s->type;
         }
-        if (!s || s->kind != Symbol::Kind::Const) errorAt("Undeclared identifier: '" + cur().text + "'", pos);
+        if (!s || s->kind != Symbol::Kind::Const)
+            errorAt("Undeclared identifier: '" + cur().text + "'", pos);
     }
     // subrange
     Type* lt = nullptr;
@@ -564,18 +676,28 @@ Type* Compiler::parseType(const std::string& name) {
     expect(Tok::DotDot);
     Type* ht = nullptr;
     ConstVal hi = constExpr(ht);
-    if (!lt->isOrdinal() || !ht->isOrdinal()) errorAt("Ordinal type required", pos);
-    if (lo.i > hi.i) errorAt("Low bound exceeds high bound", pos);
-    Type* t = prog_.types.make(TypeKind::Ordinal, name.empty() ? std::to_string(lo.i) + ".." + std::to_string(hi.i) : name);
+    if (!lt->isOrdinal() || !ht->isOrdinal())
+        errorAt("Ordinal type required", pos);
+    if (lo.i > hi.i)
+        errorAt("Low bound exceeds high bound", pos);
+    Type* t =
+        prog_.types.make(TypeKind::Ordinal, name.empty() ? std::to_string(lo.i) + ".." + std::to_string(hi.i) : name);
     t->ord = lt->ord;
     if (lt->isInteger()) {
-        if (lo.i >= 0 && hi.i <= 255) t->ord = OrdKind::U8;
-        else if (lo.i >= -128 && hi.i <= 127) t->ord = OrdKind::S8;
-        else if (lo.i >= 0 && hi.i <= 65535) t->ord = OrdKind::U16;
-        else if (lo.i >= -32768 && hi.i <= 32767) t->ord = OrdKind::S16;
-        else if (lo.i >= INT32_MIN && hi.i <= INT32_MAX) t->ord = OrdKind::S32;
-        else if (lo.i >= 0 && hi.i <= int64_t(UINT32_MAX)) t->ord = OrdKind::U32;
-        else t->ord = OrdKind::S64;
+        if (lo.i >= 0 && hi.i <= 255)
+            t->ord = OrdKind::U8;
+        else if (lo.i >= -128 && hi.i <= 127)
+            t->ord = OrdKind::S8;
+        else if (lo.i >= 0 && hi.i <= 65535)
+            t->ord = OrdKind::U16;
+        else if (lo.i >= -32768 && hi.i <= 32767)
+            t->ord = OrdKind::S16;
+        else if (lo.i >= INT32_MIN && hi.i <= INT32_MAX)
+            t->ord = OrdKind::S32;
+        else if (lo.i >= 0 && hi.i <= int64_t(UINT32_MAX))
+            t->ord = OrdKind::U32;
+        else
+            t->ord = OrdKind::S64;
     }
     t->elem = lt->isEnum() ? lt : nullptr;
     t->enumNames = lt->enumNames;
@@ -584,7 +706,8 @@ Type* Compiler::parseType(const std::string& name) {
     return t;
 }
 
-Type* Compiler::arrayType(const std::string& name) {
+Type* Compiler::arrayType(const std::string& name)
+{
     int pos = cur().pos;
     expect(Tok::Array);
     if (accept(Tok::Of)) {
@@ -596,27 +719,39 @@ Type* Compiler::arrayType(const std::string& name) {
     }
     expect(Tok::LBrack);
     std::vector<Type*> idx;
-    do idx.push_back(parseType()); while (accept(Tok::Comma));
+    do
+        idx.push_back(parseType());
+    while (accept(Tok::Comma));
     expect(Tok::RBrack);
     expect(Tok::Of);
     Type* el = parseType();
     for (size_t k = idx.size(); k-- > 0;) {
         Type* it = idx[k];
-        if (!it->isOrdinal()) errorAt("Ordinal type required", pos);
+        if (!it->isOrdinal())
+            errorAt("Ordinal type required", pos);
         int64_t lo = it->lo, hi = it->hi;
         if (it->ord == OrdKind::S32 || it->ord == OrdKind::S64 || it->ord == OrdKind::U32) {
-            if (it->name == "Integer" || it->name == "Int64" || it->name == "Cardinal") errorAt("Array too large", pos);
+            if (it->name == "Integer" || it->name == "Int64" || it->name == "Cardinal")
+                errorAt("Array too large", pos);
         }
-        if (hi - lo + 1 > (int64_t(1) << 26) || hi < lo) errorAt("Array too large", pos);
+        if (hi - lo + 1 > (int64_t(1) << 26) || hi < lo)
+            errorAt("Array too large", pos);
         // every slot of a static array is allocated up front: bound the total
         auto slots = [](Type* ty) -> int64_t {
             int64_t n = 1;
-            for (Type* t2 = ty; t2 && t2->kind == TypeKind::StaticArray; t2 = t2->elem) n *= (t2->hi - t2->lo + 1);
+            for (Type* t2 = ty; t2 && t2->kind == TypeKind::StaticArray; t2 = t2->elem)
+                n *= (t2->hi - t2->lo + 1);
             return n;
         };
-        if ((hi - lo + 1) * std::max<int64_t>(1, slots(el) * std::max<int64_t>(1, int64_t(el->kind == TypeKind::Record ? el->fields.size() : 1))) > (int64_t(1) << 26))
+        if ((hi - lo + 1) * std::max<int64_t>(
+                                1, slots(el) * std::max<int64_t>(
+                                                   1, int64_t(el->kind == TypeKind::Record ? el->fields.size() : 1))) >
+            (int64_t(1) << 26))
             errorAt("Array too large", pos);
-        Type* t = prog_.types.make(TypeKind::StaticArray, k == 0 && !name.empty() ? name : "array[" + std::to_string(lo) + ".." + std::to_string(hi) + "] of " + typeName(el));
+        Type* t = prog_.types.make(TypeKind::StaticArray, k == 0 && !name.empty()
+                                                              ? name
+                                                              : "array[" + std::to_string(lo) + ".." +
+                                                                    std::to_string(hi) + "] of " + typeName(el));
         t->index = it;
         t->lo = lo;
         t->hi = hi;
@@ -627,7 +762,8 @@ Type* Compiler::arrayType(const std::string& name) {
     return el;
 }
 
-Type* Compiler::recordType(const std::string& name) {
+Type* Compiler::recordType(const std::string& name)
+{
     expect(Tok::Record);
     Type* t = prog_.types.make(TypeKind::Record, name.empty() ? std::string("record") : name);
     while (!is(Tok::End_)) {
@@ -639,10 +775,12 @@ Type* Compiler::recordType(const std::string& name) {
         expect(Tok::Colon);
         Type* ft = parseType();
         for (auto& [n, pos] : names) {
-            if (t->field(lower(n))) errorAt("Duplicate identifier '" + n + "'", pos);
+            if (t->field(lower(n)))
+                errorAt("Duplicate identifier '" + n + "'", pos);
             t->fields.push_back({n, ft, int(t->fields.size())});
         }
-        if (!accept(Tok::Semi)) break;
+        if (!accept(Tok::Semi))
+            break;
     }
     expect(Tok::End_);
     prog_.types.layout(t);
@@ -652,7 +790,8 @@ Type* Compiler::recordType(const std::string& name) {
 // ---------------------------------------------------------------- declaration texts
 
 Signature Compiler::parseDeclaration(std::string_view text, const OuterScopes& outer, bool* isProperty,
-                                     std::vector<Param>* propIndex, bool* isDefault) {
+                                     std::vector<Param>* propIndex, bool* isDefault)
+{
     Program scratchProg;
     Scope empty;
     Compiler c(text, outer, scratchProg, false);
@@ -660,20 +799,26 @@ Signature Compiler::parseDeclaration(std::string_view text, const OuterScopes& o
     Function scratch;
     c.fn_ = &scratch;
     Signature sig;
-    if (isProperty) *isProperty = false;
-    if (isDefault) *isDefault = false;
+    if (isProperty)
+        *isProperty = false;
+    if (isDefault)
+        *isDefault = false;
     if (c.accept(Tok::Property)) {
-        if (!isProperty) c.error("Routine declaration expected");
+        if (!isProperty)
+            c.error("Routine declaration expected");
         *isProperty = true;
         sig.name = c.ident();
         if (c.accept(Tok::LBrack)) {
             do {
                 bool isConst = c.accept(Tok::Const);
                 std::vector<std::string> names;
-                do names.push_back(c.ident()); while (c.accept(Tok::Comma));
+                do
+                    names.push_back(c.ident());
+                while (c.accept(Tok::Comma));
                 c.expect(Tok::Colon);
                 Type* t = c.parseType();
-                for (auto& n : names) propIndex->push_back({n, t, isConst ? ParamMode::Const : ParamMode::Value});
+                for (auto& n : names)
+                    propIndex->push_back({n, t, isConst ? ParamMode::Const : ParamMode::Value});
             } while (c.accept(Tok::Semi));
             c.expect(Tok::RBrack);
         }
@@ -687,8 +832,10 @@ Signature Compiler::parseDeclaration(std::string_view text, const OuterScopes& o
         }
     } else {
         bool isFunction = false;
-        if (c.accept(Tok::Function)) isFunction = true;
-        else if (!c.accept(Tok::Procedure) && !c.accept(Tok::Constructor)) c.error("'procedure' or 'function' expected");
+        if (c.accept(Tok::Function))
+            isFunction = true;
+        else if (!c.accept(Tok::Procedure) && !c.accept(Tok::Constructor))
+            c.error("'procedure' or 'function' expected");
         sig.name = c.ident();
         c.paramList(sig);
         if (isFunction) {
@@ -697,9 +844,11 @@ Signature Compiler::parseDeclaration(std::string_view text, const OuterScopes& o
         }
         c.accept(Tok::Semi);
     }
-    if (!c.is(Tok::End)) c.error(std::string("Unexpected ") + tokName(c.cur().kind) + " after the declaration");
+    if (!c.is(Tok::End))
+        c.error(std::string("Unexpected ") + tokName(c.cur().kind) + " after the declaration");
     for (auto& prm : sig.params)
-        if (prm.type->kind == TypeKind::OpenArray) c.error("Open array parameters are not supported in native declarations");
+        if (prm.type->kind == TypeKind::OpenArray)
+            c.error("Open array parameters are not supported in native declarations");
     return sig;
 }
 

@@ -19,51 +19,92 @@ struct CompileError {
 };
 
 enum class Intrinsic {
-    None, Copy, Length, SetLength, Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Odd, Abs, Sqr,
-    Exit, Break, Continue, Assigned, Include, Exclude, SizeOf, GetExceptionMessage,
+    None,
+    Copy,
+    Length,
+    SetLength,
+    Inc,
+    Dec,
+    Ord,
+    Chr,
+    Succ,
+    Pred,
+    Low,
+    High,
+    Odd,
+    Abs,
+    Sqr,
+    Exit,
+    Break,
+    Continue,
+    Assigned,
+    Include,
+    Exclude,
+    SizeOf,
+    GetExceptionMessage,
 };
 
 struct Symbol {
-    enum class Kind { Const, Type, Var, Func, Natives, Intrinsic };
+    enum class Kind {
+        Const,
+        Type,
+        Var,
+        Func,
+        Natives,
+        Intrinsic
+    };
     Symbol() = default;
-    explicit Symbol(Kind k) : kind(k) {}
+    explicit Symbol(Kind k) : kind(k) { }
     Kind kind = Kind::Const;
     Type* type = nullptr;
-    ConstVal cv;                            // Const
-    enum class Storage { Local, Global, Ref } storage = Storage::Local;  // Var
-    int slot = 0;                           // Var: register or global index
-    int func = -1;                          // Func
-    std::vector<const NativeEntry*> natives;  // Natives (overloads)
+    ConstVal cv; // Const
+    enum class Storage {
+        Local,
+        Global,
+        Ref
+    } storage = Storage::Local;              // Var
+    int slot = 0;                            // Var: register or global index
+    int func = -1;                           // Func
+    std::vector<const NativeEntry*> natives; // Natives (overloads)
     Intrinsic intrinsic = Intrinsic::None;
-    bool isConstVar = false;                // const parameter or typed constant
-    mutable bool used = false;              // for the unused-variable hint
-    int declPos = -1;                       // variables that get the hint
+    bool isConstVar = false;   // const parameter or typed constant
+    mutable bool used = false; // for the unused-variable hint
+    int declPos = -1;          // variables that get the hint
 };
 using Scope = std::unordered_map<std::string, Symbol>;
 
 // Symbols provided by the engine and the host, outside the program.
 struct OuterScopes {
-    const Scope* host;    // registered routines, variables and classes
-    const Scope* system;  // standard routines, types and classes
+    const Scope* host;   // registered routines, variables and classes
+    const Scope* system; // standard routines, types and classes
     const StdTypes* types;
 };
 
 // What an expression compiled to.
 struct Operand {
-    enum class K { Void, Const, Reg, Global, Ref, Cmp, TypeRef } k = K::Void;
+    enum class K {
+        Void,
+        Const,
+        Reg,
+        Global,
+        Ref,
+        Cmp,
+        TypeRef
+    } k = K::Void;
     Type* type = nullptr;
     int reg = -1;
     bool temp = false;
     ConstVal cv;
     // Cmp: a pending comparison "ra op rb" (or ra op imm)
-    int cmpOp = 0;  // Tok::Lt ... Tok::Ge as int
+    int cmpOp = 0; // Tok::Lt ... Tok::Ge as int
     int rb = -1;
     bool rbImm = false;
     int64_t imm = 0;
-    char cmpClass = 'i';  // i r s
+    char cmpClass = 'i'; // i r s
 
     // A value held in a register (a temporary unless said otherwise).
-    static Operand inReg(int reg, Type* t, bool temp = true) {
+    static Operand inReg(int reg, Type* t, bool temp = true)
+    {
         Operand o;
         o.k = K::Reg;
         o.reg = reg;
@@ -74,30 +115,46 @@ struct Operand {
 };
 
 struct Selector {
-    enum class K { Field, Elem, StrChar } k;
-    int idx = 0;      // field slot
-    int reg = -1;     // index register
+    enum class K {
+        Field,
+        Elem,
+        StrChar
+    } k;
+    int idx = 0;  // field slot
+    int reg = -1; // index register
     Type* container = nullptr;
 };
 
 // A variable access path, kept symbolic until it is read, written or addressed.
 struct Desig {
-    enum class Base { Local, Global, Ref, Value, Prop, Func, Natives, Intrinsic, TypeRef, Method, Const } base;
-    Type* type = nullptr;      // type of the whole designator
+    enum class Base {
+        Local,
+        Global,
+        Ref,
+        Value,
+        Prop,
+        Func,
+        Natives,
+        Intrinsic,
+        TypeRef,
+        Method,
+        Const
+    } base;
+    Type* type = nullptr; // type of the whole designator
     Type* baseType = nullptr;
-    int reg = -1;              // Local/Ref/Value register, Prop/Method object register
+    int reg = -1; // Local/Ref/Value register, Prop/Method object register
     bool valueTemp = false;
-    int g = -1;                // Global index
+    int g = -1; // Global index
     bool readOnly = false;
     std::vector<Selector> path;
     const PropInfo* prop = nullptr;
     std::vector<int> propArgs;
-    const Symbol* sym = nullptr;   // routine symbols
-    const ClassInfo* cls = nullptr;  // Method / TypeRef of a class
+    const Symbol* sym = nullptr;    // routine symbols
+    const ClassInfo* cls = nullptr; // Method / TypeRef of a class
     std::string memberName;
     ConstVal cv;
     int pos = 0;
-    bool wasCall = false;  // a routine call whose value is unused as a statement
+    bool wasCall = false; // a routine call whose value is unused as a statement
 };
 
 struct LoopCtx {
@@ -108,7 +165,7 @@ struct LoopCtx {
 
 struct FinallyCtx {
     int modeSlot, targetSlot, startLabel;
-    std::vector<int> jumpsToStart;  // JMP instructions to patch to the finally code
+    std::vector<int> jumpsToStart; // JMP instructions to patch to the finally code
 };
 
 struct ExceptCtx {
@@ -132,7 +189,14 @@ private:
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(int n = 1) const { return toks_[std::min(p_ + size_t(n), toks_.size() - 1)]; }
     bool is(Tok t) const { return cur().kind == t; }
-    bool accept(Tok t) { if (is(t)) { ++p_; return true; } return false; }
+    bool accept(Tok t)
+    {
+        if (is(t)) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
     void expect(Tok t);
     std::string ident();
     [[noreturn]] void error(const std::string& text) const;
@@ -242,21 +306,25 @@ private:
     Scope hostVars_;
     bool inRoutine_ = false;
     Function* fn_ = nullptr;
-    std::vector<int8_t> slotKind_;  // 0 unset, 1 raw, 2 managed
-    int fixedTop_ = 0;  // first temp slot
+    std::vector<int8_t> slotKind_; // 0 unset, 1 raw, 2 managed
+    int fixedTop_ = 0;             // first temp slot
     int tempTop_ = 0;
     std::vector<LoopCtx> loops_;
     std::vector<FinallyCtx> finallies_;
     std::vector<ExceptCtx> excepts_;
     std::vector<int> exitJumps_;
-    struct WithScope { Desig base; };
+    struct WithScope {
+        Desig base;
+    };
     std::vector<WithScope> withs_;
     int depth_ = 0;
-    int pinCount_ = 0;  // pins taken for the var arguments of the call being compiled
-    int argPins_ = 0;   // pins of the last argument list
-    bool resultSet_ = false;  // the routine being compiled assigns its result somewhere
-    void noteStore(const Desig& d) {
-        if (inRoutine_ && d.base == Desig::Base::Local && d.reg == 0) resultSet_ = true;
+    int pinCount_ = 0;       // pins taken for the var arguments of the call being compiled
+    int argPins_ = 0;        // pins of the last argument list
+    bool resultSet_ = false; // the routine being compiled assigns its result somewhere
+    void noteStore(const Desig& d)
+    {
+        if (inRoutine_ && d.base == Desig::Base::Local && d.reg == 0)
+            resultSet_ = true;
     }
     std::unordered_map<const NativeEntry*, int> nativeIdx_;
 };

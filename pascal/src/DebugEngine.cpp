@@ -12,11 +12,13 @@ namespace {
 
 // Restores the enclosing pause (or none) when a pause ends, also by a stop.
 struct PauseScope {
-    PauseScope(bool*& slot, bool* mine, int& count) : slot_(slot), saved_(slot), count_(count) {
+    PauseScope(bool*& slot, bool* mine, int& count) : slot_(slot), saved_(slot), count_(count)
+    {
         slot_ = mine;
         ++count_;
     }
-    ~PauseScope() {
+    ~PauseScope()
+    {
         slot_ = saved_;
         --count_;
     }
@@ -25,33 +27,40 @@ struct PauseScope {
     int& count_;
 };
 
-const VarInfo* findVar(const std::vector<VarInfo>& vars, const std::string& lname) {
+const VarInfo* findVar(const std::vector<VarInfo>& vars, const std::string& lname)
+{
     for (const auto& v : vars)
-        if (lower(v.name) == lname) return &v;
+        if (lower(v.name) == lname)
+            return &v;
     return nullptr;
 }
 
 } // namespace
 
-DebugEngine::DebugEngine() {
+DebugEngine::DebugEngine()
+{
     Options().lineEvents = true;
     Options().preprocess = true;
     Options().mainFileName = "Unnamed";
     OnLine = [this](Engine&, const LineEvent& ev) { lineEvent(ev); };
 }
 
-DebugEngine::RunState DebugEngine::State() const {
-    if (pauses_ > 0) return RunState::Paused;
+DebugEngine::RunState DebugEngine::State() const
+{
+    if (pauses_ > 0)
+        return RunState::Paused;
     return Running() ? RunState::Running : RunState::Idle;
 }
 
-bool DebugEngine::Execute() {
+bool DebugEngine::Execute()
+{
     last_ = {};
     mode_ = stepping_ ? Mode::Into : Mode::Free;
     return Engine::Execute();
 }
 
-ScriptValue DebugEngine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name) {
+ScriptValue DebugEngine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name)
+{
     // a call from the idle handler runs on its own terms, then the pause goes on
     Mode savedMode = mode_;
     size_t savedDepth = overDepth_;
@@ -60,36 +69,56 @@ ScriptValue DebugEngine::ExecuteFunction(const std::vector<ScriptValue>& args, s
         DebugEngine& d;
         Mode m;
         size_t depth;
-        ~Restore() {
+        ~Restore()
+        {
             d.mode_ = m;
             d.overDepth_ = depth;
         }
-    } restore{*this, savedMode, savedDepth};
+    } restore {*this, savedMode, savedDepth};
     return Engine::ExecuteFunction(args, name);
 }
 
-void DebugEngine::StepInto() {
+void DebugEngine::StepInto()
+{
     mode_ = Mode::Into;
-    if (resumed_) *resumed_ = true;
+    if (resumed_)
+        *resumed_ = true;
 }
 
-void DebugEngine::StepOver() {
+void DebugEngine::StepOver()
+{
     mode_ = Mode::Over;
     overDepth_ = impl().vm->frames().size();
-    if (resumed_) *resumed_ = true;
+    if (resumed_)
+        *resumed_ = true;
 }
 
-void DebugEngine::Resume() {
+void DebugEngine::Resume()
+{
     mode_ = Mode::Free;
-    if (resumed_) *resumed_ = true;
+    if (resumed_)
+        *resumed_ = true;
 }
 
-bool DebugEngine::HasBreakpoint(const std::string& file, int row) const { return breakpoints_.count({lower(file), row}) > 0; }
-void DebugEngine::SetBreakpoint(const std::string& file, int row) { breakpoints_.insert({lower(file), row}); }
-void DebugEngine::ClearBreakpoint(const std::string& file, int row) { breakpoints_.erase({lower(file), row}); }
-void DebugEngine::ClearBreakpoints() { breakpoints_.clear(); }
+bool DebugEngine::HasBreakpoint(const std::string& file, int row) const
+{
+    return breakpoints_.count({lower(file), row}) > 0;
+}
+void DebugEngine::SetBreakpoint(const std::string& file, int row)
+{
+    breakpoints_.insert({lower(file), row});
+}
+void DebugEngine::ClearBreakpoint(const std::string& file, int row)
+{
+    breakpoints_.erase({lower(file), row});
+}
+void DebugEngine::ClearBreakpoints()
+{
+    breakpoints_.clear();
+}
 
-void DebugEngine::lineEvent(const LineEvent& ev) {
+void DebugEngine::lineEvent(const LineEvent& ev)
+{
     // statements following one another on one row pause once, on the first;
     // a loop coming back to the row pauses again
     size_t depth = impl().vm->frames().size();
@@ -99,17 +128,23 @@ void DebugEngine::lineEvent(const LineEvent& ev) {
     last_.depth = depth;
     last_.procNo = ev.procNo;
     last_.pc = ev.bytecodePos;
-    if (!sameRow) last_.file = ev.file;
-    if (sameRow) return;
+    if (!sameRow)
+        last_.file = ev.file;
+    if (sameRow)
+        return;
     bool atBreakpoint = !breakpoints_.empty() && breakpoints_.count({lower(ev.file), ev.row}) > 0;
     bool stop = atBreakpoint;
-    if (mode_ == Mode::Into) stop = true;
-    else if (mode_ == Mode::Over && depth <= overDepth_) stop = true;
-    if (stop) pause(ev, atBreakpoint);
-    last_ = {ev.row, depth, ev.procNo, ev.bytecodePos, std::string(ev.file)};  // a nested call may have run meanwhile
+    if (mode_ == Mode::Into)
+        stop = true;
+    else if (mode_ == Mode::Over && depth <= overDepth_)
+        stop = true;
+    if (stop)
+        pause(ev, atBreakpoint);
+    last_ = {ev.row, depth, ev.procNo, ev.bytecodePos, std::string(ev.file)}; // a nested call may have run meanwhile
 }
 
-void DebugEngine::pause(const LineEvent& ev, bool atBreakpoint) {
+void DebugEngine::pause(const LineEvent& ev, bool atBreakpoint)
+{
     auto& vm = *impl().vm;
     bool resumed = false;
     PauseScope scope(resumed_, &resumed, pauses_);
@@ -118,22 +153,29 @@ void DebugEngine::pause(const LineEvent& ev, bool atBreakpoint) {
         DebugPosition& where;
         DebugPosition saved;
         ~Place() { where = std::move(saved); }
-    } place{where_, where_};
+    } place {where_, where_};
     where_ = {std::string(ev.file), ev.charPos, ev.row, ev.col};
     DebugPosition here = where_;
-    if (OnLineInfo) OnLineInfo(*this, here);
-    if (atBreakpoint && OnBreakpointHit) OnBreakpointHit(*this, here);
+    if (OnLineInfo)
+        OnLineInfo(*this, here);
+    if (atBreakpoint && OnBreakpointHit)
+        OnBreakpointHit(*this, here);
     while (!resumed && !vm.stopFlag.load(std::memory_order_relaxed)) {
-        if (OnIdle) OnIdle(*this);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (OnIdle)
+            OnIdle(*this);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
-bool DebugEngine::ValueText(const std::string& name, std::string& text) const {
+bool DebugEngine::ValueText(const std::string& name, std::string& text) const
+{
     auto& d = const_cast<DebugEngine*>(this)->impl();
-    if (pauses_ == 0 || !d.prog) return false;
+    if (pauses_ == 0 || !d.prog)
+        return false;
     const auto& frames = d.vm->frames();
-    if (frames.empty()) return false;
+    if (frames.empty())
+        return false;
     const CallFrame& fr = frames.back();
     std::string l = lower(name);
     if (fr.fn->index != 0) {
@@ -154,21 +196,28 @@ bool DebugEngine::ValueText(const std::string& name, std::string& text) const {
     return false;
 }
 
-std::vector<std::string> DebugEngine::LocalNames() const {
+std::vector<std::string> DebugEngine::LocalNames() const
+{
     auto& d = const_cast<DebugEngine*>(this)->impl();
     std::vector<std::string> names;
-    if (pauses_ == 0 || d.vm->frames().empty()) return names;
+    if (pauses_ == 0 || d.vm->frames().empty())
+        return names;
     const Function* fn = d.vm->frames().back().fn;
-    if (fn->index == 0) return names;
-    for (const auto& v : fn->vars) names.push_back(v.name);
+    if (fn->index == 0)
+        return names;
+    for (const auto& v : fn->vars)
+        names.push_back(v.name);
     return names;
 }
 
-std::vector<std::string> DebugEngine::GlobalNames() const {
+std::vector<std::string> DebugEngine::GlobalNames() const
+{
     auto& d = const_cast<DebugEngine*>(this)->impl();
     std::vector<std::string> names;
-    if (!d.prog) return names;
-    for (const auto& v : d.prog->globals) names.push_back(v.name);
+    if (!d.prog)
+        return names;
+    for (const auto& v : d.prog->globals)
+        names.push_back(v.name);
     return names;
 }
 

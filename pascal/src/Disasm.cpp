@@ -10,10 +10,12 @@ static const char* const kOpNames[] = {
 #undef PASCAL_OP_NAME
 };
 
-std::string Engine::Disassemble() const {
+std::string Engine::Disassemble() const
+{
     const Impl& d = *impl_;
     std::ostringstream out;
-    if (!d.prog) return {};
+    if (!d.prog)
+        return {};
     for (const auto& f : d.prog->funcs) {
         out << "routine " << f->index << " " << f->name << " frame " << f->frameSize << "\n";
         for (size_t pc = 0; pc < f->code.size(); ++pc) {

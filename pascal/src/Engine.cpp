@@ -8,7 +8,8 @@
 
 namespace pascal {
 
-Engine::Impl::Impl(Engine& e) : self(e) {
+Engine::Impl::Impl(Engine& e) : self(e)
+{
     registerStdTypes(system, sysTypes, std);
     outer.host = &host;
     outer.system = &system;
@@ -16,12 +17,14 @@ Engine::Impl::Impl(Engine& e) : self(e) {
     registerStdRoutines(system, outer, stdNatives);
 }
 
-Engine::Impl::~Impl() {
+Engine::Impl::~Impl()
+{
     vm.reset();
     prog.reset();
 }
 
-Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+Engine::Engine() : impl_(std::make_unique<Impl>(*this))
+{
     impl_->registeringStd = true;
     registerStdClasses(*this, impl_->stdClasses);
     impl_->registeringStd = false;
@@ -31,19 +34,48 @@ Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
 
 Engine::~Engine() = default;
 
-void Engine::SetScript(std::vector<std::string> lines) { impl_->lines = std::move(lines); }
-const std::vector<std::string>& Engine::Script() const { return impl_->lines; }
-EngineOptions& Engine::Options() { return impl_->options; }
-const std::vector<CompilerMessage>& Engine::CompilerMessages() const { return impl_->messages; }
-bool Engine::HasRuntimeError() const { return impl_->hasError; }
-const RuntimeErrorInfo& Engine::ExecError() const { return impl_->error; }
-void Engine::Stop() { impl_->vm->stopFlag.store(true, std::memory_order_relaxed); }
-bool Engine::Running() const { return impl_->vm->activeRuns() > 0; }
-bool Engine::Stopping() const { return Running() && impl_->vm->stopFlag.load(std::memory_order_relaxed); }
+void Engine::SetScript(std::vector<std::string> lines)
+{
+    impl_->lines = std::move(lines);
+}
+const std::vector<std::string>& Engine::Script() const
+{
+    return impl_->lines;
+}
+EngineOptions& Engine::Options()
+{
+    return impl_->options;
+}
+const std::vector<CompilerMessage>& Engine::CompilerMessages() const
+{
+    return impl_->messages;
+}
+bool Engine::HasRuntimeError() const
+{
+    return impl_->hasError;
+}
+const RuntimeErrorInfo& Engine::ExecError() const
+{
+    return impl_->error;
+}
+void Engine::Stop()
+{
+    impl_->vm->stopFlag.store(true, std::memory_order_relaxed);
+}
+bool Engine::Running() const
+{
+    return impl_->vm->activeRuns() > 0;
+}
+bool Engine::Stopping() const
+{
+    return Running() && impl_->vm->stopFlag.load(std::memory_order_relaxed);
+}
 
-void Engine::AddFunction(NativeFunction fn, std::string_view declaration) {
+void Engine::AddFunction(NativeFunction fn, std::string_view declaration)
+{
     Impl& d = *impl_;
-    if (!d.inCompileEvent) throw std::logic_error("AddFunction is allowed only from the compile event");
+    if (!d.inCompileEvent)
+        throw std::logic_error("AddFunction is allowed only from the compile event");
     auto e = std::make_unique<NativeEntry>();
     try {
         e->sig = Compiler::parseDeclaration(declaration, d.outer);
@@ -55,15 +87,17 @@ void Engine::AddFunction(NativeFunction fn, std::string_view declaration) {
     e->host = std::move(fn);
     Symbol& s = d.host[lower(e->sig.name)];
     s.kind = Symbol::Kind::Natives;
-    s.natives.clear();  // the latest declaration of a name wins
+    s.natives.clear(); // the latest declaration of a name wins
     s.natives.push_back(e.get());
     s.type = e->sig.result;
     d.hostNatives.push_back(std::move(e));
 }
 
-void Engine::AddRegisteredVariable(std::string_view name, std::string_view typeName) {
+void Engine::AddRegisteredVariable(std::string_view name, std::string_view typeName)
+{
     Impl& d = *impl_;
-    if (!d.inCompileEvent) throw std::logic_error("AddRegisteredVariable is allowed only from the compile event");
+    if (!d.inCompileEvent)
+        throw std::logic_error("AddRegisteredVariable is allowed only from the compile event");
     std::string tl = lower(typeName);
     Type* t = nullptr;
     for (const Scope* s : {&d.classScope, &d.system}) {
@@ -73,16 +107,20 @@ void Engine::AddRegisteredVariable(std::string_view name, std::string_view typeN
             break;
         }
     }
-    if (!t) throw std::invalid_argument("Unknown type '" + std::string(typeName) + "'");
+    if (!t)
+        throw std::invalid_argument("Unknown type '" + std::string(typeName) + "'");
     d.regVars.emplace_back(std::string(name), t);
 }
 
-bool Engine::SetVarToInstance(std::string_view name, Object* obj) {
+bool Engine::SetVarToInstance(std::string_view name, Object* obj)
+{
     Impl& d = *impl_;
-    if (!d.prog) return false;
+    if (!d.prog)
+        return false;
     std::string l = lower(name);
     for (const VarInfo& v : d.prog->globals) {
-        if (lower(v.name) != l || v.type->kind != TypeKind::Class) continue;
+        if (lower(v.name) != l || v.type->kind != TypeKind::Class)
+            continue;
         Value& slot = d.vm->globals()[v.slot];
         RcObj* old = slot.p;
         slot.p = nullptr;
@@ -102,27 +140,33 @@ bool Engine::SetVarToInstance(std::string_view name, Object* obj) {
     return false;
 }
 
-static bool readFileText(const std::string& path, std::string& text) {
+static bool readFileText(const std::string& path, std::string& text)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-static std::vector<int> computeLineStarts(const std::vector<std::string>& lines) {
+static std::vector<int> computeLineStarts(const std::vector<std::string>& lines)
+{
     std::vector<int> starts;
     int pos = 0;
     for (const auto& l : lines) {
         starts.push_back(pos);
         pos += int(l.size()) + 1;
     }
-    if (starts.empty()) starts.push_back(0);
+    if (starts.empty())
+        starts.push_back(0);
     return starts;
 }
 
-bool Engine::Compile() {
+bool Engine::Compile()
+{
     Impl& d = *impl_;
-    if (Running()) throw std::logic_error("Compile while the script is running");
+    if (Running())
+        throw std::logic_error("Compile while the script is running");
     d.messages.clear();
     d.hasError = false;
     d.error = {};
@@ -143,18 +187,21 @@ bool Engine::Compile() {
     }
     std::string src;
     size_t total = 0;
-    for (const auto& l : d.lines) total += l.size() + 1;
+    for (const auto& l : d.lines)
+        total += l.size() + 1;
     src.reserve(total);
     for (size_t i = 0; i < d.lines.size(); ++i) {
-        if (i) src += '\n';
+        if (i)
+            src += '\n';
         src += d.lines[i];
     }
     // a UTF-8 byte order mark is blank space for the compiler
-    if (src.compare(0, 3, "\xEF\xBB\xBF") == 0) src.replace(0, 3, "   ");
+    if (src.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        src.replace(0, 3, "   ");
     d.lineStarts = computeLineStarts(d.lines);
     d.vm->lineStarts = d.lineStarts;
     SourceMap& map = d.vm->sourceMap;
-    map.files.assign(1, SourceFile{d.options.mainFileName, std::string(), d.lineStarts});
+    map.files.assign(1, SourceFile {d.options.mainFileName, std::string(), d.lineStarts});
     map.segments.clear();
     auto prog = std::make_unique<Program>();
     auto fail = [&](const std::string& text, int pos) {
@@ -200,23 +247,30 @@ bool Engine::Compile() {
     return true;
 }
 
-void Engine::Impl::rowCol(int pos, int& row, int& col) const { vm->rowCol(pos, row, col); }
+void Engine::Impl::rowCol(int pos, int& row, int& col) const
+{
+    vm->rowCol(pos, row, col);
+}
 
-void Engine::Impl::place(int pos, CompilerMessage& m) const {
+void Engine::Impl::place(int pos, CompilerMessage& m) const
+{
     int file = 0;
     vm->place(pos, file, m.pos, m.row, m.col);
     m.file = vm->sourceMap.files[size_t(file)].name;
 }
 
-static RuntimeErrorInfo stoppedInfo() {
+static RuntimeErrorInfo stoppedInfo()
+{
     RuntimeErrorInfo info;
     info.text = "Script stopped";
     return info;
 }
 
-bool Engine::Execute() {
+bool Engine::Execute()
+{
     Impl& d = *impl_;
-    if (!d.prog) return false;
+    if (!d.prog)
+        return false;
     if (d.vm->activeRuns() > 0) {
         // the globals belong to the run in progress
         d.error = {};
@@ -228,7 +282,8 @@ bool Engine::Execute() {
     d.hasError = false;
     d.error = {};
     d.vm->resetGlobals();
-    if (OnExecute) OnExecute(*this);
+    if (OnExecute)
+        OnExecute(*this);
     try {
         d.vm->runMain();
         // A nested call that failed while the main block waited was that call's
@@ -243,15 +298,18 @@ bool Engine::Execute() {
         d.error = stoppedInfo();
         d.hasError = true;
         if (d.vm->activeRuns() > 0) {
-            if (OnAfterExecute) OnAfterExecute(*this);
+            if (OnAfterExecute)
+                OnAfterExecute(*this);
             throw;
         }
     }
-    if (OnAfterExecute) OnAfterExecute(*this);
+    if (OnAfterExecute)
+        OnAfterExecute(*this);
     return !d.hasError;
 }
 
-ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name) {
+ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name)
+{
     Impl& d = *impl_;
     auto fail = [&](const std::string& text) -> ScriptValue {
         RuntimeErrorInfo info;
@@ -260,7 +318,8 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
         d.hasError = true;
         throw ScriptError(info);
     };
-    if (!d.prog) return fail("Unknown Procedure");
+    if (!d.prog)
+        return fail("Unknown Procedure");
     std::string l = lower(name);
     const Function* f = nullptr;
     for (auto& fp : d.prog->funcs)
@@ -268,9 +327,12 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
             f = fp.get();
             break;
         }
-    if (!f) return fail("Unknown Procedure");
-    if (args.size() > f->sig.params.size()) return fail("Too many parameters");
-    if (args.size() < f->sig.params.size()) return fail("Not enough parameters");
+    if (!f)
+        return fail("Unknown Procedure");
+    if (args.size() > f->sig.params.size())
+        return fail("Too many parameters");
+    if (args.size() < f->sig.params.size())
+        return fail("Not enough parameters");
     std::vector<Value> vals(args.size());
     std::vector<uint8_t> owned(args.size(), 0);
     std::vector<Value> scratch(args.size());
@@ -281,9 +343,10 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
         v.i = 0;
         Type* t = p.type;
         if (t->isString()) {
-            std::string s = a.kind() == ScriptValue::Kind::String ? a.asString()
-                          : a.kind() == ScriptValue::Kind::Integer ? std::to_string(a.asInteger())
-                          : a.kind() == ScriptValue::Kind::Boolean ? (a.asBoolean() ? "True" : "False") : a.asString();
+            std::string s = a.kind() == ScriptValue::Kind::String    ? a.asString()
+                            : a.kind() == ScriptValue::Kind::Integer ? std::to_string(a.asInteger())
+                            : a.kind() == ScriptValue::Kind::Boolean ? (a.asBoolean() ? "True" : "False")
+                                                                     : a.asString();
             v.p = makeStr(s);
         } else if (t->isReal()) {
             v.d = a.asReal();
@@ -308,17 +371,23 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
     ScriptValue result;
     auto releaseScratch = [&] {
         for (size_t k = 0; k < args.size(); ++k)
-            if (f->sig.params[k].byRef() && f->sig.params[k].type->managed()) decRef(scratch[k].p);
+            if (f->sig.params[k].byRef() && f->sig.params[k].type->managed())
+                decRef(scratch[k].p);
     };
     try {
         Value r = d.vm->callFunction(f, vals, owned);
         Type* rt = f->sig.result;
         if (rt) {
-            if (rt->isString()) result = ScriptValue::string(toStd(r.p));
-            else if (rt->isReal()) result = ScriptValue::real(r.d);
-            else if (rt->isBool()) result = ScriptValue::boolean(r.i != 0);
-            else if (rt->isOrdinal()) result = ScriptValue::integer(r.i);
-            if (rt->managed()) decRef(r.p);
+            if (rt->isString())
+                result = ScriptValue::string(toStd(r.p));
+            else if (rt->isReal())
+                result = ScriptValue::real(r.d);
+            else if (rt->isBool())
+                result = ScriptValue::boolean(r.i != 0);
+            else if (rt->isOrdinal())
+                result = ScriptValue::integer(r.i);
+            if (rt->managed())
+                decRef(r.p);
         }
     } catch (const Uncaught& u) {
         releaseScratch();
@@ -330,7 +399,8 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
         releaseScratch();
         d.error = stoppedInfo();
         d.hasError = true;
-        if (d.vm->activeRuns() > 0) throw;
+        if (d.vm->activeRuns() > 0)
+            throw;
         throw ScriptError(d.error);
     }
     releaseScratch();

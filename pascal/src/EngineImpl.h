@@ -19,14 +19,14 @@ struct Engine::Impl {
     TypePool sysTypes;
     StdTypes std;
     Scope system;
-    Scope classScope;   // host classes, persistent
-    Scope host;         // rebuilt for every compilation
+    Scope classScope; // host classes, persistent
+    Scope host;       // rebuilt for every compilation
     OuterScopes outer;
     std::vector<std::unique_ptr<NativeEntry>> stdNatives;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     StdClasses stdClasses;
 
-    std::vector<std::unique_ptr<NativeEntry>> hostNatives;  // from the compile event
+    std::vector<std::unique_ptr<NativeEntry>> hostNatives; // from the compile event
     std::vector<std::pair<std::string, Type*>> regVars;
     bool inCompileEvent = false;
     bool registeringStd = false;

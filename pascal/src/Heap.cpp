@@ -16,14 +16,18 @@ const BlockType kSetType = [] {
     return t;
 }();
 
-static void* allocOrThrow(size_t n) {
+static void* allocOrThrow(size_t n)
+{
     void* p = std::malloc(n);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     return p;
 }
 
-StrRep* newStr(int64_t len, int64_t cap) {
-    if (cap < len) cap = len;
+StrRep* newStr(int64_t len, int64_t cap)
+{
+    if (cap < len)
+        cap = len;
     auto* s = static_cast<StrRep*>(allocOrThrow(sizeof(StrRep) + size_t(cap) + 1));
     s->rc = 1;
     s->tag = HeapTag::String;
@@ -34,33 +38,41 @@ StrRep* newStr(int64_t len, int64_t cap) {
     return s;
 }
 
-StrRep* makeStr(std::string_view v) {
-    if (v.empty()) return nullptr;
+StrRep* makeStr(std::string_view v)
+{
+    if (v.empty())
+        return nullptr;
     StrRep* s = newStr(int64_t(v.size()));
     std::memcpy(s->data(), v.data(), v.size());
     return s;
 }
 
-StrRep* uniqueStr(Value* slot, int64_t cap) {
+StrRep* uniqueStr(Value* slot, int64_t cap)
+{
     auto* s = static_cast<StrRep*>(slot->p);
-    if (s && s->rc == 1 && s->cap >= cap) return s;
+    if (s && s->rc == 1 && s->cap >= cap)
+        return s;
     int64_t len = s ? s->len : 0;
     StrRep* n = newStr(len, std::max(cap, len));
-    if (len) std::memcpy(n->data(), s->data(), size_t(len));
+    if (len)
+        std::memcpy(n->data(), s->data(), size_t(len));
     n->data()[len] = 0;
     decRef(s);
     slot->p = n;
     return n;
 }
 
-void appendStr(Value* slot, std::string_view tail) {
-    if (tail.empty()) return;
+void appendStr(Value* slot, std::string_view tail)
+{
+    if (tail.empty())
+        return;
     int64_t len = strLen(slot->p);
     int64_t need = len + int64_t(tail.size());
     auto* s = static_cast<StrRep*>(slot->p);
     if (!s || s->rc != 1 || s->cap < need) {
         int64_t cap = need;
-        if (s && len > 0) cap = std::max(need, len * 2);  // grow geometrically when building
+        if (s && len > 0)
+            cap = std::max(need, len * 2); // grow geometrically when building
         s = uniqueStr(slot, cap);
     }
     std::memcpy(s->data() + len, tail.data(), tail.size());
@@ -68,7 +80,8 @@ void appendStr(Value* slot, std::string_view tail) {
     s->data()[need] = 0;
 }
 
-void concatStr(Value* dst, RcObj* a, RcObj* b) {
+void concatStr(Value* dst, RcObj* a, RcObj* b)
+{
     if (dst->p == a && a) {
         if (a == b) {
             std::string copy(strView(b));
@@ -82,21 +95,25 @@ void concatStr(Value* dst, RcObj* a, RcObj* b) {
     StrRep* n = nullptr;
     if (la + lb > 0) {
         n = newStr(la + lb);
-        if (la) std::memcpy(n->data(), static_cast<StrRep*>(a)->data(), size_t(la));
-        if (lb) std::memcpy(n->data() + la, static_cast<StrRep*>(b)->data(), size_t(lb));
+        if (la)
+            std::memcpy(n->data(), static_cast<StrRep*>(a)->data(), size_t(la));
+        if (lb)
+            std::memcpy(n->data() + la, static_cast<StrRep*>(b)->data(), size_t(lb));
     }
     RcObj* old = dst->p;
     dst->p = n;
     decRef(old);
 }
 
-int compareStr(RcObj* a, RcObj* b) {
+int compareStr(RcObj* a, RcObj* b)
+{
     std::string_view x = strView(a), y = strView(b);
     int c = x.compare(y);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-Block* newBlock(const BlockType* bt, int64_t count) {
+Block* newBlock(const BlockType* bt, int64_t count)
+{
     auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(count) * sizeof(Value)));
     b->rc = 1;
     b->tag = HeapTag::Block;
@@ -107,28 +124,33 @@ Block* newBlock(const BlockType* bt, int64_t count) {
     Value* v = b->v();
     std::memset(v, 0, size_t(count) * sizeof(Value));
     for (int64_t i = 0; i < count; ++i)
-        if (const BlockType* init = bt->init(i)) v[i].p = newBlock(init);
+        if (const BlockType* init = bt->init(i))
+            v[i].p = newBlock(init);
     return b;
 }
 
-Block* cloneBlock(Block* b) {
+Block* cloneBlock(Block* b)
+{
     auto* c = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(b->count) * sizeof(Value)));
     std::memcpy(c, b, sizeof(Block) + size_t(b->count) * sizeof(Value));
     c->rc = 1;
     c->pins = 0;
     Value* v = c->v();
     for (int64_t i = 0; i < c->count; ++i)
-        if (b->bt->managed(i)) incRef(v[i].p);
+        if (b->bt->managed(i))
+            incRef(v[i].p);
     return c;
 }
 
-void setBlockLength(Value* slot, const BlockType* bt, int64_t len) {
+void setBlockLength(Value* slot, const BlockType* bt, int64_t len)
+{
     auto* old = static_cast<Block*>(slot->p);
     if (len <= 0) {
         releaseSlot(*slot);
         return;
     }
-    if (old && old->count == len && old->rc == 1) return;
+    if (old && old->count == len && old->rc == 1)
+        return;
     auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(len) * sizeof(Value)));
     b->rc = 1;
     b->tag = HeapTag::Block;
@@ -138,17 +160,21 @@ void setBlockLength(Value* slot, const BlockType* bt, int64_t len) {
     b->bt = bt;
     Value* v = b->v();
     int64_t keep = old ? std::min(old->count, len) : 0;
-    if (keep) std::memcpy(v, old->v(), size_t(keep) * sizeof(Value));
+    if (keep)
+        std::memcpy(v, old->v(), size_t(keep) * sizeof(Value));
     std::memset(v + keep, 0, size_t(len - keep) * sizeof(Value));
     if (bt->elemManaged)
-        for (int64_t i = 0; i < keep; ++i) incRef(v[i].p);
+        for (int64_t i = 0; i < keep; ++i)
+            incRef(v[i].p);
     if (bt->elemInit)
-        for (int64_t i = keep; i < len; ++i) v[i].p = newBlock(bt->elemInit);
+        for (int64_t i = keep; i < len; ++i)
+            v[i].p = newBlock(bt->elemInit);
     slot->p = b;
     decRef(old);
 }
 
-void freeHeap(RcObj* p) {
+void freeHeap(RcObj* p)
+{
     switch (p->tag) {
     case HeapTag::String:
         std::free(p);
@@ -159,17 +185,20 @@ void freeHeap(RcObj* p) {
         Value* v = b->v();
         if (bt->isArray) {
             if (bt->elemManaged)
-                for (int64_t i = 0; i < b->count; ++i) decRef(v[i].p);
+                for (int64_t i = 0; i < b->count; ++i)
+                    decRef(v[i].p);
         } else {
             for (int64_t i = 0; i < b->count; ++i)
-                if (bt->slotManaged[size_t(i)]) decRef(v[i].p);
+                if (bt->slotManaged[size_t(i)])
+                    decRef(v[i].p);
         }
         std::free(p);
         return;
     }
     case HeapTag::Object: {
         auto* o = static_cast<ObjBox*>(p);
-        if (o->owned) delete o->inst;
+        if (o->owned)
+            delete o->inst;
         delete o;
         return;
     }

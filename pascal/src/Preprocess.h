@@ -13,20 +13,20 @@
 namespace pascal {
 
 struct SourceFile {
-    std::string name;              // as shown in messages ("Unnamed" for the main text)
-    std::string path;              // where it was read from (empty for the main text)
-    std::vector<int> lineStarts;   // character offset of each row
+    std::string name;            // as shown in messages ("Unnamed" for the main text)
+    std::string path;            // where it was read from (empty for the main text)
+    std::vector<int> lineStarts; // character offset of each row
 };
 
 class SourceMap {
 public:
     struct Segment {
-        int outStart;  // offset in the joined text
+        int outStart; // offset in the joined text
         int file;
         int fileStart; // offset in that file
     };
     std::vector<SourceFile> files;
-    std::vector<Segment> segments;  // ordered by outStart
+    std::vector<Segment> segments; // ordered by outStart
 
     // Maps an offset of the joined text; file 0 and the identity if there is no map.
     void locate(int outPos, int& file, int& filePos) const;
@@ -36,7 +36,7 @@ public:
 struct PreprocessError {
     std::string text;
     int file;
-    int pos;  // offset in that file
+    int pos; // offset in that file
 };
 
 using IncludeReader = std::function<bool(const std::string& path, std::string& text)>;

@@ -32,8 +32,8 @@ public:
 };
 
 // List errors are EStringListError in scripts.
-template <class F>
-auto listErrors(F&& f) -> decltype(f()) {
+template <class F> auto listErrors(F&& f) -> decltype(f())
+{
     try {
         return f();
     } catch (const rtl::RtlError& e) {
@@ -41,18 +41,23 @@ auto listErrors(F&& f) -> decltype(f()) {
     }
 }
 
-Strings& strs(NativeCall& c) {
+Strings& strs(NativeCall& c)
+{
     auto* s = c.selfAs<Strings>();
-    if (!s) throw std::runtime_error("Invalid object");
+    if (!s)
+        throw std::runtime_error("Invalid object");
     return *s;
 }
-StringListObject& slist(NativeCall& c) {
+StringListObject& slist(NativeCall& c)
+{
     auto* s = c.selfAs<StringListObject>();
-    if (!s) throw std::runtime_error("Invalid object");
+    if (!s)
+        throw std::runtime_error("Invalid object");
     return *s;
 }
 
-void biFree(VM&, Value* a) {
+void biFree(VM&, Value* a)
+{
     auto* b = static_cast<ObjBox*>(a[1].p);
     if (b && b->inst && b->owned) {
         Object* o = b->inst;
@@ -60,12 +65,14 @@ void biFree(VM&, Value* a) {
         delete o;
     }
 }
-void biClassName(VM&, Value* a) {
+void biClassName(VM&, Value* a)
+{
     auto* b = static_cast<ObjBox*>(a[1].p);
     setResultStr(a[0], b && b->cls ? b->cls->name : std::string());
 }
 
-void addFast(Engine& e, ClassInfo& cls, const char* decl, FastNative fn) {
+void addFast(Engine& e, ClassInfo& cls, const char* decl, FastNative fn)
+{
     auto n = std::make_unique<NativeEntry>();
     n->sig = Compiler::parseDeclaration(decl, e.impl().outer);
     n->fast = fn;
@@ -73,14 +80,16 @@ void addFast(Engine& e, ClassInfo& cls, const char* decl, FastNative fn) {
     cls.methods[lower(n->sig.name)].push_back(std::move(n));
 }
 
-ClassInfo& infoOf(Engine& e, const char* name) {
+ClassInfo& infoOf(Engine& e, const char* name)
+{
     auto& sys = e.impl().system;
     return *const_cast<ClassInfo*>(sys.at(lower(name)).type->cls);
 }
 
 } // namespace
 
-void registerStdClasses(Engine& e, StdClasses& out) {
+void registerStdClasses(Engine& e, StdClasses& out)
+{
     e.RegisterClass("TObject", "");
     ClassInfo& tobj = infoOf(e, "TObject");
     tobj.ctors["create"] = [&] {
@@ -96,10 +105,17 @@ void registerStdClasses(Engine& e, StdClasses& out) {
     out.tobject = &tobj;
 
     e.RegisterClass("Exception", "TObject")
-        .constructor("constructor Create(const Msg: string);", [](NativeCall& c) { c.returnObject(new ExceptionObject(c.str(0)), true); })
-        .property("property Message: string;",
-                  [](NativeCall& c) { c.returnStr(c.selfAs<ExceptionObject>() ? c.selfAs<ExceptionObject>()->message : std::string()); },
-                  [](NativeCall& c) { if (auto* x = c.selfAs<ExceptionObject>()) x->message = c.str(0); });
+        .constructor("constructor Create(const Msg: string);",
+                     [](NativeCall& c) { c.returnObject(new ExceptionObject(c.str(0)), true); })
+        .property(
+            "property Message: string;",
+            [](NativeCall& c) {
+                c.returnStr(c.selfAs<ExceptionObject>() ? c.selfAs<ExceptionObject>()->message : std::string());
+            },
+            [](NativeCall& c) {
+                if (auto* x = c.selfAs<ExceptionObject>())
+                    x->message = c.str(0);
+            });
     out.exception = &infoOf(e, "Exception");
     e.RegisterClass("EConvertError", "Exception");
     e.RegisterClass("EMathError", "Exception");
@@ -112,38 +128,52 @@ void registerStdClasses(Engine& e, StdClasses& out) {
     out.listError = &infoOf(e, "EStringListError");
 
     e.RegisterClass("TStrings", "TObject")
-        .method("function Add(const S: string): Integer;", [](NativeCall& c) { c.returnInteger(listErrors([&] { return strs(c).Add(c.str(0)); })); })
-        .method("procedure Insert(Index: Integer; const S: string);", [](NativeCall& c) { listErrors([&] { strs(c).Insert(int(c.integer(0)), c.str(1)); }); })
-        .method("procedure Delete(Index: Integer);", [](NativeCall& c) { listErrors([&] { strs(c).Delete(int(c.integer(0))); }); })
+        .method("function Add(const S: string): Integer;",
+                [](NativeCall& c) { c.returnInteger(listErrors([&] { return strs(c).Add(c.str(0)); })); })
+        .method("procedure Insert(Index: Integer; const S: string);",
+                [](NativeCall& c) { listErrors([&] { strs(c).Insert(int(c.integer(0)), c.str(1)); }); })
+        .method("procedure Delete(Index: Integer);",
+                [](NativeCall& c) { listErrors([&] { strs(c).Delete(int(c.integer(0))); }); })
         .method("procedure Clear;", [](NativeCall& c) { strs(c).Clear(); })
-        .method("function IndexOf(const S: string): Integer;", [](NativeCall& c) { c.returnInteger(strs(c).IndexOf(c.str(0))); })
-        .method("procedure LoadFromFile(const FileName: string);", [](NativeCall& c) { strs(c).LoadFromFile(c.str(0)); })
+        .method("function IndexOf(const S: string): Integer;",
+                [](NativeCall& c) { c.returnInteger(strs(c).IndexOf(c.str(0))); })
+        .method("procedure LoadFromFile(const FileName: string);",
+                [](NativeCall& c) { strs(c).LoadFromFile(c.str(0)); })
         .method("procedure SaveToFile(const FileName: string);", [](NativeCall& c) { strs(c).SaveToFile(c.str(0)); })
         .property("property Count: Integer;", [](NativeCall& c) { c.returnInteger(strs(c).Count()); })
-        .property("property Strings[Index: Integer]: string; default;",
-                  [](NativeCall& c) { c.returnStr(listErrors([&] { return strs(c).Get(int(c.integer(0))); })); },
-                  [](NativeCall& c) { listErrors([&] { strs(c).Put(int(c.integer(0)), c.str(1)); }); })
-        .property("property Text: string;", [](NativeCall& c) { c.returnStr(strs(c).GetText()); },
-                  [](NativeCall& c) { strs(c).SetText(c.str(0)); })
-        .property("property CommaText: string;", [](NativeCall& c) { c.returnStr(strs(c).GetCommaText()); },
-                  [](NativeCall& c) { strs(c).SetCommaText(c.str(0)); })
-        .property("property Names[Index: Integer]: string;", [](NativeCall& c) { c.returnStr(listErrors([&] { return strs(c).Names(int(c.integer(0))); })); })
-        .property("property Values[const Name: string]: string;", [](NativeCall& c) { c.returnStr(strs(c).GetValue(c.str(0))); },
-                  [](NativeCall& c) { strs(c).SetValue(c.str(0), c.str(1)); });
+        .property(
+            "property Strings[Index: Integer]: string; default;",
+            [](NativeCall& c) { c.returnStr(listErrors([&] { return strs(c).Get(int(c.integer(0))); })); },
+            [](NativeCall& c) { listErrors([&] { strs(c).Put(int(c.integer(0)), c.str(1)); }); })
+        .property(
+            "property Text: string;", [](NativeCall& c) { c.returnStr(strs(c).GetText()); },
+            [](NativeCall& c) { strs(c).SetText(c.str(0)); })
+        .property(
+            "property CommaText: string;", [](NativeCall& c) { c.returnStr(strs(c).GetCommaText()); },
+            [](NativeCall& c) { strs(c).SetCommaText(c.str(0)); })
+        .property("property Names[Index: Integer]: string;",
+                  [](NativeCall& c) { c.returnStr(listErrors([&] { return strs(c).Names(int(c.integer(0))); })); })
+        .property(
+            "property Values[const Name: string]: string;",
+            [](NativeCall& c) { c.returnStr(strs(c).GetValue(c.str(0))); },
+            [](NativeCall& c) { strs(c).SetValue(c.str(0), c.str(1)); });
 
     e.RegisterClass("TStringList", "TStrings")
         .constructor("constructor Create;", [](NativeCall& c) { c.returnObject(new StringListObject, true); })
         .method("procedure Sort;", [](NativeCall& c) { slist(c).list.Sort(); })
-        .method("function Find(const S: string; var Index: Integer): Boolean;", [](NativeCall& c) {
-            int idx = 0;
-            bool found = slist(c).list.Find(c.str(0), idx);
-            c.setInteger(1, idx);
-            c.returnBoolean(found);
-        })
-        .property("property Sorted: Boolean;", [](NativeCall& c) { c.returnBoolean(slist(c).list.Sorted()); },
-                  [](NativeCall& c) { slist(c).list.SetSorted(c.boolean(0)); })
-        .property("property CaseSensitive: Boolean;", [](NativeCall& c) { c.returnBoolean(slist(c).list.CaseSensitive()); },
-                  [](NativeCall& c) { slist(c).list.SetCaseSensitive(c.boolean(0)); });
+        .method("function Find(const S: string; var Index: Integer): Boolean;",
+                [](NativeCall& c) {
+                    int idx = 0;
+                    bool found = slist(c).list.Find(c.str(0), idx);
+                    c.setInteger(1, idx);
+                    c.returnBoolean(found);
+                })
+        .property(
+            "property Sorted: Boolean;", [](NativeCall& c) { c.returnBoolean(slist(c).list.Sorted()); },
+            [](NativeCall& c) { slist(c).list.SetSorted(c.boolean(0)); })
+        .property(
+            "property CaseSensitive: Boolean;", [](NativeCall& c) { c.returnBoolean(slist(c).list.CaseSensitive()); },
+            [](NativeCall& c) { slist(c).list.SetCaseSensitive(c.boolean(0)); });
 }
 
 } // namespace pascal

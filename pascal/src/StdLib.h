@@ -15,7 +15,8 @@ void registerStdClasses(Engine& engine, StdClasses& out);
 void arrayCopy(VM&, Value* args);
 
 // Result helpers for built-ins.
-inline void setResultStr(Value& v, std::string_view s) {
+inline void setResultStr(Value& v, std::string_view s)
+{
     RcObj* old = v.p;
     v.p = makeStr(s);
     decRef(old);

@@ -4,46 +4,58 @@
 
 namespace pascal {
 
-std::string lower(std::string_view s) {
+std::string lower(std::string_view s)
+{
     std::string r(s);
-    for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : r)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return r;
 }
 
-const Field* Type::field(const std::string& lowerName) const {
+const Field* Type::field(const std::string& lowerName) const
+{
     for (const Field& f : fields)
-        if (lower(f.name) == lowerName) return &f;
+        if (lower(f.name) == lowerName)
+            return &f;
     return nullptr;
 }
 
-std::string typeName(const Type* t) {
-    if (!t) return "untyped";
-    if (!t->name.empty()) return t->name;
+std::string typeName(const Type* t)
+{
+    if (!t)
+        return "untyped";
+    if (!t->name.empty())
+        return t->name;
     return "type";
 }
 
-Type* TypePool::add(std::unique_ptr<Type> t) {
+Type* TypePool::add(std::unique_ptr<Type> t)
+{
     types_.push_back(std::move(t));
     return types_.back().get();
 }
 
-Type* TypePool::make(TypeKind k, std::string name) {
+Type* TypePool::make(TypeKind k, std::string name)
+{
     auto t = std::make_unique<Type>();
     t->kind = k;
     t->name = std::move(name);
     return add(std::move(t));
 }
 
-BlockType* TypePool::addBlockType(std::unique_ptr<BlockType> bt) {
+BlockType* TypePool::addBlockType(std::unique_ptr<BlockType> bt)
+{
     blocks_.push_back(std::move(bt));
     return blocks_.back().get();
 }
 
-static const BlockType* initOf(const Type* t) {
+static const BlockType* initOf(const Type* t)
+{
     return (t->kind == TypeKind::Record || t->kind == TypeKind::StaticArray) ? t->bt : nullptr;
 }
 
-void TypePool::layout(Type* t) {
+void TypePool::layout(Type* t)
+{
     auto bt = std::make_unique<BlockType>();
     switch (t->kind) {
     case TypeKind::Record:
@@ -77,39 +89,49 @@ void TypePool::layout(Type* t) {
     t->bt = addBlockType(std::move(bt));
 }
 
-const std::vector<std::unique_ptr<NativeEntry>>* ClassInfo::findMethod(const std::string& l) const {
+const std::vector<std::unique_ptr<NativeEntry>>* ClassInfo::findMethod(const std::string& l) const
+{
     for (const ClassInfo* c = this; c; c = c->parent) {
         auto it = c->methods.find(l);
-        if (it != c->methods.end()) return &it->second;
+        if (it != c->methods.end())
+            return &it->second;
     }
     return nullptr;
 }
 
-const PropInfo* ClassInfo::findProp(const std::string& l) const {
+const PropInfo* ClassInfo::findProp(const std::string& l) const
+{
     for (const ClassInfo* c = this; c; c = c->parent) {
         auto it = c->props.find(l);
-        if (it != c->props.end()) return it->second.get();
+        if (it != c->props.end())
+            return it->second.get();
     }
     return nullptr;
 }
 
-const NativeEntry* ClassInfo::findCtor(const std::string& l) const {
+const NativeEntry* ClassInfo::findCtor(const std::string& l) const
+{
     for (const ClassInfo* c = this; c; c = c->parent) {
         auto it = c->ctors.find(l);
-        if (it != c->ctors.end()) return it->second.get();
+        if (it != c->ctors.end())
+            return it->second.get();
     }
     return nullptr;
 }
 
-const PropInfo* ClassInfo::findDefault() const {
+const PropInfo* ClassInfo::findDefault() const
+{
     for (const ClassInfo* c = this; c; c = c->parent)
-        if (c->defaultProp) return c->defaultProp;
+        if (c->defaultProp)
+            return c->defaultProp;
     return nullptr;
 }
 
-Program::~Program() {
+Program::~Program()
+{
     for (size_t i = 0; i < consts.size(); ++i)
-        if (constManaged[i]) decRef(consts[i].p);
+        if (constManaged[i])
+            decRef(consts[i].p);
 }
 
 } // namespace pascal

@@ -17,9 +17,33 @@ namespace pascal {
 
 class VM;
 
-enum class TypeKind { Void, Ordinal, Real, String, Record, StaticArray, DynArray, OpenArray, ArrayOfConst, Set, Class, Nil };
+enum class TypeKind {
+    Void,
+    Ordinal,
+    Real,
+    String,
+    Record,
+    StaticArray,
+    DynArray,
+    OpenArray,
+    ArrayOfConst,
+    Set,
+    Class,
+    Nil
+};
 // Storage and arithmetic class of an ordinal.
-enum class OrdKind { S8, U8, S16, U16, S32, U32, S64, Bool, Char, Enum };
+enum class OrdKind {
+    S8,
+    U8,
+    S16,
+    U16,
+    S32,
+    U32,
+    S64,
+    Bool,
+    Char,
+    Enum
+};
 
 struct Type;
 struct Field {
@@ -31,21 +55,28 @@ struct Field {
 struct Type {
     TypeKind kind = TypeKind::Void;
     OrdKind ord = OrdKind::S32;
-    int64_t lo = 0, hi = 0;              // ordinal range; static array bounds
+    int64_t lo = 0, hi = 0; // ordinal range; static array bounds
     std::string name;
-    Type* elem = nullptr;                // arrays, sets (element/base type)
-    Type* index = nullptr;               // static arrays
-    std::vector<Field> fields;           // records
-    std::vector<std::string> enumNames;  // enumerations
-    const ClassInfo* cls = nullptr;      // classes
-    const BlockType* bt = nullptr;       // records, arrays, sets
-    bool isDateTime = false;             // TDateTime (a Double)
-    bool isSingle = false;               // Single: printed with 7 digits
+    Type* elem = nullptr;               // arrays, sets (element/base type)
+    Type* index = nullptr;              // static arrays
+    std::vector<Field> fields;          // records
+    std::vector<std::string> enumNames; // enumerations
+    const ClassInfo* cls = nullptr;     // classes
+    const BlockType* bt = nullptr;      // records, arrays, sets
+    bool isDateTime = false;            // TDateTime (a Double)
+    bool isSingle = false;              // Single: printed with 7 digits
 
-    bool managed() const {
+    bool managed() const
+    {
         switch (kind) {
-        case TypeKind::String: case TypeKind::Record: case TypeKind::StaticArray: case TypeKind::DynArray:
-        case TypeKind::OpenArray: case TypeKind::ArrayOfConst: case TypeKind::Set: case TypeKind::Class:
+        case TypeKind::String:
+        case TypeKind::Record:
+        case TypeKind::StaticArray:
+        case TypeKind::DynArray:
+        case TypeKind::OpenArray:
+        case TypeKind::ArrayOfConst:
+        case TypeKind::Set:
+        case TypeKind::Class:
             return true;
         default:
             return false;
@@ -68,11 +99,16 @@ struct ConstVal {
     int64_t i = 0;
     double d = 0;
     std::string s;
-    std::array<uint64_t, 4> set{};
-    std::vector<ConstVal> elems;  // typed constants of array and record types
+    std::array<uint64_t, 4> set {};
+    std::vector<ConstVal> elems; // typed constants of array and record types
 };
 
-enum class ParamMode { Value, Const, Var, Out };
+enum class ParamMode {
+    Value,
+    Const,
+    Var,
+    Out
+};
 struct Param {
     std::string name;
     Type* type;
@@ -82,7 +118,7 @@ struct Param {
 struct Signature {
     std::string name;
     std::vector<Param> params;
-    Type* result = nullptr;  // null for procedures
+    Type* result = nullptr; // null for procedures
 };
 
 // A routine implemented in C++. Built-ins take raw slots (result first, then
@@ -92,14 +128,14 @@ struct NativeEntry {
     Signature sig;
     FastNative fast = nullptr;
     NativeFunction host;
-    bool isMethod = false;      // args[1] is Self
+    bool isMethod = false; // args[1] is Self
     bool isConstructor = false;
 };
 
 struct PropInfo {
     std::string name;
     Type* type = nullptr;
-    std::vector<Param> index;   // indexed properties
+    std::vector<Param> index; // indexed properties
     const NativeEntry* getter = nullptr;
     const NativeEntry* setter = nullptr;
     bool isDefault = false;
@@ -112,12 +148,14 @@ struct ClassInfo {
     std::unordered_map<std::string, std::vector<std::unique_ptr<NativeEntry>>> methods;
     std::unordered_map<std::string, std::unique_ptr<PropInfo>> props;
     std::unordered_map<std::string, std::unique_ptr<NativeEntry>> ctors;
-    std::vector<std::unique_ptr<NativeEntry>> accessors;  // property getters and setters
+    std::vector<std::unique_ptr<NativeEntry>> accessors; // property getters and setters
     const PropInfo* defaultProp = nullptr;
 
-    bool inherits(const ClassInfo* other) const {
+    bool inherits(const ClassInfo* other) const
+    {
         for (const ClassInfo* c = this; c; c = c->parent)
-            if (c == other) return true;
+            if (c == other)
+                return true;
         return false;
     }
     const std::vector<std::unique_ptr<NativeEntry>>* findMethod(const std::string& lname) const;

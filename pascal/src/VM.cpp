@@ -11,18 +11,23 @@
 
 namespace pascal {
 
-static constexpr size_t kStackSlots = size_t(1) << 22;  // 32 MB of slots, touched on use
+static constexpr size_t kStackSlots = size_t(1) << 22; // 32 MB of slots, touched on use
 static constexpr size_t kMaxFrames = 200000;
 
-VM::VM(Engine& e, const StdClasses& c) : engine(e), classes(c), maxFrames_(kMaxFrames) {
+VM::VM(Engine& e, const StdClasses& c) : engine(e), classes(c), maxFrames_(kMaxFrames)
+{
     stack_.reset(new Value[kStackSlots]);
     stackEnd_ = stack_.get() + kStackSlots;
     frames_.reserve(kMaxFrames + 1);
 }
 
-VM::~VM() { unload(); }
+VM::~VM()
+{
+    unload();
+}
 
-void VM::place(int pos, int& file, int& filePos, int& row, int& col) const {
+void VM::place(int pos, int& file, int& filePos, int& row, int& col) const
+{
     if (pos < 0 || sourceMap.files.empty()) {
         file = 0;
         filePos = pos;
@@ -33,12 +38,14 @@ void VM::place(int pos, int& file, int& filePos, int& row, int& col) const {
     sourceMap.rowCol(file, filePos, row, col);
 }
 
-void VM::rowCol(int pos, int& row, int& col) const {
+void VM::rowCol(int pos, int& row, int& col) const
+{
     int file = 0, filePos = 0;
     place(pos, file, filePos, row, col);
 }
 
-static void storeConst(Value& slot, Type* t, const ConstVal& cv) {
+static void storeConst(Value& slot, Type* t, const ConstVal& cv)
+{
     switch (t->kind) {
     case TypeKind::String:
         releaseSlot(slot);
@@ -50,11 +57,13 @@ static void storeConst(Value& slot, Type* t, const ConstVal& cv) {
     case TypeKind::Set: {
         releaseSlot(slot);
         Block* b = newBlock(&kSetType);
-        for (int k = 0; k < 4; ++k) b->v()[k].i = int64_t(cv.set[size_t(k)]);
+        for (int k = 0; k < 4; ++k)
+            b->v()[k].i = int64_t(cv.set[size_t(k)]);
         slot.p = b;
         return;
     }
-    case TypeKind::StaticArray: case TypeKind::Record: {
+    case TypeKind::StaticArray:
+    case TypeKind::Record: {
         Block* b = writableBlock(&slot);
         for (size_t k = 0; k < cv.elems.size() && int64_t(k) < b->count; ++k) {
             Type* et = t->kind == TypeKind::Record ? t->fields[k].type : t->elem;
@@ -70,36 +79,47 @@ static void storeConst(Value& slot, Type* t, const ConstVal& cv) {
     }
 }
 
-void VM::load(Program* prog) {
+void VM::load(Program* prog)
+{
     unload();
     prog_ = prog;
     std::memset(stack_.get(), 0, size_t(prog_->nglobals) * sizeof(Value));
     resetGlobals();
 }
 
-void VM::resetGlobals() {
+void VM::resetGlobals()
+{
     Value* g = stack_.get();
-    for (int s : prog_->globalManaged) releaseSlot(g[s]);
+    for (int s : prog_->globalManaged)
+        releaseSlot(g[s]);
     std::memset(g, 0, size_t(prog_->nglobals) * sizeof(Value));
-    for (auto& [slot, bt] : prog_->globalInit) g[slot].p = newBlock(bt);
+    for (auto& [slot, bt] : prog_->globalInit)
+        g[slot].p = newBlock(bt);
     for (auto& gc : prog_->globalConsts)
-        if (gc.slot >= 0) storeConst(g[gc.slot], gc.type, gc.value);
+        if (gc.slot >= 0)
+            storeConst(g[gc.slot], gc.type, gc.value);
 }
 
-void VM::unload() {
-    if (!prog_) return;
+void VM::unload()
+{
+    if (!prog_)
+        return;
     Value* g = stack_.get();
-    for (int s : prog_->globalManaged) releaseSlot(g[s]);
+    for (int s : prog_->globalManaged)
+        releaseSlot(g[s]);
     prog_ = nullptr;
 }
 
-Value* VM::topOfStack() const {
-    if (frames_.empty()) return stack_.get() + prog_->funcs[0]->frameSize;
+Value* VM::topOfStack() const
+{
+    if (frames_.empty())
+        return stack_.get() + prog_->funcs[0]->frameSize;
     const CallFrame& f = frames_.back();
     return f.base + f.fn->frameSize;
 }
 
-void VM::unpinTo(size_t height) {
+void VM::unpinTo(size_t height)
+{
     while (pins_.size() > height) {
         RcObj* p = pins_.back();
         pins_.pop_back();
@@ -107,30 +127,37 @@ void VM::unpinTo(size_t height) {
     }
 }
 
-void VM::releaseFrame(const CallFrame& f, bool keepResult) {
+void VM::releaseFrame(const CallFrame& f, bool keepResult)
+{
     unpinTo(f.pinBase);
     const Function* fn = f.fn;
     Value* b = f.base;
     for (int s : fn->managedSlots)
-        if (!(keepResult && s == 0)) decRef(b[s].p);
+        if (!(keepResult && s == 0))
+            decRef(b[s].p);
 }
 
-void VM::unwindTo(size_t entry) {
+void VM::unwindTo(size_t entry)
+{
     while (frames_.size() > entry) {
         CallFrame f = frames_.back();
         releaseFrame(f, false);
         frames_.pop_back();
-        if (!frames_.empty()) scrubCaller(frames_.back(), f.base, false);
+        if (!frames_.empty())
+            scrubCaller(frames_.back(), f.base, false);
     }
 }
 
-void VM::scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult) {
+void VM::scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keepResult)
+{
     int a = int(calleeBase - caller.base);
     const auto& ms = caller.fn->managedSlots;
-    for (auto it = std::lower_bound(ms.begin(), ms.end(), keepResult ? a + 1 : a); it != ms.end(); ++it) caller.base[*it].p = nullptr;
+    for (auto it = std::lower_bound(ms.begin(), ms.end(), keepResult ? a + 1 : a); it != ms.end(); ++it)
+        caller.base[*it].p = nullptr;
 }
 
-ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg) {
+ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg)
+{
     auto* box = new ObjBox;
     box->pins = 0;
     box->rc = 1;
@@ -141,25 +168,36 @@ ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg) {
     return box;
 }
 
-const ClassInfo* VM::errClass(ErrClass c) const {
+const ClassInfo* VM::errClass(ErrClass c) const
+{
     switch (c) {
-    case ErrClass::Convert: return classes.convertError;
-    case ErrClass::Range: return classes.rangeError;
-    case ErrClass::DivByZero: return classes.divByZero;
-    case ErrClass::List: return classes.listError;
-    default: return classes.exception;
+    case ErrClass::Convert:
+        return classes.convertError;
+    case ErrClass::Range:
+        return classes.rangeError;
+    case ErrClass::DivByZero:
+        return classes.divByZero;
+    case ErrClass::List:
+        return classes.listError;
+    default:
+        return classes.exception;
     }
 }
 
-std::string VM::exceptionText(ObjBox* box) const {
-    if (!box) return "Exception";
-    if (auto* e = dynamic_cast<ExceptionObject*>(box->inst)) return e->message;
+std::string VM::exceptionText(ObjBox* box) const
+{
+    if (!box)
+        return "Exception";
+    if (auto* e = dynamic_cast<ExceptionObject*>(box->inst))
+        return e->message;
     return box->cls ? box->cls->name : std::string("Exception");
 }
 
-void VM::locate(ObjBox* box, const CallFrame& f) const {
+void VM::locate(ObjBox* box, const CallFrame& f) const
+{
     auto* e = box ? dynamic_cast<ExceptionObject*>(box->inst) : nullptr;
-    if (!e || e->located) return;
+    if (!e || e->located)
+        return;
     e->located = true;
     e->procNo = f.fn->index;
     e->pc = int(f.ip - f.fn->code.data());
@@ -168,7 +206,8 @@ void VM::locate(ObjBox* box, const CallFrame& f) const {
     e->pos = it == lines.begin() ? f.fn->declPos : std::prev(it)->pos;
 }
 
-RuntimeErrorInfo VM::errorInfo(ObjBox* box) const {
+RuntimeErrorInfo VM::errorInfo(ObjBox* box) const
+{
     RuntimeErrorInfo info;
     info.text = exceptionText(box);
     if (auto* e = box ? dynamic_cast<ExceptionObject*>(box->inst) : nullptr) {
@@ -176,7 +215,8 @@ RuntimeErrorInfo VM::errorInfo(ObjBox* box) const {
         info.bytecodePos = e->pc;
         int file = 0;
         place(e->pos, file, info.charPos, info.row, info.col);
-        if (e->pos >= 0 && size_t(file) < sourceMap.files.size()) info.file = sourceMap.files[size_t(file)].name;
+        if (e->pos >= 0 && size_t(file) < sourceMap.files.size())
+            info.file = sourceMap.files[size_t(file)].name;
     }
     return info;
 }
@@ -189,31 +229,40 @@ struct RunGuard {
 };
 } // namespace
 
-void VM::runMain() {
-    if (runDepth_ > 200) throw Uncaught{makeException(classes.exception, "Stack overflow")};
+void VM::runMain()
+{
+    if (runDepth_ > 200)
+        throw Uncaught {makeException(classes.exception, "Stack overflow")};
     RunGuard guard(runDepth_);
     const Function* m = prog_->funcs[0].get();
     Value* base = stack_.get();
     size_t entry = frames_.size();
-    if (!frames_.empty()) throw Uncaught{makeException(classes.exception, "The main block is already running")};
+    if (!frames_.empty())
+        throw Uncaught {makeException(classes.exception, "The main block is already running")};
     std::memset(base + prog_->nglobals, 0, size_t(m->frameSize - prog_->nglobals) * sizeof(Value));
-    for (auto& [slot, bt] : m->initBlocks) base[slot].p = newBlock(bt);
+    for (auto& [slot, bt] : m->initBlocks)
+        base[slot].p = newBlock(bt);
     frames_.push_back({m, m->code.data(), base, pins_.size()});
     execute(entry);
 }
 
-Value VM::callFunction(const Function* f, const std::vector<Value>& args, const std::vector<uint8_t>& owned) {
-    if (runDepth_ > 200) throw Uncaught{makeException(classes.exception, "Stack overflow")};
+Value VM::callFunction(const Function* f, const std::vector<Value>& args, const std::vector<uint8_t>& owned)
+{
+    if (runDepth_ > 200)
+        throw Uncaught {makeException(classes.exception, "Stack overflow")};
     RunGuard guard(runDepth_);
     Value* base = topOfStack();
     if (base + f->frameSize + 1 > stackEnd_ || frames_.size() >= maxFrames_) {
         for (size_t k = 0; k < args.size(); ++k)
-            if (owned[k]) decRef(args[k].p);
-        throw Uncaught{makeException(classes.exception, "Stack overflow")};
+            if (owned[k])
+                decRef(args[k].p);
+        throw Uncaught {makeException(classes.exception, "Stack overflow")};
     }
     std::memset(base, 0, size_t(f->frameSize) * sizeof(Value));
-    for (size_t k = 0; k < args.size(); ++k) base[k + 1] = args[k];
-    for (auto& [slot, bt] : f->initBlocks) base[slot].p = newBlock(bt);
+    for (size_t k = 0; k < args.size(); ++k)
+        base[k + 1] = args[k];
+    for (auto& [slot, bt] : f->initBlocks)
+        base[slot].p = newBlock(bt);
     size_t entry = frames_.size();
     // a pseudo-instruction the callee returns to: RET of the callee stops at entry
     frames_.push_back({f, f->code.data(), base, pins_.size()});
@@ -223,25 +272,28 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
     return r;
 }
 
-#define PASCAL_ERR(cls, msg)                                   \
-    do {                                                       \
-        pending = makeException((cls), (msg));                 \
-        goto raise;                                            \
+#define PASCAL_ERR(cls, msg)                                                                                           \
+    do {                                                                                                               \
+        pending = makeException((cls), (msg));                                                                         \
+        goto raise;                                                                                                    \
     } while (0)
 
 // Running out of memory ends the run as a runtime error of the script.
-void VM::execute(size_t entry) {
+void VM::execute(size_t entry)
+{
     try {
         executeLoop(entry);
     } catch (const std::bad_alloc&) {
         ObjBox* box = makeException(classes.exception, "Out of memory");
-        if (frames_.size() > entry) locate(box, frames_.back());
+        if (frames_.size() > entry)
+            locate(box, frames_.back());
         unwindTo(entry);
-        throw Uncaught{box};
+        throw Uncaught {box};
     }
 }
 
-void VM::executeLoop(size_t entry) {
+void VM::executeLoop(size_t entry)
+{
     static const void* const labels[] = {
 #define PASCAL_OP_LABEL(n) &&L_##n,
         PASCAL_OPCODES(PASCAL_OP_LABEL)
@@ -258,23 +310,35 @@ void VM::executeLoop(size_t entry) {
     std::atomic<bool>& stop = stopFlag;
 
 #define DISPATCH() goto* labels[ip->op]
-#define NEXT() do { ++ip; DISPATCH(); } while (0)
-#define JUMP(t) do { ip = code + (t); if (__builtin_expect(stop.load(std::memory_order_relaxed), 0)) goto stopped; DISPATCH(); } while (0)
+#define NEXT()                                                                                                         \
+    do {                                                                                                               \
+        ++ip;                                                                                                          \
+        DISPATCH();                                                                                                    \
+    } while (0)
+#define JUMP(t)                                                                                                        \
+    do {                                                                                                               \
+        ip = code + (t);                                                                                               \
+        if (__builtin_expect(stop.load(std::memory_order_relaxed), 0))                                                 \
+            goto stopped;                                                                                              \
+        DISPATCH();                                                                                                    \
+    } while (0)
 #define A (ip->a)
 #define B (ip->b)
 #define C (ip->c)
 
     DISPATCH();
 
-L_NOP: NEXT();
-L_LINE: {
+L_NOP:
+    NEXT();
+L_LINE : {
     if (engine.OnLine) {
         fr->ip = ip;
         const LineEntry& le = fn->lines[size_t(A)];
-        LineEvent ev{fn->index, int(ip - code), 0, 0, le.pos, {}};
+        LineEvent ev {fn->index, int(ip - code), 0, 0, le.pos, {}};
         int file = 0;
         place(le.pos, file, ev.charPos, ev.row, ev.col);
-        if (size_t(file) < sourceMap.files.size()) ev.file = sourceMap.files[size_t(file)].name;
+        if (size_t(file) < sourceMap.files.size())
+            ev.file = sourceMap.files[size_t(file)].name;
         try {
             engine.OnLine(engine, ev);
         } catch (const Aborted&) {
@@ -284,198 +348,389 @@ L_LINE: {
         } catch (...) {
             PASCAL_ERR(classes.exception, "Unknown exception in the line event");
         }
-        if (stop.load(std::memory_order_relaxed)) goto stopped;
+        if (stop.load(std::memory_order_relaxed))
+            goto stopped;
     }
     NEXT();
 }
-L_LOADI: R[A].i = B; NEXT();
-L_LOADK: R[A] = K[B]; NEXT();
-L_LOADKM: assignManaged(R[A], K[B].p); NEXT();
-L_MOV: R[A] = R[B]; NEXT();
-L_MOVM: assignManaged(R[A], R[B].p); NEXT();
-L_MOVT: { RcObj* old = R[A].p; R[A].p = R[B].p; R[B].p = nullptr; decRef(old); NEXT(); }
-L_CLR: releaseSlot(R[A]); NEXT();
-L_GETG: R[A] = G[B]; NEXT();
-L_GETGM: assignManaged(R[A], G[B].p); NEXT();
-L_SETG: G[A] = R[B]; NEXT();
-L_SETGM: assignManaged(G[A], R[B].p); NEXT();
-L_LOADREF: R[A] = *R[B].ref; NEXT();
-L_LOADREFM: assignManaged(R[A], R[B].ref->p); NEXT();
-L_STOREREF: *R[A].ref = R[B]; NEXT();
-L_STOREREFM: assignManaged(*R[A].ref, R[B].p); NEXT();
-L_PTRL: R[A].ref = &R[B]; NEXT();
-L_PTRG: R[A].ref = &G[B]; NEXT();
-L_PIN: {
+L_LOADI:
+    R[A].i = B;
+    NEXT();
+L_LOADK:
+    R[A] = K[B];
+    NEXT();
+L_LOADKM:
+    assignManaged(R[A], K[B].p);
+    NEXT();
+L_MOV:
+    R[A] = R[B];
+    NEXT();
+L_MOVM:
+    assignManaged(R[A], R[B].p);
+    NEXT();
+L_MOVT : {
+    RcObj* old = R[A].p;
+    R[A].p = R[B].p;
+    R[B].p = nullptr;
+    decRef(old);
+    NEXT();
+}
+L_CLR:
+    releaseSlot(R[A]);
+    NEXT();
+L_GETG:
+    R[A] = G[B];
+    NEXT();
+L_GETGM:
+    assignManaged(R[A], G[B].p);
+    NEXT();
+L_SETG:
+    G[A] = R[B];
+    NEXT();
+L_SETGM:
+    assignManaged(G[A], R[B].p);
+    NEXT();
+L_LOADREF:
+    R[A] = *R[B].ref;
+    NEXT();
+L_LOADREFM:
+    assignManaged(R[A], R[B].ref->p);
+    NEXT();
+L_STOREREF:
+    *R[A].ref = R[B];
+    NEXT();
+L_STOREREFM:
+    assignManaged(*R[A].ref, R[B].p);
+    NEXT();
+L_PTRL:
+    R[A].ref = &R[B];
+    NEXT();
+L_PTRG:
+    R[A].ref = &G[B];
+    NEXT();
+L_PIN : {
     RcObj* p = R[B].ref->p;
     pin(p);
     pins_.push_back(p);
     NEXT();
 }
-L_UNPIN: unpinTo(pins_.size() - size_t(A)); NEXT();
-L_PTRF: {
+L_UNPIN:
+    unpinTo(pins_.size() - size_t(A));
+    NEXT();
+L_PTRF : {
     Block* b = writableBlock(R[B].ref);
     R[A].ref = &b->v()[C];
     NEXT();
 }
-L_PTRE: {
+L_PTRE : {
     Block* b = writableBlock(R[B].ref);
     int64_t i = R[C].i - (b ? b->lo : 0);
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
     R[A].ref = &b->v()[i];
     NEXT();
 }
-L_GETF: R[A] = static_cast<Block*>(R[B].p)->v()[C]; NEXT();
-L_GETFM: assignManaged(R[A], static_cast<Block*>(R[B].p)->v()[C].p); NEXT();
-L_SETF: writableBlock(&R[A])->v()[B] = R[C]; NEXT();
-L_SETFM: assignManaged(writableBlock(&R[A])->v()[B], R[C].p); NEXT();
-L_GETE: {
+L_GETF:
+    R[A] = static_cast<Block*>(R[B].p)->v()[C];
+    NEXT();
+L_GETFM:
+    assignManaged(R[A], static_cast<Block*>(R[B].p)->v()[C].p);
+    NEXT();
+L_SETF:
+    writableBlock(&R[A])->v()[B] = R[C];
+    NEXT();
+L_SETFM:
+    assignManaged(writableBlock(&R[A])->v()[B], R[C].p);
+    NEXT();
+L_GETE : {
     auto* b = static_cast<Block*>(R[B].p);
     int64_t i = R[C].i - (b ? b->lo : 0);
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
     R[A] = b->v()[i];
     NEXT();
 }
-L_GETEM: {
+L_GETEM : {
     auto* b = static_cast<Block*>(R[B].p);
     int64_t i = R[C].i - (b ? b->lo : 0);
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
     assignManaged(R[A], b->v()[i].p);
     NEXT();
 }
-L_SETE: {
+L_SETE : {
     Block* b = writableBlock(&R[A]);
     int64_t i = R[B].i - (b ? b->lo : 0);
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
     b->v()[i] = R[C];
     NEXT();
 }
-L_SETEM: {
+L_SETEM : {
     Block* b = writableBlock(&R[A]);
     int64_t i = R[B].i - (b ? b->lo : 0);
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
     assignManaged(b->v()[i], R[C].p);
     NEXT();
 }
-L_GETE0: {
+L_GETE0 : {
     auto* b = static_cast<Block*>(R[B].p);
     int64_t i = R[C].i;
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     R[A] = b->v()[i];
     NEXT();
 }
-L_GETEM0: {
+L_GETEM0 : {
     auto* b = static_cast<Block*>(R[B].p);
     int64_t i = R[C].i;
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     assignManaged(R[A], b->v()[i].p);
     NEXT();
 }
-L_SETE0: {
+L_SETE0 : {
     Block* b = writableBlock(&R[A]);
     int64_t i = R[B].i;
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     b->v()[i] = R[C];
     NEXT();
 }
-L_SETEM0: {
+L_SETEM0 : {
     Block* b = writableBlock(&R[A]);
     int64_t i = R[B].i;
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     assignManaged(b->v()[i], R[C].p);
     NEXT();
 }
-L_PTRE0: {
+L_PTRE0 : {
     Block* b = writableBlock(R[B].ref);
     int64_t i = R[C].i;
-    if (!b || uint64_t(i) >= uint64_t(b->count)) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (!b || uint64_t(i) >= uint64_t(b->count))
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     R[A].ref = &b->v()[i];
     NEXT();
 }
-L_ADD: R[A].i = int64_t(uint64_t(R[B].i) + uint64_t(R[C].i)); NEXT();
-L_SUB: R[A].i = int64_t(uint64_t(R[B].i) - uint64_t(R[C].i)); NEXT();
-L_MUL: R[A].i = int64_t(uint64_t(R[B].i) * uint64_t(R[C].i)); NEXT();
-L_ADD32: R[A].i = int32_t(uint32_t(uint64_t(R[B].i) + uint64_t(R[C].i))); NEXT();
-L_SUB32: R[A].i = int32_t(uint32_t(uint64_t(R[B].i) - uint64_t(R[C].i))); NEXT();
-L_MUL32: R[A].i = int32_t(uint32_t(uint64_t(R[B].i) * uint64_t(R[C].i))); NEXT();
-L_ADDI: R[A].i = int64_t(uint64_t(R[B].i) + uint64_t(int64_t(C))); NEXT();
-L_ADDI32: R[A].i = int32_t(uint32_t(uint64_t(R[B].i) + uint64_t(int64_t(C)))); NEXT();
-L_IDIV: {
+L_ADD:
+    R[A].i = int64_t(uint64_t(R[B].i) + uint64_t(R[C].i));
+    NEXT();
+L_SUB:
+    R[A].i = int64_t(uint64_t(R[B].i) - uint64_t(R[C].i));
+    NEXT();
+L_MUL:
+    R[A].i = int64_t(uint64_t(R[B].i) * uint64_t(R[C].i));
+    NEXT();
+L_ADD32:
+    R[A].i = int32_t(uint32_t(uint64_t(R[B].i) + uint64_t(R[C].i)));
+    NEXT();
+L_SUB32:
+    R[A].i = int32_t(uint32_t(uint64_t(R[B].i) - uint64_t(R[C].i)));
+    NEXT();
+L_MUL32:
+    R[A].i = int32_t(uint32_t(uint64_t(R[B].i) * uint64_t(R[C].i)));
+    NEXT();
+L_ADDI:
+    R[A].i = int64_t(uint64_t(R[B].i) + uint64_t(int64_t(C)));
+    NEXT();
+L_ADDI32:
+    R[A].i = int32_t(uint32_t(uint64_t(R[B].i) + uint64_t(int64_t(C))));
+    NEXT();
+L_IDIV : {
     int64_t d = R[C].i;
-    if (d == 0) PASCAL_ERR(classes.divByZero, "Division by zero");
+    if (d == 0)
+        PASCAL_ERR(classes.divByZero, "Division by zero");
     R[A].i = d == -1 ? int64_t(0ULL - uint64_t(R[B].i)) : R[B].i / d;
     NEXT();
 }
-L_IMOD: {
+L_IMOD : {
     int64_t d = R[C].i;
-    if (d == 0) PASCAL_ERR(classes.divByZero, "Division by zero");
+    if (d == 0)
+        PASCAL_ERR(classes.divByZero, "Division by zero");
     R[A].i = d == -1 ? 0 : R[B].i % d;
     NEXT();
 }
-L_NEG: R[A].i = int64_t(0ULL - uint64_t(R[B].i)); NEXT();
-L_AND: R[A].i = R[B].i & R[C].i; NEXT();
-L_OR: R[A].i = R[B].i | R[C].i; NEXT();
-L_XOR: R[A].i = R[B].i ^ R[C].i; NEXT();
-L_NOT: R[A].i = ~R[B].i; NEXT();
-L_NOTB: R[A].i = R[B].i ^ 1; NEXT();
-L_SHL: R[A].i = int64_t(uint64_t(R[B].i) << (R[C].i & 63)); NEXT();
-L_SHR: R[A].i = int64_t(uint64_t(R[B].i) >> (R[C].i & 63)); NEXT();
-L_SHL32: R[A].i = int32_t(uint32_t(R[B].i) << (R[C].i & 31)); NEXT();
-L_SHR32: R[A].i = int64_t(uint32_t(R[B].i) >> (R[C].i & 31)); NEXT();
-L_CVT: {
+L_NEG:
+    R[A].i = int64_t(0ULL - uint64_t(R[B].i));
+    NEXT();
+L_AND:
+    R[A].i = R[B].i & R[C].i;
+    NEXT();
+L_OR:
+    R[A].i = R[B].i | R[C].i;
+    NEXT();
+L_XOR:
+    R[A].i = R[B].i ^ R[C].i;
+    NEXT();
+L_NOT:
+    R[A].i = ~R[B].i;
+    NEXT();
+L_NOTB:
+    R[A].i = R[B].i ^ 1;
+    NEXT();
+L_SHL:
+    R[A].i = int64_t(uint64_t(R[B].i) << (R[C].i & 63));
+    NEXT();
+L_SHR:
+    R[A].i = int64_t(uint64_t(R[B].i) >> (R[C].i & 63));
+    NEXT();
+L_SHL32:
+    R[A].i = int32_t(uint32_t(R[B].i) << (R[C].i & 31));
+    NEXT();
+L_SHR32:
+    R[A].i = int64_t(uint32_t(R[B].i) >> (R[C].i & 31));
+    NEXT();
+L_CVT : {
     int64_t v = R[B].i;
     switch (C) {
-    case 0: v = int8_t(v); break;
-    case 1: v = uint8_t(v); break;
-    case 2: v = int16_t(v); break;
-    case 3: v = uint16_t(v); break;
-    case 4: v = int32_t(v); break;
-    case 5: v = uint32_t(v); break;
-    default: break;
+    case 0:
+        v = int8_t(v);
+        break;
+    case 1:
+        v = uint8_t(v);
+        break;
+    case 2:
+        v = int16_t(v);
+        break;
+    case 3:
+        v = uint16_t(v);
+        break;
+    case 4:
+        v = int32_t(v);
+        break;
+    case 5:
+        v = uint32_t(v);
+        break;
+    default:
+        break;
     }
     R[A].i = v;
     NEXT();
 }
-L_RNGCHK: NEXT();
-L_EQ: R[A].i = R[B].i == R[C].i; NEXT();
-L_NE: R[A].i = R[B].i != R[C].i; NEXT();
-L_LT: R[A].i = R[B].i < R[C].i; NEXT();
-L_LE: R[A].i = R[B].i <= R[C].i; NEXT();
-L_EQI: R[A].i = R[B].i == C; NEXT();
-L_LTI: R[A].i = R[B].i < C; NEXT();
-L_GTI: R[A].i = R[B].i > C; NEXT();
-L_ADDR: R[A].d = R[B].d + R[C].d; NEXT();
-L_SUBR: R[A].d = R[B].d - R[C].d; NEXT();
-L_MULR: R[A].d = R[B].d * R[C].d; NEXT();
-L_DIVR: {
+L_RNGCHK:
+    NEXT();
+L_EQ:
+    R[A].i = R[B].i == R[C].i;
+    NEXT();
+L_NE:
+    R[A].i = R[B].i != R[C].i;
+    NEXT();
+L_LT:
+    R[A].i = R[B].i < R[C].i;
+    NEXT();
+L_LE:
+    R[A].i = R[B].i <= R[C].i;
+    NEXT();
+L_EQI:
+    R[A].i = R[B].i == C;
+    NEXT();
+L_LTI:
+    R[A].i = R[B].i < C;
+    NEXT();
+L_GTI:
+    R[A].i = R[B].i > C;
+    NEXT();
+L_ADDR:
+    R[A].d = R[B].d + R[C].d;
+    NEXT();
+L_SUBR:
+    R[A].d = R[B].d - R[C].d;
+    NEXT();
+L_MULR:
+    R[A].d = R[B].d * R[C].d;
+    NEXT();
+L_DIVR : {
     double d = R[C].d;
     if (d == 0.0) {
-        if (R[B].d == 0.0 || std::isnan(R[B].d)) PASCAL_ERR(classes.exception, "Invalid floating point operation");
+        if (R[B].d == 0.0 || std::isnan(R[B].d))
+            PASCAL_ERR(classes.exception, "Invalid floating point operation");
         PASCAL_ERR(classes.divByZero, "Floating point division by zero");
     }
     R[A].d = R[B].d / d;
     NEXT();
 }
-L_NEGR: R[A].d = -R[B].d; NEXT();
-L_ITOR: R[A].d = double(R[B].i); NEXT();
-L_EQR: R[A].i = R[B].d == R[C].d; NEXT();
-L_NER: R[A].i = R[B].d != R[C].d; NEXT();
-L_LTR: R[A].i = R[B].d < R[C].d; NEXT();
-L_LER: R[A].i = R[B].d <= R[C].d; NEXT();
-L_JMP: JUMP(A);
-L_JT: if (R[A].i) JUMP(B); NEXT();
-L_JF: if (!R[A].i) JUMP(B); NEXT();
-L_JLT: if (R[A].i < R[B].i) JUMP(C); NEXT();
-L_JLE: if (R[A].i <= R[B].i) JUMP(C); NEXT();
-L_JEQ: if (R[A].i == R[B].i) JUMP(C); NEXT();
-L_JNE: if (R[A].i != R[B].i) JUMP(C); NEXT();
-L_JLTI: if (R[A].i < B) JUMP(C); NEXT();
-L_JLEI: if (R[A].i <= B) JUMP(C); NEXT();
-L_JGTI: if (R[A].i > B) JUMP(C); NEXT();
-L_JGEI: if (R[A].i >= B) JUMP(C); NEXT();
-L_JEQI: if (R[A].i == B) JUMP(C); NEXT();
-L_JNEI: if (R[A].i != B) JUMP(C); NEXT();
-L_FORI: if (R[A].i < R[B].i) { ++R[A].i; JUMP(C); } NEXT();
-L_FORD: if (R[A].i > R[B].i) { --R[A].i; JUMP(C); } NEXT();
+L_NEGR:
+    R[A].d = -R[B].d;
+    NEXT();
+L_ITOR:
+    R[A].d = double(R[B].i);
+    NEXT();
+L_EQR:
+    R[A].i = R[B].d == R[C].d;
+    NEXT();
+L_NER:
+    R[A].i = R[B].d != R[C].d;
+    NEXT();
+L_LTR:
+    R[A].i = R[B].d < R[C].d;
+    NEXT();
+L_LER:
+    R[A].i = R[B].d <= R[C].d;
+    NEXT();
+L_JMP:
+    JUMP(A);
+L_JT:
+    if (R[A].i)
+        JUMP(B);
+    NEXT();
+L_JF:
+    if (!R[A].i)
+        JUMP(B);
+    NEXT();
+L_JLT:
+    if (R[A].i < R[B].i)
+        JUMP(C);
+    NEXT();
+L_JLE:
+    if (R[A].i <= R[B].i)
+        JUMP(C);
+    NEXT();
+L_JEQ:
+    if (R[A].i == R[B].i)
+        JUMP(C);
+    NEXT();
+L_JNE:
+    if (R[A].i != R[B].i)
+        JUMP(C);
+    NEXT();
+L_JLTI:
+    if (R[A].i < B)
+        JUMP(C);
+    NEXT();
+L_JLEI:
+    if (R[A].i <= B)
+        JUMP(C);
+    NEXT();
+L_JGTI:
+    if (R[A].i > B)
+        JUMP(C);
+    NEXT();
+L_JGEI:
+    if (R[A].i >= B)
+        JUMP(C);
+    NEXT();
+L_JEQI:
+    if (R[A].i == B)
+        JUMP(C);
+    NEXT();
+L_JNEI:
+    if (R[A].i != B)
+        JUMP(C);
+    NEXT();
+L_FORI:
+    if (R[A].i < R[B].i) {
+        ++R[A].i;
+        JUMP(C);
+    }
+    NEXT();
+L_FORD:
+    if (R[A].i > R[B].i) {
+        --R[A].i;
+        JUMP(C);
+    }
+    NEXT();
 L_CONCAT:
     try {
         concatStr(&R[A], R[B].p, R[C].p);
@@ -483,7 +738,7 @@ L_CONCAT:
         PASCAL_ERR(classes.exception, "Out of memory");
     }
     NEXT();
-L_CHSTR: {
+L_CHSTR : {
     StrRep* s = newStr(1);
     s->data()[0] = char(R[B].i);
     RcObj* old = R[A].p;
@@ -491,106 +746,146 @@ L_CHSTR: {
     decRef(old);
     NEXT();
 }
-L_STRIDX: {
+L_STRIDX : {
     int64_t i = R[C].i;
     int64_t n = strLen(R[B].p);
-    if (i < 1 || i > n) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (i < 1 || i > n)
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     R[A].i = uint8_t(static_cast<StrRep*>(R[B].p)->data()[i - 1]);
     NEXT();
 }
-L_STRSET: {
+L_STRSET : {
     int64_t i = R[B].i;
     int64_t n = strLen(R[A].p);
-    if (i < 1 || i > n) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (i < 1 || i > n)
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     uniqueStr(&R[A], n)->data()[i - 1] = char(R[C].i);
     NEXT();
 }
-L_STRSETP: {
+L_STRSETP : {
     Value* slot = R[A].ref;
     int64_t i = R[B].i;
     int64_t n = strLen(slot->p);
-    if (i < 1 || i > n) PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
+    if (i < 1 || i > n)
+        PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
     uniqueStr(slot, n)->data()[i - 1] = char(R[C].i);
     NEXT();
 }
-L_LENS: R[A].i = strLen(R[B].p); NEXT();
-L_LENA: R[A].i = R[B].p ? static_cast<Block*>(R[B].p)->count : 0; NEXT();
-L_EQS: R[A].i = equalStr(R[B].p, R[C].p); NEXT();
-L_NES: R[A].i = !equalStr(R[B].p, R[C].p); NEXT();
-L_LTS: R[A].i = compareStr(R[B].p, R[C].p) < 0; NEXT();
-L_LES: R[A].i = compareStr(R[B].p, R[C].p) <= 0; NEXT();
-L_SETNEW: releaseSlot(R[A]); NEXT();
-L_SETINCL: {
+L_LENS:
+    R[A].i = strLen(R[B].p);
+    NEXT();
+L_LENA:
+    R[A].i = R[B].p ? static_cast<Block*>(R[B].p)->count : 0;
+    NEXT();
+L_EQS:
+    R[A].i = equalStr(R[B].p, R[C].p);
+    NEXT();
+L_NES:
+    R[A].i = !equalStr(R[B].p, R[C].p);
+    NEXT();
+L_LTS:
+    R[A].i = compareStr(R[B].p, R[C].p) < 0;
+    NEXT();
+L_LES:
+    R[A].i = compareStr(R[B].p, R[C].p) <= 0;
+    NEXT();
+L_SETNEW:
+    releaseSlot(R[A]);
+    NEXT();
+L_SETINCL : {
     int64_t e = R[B].i;
-    if (e < 0 || e > 255) PASCAL_ERR(classes.rangeError, "Set element out of range: " + std::to_string(e));
-    if (!R[A].p) R[A].p = newBlock(&kSetType);
+    if (e < 0 || e > 255)
+        PASCAL_ERR(classes.rangeError, "Set element out of range: " + std::to_string(e));
+    if (!R[A].p)
+        R[A].p = newBlock(&kSetType);
     Block* b = writableBlock(&R[A]);
     b->v()[e >> 6].i |= int64_t(uint64_t(1) << (e & 63));
     NEXT();
 }
-L_SETRANGE: {
+L_SETRANGE : {
     int64_t lo = R[B].i, hi = R[C].i;
     if (lo <= hi) {
-        if (lo < 0 || hi > 255) PASCAL_ERR(classes.rangeError, "Set element out of range");
-        if (!R[A].p) R[A].p = newBlock(&kSetType);
+        if (lo < 0 || hi > 255)
+            PASCAL_ERR(classes.rangeError, "Set element out of range");
+        if (!R[A].p)
+            R[A].p = newBlock(&kSetType);
         Block* b = writableBlock(&R[A]);
-        for (int64_t e = lo; e <= hi; ++e) b->v()[e >> 6].i |= int64_t(uint64_t(1) << (e & 63));
+        for (int64_t e = lo; e <= hi; ++e)
+            b->v()[e >> 6].i |= int64_t(uint64_t(1) << (e & 63));
     }
     NEXT();
 }
-L_SETUNION: L_SETDIFF: L_SETINTER: {
+L_SETUNION:
+L_SETDIFF:
+L_SETINTER : {
     uint64_t x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-    if (R[B].p) for (int k = 0; k < 4; ++k) x[k] = uint64_t(static_cast<Block*>(R[B].p)->v()[k].i);
-    if (R[C].p) for (int k = 0; k < 4; ++k) y[k] = uint64_t(static_cast<Block*>(R[C].p)->v()[k].i);
+    if (R[B].p)
+        for (int k = 0; k < 4; ++k)
+            x[k] = uint64_t(static_cast<Block*>(R[B].p)->v()[k].i);
+    if (R[C].p)
+        for (int k = 0; k < 4; ++k)
+            y[k] = uint64_t(static_cast<Block*>(R[C].p)->v()[k].i);
     Block* n = newBlock(&kSetType);
     for (int k = 0; k < 4; ++k)
-        n->v()[k].i = int64_t(ip->op == OP_SETUNION ? (x[k] | y[k]) : ip->op == OP_SETDIFF ? (x[k] & ~y[k]) : (x[k] & y[k]));
+        n->v()[k].i = int64_t(ip->op == OP_SETUNION  ? (x[k] | y[k])
+                              : ip->op == OP_SETDIFF ? (x[k] & ~y[k])
+                                                     : (x[k] & y[k]));
     RcObj* old = R[A].p;
     R[A].p = n;
     decRef(old);
     NEXT();
 }
-L_SETIN: R[A].i = setHas(R[C].p, R[B].i); NEXT();
-L_SETEQ: L_SETLE: {
+L_SETIN:
+    R[A].i = setHas(R[C].p, R[B].i);
+    NEXT();
+L_SETEQ:
+L_SETLE : {
     uint64_t x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-    if (R[B].p) for (int k = 0; k < 4; ++k) x[k] = uint64_t(static_cast<Block*>(R[B].p)->v()[k].i);
-    if (R[C].p) for (int k = 0; k < 4; ++k) y[k] = uint64_t(static_cast<Block*>(R[C].p)->v()[k].i);
+    if (R[B].p)
+        for (int k = 0; k < 4; ++k)
+            x[k] = uint64_t(static_cast<Block*>(R[B].p)->v()[k].i);
+    if (R[C].p)
+        for (int k = 0; k < 4; ++k)
+            y[k] = uint64_t(static_cast<Block*>(R[C].p)->v()[k].i);
     bool r = true;
-    for (int k = 0; k < 4; ++k) r = r && (ip->op == OP_SETEQ ? x[k] == y[k] : (x[k] & ~y[k]) == 0);
+    for (int k = 0; k < 4; ++k)
+        r = r && (ip->op == OP_SETEQ ? x[k] == y[k] : (x[k] & ~y[k]) == 0);
     R[A].i = r;
     NEXT();
 }
-L_NEWBLK: {
+L_NEWBLK : {
     Block* b = newBlock(prog_->blockTypes[size_t(B)], C);
     RcObj* old = R[A].p;
     R[A].p = b;
     decRef(old);
     NEXT();
 }
-L_SETLEN: {
+L_SETLEN : {
     Value* slot = R[A].ref;
     int64_t n = R[B].i;
-    if (n > (int64_t(1) << 30)) PASCAL_ERR(classes.exception, "Out of memory");
+    if (n > (int64_t(1) << 30))
+        PASCAL_ERR(classes.exception, "Out of memory");
     try {
-    if (C < 0) {
-        if (n <= 0) {
-            releaseSlot(*slot);
+        if (C < 0) {
+            if (n <= 0) {
+                releaseSlot(*slot);
+            } else {
+                int64_t old = strLen(slot->p);
+                StrRep* s = uniqueStr(slot, n);
+                if (n > old)
+                    std::memset(s->data() + old, 0, size_t(n - old));
+                s->len = n;
+                s->data()[n] = 0;
+            }
         } else {
-            int64_t old = strLen(slot->p);
-            StrRep* s = uniqueStr(slot, n);
-            if (n > old) std::memset(s->data() + old, 0, size_t(n - old));
-            s->len = n;
-            s->data()[n] = 0;
+            setBlockLength(slot, prog_->blockTypes[size_t(C)], n);
         }
-    } else {
-        setBlockLength(slot, prog_->blockTypes[size_t(C)], n);
-    }
     } catch (const std::bad_alloc&) {
         PASCAL_ERR(classes.exception, "Out of memory");
     }
     NEXT();
 }
-L_OPENARR: {
+L_OPENARR : {
     auto* src = static_cast<Block*>(R[B].p);
     if (!src || src->lo == 0) {
         assignManaged(R[A], src);
@@ -603,23 +898,27 @@ L_OPENARR: {
     }
     NEXT();
 }
-L_CALL: {
+L_CALL : {
     const Function* f = prog_->funcs[size_t(B)].get();
     Value* nb = R + A;
-    if (nb + f->frameSize > stackEnd_ || frames_.size() >= maxFrames_) PASCAL_ERR(classes.exception, "Stack overflow");
+    if (nb + f->frameSize > stackEnd_ || frames_.size() >= maxFrames_)
+        PASCAL_ERR(classes.exception, "Stack overflow");
     // dead temps of the caller above the call area are reused by the callee
     {
         const auto& ms = fn->managedSlots;
         int lo = A, hiArgs = A + f->nparams;
         for (auto it = std::lower_bound(ms.begin(), ms.end(), lo); it != ms.end(); ++it) {
             int s = *it;
-            if (s > lo && s <= hiArgs) continue;
+            if (s > lo && s <= hiArgs)
+                continue;
             releaseSlot(R[s]);
         }
     }
     nb[0].i = 0;
-    for (int s : f->entryZero) nb[s].p = nullptr;
-    for (auto& [slot, bt] : f->initBlocks) nb[slot].p = newBlock(bt);
+    for (int s : f->entryZero)
+        nb[s].p = nullptr;
+    for (auto& [slot, bt] : f->initBlocks)
+        nb[slot].p = newBlock(bt);
     fr->ip = ip;
     frames_.push_back({f, f->code.data(), nb, pins_.size()});
     fr = &frames_.back();
@@ -627,10 +926,11 @@ L_CALL: {
     code = f->code.data();
     ip = code;
     R = nb;
-    if (__builtin_expect(stop.load(std::memory_order_relaxed), 0)) goto stopped;
+    if (__builtin_expect(stop.load(std::memory_order_relaxed), 0))
+        goto stopped;
     DISPATCH();
 }
-L_CALLN: {
+L_CALLN : {
     const NativeEntry* e = prog_->natives[size_t(B)];
     fr->ip = ip;
     try {
@@ -651,22 +951,26 @@ L_CALLN: {
         goto stopped;
     } catch (const ScriptError& ex) {
         // Also a nested call that the stop ended: the run stops, nothing raises.
-        if (stop.load(std::memory_order_relaxed)) goto stopped;
+        if (stop.load(std::memory_order_relaxed))
+            goto stopped;
         PASCAL_ERR(classes.exception, ex.what());
     } catch (const std::exception& ex) {
-        if (stop.load(std::memory_order_relaxed)) goto stopped;
+        if (stop.load(std::memory_order_relaxed))
+            goto stopped;
         PASCAL_ERR(classes.exception, ex.what());
     } catch (...) {
         PASCAL_ERR(classes.exception, "Unknown exception in native routine " + e->sig.name);
     }
-    if (__builtin_expect(stop.load(std::memory_order_relaxed), 0)) goto stopped;
+    if (__builtin_expect(stop.load(std::memory_order_relaxed), 0))
+        goto stopped;
     NEXT();
 }
-L_RET: {
+L_RET : {
     releaseFrame(*fr, true);
     Value* calleeBase = R;
     frames_.pop_back();
-    if (frames_.size() <= entry) return;
+    if (frames_.size() <= entry)
+        return;
     fr = &frames_.back();
     scrubCaller(*fr, calleeBase, true);
     fn = fr->fn;
@@ -675,21 +979,23 @@ L_RET: {
     R = fr->base;
     DISPATCH();
 }
-L_RAISE: {
+L_RAISE : {
     auto* box = static_cast<ObjBox*>(R[A].p);
-    if (!box) PASCAL_ERR(classes.exception, "Access violation: nil object");
+    if (!box)
+        PASCAL_ERR(classes.exception, "Access violation: nil object");
     incRef(box);
     pending = box;
     goto raise;
 }
-L_RERAISE: {
+L_RERAISE : {
     auto* box = static_cast<ObjBox*>(R[A].p);
-    if (!box) PASCAL_ERR(classes.exception, "Exception");
+    if (!box)
+        PASCAL_ERR(classes.exception, "Exception");
     incRef(box);
     pending = box;
     goto raise;
 }
-L_ENDFIN: {
+L_ENDFIN : {
     int64_t mode = R[A].i;
     if (mode == 1) {
         auto* box = static_cast<ObjBox*>(R[C].p);
@@ -704,26 +1010,28 @@ L_ENDFIN: {
     }
     NEXT();
 }
-L_EXCIS: {
+L_EXCIS : {
     auto* box = static_cast<ObjBox*>(R[B].p);
     R[A].i = box && box->inst && box->cls->inherits(prog_->classes[size_t(C)]);
     NEXT();
 }
-L_EXCMSG: {
+L_EXCMSG : {
     auto* box = static_cast<ObjBox*>(R[B].p);
     RcObj* old = R[A].p;
     R[A].p = makeStr(box ? exceptionText(box) : std::string());
     decRef(old);
     NEXT();
 }
-L_CASTCHK: {
+L_CASTCHK : {
     auto* box = static_cast<ObjBox*>(R[A].p);
-    if (box && !box->cls->inherits(prog_->classes[size_t(B)])) PASCAL_ERR(classes.exception, "Invalid class typecast");
+    if (box && !box->cls->inherits(prog_->classes[size_t(B)]))
+        PASCAL_ERR(classes.exception, "Invalid class typecast");
     NEXT();
 }
-L_ERROR: PASCAL_ERR(classes.exception, "Invalid instruction");
+L_ERROR:
+    PASCAL_ERR(classes.exception, "Invalid instruction");
 
-raise: {
+raise : {
     // pending holds one reference; find a handler, unwinding frames
     fr->ip = ip;
     locate(pending, *fr);
@@ -740,7 +1048,8 @@ raise: {
             R[h->excSlot].p = pending;
             decRef(old);
             pending = nullptr;
-            if (h->modeSlot >= 0) R[h->modeSlot].i = 1;
+            if (h->modeSlot >= 0)
+                R[h->modeSlot].i = 1;
             unpinTo(fr->pinBase + size_t(h->pinDepth));
             ip = code + h->handler;
             DISPATCH();
@@ -750,7 +1059,7 @@ raise: {
         frames_.pop_back();
         if (frames_.size() <= entry) {
             ObjBox* box = pending;
-            throw Uncaught{box};
+            throw Uncaught {box};
         }
         fr = &frames_.back();
         scrubCaller(*fr, calleeBase, false);
@@ -760,10 +1069,10 @@ raise: {
     }
 }
 
-stopped: {
+stopped : {
     fr->ip = ip;
     unwindTo(entry);
-    throw Aborted{};
+    throw Aborted {};
 }
 #undef DISPATCH
 #undef NEXT

@@ -16,31 +16,37 @@ namespace pascal {
 // Exceptions raised by scripts and by the engine itself.
 class ExceptionObject : public Object {
 public:
-    explicit ExceptionObject(std::string msg) : message(std::move(msg)) {}
+    explicit ExceptionObject(std::string msg) : message(std::move(msg)) { }
     std::string message;
     bool located = false;
     int procNo = -1, pc = -1, pos = -1;
 };
 
 // Thrown by built-in routines to raise a script exception of a given class.
-enum class ErrClass { Exception, Convert, Range, DivByZero, List };
+enum class ErrClass {
+    Exception,
+    Convert,
+    Range,
+    DivByZero,
+    List
+};
 struct ScriptRaise : std::runtime_error {
-    ScriptRaise(ErrClass c, const std::string& msg) : std::runtime_error(msg), cls(c) {}
+    ScriptRaise(ErrClass c, const std::string& msg) : std::runtime_error(msg), cls(c) { }
     ErrClass cls;
 };
 
 // A script exception that left the outermost frame of a run.
 struct Uncaught {
-    ObjBox* box;  // holds one reference
+    ObjBox* box; // holds one reference
 };
 // The run was stopped.
-struct Aborted {};
+struct Aborted { };
 
 struct CallFrame {
     const Function* fn;
-    const Ins* ip;   // the instruction being executed (the CALL while a callee runs)
+    const Ins* ip; // the instruction being executed (the CALL while a callee runs)
     Value* base;
-    size_t pinBase;  // height of the pin stack when the frame was entered
+    size_t pinBase; // height of the pin stack when the frame was entered
 };
 
 struct StdClasses {
@@ -70,12 +76,12 @@ public:
 
     Engine& engine;
     const StdClasses& classes;
-    std::atomic<bool> stopFlag{false};
-    std::vector<int> lineStarts;  // character offset of each row, for positions
+    std::atomic<bool> stopFlag {false};
+    std::vector<int> lineStarts; // character offset of each row, for positions
     void rowCol(int pos, int& row, int& col) const;
     // Where an offset of the compiled text comes from: file number, offset there, row, column.
     void place(int pos, int& file, int& filePos, int& row, int& col) const;
-    SourceMap sourceMap;  // files[0] is the main text
+    SourceMap sourceMap; // files[0] is the main text
     int activeRuns() const { return runDepth_; }
     const std::vector<CallFrame>& frames() const { return frames_; }
     Value* globals() { return stack_.get(); }

@@ -25,7 +25,11 @@ union Value {
 };
 static_assert(sizeof(Value) == 8);
 
-enum class HeapTag : uint8_t { String, Block, Object };
+enum class HeapTag : uint8_t {
+    String,
+    Block,
+    Object
+};
 
 struct RcObj {
     int32_t rc;
@@ -45,14 +49,14 @@ struct StrRep : RcObj {
 
 // Describes the slots of a block for release, clone and default values.
 struct BlockType {
-    bool cow = true;          // records, static arrays, sets: copy on write
-    bool isArray = false;     // all slots share elemManaged/elemInit
-    int32_t lo = 0;           // lowest index of a static array
-    int64_t count = 0;        // slot count of records and static arrays
+    bool cow = true;      // records, static arrays, sets: copy on write
+    bool isArray = false; // all slots share elemManaged/elemInit
+    int32_t lo = 0;       // lowest index of a static array
+    int64_t count = 0;    // slot count of records and static arrays
     bool elemManaged = false;
     const BlockType* elemInit = nullptr;
-    std::vector<uint8_t> slotManaged;              // records
-    std::vector<const BlockType*> slotInit;        // records
+    std::vector<uint8_t> slotManaged;       // records
+    std::vector<const BlockType*> slotInit; // records
     bool managed(int64_t i) const { return isArray ? elemManaged : slotManaged[size_t(i)] != 0; }
     const BlockType* init(int64_t i) const { return isArray ? elemInit : slotInit[size_t(i)]; }
 };
@@ -73,41 +77,72 @@ struct ObjBox : RcObj {
     bool owned;
 };
 
-inline void incRef(RcObj* p) { if (p) ++p->rc; }
+inline void incRef(RcObj* p)
+{
+    if (p)
+        ++p->rc;
+}
 void freeHeap(RcObj* p);
-inline void decRef(RcObj* p) { if (p && --p->rc == 0 && p->pins == 0) freeHeap(p); }
-inline void pin(RcObj* p) { if (p) ++p->pins; }
-inline void unpin(RcObj* p) { if (p && --p->pins == 0 && p->rc == 0) freeHeap(p); }
+inline void decRef(RcObj* p)
+{
+    if (p && --p->rc == 0 && p->pins == 0)
+        freeHeap(p);
+}
+inline void pin(RcObj* p)
+{
+    if (p)
+        ++p->pins;
+}
+inline void unpin(RcObj* p)
+{
+    if (p && --p->pins == 0 && p->rc == 0)
+        freeHeap(p);
+}
 
 // Strings
 StrRep* newStr(int64_t len, int64_t cap = 0);
 StrRep* makeStr(std::string_view s);
-inline int64_t strLen(const RcObj* p) { return p ? static_cast<const StrRep*>(p)->len : 0; }
-inline std::string_view strView(RcObj* p) {
-    if (!p) return {};
+inline int64_t strLen(const RcObj* p)
+{
+    return p ? static_cast<const StrRep*>(p)->len : 0;
+}
+inline std::string_view strView(RcObj* p)
+{
+    if (!p)
+        return {};
     auto* s = static_cast<StrRep*>(p);
     return {s->data(), size_t(s->len)};
 }
-inline std::string toStd(RcObj* p) { return std::string(strView(p)); }
+inline std::string toStd(RcObj* p)
+{
+    return std::string(strView(p));
+}
 // Makes *slot a string nobody else shares, with room for at least cap bytes.
 StrRep* uniqueStr(Value* slot, int64_t cap);
 // Appends to *slot in place when it is not shared.
 void appendStr(Value* slot, std::string_view tail);
 void concatStr(Value* dst, RcObj* a, RcObj* b);
 int compareStr(RcObj* a, RcObj* b);
-inline bool equalStr(RcObj* a, RcObj* b) {
-    if (a == b) return true;
+inline bool equalStr(RcObj* a, RcObj* b)
+{
+    if (a == b)
+        return true;
     int64_t la = strLen(a);
-    if (la != strLen(b)) return false;
+    if (la != strLen(b))
+        return false;
     return la == 0 || std::memcmp(static_cast<StrRep*>(a)->data(), static_cast<StrRep*>(b)->data(), size_t(la)) == 0;
 }
 
 // Blocks
 Block* newBlock(const BlockType* bt, int64_t count);
-inline Block* newBlock(const BlockType* bt) { return newBlock(bt, bt->count); }
+inline Block* newBlock(const BlockType* bt)
+{
+    return newBlock(bt, bt->count);
+}
 Block* cloneBlock(Block* b);
 // Makes the block in *slot writable (clones it when shared and copy-on-write).
-inline Block* writableBlock(Value* slot) {
+inline Block* writableBlock(Value* slot)
+{
     auto* b = static_cast<Block*>(slot->p);
     if (b && b->rc > 1 && b->bt->cow) {
         Block* c = cloneBlock(b);
@@ -122,13 +157,20 @@ void setBlockLength(Value* slot, const BlockType* bt, int64_t len);
 
 // Sets: a block of four 64-bit words, null when empty.
 extern const BlockType kSetType;
-inline bool setHas(RcObj* s, int64_t e) {
-    if (!s || e < 0 || e > 255) return false;
+inline bool setHas(RcObj* s, int64_t e)
+{
+    if (!s || e < 0 || e > 255)
+        return false;
     return (static_cast<Block*>(s)->v()[e >> 6].i >> (e & 63)) & 1;
 }
 
-inline void releaseSlot(Value& v) { decRef(v.p); v.p = nullptr; }
-inline void assignManaged(Value& dst, RcObj* src) {
+inline void releaseSlot(Value& v)
+{
+    decRef(v.p);
+    v.p = nullptr;
+}
+inline void assignManaged(Value& dst, RcObj* src)
+{
     incRef(src);
     RcObj* old = dst.p;
     dst.p = src;

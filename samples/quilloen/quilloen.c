@@ -9,7 +9,7 @@
 #define EXPORT __attribute__((visibility("default")))
 
 
-static int fail(QuilloStr *result, const char *text)
+static int fail(QuilloStr* result, const char* text)
 {
     quillostr_assign(result, quillostr_new(text, (int32_t)strlen(text)));
     return 1;
@@ -24,7 +24,7 @@ static unsigned char shift(int32_t i)
     return (unsigned char)(KEY[i % (int32_t)(sizeof KEY - 1)] + i * 7);
 }
 
-EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result)
 {
     static const char hex[] = "0123456789ABCDEF";
     int32_t n = quillostr_length(text), i;
@@ -47,12 +47,14 @@ EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr t
 
 static int hex_value(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-EXPORT int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result)
 {
     int32_t n = quillostr_length(text), i;
     QuilloStr out;
@@ -76,7 +78,7 @@ EXPORT int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr t
 
 #else
 
-EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr *result)
+EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result)
 {
     (void)program;
     (void)library;

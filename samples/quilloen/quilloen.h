@@ -29,8 +29,8 @@
 extern "C" {
 #endif
 
-int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr *result);
-int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr *result);
+int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result);
+int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result);
 
 #ifdef __cplusplus
 }

@@ -111,7 +111,8 @@ int runBrowser(const BrowserOptions& opts)
     try {
         InitGlobalModule();
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("qscript: cannot use the settings in %1: %2").arg(SettingsFilePath(), QString::fromUtf8(e.what())));
+        PrintLine(QStringLiteral("qscript: cannot use the settings in %1: %2")
+                      .arg(SettingsFilePath(), QString::fromUtf8(e.what())));
         return kCannotRun;
     }
     HostMode = 0;
@@ -159,18 +160,21 @@ int runBrowser(const BrowserOptions& opts)
             outcome.set(kRuntimeError);
     });
     // The main window's part of the page-load protocol, for the embedded browser.
-    QObject::connect(&page, &quillo::browser::PageDriver::documentComplete, &host, [&](const QUrl& url, bool) {
-        const QString address = url.toString();
-        try {
-            host.DocumentCompleted(address);
-        } catch (const std::exception& e) {
-            prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            if (!watchdog.fired())
-                outcome.set(kRuntimeError);
-            return;
-        }
-        host.CheckFunctionLink(address, true);
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        &page, &quillo::browser::PageDriver::documentComplete, &host,
+        [&](const QUrl& url, bool) {
+            const QString address = url.toString();
+            try {
+                host.DocumentCompleted(address);
+            } catch (const std::exception& e) {
+                prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+                if (!watchdog.fired())
+                    outcome.set(kRuntimeError);
+                return;
+            }
+            host.CheckFunctionLink(address, true);
+        },
+        Qt::QueuedConnection);
 
     host.state().RunIndex = 0;
     try {

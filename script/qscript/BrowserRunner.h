@@ -12,16 +12,16 @@ struct BrowserOptions {
     QString file;
     bool external = false; // the stand-alone Chromium (headless) instead of the embedded browser
     int timeoutSeconds = 60;
-    QStringList switches;  // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
+    QStringList switches; // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
 };
 
 // Exit status of a browser run.
 enum BrowserStatus {
-    kScriptEnded = 0,  // the script called QuilloScriptEnd
+    kScriptEnded = 0, // the script called QuilloScriptEnd
     kCompileError = 1,
     kRuntimeError = 2, // in the main block or in OnDocumentComplete
     kTimedOut = 3,
-    kCannotRun = 4,    // usage, unreadable file, refused login, no browser
+    kCannotRun = 4, // usage, unreadable file, refused login, no browser
 };
 
 inline constexpr const char* kBrowserUsage =

@@ -19,7 +19,8 @@ struct Session {
     bool quit = false;
 
     // "12" or "file.inc:12"
-    bool parseLocation(const std::string& arg, std::string& file, int& row) {
+    bool parseLocation(const std::string& arg, std::string& file, int& row)
+    {
         std::string num = arg;
         file = mainName;
         if (auto colon = arg.rfind(':'); colon != std::string::npos) {
@@ -35,15 +36,19 @@ struct Session {
         }
     }
 
-    void show(const std::string& name) {
+    void show(const std::string& name)
+    {
         std::string text;
-        if (engine.ValueText(name, text)) out << name << " = " << text << "\n";
-        else out << "no variable '" << name << "'\n";
+        if (engine.ValueText(name, text))
+            out << name << " = " << text << "\n";
+        else
+            out << "no variable '" << name << "'\n";
     }
 
     // Reads one command while paused; returns after it (the engine resumes
     // after commands that continue the script).
-    void command() {
+    void command()
+    {
         std::string line;
         if (!std::getline(in, line)) {
             quit = true;
@@ -53,7 +58,8 @@ struct Session {
         std::istringstream words(line);
         std::string cmd, arg;
         words >> cmd >> arg;
-        if (cmd.empty()) return;
+        if (cmd.empty())
+            return;
         if (cmd == "step" || cmd == "s") {
             engine.StepInto();
         } else if (cmd == "next" || cmd == "n") {
@@ -76,14 +82,19 @@ struct Session {
                 out << "breakpoint at " << file << ":" << row << "\n";
             }
         } else if (cmd == "print" || cmd == "p") {
-            if (arg.empty()) out << "usage: print NAME\n";
-            else show(arg);
+            if (arg.empty())
+                out << "usage: print NAME\n";
+            else
+                show(arg);
         } else if (cmd == "locals") {
-            for (const auto& n : engine.LocalNames()) show(n);
+            for (const auto& n : engine.LocalNames())
+                show(n);
         } else if (cmd == "globals") {
-            for (const auto& n : engine.GlobalNames()) show(n);
+            for (const auto& n : engine.GlobalNames())
+                show(n);
         } else {
-            out << "unknown command '" << cmd << "' (break, clear, step, next, continue, print, locals, globals, quit)\n";
+            out << "unknown command '" << cmd
+                << "' (break, clear, step, next, continue, print, locals, globals, quit)\n";
         }
         out.flush();
     }
@@ -91,7 +102,8 @@ struct Session {
 
 } // namespace
 
-int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream& err) {
+int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream& err)
+{
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
@@ -108,7 +120,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
         return 1;
     }
     reportMessages(engine, err);
-    Session s{engine, in, out, engine.Options().mainFileName};
+    Session s {engine, in, out, engine.Options().mainFileName};
     engine.SetStepping(true);
     engine.OnLineInfo = [&out](pascal::DebugEngine&, const pascal::DebugPosition& p) {
         out << "stopped at " << p.file << ":" << p.row << ":" << p.col << "\n";
@@ -121,7 +133,8 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
     engine.OnIdle = [&s](pascal::DebugEngine&) { s.command(); };
     bool ran = engine.Execute();
     out.flush();
-    if (s.quit) return 0;
+    if (s.quit)
+        return 0;
     if (!ran) {
         reportRuntimeError(engine, opts.file, err);
         return 2;

@@ -7,7 +7,8 @@
 
 namespace qscript {
 
-bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string& error) {
+bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string& error)
+{
     for (const std::string& a : args) {
         if (a == "--compile-only") {
             opts.compileOnly = true;
@@ -32,41 +33,52 @@ bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string&
     return true;
 }
 
-bool readScriptLines(const std::string& path, std::vector<std::string>& lines) {
+bool readScriptLines(const std::string& path, std::vector<std::string>& lines)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
     }
     return true;
 }
 
-static const char* kindName(pascal::CompilerMessage::Kind k) {
+static const char* kindName(pascal::CompilerMessage::Kind k)
+{
     switch (k) {
-    case pascal::CompilerMessage::Kind::Error: return "Error";
-    case pascal::CompilerMessage::Kind::Warning: return "Warning";
-    default: return "Hint";
+    case pascal::CompilerMessage::Kind::Error:
+        return "Error";
+    case pascal::CompilerMessage::Kind::Warning:
+        return "Warning";
+    default:
+        return "Hint";
     }
 }
 
-void registerOutput(pascal::Engine& e, std::ostream& out) {
+void registerOutput(pascal::Engine& e, std::ostream& out)
+{
     e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure Writeln(s: string);");
     e.AddFunction([&out](pascal::NativeCall& c) { out << c.str(0) << '\n'; }, "procedure ShowMessage(Msg : string);");
 }
 
-void reportMessages(const pascal::Engine& e, std::ostream& err) {
+void reportMessages(const pascal::Engine& e, std::ostream& err)
+{
     for (const auto& m : e.CompilerMessages())
         err << m.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
 }
 
-void reportRuntimeError(const pascal::Engine& e, const std::string& file, std::ostream& err) {
+void reportRuntimeError(const pascal::Engine& e, const std::string& file, std::ostream& err)
+{
     const auto& x = e.ExecError();
     err << (x.file.empty() ? file : x.file) << "(" << x.row << "," << x.col << ") Runtime error: " << x.text << "\n";
 }
 
-int run(const Options& opts, std::ostream& out, std::ostream& err) {
+int run(const Options& opts, std::ostream& out, std::ostream& err)
+{
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
@@ -78,7 +90,8 @@ int run(const Options& opts, std::ostream& out, std::ostream& err) {
     engine.OnCompile = [&out](pascal::Engine& e) { registerOutput(e, out); };
     bool ok = engine.Compile();
     reportMessages(engine, err);
-    if (!ok) return 1;
+    if (!ok)
+        return 1;
     if (opts.disassemble) {
         out << engine.Disassemble();
         return 0;

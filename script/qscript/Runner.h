@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-namespace pascal { class Engine; }
+namespace pascal {
+class Engine;
+}
 
 namespace qscript {
 
 struct Options {
     std::string file;
-    bool compileOnly = false;  // check the script and report compile time only
-    bool disassemble = false;  // print the compiled instructions instead of running
-    bool debug = false;        // run under the line debugger (commands on standard input)
+    bool compileOnly = false; // check the script and report compile time only
+    bool disassemble = false; // print the compiled instructions instead of running
+    bool debug = false;       // run under the line debugger (commands on standard input)
 };
 
 // Parses argv; on a usage error returns false and fills error.

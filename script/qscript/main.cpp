@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 // "qscript --browser ..." is the program qscript-browser beside this one.
-static int runBrowserMode(char** argv) {
+static int runBrowserMode(char** argv)
+{
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
@@ -19,8 +20,10 @@ static int runBrowserMode(char** argv) {
     return 4;
 }
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--browser") == 0) return runBrowserMode(argv);
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--browser") == 0)
+        return runBrowserMode(argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << "usage: qscript [--compile-only | --disassemble | --debug] FILE"
                      "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
                      "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
         return 3;
     }
-    if (opts.debug) return qscript::debug(opts, std::cin, std::cout, std::cerr);
+    if (opts.debug)
+        return qscript::debug(opts, std::cin, std::cout, std::cerr);
     return qscript::run(opts, std::cout, std::cerr);
 }

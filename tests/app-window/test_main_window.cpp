@@ -31,7 +31,7 @@ TEST_F(WindowTest, AdministratorItemsFollowTheRole)
 {
     const QStringList items = {"mnuUserAddNewUser", "mnuUserManageUsers", "mnuToolsEncryptConfig",
                                "mnuToolsLangConfig"};
-    for (const auto& [user, admin] : {std::pair{QString("boss"), true}, std::pair{QString("clerk"), false}}) {
+    for (const auto& [user, admin] : {std::pair {QString("boss"), true}, std::pair {QString("clerk"), false}}) {
         window.reset();
         login(user, admin);
         openWindow();
@@ -70,9 +70,10 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
     EXPECT_TRUE(item->isChecked());
     item->trigger();
     EXPECT_FALSE(manifest.exists());
-    EXPECT_EQ(answers.texts(),
-              QStringList({"You will need to restart Internet Explorer in order to see the Quillo button.",
-                           "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
+    EXPECT_EQ(
+        answers.texts(),
+        QStringList({"You will need to restart Internet Explorer in order to see the Quillo button.",
+                     "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
     emit tools->aboutToShow();
     EXPECT_FALSE(item->isEnabled());
 }
@@ -125,9 +126,9 @@ protected:
     }
     void waitFor(const QString& address)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return window->WebBrowser1->url().toString() == address && !window->WebBrowser1->isBusy();
-        }, 15000)) << address.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->WebBrowser1->url().toString() == address && !window->WebBrowser1->isBusy(); }, 15000))
+            << address.toStdString();
         QTest::qWait(50);
     }
     testsite::TestSite site;
@@ -192,8 +193,8 @@ TEST_F(BrowsingTest, QuickLinksPerUser)
     links.mnuAddLinkClick(window->URLs->currentText());
     answers.answer(QString("   "));
     links.mnuAddLinkClick(page("index.html"));
-    EXPECT_EQ(answers.texts(), QStringList({"URL Address is required when adding a Quick Link.", "Enter Description: ",
-                                            "A description of the Quick Link is required."}));
+    EXPECT_EQ(answers.texts(), QStringList({"URL Address is required when adding a Quick Link.",
+                                            "Enter Description: ", "A description of the Quick Link is required."}));
     EXPECT_EQ(links.buttons().size(), 1);
 
     answers.answer(QString("  Site"));
@@ -271,8 +272,9 @@ TEST_F(BrowsingTest, DeleteLinkRemovesTheLinkItWasAskedForAndItsRecord)
 
 TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
 {
-    writeFile(userDir() + "slow.nbs", "program slow;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
-                                      "begin\n  Writeln('slow starts');\n  Sleep(60000);\n  Writeln('slow woke');\nend.\n");
+    writeFile(userDir() + "slow.nbs",
+              "program slow;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+              "begin\n  Writeln('slow starts');\n  Sleep(60000);\n  Writeln('slow woke');\nend.\n");
     writeFile(userDir() + "quick.nbs", "program quick;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
                                        "begin\n  Writeln('quick ran');\nend.\n");
     window->tvQuillo->BuildScriptTree(CurrentUser);
@@ -293,17 +295,16 @@ TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
 
 TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
 {
-    writeFile(userDir() + "funcs.nbs",
-              "program funcs;\n"
-              "procedure OnDocumentComplete(URL : string);\n"
-              "begin\n"
-              "end;\n"
-              "begin\n"
-              "  QuilloFunction('Find', 'page1.htm');\n"
-              "  QuilloFunction('List', 'page2.htm');\n"
-              "  QuilloFunction ('Not a link', 'page3.htm');\n"
-              "  Writeln('chosen ' + GetSelectedFunction);\n"
-              "end.\n");
+    writeFile(userDir() + "funcs.nbs", "program funcs;\n"
+                                       "procedure OnDocumentComplete(URL : string);\n"
+                                       "begin\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  QuilloFunction('Find', 'page1.htm');\n"
+                                       "  QuilloFunction('List', 'page2.htm');\n"
+                                       "  QuilloFunction ('Not a link', 'page3.htm');\n"
+                                       "  Writeln('chosen ' + GetSelectedFunction);\n"
+                                       "end.\n");
     window->tvQuillo->BuildScriptTree(CurrentUser);
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("funcs.nbs"));
     window->ShowSelectedScriptFunctions();

@@ -29,10 +29,7 @@ protected:
     }
     TScriptTree& tree() { return *window->tvQuillo; }
     QTreeWidgetItem* node(const QString& caption) { return tree().FindNodeByName(caption); }
-    void select(const QString& caption)
-    {
-        ASSERT_TRUE(tree().SelectNodeByText(caption)) << caption.toStdString();
-    }
+    void select(const QString& caption) { ASSERT_TRUE(tree().SelectNodeByText(caption)) << caption.toStdString(); }
 };
 
 TEST_F(ScriptTreeTest, RootsFoldersFirstInOrdinalOrderThenFiles)
@@ -48,9 +45,9 @@ TEST_F(ScriptTreeTest, RootsFoldersFirstInOrdinalOrderThenFiles)
     EXPECT_EQ(QSet<QString>(user.begin() + 2, user.end()), QSet<QString>({"search.nbs", "both.nbl.nbs", "notes.txt"}));
     EXPECT_EQ(tree().nodeOutline().count("    deep"), 1);
 
-    const QList<QPair<QString, int>> images = {
-        {"Alpha", kImageFolder}, {"login.NBL", kImageLogin}, {"search.nbs", kImageSearch},
-        {"both.nbl.nbs", kImageSearch}, {"notes.txt", kImagePlain}, {"Generic", kImagePlain}};
+    const QList<QPair<QString, int>> images = {{"Alpha", kImageFolder},      {"login.NBL", kImageLogin},
+                                               {"search.nbs", kImageSearch}, {"both.nbl.nbs", kImageSearch},
+                                               {"notes.txt", kImagePlain},   {"Generic", kImagePlain}};
     for (const auto& [caption, image] : images)
         EXPECT_EQ(TScriptTree::imageIndex(node(caption)), image) << caption.toStdString();
 }
@@ -92,11 +89,8 @@ TEST_F(ScriptTreeTest, CommandsFollowTheNodeKind)
         bool scriptItems, deleteFolder, buttons;
     };
     const QList<Case> cases = {
-        {"beta", false, true, false},
-        {"notes.txt", false, false, false},
-        {"Generic", false, false, false},
-        {"search.nbs", true, false, true},
-        {"login.NBL", true, false, true},
+        {"beta", false, true, false},      {"notes.txt", false, false, false}, {"Generic", false, false, false},
+        {"search.nbs", true, false, true}, {"login.NBL", true, false, true},
     };
     for (const Case& c : cases) {
         select(c.caption);
@@ -199,8 +193,9 @@ TEST_F(ScriptTreeTest, FolderRules)
     select("beta");
     answers.answer(true);
     window->action("pmnuDeleteFolder")->trigger();
-    EXPECT_EQ(answers.texts(), QStringList({"Are you sure you want to delete folder \"beta\"?",
-                                            "Cannot delete directory \"beta\". Please verify that the directory is empty."}));
+    EXPECT_EQ(answers.texts(),
+              QStringList({"Are you sure you want to delete folder \"beta\"?",
+                           "Cannot delete directory \"beta\". Please verify that the directory is empty."}));
     EXPECT_TRUE(QFileInfo(userDir() + "beta").isDir());
     select("New");
     answers.answer(true);
@@ -216,9 +211,9 @@ TEST_F(ScriptTreeTest, MoveRules)
     select("search.nbs");
     answers.answer(true);
     tree().MoveSelectedScriptTo(node("Alpha"));
-    EXPECT_EQ(answers.texts(),
-              QStringList({"Are you sure you want to move \"search.nbs\" to folder \"Alpha\"?",
-                           "Unable to move \"search.nbs\" to folder \"Alpha. Verify the file does not already exist in destination."}));
+    EXPECT_EQ(answers.texts(), QStringList({"Are you sure you want to move \"search.nbs\" to folder \"Alpha\"?",
+                                            "Unable to move \"search.nbs\" to folder \"Alpha. Verify the file does not "
+                                            "already exist in destination."}));
     EXPECT_TRUE(QFile::exists(userDir() + "search.nbs"));
     EXPECT_TRUE(QFile::exists(userDir() + "Alpha/search.nbs"));
 

@@ -57,7 +57,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(kBuildDir + "/bin/quillo", args);
         EXPECT_TRUE(p.waitForFinished(waitMs));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput())};
     }
 
     void script(const QString& name, const QByteArray& text)
@@ -69,8 +70,9 @@ protected:
 
     Outcome run(const QString& name, const QStringList& extra = {})
     {
-        return quillo(QStringList{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", name,
-                                  "/AUTOCLOSE", "TRUE"} + extra);
+        return quillo(QStringList {"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", name,
+                                   "/AUTOCLOSE", "TRUE"} +
+                      extra);
     }
 
     DataFolder folder;
@@ -114,48 +116,48 @@ TEST_F(UnattendedRun, RefusedLoginFails)
     script("ends.nbs", "program a; begin QuilloScriptEnd; end.");
     const Outcome o = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "wrong", "/SCRIPT", "ends.nbs"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.out.contains("The User Name and Password you entered is not valid. Terminating...")) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("The User Name and Password you entered is not valid. Terminating..."))
+        << o.out.toStdString();
 }
 
 TEST_F(UnattendedRun, ScriptLogsInOnAPageAndEnds)
 {
     DemoSite site;
     ASSERT_NE(site.port, 0u);
-    script("weblogin.nbl",
-           "program weblogin;\n"
-           "procedure OnDocumentComplete(URL : string);\n"
-           "begin\n"
-           "  if IsPartOf('login.html', URL) then\n"
-           "  begin\n"
-           "    FillLogin('alice', GetArrayParam(2));\n"
-           "    ClickButton('signin');\n"
-           "  end\n"
-           "  else if IsPartOf('welcome.html', URL) then\n"
-           "  begin\n"
-           "    Writeln('arrived at ' + GetWebPageTitle);\n"
-           "    QuilloScriptEnd;\n"
-           "  end;\n"
-           "end;\n"
-           "begin\n"
-           "  Navigate(GetArrayParam(1) + 'pages/login.html');\n"
-           "end.\n");
-    script("welcome.nbs",
-           "program welcome;\n"
-           "procedure OnDocumentComplete(URL : string);\n"
-           "begin\n"
-           "  if IsPartOf('welcome.html', URL) then\n"
-           "  begin\n"
-           "    Writeln('arrived at ' + GetWebPageTitle);\n"
-           "    QuilloScriptEnd;\n"
-           "  end;\n"
-           "end;\n"
-           "begin\n"
-           "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
-           "end.\n");
+    script("weblogin.nbl", "program weblogin;\n"
+                           "procedure OnDocumentComplete(URL : string);\n"
+                           "begin\n"
+                           "  if IsPartOf('login.html', URL) then\n"
+                           "  begin\n"
+                           "    FillLogin('alice', GetArrayParam(2));\n"
+                           "    ClickButton('signin');\n"
+                           "  end\n"
+                           "  else if IsPartOf('welcome.html', URL) then\n"
+                           "  begin\n"
+                           "    Writeln('arrived at ' + GetWebPageTitle);\n"
+                           "    QuilloScriptEnd;\n"
+                           "  end;\n"
+                           "end;\n"
+                           "begin\n"
+                           "  Navigate(GetArrayParam(1) + 'pages/login.html');\n"
+                           "end.\n");
+    script("welcome.nbs", "program welcome;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('welcome.html', URL) then\n"
+                          "  begin\n"
+                          "    Writeln('arrived at ' + GetWebPageTitle);\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+                          "end.\n");
     // A login in the window's own browser; a page in a stand-alone one (/EXEC IE).
     const QList<QPair<QString, QStringList>> cases = {{"weblogin.nbl", {}}, {"welcome.nbs", {"/EXEC", "IE"}}};
     for (const auto& [name, exec] : cases) {
-        const Outcome o = run(name, QStringList{"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "40"} + exec);
+        const Outcome o =
+            run(name, QStringList {"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "40"} + exec);
         EXPECT_EQ(o.status, 0) << name.toStdString() << "\n" << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("arrived at Welcome")) << o.out.toStdString();
         EXPECT_FALSE(o.out.contains("secret\n")) << o.out.toStdString();
@@ -238,8 +240,8 @@ TEST_F(UnattendedRun, PageDialogsArePrintedAndAnsweredWithTheirDefault)
                           "begin\n"
                           "  Navigate(GetArrayParam(1) + 'pages/dialogs.html');\n"
                           "end.\n");
-    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
-        const Outcome o = run("dialogs.nbs", QStringList{"/PARAM1", site.base(), "--timeout", "40"} + exec);
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+        const Outcome o = run("dialogs.nbs", QStringList {"/PARAM1", site.base(), "--timeout", "40"} + exec);
         EXPECT_EQ(o.status, 0) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("Warning (Message from webpage): Welcome aboard")) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("Question: Proceed? -> Yes")) << o.out.toStdString();
@@ -269,10 +271,11 @@ TEST_F(UnattendedRun, PrintingOpensNoDialogAndWithoutAPrinterWritesAPdf)
                          "  Navigate(GetArrayParam(1) + 'pages/tables.html');\n"
                          "end.\n");
     // Without /AUTOCLOSE: each print would otherwise wait ten seconds for its job.
-    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
         QDir(folder.data() + "ALICE/Printed").removeRecursively();
-        const Outcome o = quillo(QStringList{"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD", "secret1",
-                                             "/SCRIPT", "prints.nbs", "/PARAM1", site.base()} + exec);
+        const Outcome o = quillo(QStringList {"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD",
+                                              "secret1", "/SCRIPT", "prints.nbs", "/PARAM1", site.base()} +
+                                 exec);
         EXPECT_EQ(o.status, 0) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("PrintWebPage: PrintPreview PromptUser")) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("PrintWebPage: PageSetup DoDefault")) << o.out.toStdString();
@@ -309,8 +312,8 @@ TEST_F(UnattendedRun, APageThatCannotBeLoadedIsSaid)
                           "begin\n"
                           "  Navigate(GetArrayParam(1));\n"
                           "end.\n");
-    for (const QStringList& exec : {QStringList{}, QStringList{"/EXEC", "IE"}}) {
-        const Outcome o = run("nowhere.nbs", QStringList{"/PARAM1", address, "--timeout", "40"} + exec);
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+        const Outcome o = run("nowhere.nbs", QStringList {"/PARAM1", address, "--timeout", "40"} + exec);
         EXPECT_EQ(o.status, 0) << o.out.toStdString();
         EXPECT_TRUE(o.out.contains("quillo: the page " + address + " could not be loaded: net::ERR_CONNECTION_REFUSED"))
             << o.out.toStdString();

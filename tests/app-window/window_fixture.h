@@ -73,7 +73,7 @@ protected:
 
     DataFolder folder;
     ScriptedPrompts answers;
-    PromptsScope scope{answers};
+    PromptsScope scope {answers};
     std::unique_ptr<TMainForm> window;
 };
 

@@ -33,11 +33,11 @@ TEST(CommandLine, SwitchesAndTheirValues)
         {{"/LOGIN", "bob", "/PassWord", "  Mixed Case  "}, "BOB", "Mixed Case", "", 0, false},
         {{"/SCRIPT", "/sub/Login.nbs"}, "", "", "/sub/Login.nbs", 0, false},
         {{"/EXEC", "ie"}, "", "", "", 1, false},
-        {{"/EXEC", "IE", "/EXEC", "chrome"}, "", "", "", 0, false},  // the last one wins
+        {{"/EXEC", "IE", "/EXEC", "chrome"}, "", "", "", 0, false}, // the last one wins
         {{"/AUTOCLOSE", "True"}, "", "", "", 0, true},
         {{"/AUTOCLOSE", "yes"}, "", "", "", 0, false},
-        {{"/LOGIN"}, "", "", "", 0, false},                          // no value: empty
-        {{"/LOGIN", "/PASSWORD", "pw123"}, "/PASSWORD", "pw123", "", 0, false},  // a value is tested as a switch too
+        {{"/LOGIN"}, "", "", "", 0, false},                                     // no value: empty
+        {{"/LOGIN", "/PASSWORD", "pw123"}, "/PASSWORD", "pw123", "", 0, false}, // a value is tested as a switch too
         {{"--headless", "other", "/login", "carol"}, "CAROL", "", "", 0, false},
         {{"/LOGINX", "x", "LOGIN", "y"}, "", "", "", 0, false},
     };

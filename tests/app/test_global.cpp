@@ -69,7 +69,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_EQ(OutlookUpcomingDays, 0);
     EXPECT_EQ(OutlookRecentDays, 0);
     EXPECT_FALSE(OutlookAtStartup);
-    EXPECT_FALSE(QFile::exists(SettingsFilePath()));  // reading creates nothing
+    EXPECT_FALSE(QFile::exists(SettingsFilePath())); // reading creates nothing
 }
 
 TEST_F(SettingsTest, IntegerStoredAsStringIsReadAndStaysAString)
@@ -87,16 +87,21 @@ TEST_F(SettingsTest, IntegerStoredAsStringIsReadAndStaysAString)
 
 TEST_F(SettingsTest, ValuesAndTheirTypes)
 {
-    struct Case { const char* stored; bool startup; int width; };
+    struct Case {
+        const char* stored;
+        bool startup;
+        int width;
+    };
     const Case cases[] = {
-        {"STARTUP=\"1\"\nWIDTH=\"abc\"", true, 600},   // non-number falls back to the default
+        {"STARTUP=\"1\"\nWIDTH=\"abc\"", true, 600}, // non-number falls back to the default
         {"STARTUP=\"0\"\nWIDTH= 640 ", false, 640},
-        {"STARTUP=7\nwidth=\"  700\"", true, 700},     // any non-zero is true; names ignore case
+        {"STARTUP=7\nwidth=\"  700\"", true, 700}, // any non-zero is true; names ignore case
         {"", false, 600},
     };
     for (const auto& c : cases) {
         writeIni(QStringLiteral("[outlook]\n%1\n[FORMSIZE]\n%2\n")
-                     .arg(QString::fromLatin1(c.stored).section('\n', 0, 0), QString::fromLatin1(c.stored).section('\n', 1, 1)));
+                     .arg(QString::fromLatin1(c.stored).section('\n', 0, 0),
+                          QString::fromLatin1(c.stored).section('\n', 1, 1)));
         LoadOutlookSettings();
         EXPECT_EQ(OutlookAtStartup, c.startup) << c.stored;
         EXPECT_EQ(LoadFormPlacement().width, c.width) << c.stored;
@@ -117,7 +122,7 @@ TEST_F(SettingsTest, WritingKeepsEverythingElse)
     EXPECT_EQ(LanguageFile, "fr \"quoted\".lng");
     EXPECT_TRUE(text.contains("[OUTLOOK]\nUPCOMING DAYS=3\nRECENT DAY=4\nSTARTUP=\"1\"\n")) << text.toStdString();
 
-    EXPECT_FALSE(SaveOutlookSettings(-1, 4, false));  // nothing written for negative days
+    EXPECT_FALSE(SaveOutlookSettings(-1, 4, false)); // nothing written for negative days
     LoadOutlookSettings();
     EXPECT_EQ(OutlookUpcomingDays, 3);
     EXPECT_TRUE(OutlookAtStartup);
@@ -134,7 +139,7 @@ TEST_F(SettingsTest, EncryptionModeIsStoredEncrypted)
     SettingsStore().writeString("PARAM", "SETTING", "   ");
     EXPECT_EQ(LoadEncryptionMode(), 0);
     SettingsStore().writeString("PARAM", "SETTING", QString::fromStdString(EncryptField("*", "two")));
-    EXPECT_EQ(LoadEncryptionMode(), 0);  // not a number after decryption
+    EXPECT_EQ(LoadEncryptionMode(), 0); // not a number after decryption
 }
 
 TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
@@ -186,7 +191,7 @@ TEST_F(SettingsTest, OpenInNewBrowserStartsTheConfiguredBrowser)
     EXPECT_TRUE(args.contains("--remote-debugging-port=9333"));
     EXPECT_TRUE(args.contains("--user-data-dir=" + dir.filePath("config") + "/chromium-profile"));
     ASSERT_GE(args.size(), 2);
-    EXPECT_EQ(args.mid(args.size() - 2), (QStringList{"--new-window", "http://127.0.0.1/help"}));
+    EXPECT_EQ(args.mid(args.size() - 2), (QStringList {"--new-window", "http://127.0.0.1/help"}));
 }
 
 TEST_F(SettingsTest, OpenManualMessages)
@@ -197,7 +202,7 @@ TEST_F(SettingsTest, OpenManualMessages)
     QDir().mkpath(folder);
 
     OpenManual(folder);
-    EXPECT_EQ(answers.texts(), QStringList{"Cannot locate " + folder + "/Quillo User's Manual.pdf"});
+    EXPECT_EQ(answers.texts(), QStringList {"Cannot locate " + folder + "/Quillo User's Manual.pdf"});
 
     QFile manual(folder + "/Quillo User's Manual.pdf");
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
@@ -205,7 +210,8 @@ TEST_F(SettingsTest, OpenManualMessages)
     answers.clear();
     qputenv("QUILLO_OPENER", dir.filePath("no-such-viewer").toUtf8());
     OpenManual(folder);
-    EXPECT_EQ(answers.texts(), QStringList{"Unable to open PDF Online help file. Verify that you have Acrobat installed."});
+    EXPECT_EQ(answers.texts(),
+              QStringList {"Unable to open PDF Online help file. Verify that you have Acrobat installed."});
 
     answers.clear();
     qputenv("QUILLO_OPENER", "/bin/true");
@@ -220,7 +226,12 @@ TEST(Helpers, Addresses)
     EXPECT_TRUE(IsWebAddress("HtTpS://x"));
     EXPECT_FALSE(IsWebAddress("ftp://example.org"));
 
-    struct Case { const char* address; const char* folder; const char* extension; const char* withoutLast; };
+    struct Case {
+        const char* address;
+        const char* folder;
+        const char* extension;
+        const char* withoutLast;
+    };
     const Case cases[] = {
         {"http://h/a/page.html", "http://h/a/", "html", "http://h/a/"},
         {"http://h/a/dir", "http://h/a/dir/", "", "http://h/a/"},

@@ -26,7 +26,7 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "test_login";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);  // lives until the process ends
+    static QApplication* instance = new QApplication(argc, argv); // lives until the process ends
     return *instance;
 }
 

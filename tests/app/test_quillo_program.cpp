@@ -42,7 +42,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(kBuildDir + "/bin/quillo", args);
         EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput())};
     }
 
     QByteArray bytes(const QString& path)
@@ -52,7 +53,7 @@ protected:
     }
 
     DataFolder folder;
-    QString platform;  // QT_QPA_PLATFORM of the runs; none by default
+    QString platform; // QT_QPA_PLATFORM of the runs; none by default
 };
 
 const QString kLoggedIn = "Information: Logged in as ALICE (Alice Smith).\n";
@@ -76,17 +77,20 @@ TEST_F(QuilloProgram, CommandLineLogins)
     const QString ran = "Compiling...\nCompiled successfully\nSuccessfully executed\n";
     const Case cases[] = {
         {{"--headless", "/login", "alice", "/password", "secret1"}, 0, kLoggedIn},
-        {{"--headless", "/LOGIN", "Alice", "/PASSWORD", "  secret1  "}, 0, kLoggedIn},  // trimmed from the command line
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "Secret1"}, 1, kInvalid},       // case-sensitive
+        {{"--headless", "/LOGIN", "Alice", "/PASSWORD", "  secret1  "}, 0, kLoggedIn}, // trimmed from the command line
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "Secret1"}, 1, kInvalid},      // case-sensitive
         {{"--headless", "/LOGIN", "nobody", "/PASSWORD", "secret1"}, 1, kInvalid},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Login.nbs"}, 0, ran},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Search.nbs"}, 0, ran},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, ran},
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"}, 1,
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"},
+         1,
          "Error: Commandline Script " + missing + "ALICE/SUB/NOTHING.NBS does not exist.\n"},
-        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"}, 1,
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"},
+         1,
          "Error: Commandline Script " + missing + "ALICE/NOTHING.NBS does not exist.\n"},
-        {{"--headless", "/LOGIN", "alice"}, 1,
+        {{"--headless", "/LOGIN", "alice"},
+         1,
          "Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n"},
         // No display at all runs headless too.
         {{"/LOGIN", "alice", "/PASSWORD", "secret1"}, 0, kLoggedIn},
@@ -149,15 +153,22 @@ TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
         QString out;
     };
     const Case cases[] = {
-        {{"--add-user", "_generic", "--password", "secret1"}, 1, "Message: You cannot name the new user \"_Generic\".\n"},
+        {{"--add-user", "_generic", "--password", "secret1"},
+         1,
+         "Message: You cannot name the new user \"_Generic\".\n"},
         {{"--add-user", "GENERIC", "--password", "secret1"}, 1, "Message: You cannot name the new user \"Generic\".\n"},
-        {{"--add-user", "abcd", "--password", "secret1"}, 1,
+        {{"--add-user", "abcd", "--password", "secret1"},
+         1,
          "Message: User name and password should both be 5 to 10 characters\n"},
-        {{"--add-user", "robert", "--password", "elevenchars"}, 1,
+        {{"--add-user", "robert", "--password", "elevenchars"},
+         1,
          "Message: User name and password should both be 5 to 10 characters\n"},
-        {{"--add-user", "ALICE", "--password", "other12"}, 1,
+        {{"--add-user", "ALICE", "--password", "other12"},
+         1,
          "Message: Cannot add user because this user name is already used\n"},
-        {{"--add-user", "../../x", "--password", "other12"}, 1, "Message: A user name cannot contain \"/\" or \"\\\".\n"},
+        {{"--add-user", "../../x", "--password", "other12"},
+         1,
+         "Message: A user name cannot contain \"/\" or \"\\\".\n"},
         {{"--add-user", "Robert", "--password", "abcde "}, 0, "Information: User ROBERT added as user.\n"},
         {{"--add-user", "robert"}, 2, ""},
     };
@@ -195,11 +206,13 @@ TEST_F(QuilloProgram, AnUnreadableUsersStoreFailsTheLoginAndIsKept)
 
 TEST_F(QuilloProgram, StoreFilesAreReadableByTheirOwnerOnly)
 {
-    EXPECT_EQ(QFile(folder.data() + "ctrls.nbi").permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFile(folder.data() + "ctrls.nbi").permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     // The shipped folder as the build lays it out.
     for (const char* name : {"param.nbi", "paramDp.xtr", "CtrlsXl.xtr"})
-        EXPECT_EQ(QFile(kBuildDir + "/bin/Data/" + name).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions())
+        EXPECT_EQ(QFile(kBuildDir + "/bin/Data/" + name).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                  QFileDevice::Permissions())
             << name;
 }
 
@@ -208,7 +221,7 @@ TEST(ShippedData, TheTemplateAndAnEmptyParameterStore)
     QFile t(kBuildDir + "/bin/Data/_Generic/Template.nbs");
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(t.readAll()).split('\n');
-    ASSERT_EQ(lines.size(), 17);  // sixteen lines, each ended
+    ASSERT_EQ(lines.size(), 17); // sixteen lines, each ended
     EXPECT_EQ(lines[0], "program Template;");
     EXPECT_EQ(lines[5], "  here, & click checkboxes or buttons. }");
     EXPECT_EQ(lines[6], "procedure OnDocumentComplete(URL : string);");

@@ -10,8 +10,8 @@ namespace {
 using Op = Condition::Op;
 using Action = ElementAction::Type;
 
-ElementQuery byName(const QStringList &tags, const QString &name, Action action = Action::None,
-                    const QString &value = {})
+ElementQuery byName(const QStringList& tags, const QString& name, Action action = Action::None,
+                    const QString& value = {})
 {
     ElementQuery q;
     q.tags = tags;
@@ -136,11 +136,11 @@ TEST_P(DriverTest, EveryMatchIsActedOnInOrder)
 }
 
 struct LinkCase {
-    const char *name;
+    const char* name;
     Condition condition;
     QStringList excluded; // outer HTML already visited
     int expected;         // matches in document order, all of them
-    const char *firstHref;
+    const char* firstHref;
 };
 
 TEST_P(DriverTest, LinkMatchingRules)
@@ -154,7 +154,7 @@ TEST_P(DriverTest, LinkMatchingRules)
         {"partial text", {"innerText", Op::Contains, "ABOUT", {}, true, true}, {}, 1, "about=1"},
         {"link without address", {"innerText", Op::Equals, "No address", {}, false, false}, {}, 1, ""},
     };
-    for (const LinkCase &c : cases) {
+    for (const LinkCase& c : cases) {
         ElementQuery q;
         q.tags = {"a"}; // tag names ignore case
         q.where = {c.condition};
@@ -176,7 +176,8 @@ TEST_P(DriverTest, VisitedLinksAreSkippedByOuterHtml)
     for (int i = 0; i < 4; ++i) {
         ElementQuery q;
         q.tags = {"A"};
-        q.where = {{"innerText", Op::Equals, "NEXT", {}, true, true}, {"outerHTML", Op::NotIn, {}, visited, false, false}};
+        q.where = {{"innerText", Op::Equals, "NEXT", {}, true, true},
+                   {"outerHTML", Op::NotIn, {}, visited, false, false}};
         q.read = {"outerHTML", "href"};
         const auto found = agent().find(q);
         if (found.isEmpty())
@@ -184,7 +185,7 @@ TEST_P(DriverTest, VisitedLinksAreSkippedByOuterHtml)
         visited << found[0].value("outerHTML").toString();
         hrefs << QUrl(found[0].value("href").toString()).query();
     }
-    EXPECT_EQ(hrefs, (QStringList{"n=1", "n=2", "n=3"}));
+    EXPECT_EQ(hrefs, (QStringList {"n=1", "n=2", "n=3"}));
 }
 
 TEST_P(DriverTest, FramesScopeSearchesOnlyChildFrameDocuments)
@@ -217,7 +218,7 @@ TEST_P(DriverTest, TableCellsInDocumentOrder)
     EXPECT_EQ(a.tableCell(1, 0, 0)->innerText, "inner 0 0"); // the nested table is second
     EXPECT_TRUE(a.tableCell(1, 0, 1)->outerHTML.contains("cell=1"));
     EXPECT_EQ(a.tableCell(2, 0, 0)->innerText, "last");
-    for (auto [t, r, c] : {std::tuple{3, 0, 0}, {0, 5, 0}, {0, 0, 9}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})
+    for (auto [t, r, c] : {std::tuple {3, 0, 0}, {0, 5, 0}, {0, 0, 9}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})
         EXPECT_FALSE(a.tableCell(t, r, c)) << t << ' ' << r << ' ' << c;
 }
 
@@ -236,7 +237,8 @@ TEST_P(DriverTest, ImageMapsAndAreas)
 TEST_P(DriverTest, FormWalkFillsTextAndPasswordFields)
 {
     open("login.html");
-    const int count = agent().fillForms({{"text", QString(quillo::testsite::TestSite::kUser)}, {"password", QString(quillo::testsite::TestSite::kPassword)}});
+    const int count = agent().fillForms({{"text", QString(quillo::testsite::TestSite::kUser)},
+                                         {"password", QString(quillo::testsite::TestSite::kPassword)}});
     EXPECT_EQ(count, 3); // the search box too
     EXPECT_EQ(eval("document.getElementsByName('q')[0].value"), QString(quillo::testsite::TestSite::kUser));
     EXPECT_EQ(eval("document.getElementsByName('pass')[0].value"), QString(quillo::testsite::TestSite::kPassword));
@@ -247,14 +249,14 @@ TEST_P(DriverTest, SnapshotOfInputAndSelectFields)
     open("form.html");
     const QList<FieldState> fields = agent().snapshot();
     QStringList names;
-    for (const FieldState &f : fields)
+    for (const FieldState& f : fields)
         names << f.name;
     EXPECT_FALSE(names.contains("token")); // hidden
-    const auto field = [&](const QString &name) {
-        for (const FieldState &f : fields)
+    const auto field = [&](const QString& name) {
+        for (const FieldState& f : fields)
             if (f.name == name)
                 return f;
-        return FieldState{};
+        return FieldState {};
     };
     EXPECT_EQ(field("user").type, "TEXT");
     EXPECT_TRUE(field("terms").checked);
@@ -323,8 +325,13 @@ TEST_P(DriverTest, ExecScriptRunsUnderAPolicyThatForbidsEvalAndWritesValuesAsStr
     EXPECT_EQ(eval("document.getElementById('note').textContent + ' ' + n"), "changed 42");
     const struct {
         QString code, text;
-    } values[] = {{"0.1 + 0.2", "0.30000000000000004"}, {"[1, 'a', true]", "1,a,true"},
-                  {"({a: 1})", "[object Object]"}, {"null", ""}, {"undefined", ""}, {"'x' + 1", "x1"}, {"2 > 1", "true"}};
+    } values[] = {{"0.1 + 0.2", "0.30000000000000004"},
+                  {"[1, 'a', true]", "1,a,true"},
+                  {"({a: 1})", "[object Object]"},
+                  {"null", ""},
+                  {"undefined", ""},
+                  {"'x' + 1", "x1"},
+                  {"2 > 1", "true"}};
     for (const auto& v : values)
         EXPECT_EQ(eval(v.code), v.text) << v.code.toStdString();
     auto [thrown, none] = execScriptAndWait(driver(), "throw new TypeError('bad type')");
@@ -338,11 +345,11 @@ TEST_P(DriverTest, PageDialogsAreAnsweredByTheHandlerAndNeverWait)
 {
     open("form.html");
     QList<PageDialog> seen;
-    PageDriver::setDialogHandler([&seen](const PageDialog &d) {
+    PageDriver::setDialogHandler([&seen](const PageDialog& d) {
         seen.append(d);
         if (d.kind == PageDialog::Kind::Prompt)
-            return DialogAnswer{d.message != "cancel?", "typed " + d.defaultText};
-        return DialogAnswer{d.message != "no?", {}};
+            return DialogAnswer {d.message != "cancel?", "typed " + d.defaultText};
+        return DialogAnswer {d.message != "no?", {}};
     });
     EXPECT_EQ(eval("alert('hello'); 'after'"), "after");
     EXPECT_EQ(eval("String(confirm('yes?'))"), "true");

@@ -23,9 +23,9 @@ TEST(DevToolsBrowserTest, LaunchArgumentsAndDefaults)
     config.port = 0;
     config.profileDir = "/tmp/p";
     const QStringList args = ChromiumProcess::arguments(config);
-    for (const char *flag : {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1", "--user-data-dir=/tmp/p",
-                             "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                             "--disable-sync", "--disable-quic"})
+    for (const char* flag : {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
+                             "--user-data-dir=/tmp/p", "--no-first-run", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--disable-quic"})
         EXPECT_TRUE(args.contains(flag)) << flag;
     EXPECT_EQ(args.contains("--no-sandbox"), ::geteuid() == 0);
     EXPECT_FALSE(args.contains("--headless=new"));
@@ -58,11 +58,11 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     const QString third = browser->openPage(Harness::site().url("/pages/tables.html"), &error);
     ASSERT_FALSE(third.isEmpty()) << qPrintable(error);
     QStringList ids;
-    for (const PageTarget &t : browser->pageTargets())
+    for (const PageTarget& t : browser->pageTargets())
         ids << t.id;
-    EXPECT_EQ(ids, (QStringList{first, second, third}));
+    EXPECT_EQ(ids, (QStringList {first, second, third}));
 
-    DevToolsDriver *driver = browser->attach(second, &error);
+    DevToolsDriver* driver = browser->attach(second, &error);
     ASSERT_TRUE(driver) << qPrintable(error);
     // The page loaded before attaching.
     ASSERT_TRUE(waitUntilLoaded(*driver, Harness::site().url("/pages/links.html")));
@@ -77,7 +77,7 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     ASSERT_TRUE(again) << qPrintable(error);
     EXPECT_EQ(again->process(), nullptr);
     QStringList againIds;
-    for (const PageTarget &t : again->pageTargets())
+    for (const PageTarget& t : again->pageTargets())
         againIds << t.id;
     EXPECT_EQ(againIds.join(' '), ids.join(' '));
     again.reset();

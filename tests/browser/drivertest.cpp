@@ -4,14 +4,14 @@
 
 namespace quillo::browser::test {
 
-QString DriverTest::eval(const QString &code)
+QString DriverTest::eval(const QString& code)
 {
     auto [outcome, value] = execScriptAndWait(driver(), code);
     EXPECT_TRUE(outcome.ok) << qPrintable(outcome.error) << " in " << qPrintable(code);
     return value;
 }
 
-std::string driverName(const ::testing::TestParamInfo<DriverKind> &info)
+std::string driverName(const ::testing::TestParamInfo<DriverKind>& info)
 {
     return info.param == DriverKind::Embedded ? "Embedded" : "DevTools";
 }

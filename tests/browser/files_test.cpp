@@ -15,24 +15,24 @@ namespace quillo::browser::test {
 
 namespace {
 
-QByteArray readFile(const QString &path)
+QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+void writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
 
-int plainStatus(const QUrl &url)
+int plainStatus(const QUrl& url)
 {
     QNetworkAccessManager network;
-    QNetworkReply *reply = network.get(QNetworkRequest(url));
-    await<bool>([&](std::function<void(const bool &)> done) {
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    await<bool>([&](std::function<void(const bool&)> done) {
         QObject::connect(reply, &QNetworkReply::finished, [done] { done(true); });
     });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -160,7 +160,7 @@ public:
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 seen << dialog->metaObject()->className();
                 dialog->reject();
             }
@@ -174,21 +174,22 @@ private:
 
 TEST(EmbeddedPrintTest, PromptsShowTheirDialogs)
 {
-    PageDriver &driver = Harness::driver(DriverKind::Embedded);
+    PageDriver& driver = Harness::driver(DriverKind::Embedded);
     ASSERT_TRUE(load(driver, Harness::site().url("/pages/tables.html")));
     DialogCloser closer;
     EXPECT_TRUE(printAndWait(driver, PrintCommand::Print, PromptOption::PromptUser).ok);
     EXPECT_TRUE(printAndWait(driver, PrintCommand::PrintPreview, PromptOption::DontPromptUser).ok);
     EXPECT_TRUE(printAndWait(driver, PrintCommand::PageSetup, PromptOption::Default).ok);
-    EXPECT_EQ(closer.seen, (QStringList{"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog"}));
+    EXPECT_EQ(closer.seen, (QStringList {"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog"}));
 }
 
 TEST(DevToolsPrintTest, PromptsOpenTheBrowsersPrintDialog)
 {
-    PageDriver &driver = Harness::driver(DriverKind::DevTools);
+    PageDriver& driver = Harness::driver(DriverKind::DevTools);
     ASSERT_TRUE(load(driver, Harness::site().url("/pages/tables.html")));
     // The page stands in for the dialog and counts the requests.
-    ASSERT_TRUE(execScriptAndWait(driver, "window.printCalls = 0; window.print = function () { ++printCalls; }").first.ok);
+    ASSERT_TRUE(
+        execScriptAndWait(driver, "window.printCalls = 0; window.print = function () { ++printCalls; }").first.ok);
     EXPECT_TRUE(printAndWait(driver, PrintCommand::Print, PromptOption::PromptUser).ok);
     EXPECT_TRUE(printAndWait(driver, PrintCommand::PrintPreview, PromptOption::Default).ok);
     EXPECT_EQ(execScriptAndWait(driver, "printCalls").second, "2");

@@ -24,18 +24,18 @@ struct Shared {
     std::unique_ptr<WebEngineDriver> embedded;
     std::unique_ptr<QTemporaryDir> profile;
     std::unique_ptr<DevToolsBrowser> devtools;
-    DevToolsDriver *devtoolsPage = nullptr;
+    DevToolsDriver* devtoolsPage = nullptr;
 };
 
-Shared &shared()
+Shared& shared()
 {
     static Shared s;
     return s;
 }
 
-DevToolsBrowser &devtoolsBrowser()
+DevToolsBrowser& devtoolsBrowser()
 {
-    Shared &s = shared();
+    Shared& s = shared();
     if (!s.devtools) {
         s.profile = std::make_unique<QTemporaryDir>();
         ChromiumConfig config;
@@ -52,9 +52,9 @@ DevToolsBrowser &devtoolsBrowser()
 
 } // namespace
 
-quillo::testsite::TestSite &Harness::site()
+quillo::testsite::TestSite& Harness::site()
 {
-    Shared &s = shared();
+    Shared& s = shared();
     if (!s.site) {
         s.site = std::make_unique<quillo::testsite::TestSite>();
         if (!s.site->start())
@@ -63,9 +63,9 @@ quillo::testsite::TestSite &Harness::site()
     return *s.site;
 }
 
-PageDriver &Harness::driver(DriverKind kind)
+PageDriver& Harness::driver(DriverKind kind)
 {
-    Shared &s = shared();
+    Shared& s = shared();
     if (kind == DriverKind::Embedded) {
         if (!s.embedded) {
             s.embedded = std::make_unique<WebEngineDriver>();
@@ -75,7 +75,7 @@ PageDriver &Harness::driver(DriverKind kind)
         return *s.embedded;
     }
     if (!s.devtoolsPage) {
-        DevToolsBrowser &browser = devtoolsBrowser();
+        DevToolsBrowser& browser = devtoolsBrowser();
         QString error;
         s.devtoolsPage = browser.attach(browser.pageTargets().value(0).id, &error);
         if (!s.devtoolsPage)
@@ -84,7 +84,7 @@ PageDriver &Harness::driver(DriverKind kind)
     return *s.devtoolsPage;
 }
 
-std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl &url)
+std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl& url)
 {
     if (kind == DriverKind::Embedded) {
         auto driver = std::make_unique<WebEngineDriver>();
@@ -92,10 +92,10 @@ std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl &ur
         driver->view()->show();
         return load(*driver, url) ? std::move(driver) : nullptr;
     }
-    DevToolsBrowser &browser = devtoolsBrowser();
+    DevToolsBrowser& browser = devtoolsBrowser();
     QString error;
     const QString id = browser.openPage(url, &error);
-    DevToolsDriver *driver = id.isEmpty() ? nullptr : browser.attach(id, &error);
+    DevToolsDriver* driver = id.isEmpty() ? nullptr : browser.attach(id, &error);
     if (!driver)
         qFatal("cannot open a page in the stand-alone browser: %s", qPrintable(error));
     // The browser object owns its drivers; the test owns this one.
@@ -106,11 +106,12 @@ std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl &ur
     return owned;
 }
 
-bool waitUntilLoaded(PageDriver &driver, const QUrl &url)
+bool waitUntilLoaded(PageDriver& driver, const QUrl& url)
 {
     for (int i = 0; i < 1000; ++i) {
         const AgentReply ping = callAgentAndWait(driver, {{"op", "ping"}});
-        if (ping.ok && ping.result.value("readyState") == "complete" && QUrl(ping.result.value("url").toString()) == url)
+        if (ping.ok && ping.result.value("readyState") == "complete" &&
+            QUrl(ping.result.value("url").toString()) == url)
             return true;
     }
     return false;
@@ -118,22 +119,26 @@ bool waitUntilLoaded(PageDriver &driver, const QUrl &url)
 
 void Harness::shutdown()
 {
-    Shared &s = shared();
+    Shared& s = shared();
     s.embedded.reset();
     s.devtools.reset();
     s.profile.reset();
     s.site.reset();
 }
 
-EventLog::EventLog(PageDriver &driver)
+EventLog::EventLog(PageDriver& driver)
 {
-    connect(&driver, &PageDriver::beforeNavigate, this, [this](const QUrl &u, bool top) { add({"before", u, top, {}}); });
-    connect(&driver, &PageDriver::documentComplete, this, [this](const QUrl &u, bool top) { add({"complete", u, top, {}}); });
+    connect(&driver, &PageDriver::beforeNavigate, this, [this](const QUrl& u, bool top) {
+        add({"before", u, top, {}});
+    });
+    connect(&driver, &PageDriver::documentComplete, this, [this](const QUrl& u, bool top) {
+        add({"complete", u, top, {}});
+    });
     connect(&driver, &PageDriver::downloadBegin, this, [this] { add({"begin", {}, true, {}}); });
     connect(&driver, &PageDriver::downloadComplete, this, [this] { add({"end", {}, true, {}}); });
-    connect(&driver, &PageDriver::newWindow, this, [this](const QUrl &u) { add({"newWindow", u, true, {}}); });
+    connect(&driver, &PageDriver::newWindow, this, [this](const QUrl& u) { add({"newWindow", u, true, {}}); });
     connect(&driver, &PageDriver::quit, this, [this] { add({"quit", {}, true, {}}); });
-    connect(&driver, &PageDriver::pageClicked, this, [this](const QJsonObject &a) { add({"click", {}, true, a}); });
+    connect(&driver, &PageDriver::pageClicked, this, [this](const QJsonObject& a) { add({"click", {}, true, a}); });
 }
 
 void EventLog::add(Event e)
@@ -142,43 +147,45 @@ void EventLog::add(Event e)
     emit recorded();
 }
 
-QList<Event> EventLog::of(const QString &kind) const
+QList<Event> EventLog::of(const QString& kind) const
 {
     QList<Event> out;
-    for (const Event &e : events)
+    for (const Event& e : events)
         if (e.kind == kind)
             out.append(e);
     return out;
 }
 
-bool EventLog::waitFor(const std::function<bool(const Event &)> &match, int timeoutMs)
+bool EventLog::waitFor(const std::function<bool(const Event&)>& match, int timeoutMs)
 {
     auto found = [&] { return std::any_of(events.begin(), events.end(), match); };
     if (found())
         return true;
-    auto r = await<bool>([&](std::function<void(const bool &)> done) {
-        connect(this, &EventLog::recorded, this, [&, done] {
-            if (found())
-                done(true);
-        });
-    }, timeoutMs);
+    auto r = await<bool>(
+        [&](std::function<void(const bool&)> done) {
+            connect(this, &EventLog::recorded, this, [&, done] {
+                if (found())
+                    done(true);
+            });
+        },
+        timeoutMs);
     disconnect(this, &EventLog::recorded, this, nullptr);
     return r.has_value();
 }
 
 bool EventLog::waitForTopComplete(int timeoutMs)
 {
-    return waitFor([](const Event &e) { return e.kind == "complete" && e.top; }, timeoutMs);
+    return waitFor([](const Event& e) { return e.kind == "complete" && e.top; }, timeoutMs);
 }
 
-bool load(PageDriver &driver, const QUrl &url, QList<Event> *events)
+bool load(PageDriver& driver, const QUrl& url, QList<Event>* events)
 {
     EventLog log(driver);
     driver.navigate(url);
     const bool ok = log.waitForTopComplete();
     if (!ok) {
         QStringList seen;
-        for (const Event &e : log.events)
+        for (const Event& e : log.events)
             seen << e.kind + (e.top ? "(top) " : " ") + e.url.toString();
         qWarning("no completion of %s; events: %s", qPrintable(url.toString()), qPrintable(seen.join(", ")));
     }
@@ -190,10 +197,10 @@ bool load(PageDriver &driver, const QUrl &url, QList<Event> *events)
 QStringList listeningAddressesOfProcessTree()
 {
     // Our process and every descendant.
-    QSet<QString> pids{QString::number(::getpid())};
+    QSet<QString> pids {QString::number(::getpid())};
     for (bool grew = true; grew;) {
         grew = false;
-        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
             if (pid.toInt() == 0 || pids.contains(pid))
                 continue;
             QFile stat("/proc/" + pid + "/stat");
@@ -208,17 +215,18 @@ QStringList listeningAddressesOfProcessTree()
         }
     }
     QSet<QString> inodes;
-    for (const QString &pid : pids) {
+    for (const QString& pid : pids) {
         QDir fds("/proc/" + pid + "/fd");
-        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-            const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target =
+                fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
             const QString name = QFileInfo(target).fileName();
             if (name.startsWith("socket:["))
                 inodes.insert(name.mid(8, name.size() - 9));
         }
     }
     QStringList out;
-    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(table);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -231,12 +239,13 @@ QStringList listeningAddressesOfProcessTree()
             QHostAddress address;
             if (hex.size() == 8) {
                 const quint32 v = hex.toUInt(nullptr, 16);
-                address = QHostAddress(qFromBigEndian(v)); // the kernel prints the address in network order read as a host word
+                address = QHostAddress(
+                    qFromBigEndian(v)); // the kernel prints the address in network order read as a host word
             } else {
                 QByteArray bytes = QByteArray::fromHex(hex);
                 for (int w = 0; w < 16; w += 4)
                     std::reverse(bytes.begin() + w, bytes.begin() + w + 4);
-                address = QHostAddress(reinterpret_cast<const quint8 *>(bytes.constData()));
+                address = QHostAddress(reinterpret_cast<const quint8*>(bytes.constData()));
             }
             out << address.toString() + ':' + QString::number(cols[1].split(':').value(1).toUInt(nullptr, 16));
         }

@@ -13,23 +13,26 @@
 #include <ostream>
 
 // Readable test failures for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os)
+inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
 
 namespace quillo::browser::test {
 
-enum class DriverKind { Embedded, DevTools };
+enum class DriverKind {
+    Embedded,
+    DevTools
+};
 
 // Browsers shared by every test of one run: started on first use, ended at exit.
 class Harness {
 public:
-    static quillo::testsite::TestSite &site();
-    static PageDriver &driver(DriverKind kind);
+    static quillo::testsite::TestSite& site();
+    static PageDriver& driver(DriverKind kind);
     // A fresh page of the same kind showing the address, for tests that close their
     // page; null when it does not load.
-    static std::unique_ptr<PageDriver> extraDriver(DriverKind kind, const QUrl &url);
+    static std::unique_ptr<PageDriver> extraDriver(DriverKind kind, const QUrl& url);
     static void shutdown();
 };
 
@@ -44,12 +47,12 @@ struct Event {
 class EventLog : public QObject {
     Q_OBJECT
 public:
-    explicit EventLog(PageDriver &driver);
+    explicit EventLog(PageDriver& driver);
 
     QList<Event> events;
-    QList<Event> of(const QString &kind) const;
+    QList<Event> of(const QString& kind) const;
     // Waits until an event satisfies the predicate (also one already recorded).
-    bool waitFor(const std::function<bool(const Event &)> &match, int timeoutMs = 15000);
+    bool waitFor(const std::function<bool(const Event&)>& match, int timeoutMs = 15000);
     bool waitForTopComplete(int timeoutMs = 15000);
     void clear() { events.clear(); }
 
@@ -61,11 +64,11 @@ private:
 };
 
 // Navigates and waits for the top document's completion; returns the log of the load.
-bool load(PageDriver &driver, const QUrl &url, QList<Event> *events = nullptr);
+bool load(PageDriver& driver, const QUrl& url, QList<Event>* events = nullptr);
 
 // Asks the page agent until the page shows the address and has finished loading; for
 // pages that loaded before anyone listened.
-bool waitUntilLoaded(PageDriver &driver, const QUrl &url);
+bool waitUntilLoaded(PageDriver& driver, const QUrl& url);
 
 // Local addresses of the listening TCP sockets of this process and its children.
 QStringList listeningAddressesOfProcessTree();

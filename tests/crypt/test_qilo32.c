@@ -6,18 +6,21 @@
 
 static int failures;
 
-#define CHECK(cond)                                                             \
-    do {                                                                        \
-        if (!(cond)) {                                                          \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                         \
-        }                                                                       \
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                                   \
+            ++failures;                                                                                                \
+        }                                                                                                              \
     } while (0)
 
-static QuilloStr S(const char *text) { return QuilloStrNew(text, (int32_t)strlen(text)); }
+static QuilloStr S(const char* text)
+{
+    return QuilloStrNew(text, (int32_t)strlen(text));
+}
 
 /* Runs op and returns the result; *rc receives the return value. */
-static QuilloStr call(int (*op)(QuilloStr, QuilloStr, QuilloStr *), const char *a, const char *b, int *rc)
+static QuilloStr call(int (*op)(QuilloStr, QuilloStr, QuilloStr*), const char* a, const char* b, int* rc)
 {
     QuilloStr sa = a ? S(a) : NULL, sb = b ? S(b) : NULL, result = NULL;
     *rc = op(sa, sb, &result);
@@ -26,13 +29,14 @@ static QuilloStr call(int (*op)(QuilloStr, QuilloStr, QuilloStr *), const char *
     return result;
 }
 
-static int equals(QuilloStr s, const char *text)
+static int equals(QuilloStr s, const char* text)
 {
     int32_t n = (int32_t)strlen(text);
     return QuilloStrLength(s) == n && (n == 0 || memcmp(s, text, (size_t)n) == 0);
 }
 
-static void expect_error(int (*op)(QuilloStr, QuilloStr, QuilloStr *), const char *prefix, const char *text, const char *error)
+static void expect_error(int (*op)(QuilloStr, QuilloStr, QuilloStr*), const char* prefix, const char* text,
+                         const char* error)
 {
     int rc;
     QuilloStr r = call(op, prefix, text, &rc);
@@ -47,8 +51,8 @@ static void test_string_layout(void)
 {
     QuilloStr s = QuilloStrNew("abc", 3);
     CHECK(s != NULL);
-    CHECK(((int32_t *)(void *)s)[-2] == 1);  /* reference count */
-    CHECK(((int32_t *)(void *)s)[-1] == 3);  /* length */
+    CHECK(((int32_t*)(void*)s)[-2] == 1); /* reference count */
+    CHECK(((int32_t*)(void*)s)[-1] == 3); /* length */
     CHECK(s[3] == '\0');
     CHECK(QuilloStrLength(s) == 3);
     CHECK(QuilloStrNew("x", 0) == NULL);
@@ -59,7 +63,10 @@ static void test_string_layout(void)
 
 static void test_lengths(void)
 {
-    static const struct { int plain; int encrypted; } cases[] = {
+    static const struct {
+        int plain;
+        int encrypted;
+    } cases[] = {
         {0, 12}, {1, 12}, {7, 12}, {8, 24}, {15, 24}, {16, 32}, {23, 32}, {24, 44},
     };
     char plain[64];
@@ -81,7 +88,7 @@ static void test_lengths(void)
 /* Every length up to 40, every byte value, several prefixes. */
 static void test_round_trip_binary(void)
 {
-    static const char *prefixes[] = {"*", "ALICE", " bob ", "", "\xc3\xa9t\xc3\xa9"};
+    static const char* prefixes[] = {"*", "ALICE", " bob ", "", "\xc3\xa9t\xc3\xa9"};
     char plain[40];
     size_t p;
     int n, i;
@@ -137,7 +144,7 @@ static void test_prefixes_and_determinism(void)
 static void test_decrypt_errors(void)
 {
     int rc;
-    QuilloStr good = call(QuilloSetField, "ALICE", "password1", &rc);  /* 24 characters */
+    QuilloStr good = call(QuilloSetField, "ALICE", "password1", &rc); /* 24 characters */
     char text[64];
 
     expect_error(QuilloGetField, "ALICE", "", "Invalid file format");
@@ -162,7 +169,7 @@ static void test_decrypt_errors(void)
 static void test_trailing_bytes_ignored(void)
 {
     int rc;
-    QuilloStr enc = call(QuilloSetField, "*", "sixteen bytes!!!", &rc);  /* 24 cipher bytes, 32 chars */
+    QuilloStr enc = call(QuilloSetField, "*", "sixteen bytes!!!", &rc); /* 24 cipher bytes, 32 chars */
     char longer[64];
     QuilloStr dec;
     CHECK(QuilloStrLength(enc) == 32);
@@ -182,7 +189,7 @@ static void test_result_assignment(void)
     CHECK(QuilloStrLength(value) == 12);
     CHECK(QuilloGetField(prefix, value, &value) == 0);
     CHECK(equals(value, "alias"));
-    CHECK(QuilloGetField(prefix, NULL, &result) != 0);  /* error text replaces the old value */
+    CHECK(QuilloGetField(prefix, NULL, &result) != 0); /* error text replaces the old value */
     CHECK(equals(result, "Invalid file format"));
     QuilloStrRelease(prefix);
     QuilloStrRelease(value);

@@ -17,10 +17,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         switch (e->key()) {
-        case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta:
-        case Qt::Key_CapsLock: case Qt::Key_AltGr:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_AltGr:
             return;
-        default: break;
+        default:
+            break;
         }
         const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
         if (!e->text().isEmpty() && e->text()[0].isPrint() && !mods)

@@ -127,11 +127,14 @@ protected:
 TEST(KeyNames, CodesOfTheNames)
 {
     EXPECT_EQ(KeyNameCount(), 112);
-    struct Case { const char* name; int code; };
+    struct Case {
+        const char* name;
+        int code;
+    };
     const Case cases[] = {
-        {"ENTER", 13}, {"enter", 13}, {"Esc", 27}, {"CAPITAL", 20}, {"F24", 135}, {"NUMPAD9", 105},
-        {"DECIMAL", 110}, {"RMENU", 165}, {"ZOOM", 251}, {"Z", 90}, {"0", 48},
-        {"CTRL", 0}, {"ENTER ", 0}, {"", 0}, {"F25", 0},
+        {"ENTER", 13},    {"enter", 13},    {"Esc", 27},    {"CAPITAL", 20}, {"F24", 135},
+        {"NUMPAD9", 105}, {"DECIMAL", 110}, {"RMENU", 165}, {"ZOOM", 251},   {"Z", 90},
+        {"0", 48},        {"CTRL", 0},      {"ENTER ", 0},  {"", 0},         {"F25", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VirtualKeyCode(c.name), c.code) << c.name;

@@ -33,12 +33,18 @@ TEST(TextTable, EveryEntryHasAUniqueKeyADefaultAndADescription)
 
 TEST(TextTable, DefaultsAndDescriptionsOfNamedEntries)
 {
-    struct Case { const char* key; const char* text; const char* description; };
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* description;
+    };
     const Case cases[] = {
         {"MAIN_TOOLBAR_BUTTON_BACK", "Back", "Button to go back to previous web page"},
         {"MAIN_MENU_FILE", "&File", "File Menu option"},
-        {"WEB_RECORDER_STATUS_CLICK_RECORD", "Click the Record button to start", "Status text when ready to record script"},
-        {"SCRIPT_SAVE_MSG_SPECIFY_SCRIPT_NAME", "Please specify a filename.", "Message shown when saving a script with no filename"},
+        {"WEB_RECORDER_STATUS_CLICK_RECORD", "Click the Record button to start",
+         "Status text when ready to record script"},
+        {"SCRIPT_SAVE_MSG_SPECIFY_SCRIPT_NAME", "Please specify a filename.",
+         "Message shown when saving a script with no filename"},
         {"MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC", "&Pascal Functions && References", nullptr},
         {"SCRIPT_WIZARD_CAPTION_PREV", "<< Prev", nullptr},
         {"SCRIPT_MSG_SAVE_CHANGE_SCRIPT",
@@ -58,7 +64,7 @@ TEST(TextTable, DefaultsAndDescriptionsOfNamedEntries)
         }
     }
     EXPECT_FALSE(FindTextEntry(QStringLiteral("NO_SUCH_KEY")).has_value());
-    EXPECT_FALSE(FindTextEntry(QStringLiteral("main_menu_file")).has_value());  // keys are exact
+    EXPECT_FALSE(FindTextEntry(QStringLiteral("main_menu_file")).has_value()); // keys are exact
 }
 
 class Translation : public ::testing::Test {
@@ -101,12 +107,13 @@ TEST_F(Translation, ALanguageFileTranslatesSomeKeys)
                   "[FORM_CAPTION_PARAMS]\nVALUE=Param\xc3\xa8tres chiffr\xc3\xa9s\n");
     LanguageFile = name;
     EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_FILE")), "&Fichier");
-    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_VIEW")), "&Affichage");  // section names ignore case
-    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_HELP")), "&Help");       // blanks count as empty
-    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_USER")), "&User");       // no VALUE
-    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_TOOLS")), "&Tools");     // no section
+    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_VIEW")), "&Affichage"); // section names ignore case
+    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_HELP")), "&Help");      // blanks count as empty
+    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_USER")), "&User");      // no VALUE
+    EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_TOOLS")), "&Tools");    // no section
     EXPECT_EQ(TranslateText(QStringLiteral("CAPTION_BTN_OK")), "D'accord");
-    EXPECT_EQ(TranslateText(QStringLiteral("FORM_CAPTION_PARAMS")), QString::fromUtf8("Param\xc3\xa8tres chiffr\xc3\xa9s"));
+    EXPECT_EQ(TranslateText(QStringLiteral("FORM_CAPTION_PARAMS")),
+              QString::fromUtf8("Param\xc3\xa8tres chiffr\xc3\xa9s"));
 
     // The file is read for every text: a change shows at once.
     writeLanguage("[MAIN_MENU_FILE]\nVALUE=&Datei\n");
@@ -115,7 +122,7 @@ TEST_F(Translation, ALanguageFileTranslatesSomeKeys)
 
 TEST_F(Translation, AMissingLanguageFileGivesTheDefaults)
 {
-    LanguageFile = name;  // never written
+    LanguageFile = name; // never written
     EXPECT_EQ(TranslateText(QStringLiteral("MAIN_MENU_FILE")), "&File");
 }
 

@@ -47,14 +47,24 @@ std::string run(const std::vector<std::string>& c)
     using namespace quillo;
     const auto arg = [&](size_t i) { return i < c.size() ? unhex(c[i]) : std::string(); };
     const std::string& op = c.at(0);
-    if (op == "enc") return EncryptField(arg(1), arg(2));
-    if (op == "dec") return DecryptField(arg(1), arg(2));
-    if (op == "cenc") return CustomEncryptField(kCustomProgramName, kCustomLibraryName, arg(1));
-    if (op == "cdec") return CustomDecryptField(kCustomProgramName, kCustomLibraryName, arg(1));
-    if (op == "encode") return EncodeStoredValue(std::stoi(c.at(1)), arg(2), arg(3));
-    if (op == "decode") return DecodeStoredValue(std::stoi(c.at(1)), arg(2), arg(3));
-    if (op == "module") return ModuleFileName();
-    if (op == "caching") { SetLibraryCaching(c.at(1) == "1"); return {}; }
+    if (op == "enc")
+        return EncryptField(arg(1), arg(2));
+    if (op == "dec")
+        return DecryptField(arg(1), arg(2));
+    if (op == "cenc")
+        return CustomEncryptField(kCustomProgramName, kCustomLibraryName, arg(1));
+    if (op == "cdec")
+        return CustomDecryptField(kCustomProgramName, kCustomLibraryName, arg(1));
+    if (op == "encode")
+        return EncodeStoredValue(std::stoi(c.at(1)), arg(2), arg(3));
+    if (op == "decode")
+        return DecodeStoredValue(std::stoi(c.at(1)), arg(2), arg(3));
+    if (op == "module")
+        return ModuleFileName();
+    if (op == "caching") {
+        SetLibraryCaching(c.at(1) == "1");
+        return {};
+    }
     throw std::runtime_error("unknown command " + op);
 }
 

@@ -2,7 +2,7 @@
  * QuilloGetField. Its "encryption" returns the text unchanged. */
 #include "quillostr.h"
 
-__attribute__((visibility("default"))) int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr *result)
+__attribute__((visibility("default"))) int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {
     (void)prefix;
     quillostr_assign(result, quillostr_new(text, quillostr_length(text)));

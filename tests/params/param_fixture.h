@@ -19,7 +19,7 @@ inline QApplication& app()
     static int argc = 1;
     static char name[] = "test_paramstore";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);  // lives until the process ends
+    static QApplication* instance = new QApplication(argc, argv); // lives until the process ends
     return *instance;
 }
 
@@ -58,7 +58,7 @@ protected:
         s.open();
         QList<QStringList> out;
         for (s.first(); !s.eof(); s.next())
-            out << QStringList{s.fieldValue("F1"), s.fieldValue("F2"), s.fieldValue("F3"), s.fieldValue("F4")};
+            out << QStringList {s.fieldValue("F1"), s.fieldValue("F2"), s.fieldValue("F3"), s.fieldValue("F4")};
         return out;
     }
 

@@ -14,17 +14,25 @@ namespace {
 
 const QString kBuildDir = QStringLiteral(QUILLO_BUILD_DIR);
 
-QString hex(const std::string& s) { return QString::fromLatin1(QByteArray::fromStdString(s).toHex()); }
+QString hex(const std::string& s)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(s).toHex());
+}
 
 struct Answer {
     bool ok = false;
-    std::string value;       // result bytes, or the error text
-    QStringList messages;    // messages shown during the call
+    std::string value;    // result bytes, or the error text
+    QStringList messages; // messages shown during the call
 };
 
 class Sandbox {
 public:
-    enum Lib { Standard = 1, NoGetField = 2, Custom = 4, BrokenCustom = 8 };
+    enum Lib {
+        Standard = 1,
+        NoGetField = 2,
+        Custom = 4,
+        BrokenCustom = 8
+    };
 
     explicit Sandbox(int libs)
     {
@@ -51,10 +59,14 @@ public:
     // as an installer would).
     void install(int libs)
     {
-        if (libs & Standard) replace(kBuildDir + "/bin/libqilo32.so", "libqilo32.so");
-        if (libs & NoGetField) replace(kBuildDir + "/tests/fixtures/no-getfield/libqilo32.so", "libqilo32.so");
-        if (libs & Custom) replace(kBuildDir + "/samples/libquilloen.so", "libquilloen.so");
-        if (libs & BrokenCustom) replace(kBuildDir + "/samples/broken/libquilloen.so", "libquilloen.so");
+        if (libs & Standard)
+            replace(kBuildDir + "/bin/libqilo32.so", "libqilo32.so");
+        if (libs & NoGetField)
+            replace(kBuildDir + "/tests/fixtures/no-getfield/libqilo32.so", "libqilo32.so");
+        if (libs & Custom)
+            replace(kBuildDir + "/samples/libquilloen.so", "libquilloen.so");
+        if (libs & BrokenCustom)
+            replace(kBuildDir + "/samples/broken/libquilloen.so", "libquilloen.so");
     }
 
     void remove(const QString& name) { QFile::remove(path(name)); }
@@ -169,13 +181,13 @@ TEST(FieldEncryption, MissingEntryPointShowsItsMessageAtEveryCall)
         const Answer a = box.call("dec", {"ALICE", "abc"});
         EXPECT_TRUE(a.ok);
         EXPECT_EQ(a.value, "");
-        EXPECT_EQ(a.messages, QStringList{"Message: Error in Decryption function."});
+        EXPECT_EQ(a.messages, QStringList {"Message: Error in Decryption function."});
     }
-    EXPECT_EQ(box.call("enc", {"ALICE", "abc"}).value, "abc");  // the entry point it has still works
+    EXPECT_EQ(box.call("enc", {"ALICE", "abc"}).value, "abc"); // the entry point it has still works
 
     const Answer cdec = box.call("cdec", {"00"});
     EXPECT_EQ(cdec.value, "");
-    EXPECT_EQ(cdec.messages, QStringList{"Message: Error in Quillo custom decryption function."});
+    EXPECT_EQ(cdec.messages, QStringList {"Message: Error in Quillo custom decryption function."});
     const Answer cenc = box.call("cenc", {"value"});
     EXPECT_FALSE(cenc.ok);
     EXPECT_EQ(cenc.value, "Customer key has expired");
@@ -190,11 +202,14 @@ TEST(FieldEncryption, ModesRoundTripWithTheSampleLibrary)
     EXPECT_NE(custom, value);
     EXPECT_EQ(box.call("cdec", {custom}).value, value);
 
-    struct Case { int mode; std::string expected; };
+    struct Case {
+        int mode;
+        std::string expected;
+    };
     const Case cases[] = {
         {0, standard},
         {1, custom},
-        {2, box.call("cenc", {standard}).value},  // the owner's encryption first, then the custom one
+        {2, box.call("cenc", {standard}).value}, // the owner's encryption first, then the custom one
     };
     for (const auto& c : cases) {
         const QString line = QStringLiteral("encode\t%1\t%2\t%3").arg(c.mode).arg(hex("BOB"), hex(value));
@@ -230,7 +245,7 @@ TEST(FieldEncryption, ReplacedOrRemovedLibraryIsNoticedAtTheNextCall)
         EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc");
 
         box.install(Sandbox::NoGetField);
-        EXPECT_EQ(box.call("dec", {"ALICE", enc}).messages, QStringList{"Message: Error in Decryption function."});
+        EXPECT_EQ(box.call("dec", {"ALICE", enc}).messages, QStringList {"Message: Error in Decryption function."});
 
         box.remove("libqilo32.so");
         const Answer gone = box.call("dec", {"ALICE", enc});
@@ -249,7 +264,7 @@ TEST(FieldEncryption, ALibraryRewrittenInPlaceIsNoticedWithoutHarm)
     const std::string enc = box.call("enc", {"ALICE", "abc"}).value;
     EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc");
     box.overwrite(kBuildDir + "/tests/fixtures/no-getfield/libqilo32.so", "libqilo32.so");
-    EXPECT_EQ(box.call("dec", {"ALICE", enc}).messages, QStringList{"Message: Error in Decryption function."});
+    EXPECT_EQ(box.call("dec", {"ALICE", enc}).messages, QStringList {"Message: Error in Decryption function."});
     box.overwrite(kBuildDir + "/bin/libqilo32.so", "libqilo32.so");
     EXPECT_EQ(box.call("dec", {"ALICE", enc}).value, "abc");
 }

@@ -71,8 +71,8 @@ TEST_F(ParamsEditor, ShowingTranslatesAndListsHiddenValuesMasked)
     EXPECT_EQ(form->ValueListEditor1->horizontalHeaderItem(0)->text(), "Parameter Name");
     EXPECT_EQ(form->ValueListEditor1->horizontalHeaderItem(1)->text(), "Parameter Value");
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(row(0), (QStringList{"login", "alice"}));
-    EXPECT_EQ(row(1), (QStringList{"password", "<PASSWORD>"}));
+    EXPECT_EQ(row(0), (QStringList {"login", "alice"}));
+    EXPECT_EQ(row(1), (QStringList {"password", "<PASSWORD>"}));
     EXPECT_TRUE(form->bnEdit->isEnabled());
     EXPECT_TRUE(form->bnDelete->isEnabled());
     form->grab().save("/tmp/quillo-params.png");
@@ -101,12 +101,12 @@ TEST_F(ParamsEditor, AddAHiddenParameter)
         QTest::mouseClick(d.MaskCheckBox, Qt::LeftButton);
         EXPECT_EQ(d.ParamValueEdit->echoMode(), QLineEdit::Password);
         d.grab().save("/tmp/quillo-add-param.png");
-        QTest::keyClick(d.ParamValueEdit, Qt::Key_Return);  // Enter acts as OK
+        QTest::keyClick(d.ParamValueEdit, Qt::Key_Return); // Enter acts as OK
     });
     form->bnAdd->click();
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(row(0), (QStringList{"bank pin", "<PASSWORD>"}));
-    EXPECT_EQ(ReadParameter("bank pin"), " 1234 ");  // kept as typed, returned in plain
+    EXPECT_EQ(row(0), (QStringList {"bank pin", "<PASSWORD>"}));
+    EXPECT_EQ(ReadParameter("bank pin"), " 1234 "); // kept as typed, returned in plain
     EXPECT_EQ(DecryptText("ALICE", fileRecords()[0][3]), "PASSWORD");
     EXPECT_TRUE(form->bnEdit->isEnabled());
 }
@@ -124,7 +124,7 @@ TEST_F(ParamsEditor, ANameOfBlanksIsRefusedAndTheDialogStaysOpen)
     });
     form->bnAdd->click();
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(prompts.texts(), QStringList{"Please specify the Parameter Name."});
+    EXPECT_EQ(prompts.texts(), QStringList {"Please specify the Parameter Name."});
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(fileRecords().isEmpty());
 }
@@ -146,7 +146,7 @@ TEST_F(ParamsEditor, EditingAHiddenParameterKeepsItHidden)
         d.OKButton->click();
     });
     form->bnEdit->click();
-    EXPECT_EQ(row(1), (QStringList{"password", "<PASSWORD>"}));
+    EXPECT_EQ(row(1), (QStringList {"password", "<PASSWORD>"}));
     EXPECT_EQ(ReadParameter("password"), "changed");
     const auto records = fileRecords();
     ASSERT_EQ(records.size(), 2);
@@ -162,7 +162,7 @@ TEST_F(ParamsEditor, EditingAHiddenParameterKeepsItHidden)
     const QPoint at = list->visualItemRect(list->item(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(row(0), (QStringList{"user", "alice"}));
+    EXPECT_EQ(row(0), (QStringList {"user", "alice"}));
     EXPECT_EQ(ReadParameter("user"), "alice");
     EXPECT_EQ(ReadParameter("login"), "");
 }
@@ -172,7 +172,7 @@ TEST_F(ParamsEditor, EditingARecordGoneFromTheStore)
     addRecord("login", "alice", false);
     form->show();
     select(0);
-    RecordStore other;  // another process deletes it
+    RecordStore other; // another process deletes it
     other.setFiles(DataDir + "param.nbi", DataDir + "paramDp.xtr", DataDir + "paramXl.xtr");
     other.open();
     other.first();
@@ -191,7 +191,7 @@ TEST_F(ParamsEditor, DeleteAsksFirstAndTheLastDeleteDisablesEditAndDelete)
     select(0);
     prompts.answer(false);
     form->bnDelete->click();
-    EXPECT_EQ(prompts.texts(), QStringList{"Are you sure you want to Delete \"login\"?"});
+    EXPECT_EQ(prompts.texts(), QStringList {"Are you sure you want to Delete \"login\"?"});
     EXPECT_EQ(rows(), 1);
     prompts.answer(true);
     form->bnDelete->click();
@@ -206,7 +206,7 @@ TEST_F(ParamsEditor, ScriptWritesRebuildTheList)
     form->show();
     WriteParameter("from script", "v");
     ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(row(0), (QStringList{"from script", "v"}));
+    EXPECT_EQ(row(0), (QStringList {"from script", "v"}));
     DeleteParameter("from script");
     EXPECT_EQ(rows(), 0);
 }

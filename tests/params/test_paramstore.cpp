@@ -30,7 +30,7 @@ TEST_F(ParamStore, WriteReadAndDeleteEncrypted)
     EXPECT_EQ(records[0][2].toStdString(), enc("ALICE", "p@ss w0rd"));
     EXPECT_EQ(records[0][3].toStdString(), enc("ALICE", "NOT_A_PW"));
 
-    EXPECT_EQ(ReadParameter("Site Password"), "");  // exact and case-sensitive
+    EXPECT_EQ(ReadParameter("Site Password"), ""); // exact and case-sensitive
     DeleteParameter("nothing");
     EXPECT_EQ(refreshes, 1);
     DeleteParameter("site password");
@@ -56,7 +56,7 @@ TEST_F(ParamStore, SetParamReplacesTheFirstOfTwoAndAppendsUnhidden)
     addRecord("dup", "first", true);
     addRecord("other", "x", false);
     addRecord("dup", "second", false);
-    EXPECT_EQ(ReadParameter("dup"), "first");  // the earlier record
+    EXPECT_EQ(ReadParameter("dup"), "first"); // the earlier record
 
     WriteParameter("dup", "new");
     const auto records = fileRecords();
@@ -109,7 +109,7 @@ TEST_F(ParamStore, AParameterWrittenByAnotherProcessIsFound)
     other.post();
     other.applyUpdates();
     EXPECT_EQ(ReadParameter("late"), "arrived");
-    WriteParameter("mine", "too");  // merged, not written over
+    WriteParameter("mine", "too"); // merged, not written over
     EXPECT_EQ(fileRecords().size(), 2);
 }
 
@@ -124,16 +124,16 @@ TEST_F(ParamStore, CustomAndDoubleModesEncodeNameAndValueOnly)
         const auto r = fileRecords().last();
         const std::string inner = mode == 1 ? std::string("value") : enc("ALICE", "value");
         EXPECT_EQ(r[2].toStdString(), CustomEncryptField(kCustomProgramName, kCustomLibraryName, inner));
-        EXPECT_EQ(r[3].toStdString(), enc("ALICE", "NOT_A_PW"));  // never by the mode
+        EXPECT_EQ(r[3].toStdString(), enc("ALICE", "NOT_A_PW")); // never by the mode
         EXPECT_EQ(r[0].toStdString(), enc("*", "ALICE"));
     }
     EncryptionMode = 0;
-    EXPECT_EQ(ReadParameter("n1"), "");  // stored for another mode
+    EXPECT_EQ(ReadParameter("n1"), ""); // stored for another mode
 }
 
 class StderrPrompts : public ConsolePrompts {
 public:
-    StderrPrompts() : ConsolePrompts(stderr) {}
+    StderrPrompts() : ConsolePrompts(stderr) { }
 };
 
 TEST_F(ParamStore, AMissingStoreEndsTheProgram)
@@ -147,7 +147,7 @@ TEST_F(ParamStore, AMissingStoreEndsTheProgram)
             ReadParameter("x");
         },
         ::testing::ExitedWithCode(1), "Error: Cannot access Parameters Database!");
-    EXPECT_FALSE(QFile::exists(DataDir + "param.nbi"));  // no empty store made
+    EXPECT_FALSE(QFile::exists(DataDir + "param.nbi")); // no empty store made
 }
 
 TEST_F(ParamStore, AnUnreadableStoreEndsTheProgramAndIsKept)
@@ -163,7 +163,8 @@ TEST_F(ParamStore, AnUnreadableStoreEndsTheProgramAndIsKept)
             PromptsScope s(console);
             WriteParameter("x", "y");
         },
-        ::testing::ExitedWithCode(1), "Cannot access Parameters Database!\nThe store file .*param.nbi\" cannot be read");
+        ::testing::ExitedWithCode(1),
+        "Cannot access Parameters Database!\nThe store file .*param.nbi\" cannot be read");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "<params><param owner=");
 }

@@ -10,32 +10,40 @@ namespace pascal_fuzz {
 namespace {
 constexpr int kStepBudget = 20000;
 
-void registerNatives(pascal::Engine& en) {
+void registerNatives(pascal::Engine& en)
+{
     en.AddFunction([](pascal::NativeCall&) {}, "procedure Writeln(s: string);");
     en.AddFunction([](pascal::NativeCall& c) { c.setInteger(0, c.integer(0) + 1); }, "procedure Bump(var n: Integer);");
-    en.AddFunction([](pascal::NativeCall& c) { c.returnStr(c.str(0) + "!"); }, "function Shout(const s: string): string;");
+    en.AddFunction([](pascal::NativeCall& c) { c.returnStr(c.str(0) + "!"); },
+                   "function Shout(const s: string): string;");
 }
 
-std::vector<std::string> toLines(const uint8_t* data, size_t size) {
+std::vector<std::string> toLines(const uint8_t* data, size_t size)
+{
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') lines.emplace_back();
-        else lines.back() += char(data[i]);
+        if (data[i] == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += char(data[i]);
     }
     return lines;
 }
 
 // The normal engine, stopped after a number of statements.
-void plainRun(const uint8_t* data, size_t size) {
+void plainRun(const uint8_t* data, size_t size)
+{
     pascal::Engine e;
     e.Options().lineEvents = true;
     e.SetScript(toLines(data, size));
     e.OnCompile = registerNatives;
     int steps = 0;
     e.OnLine = [&steps](pascal::Engine& en, const pascal::LineEvent&) {
-        if (++steps > kStepBudget) en.Stop();
+        if (++steps > kStepBudget)
+            en.Stop();
     };
-    if (!e.Compile()) return;
+    if (!e.Compile())
+        return;
     e.Execute();
     // a routine of the loaded program called later, as a page load does
     steps = 0;
@@ -47,10 +55,12 @@ void plainRun(const uint8_t* data, size_t size) {
 
 // The debugging engine with directives: every statement pauses, shows all
 // variables, and steps on; one pause calls into the program (nested).
-void debugRun(const uint8_t* data, size_t size) {
+void debugRun(const uint8_t* data, size_t size)
+{
     pascal::DebugEngine e;
     e.Options().readInclude = [](const std::string& path, std::string& text) {
-        if (path != "a.inc") return false;
+        if (path != "a.inc")
+            return false;
         text = "{$IFDEF Y}procedure OnEvent(const s: string); begin Writeln(s); end;{$ENDIF}\n";
         return true;
     };
@@ -61,8 +71,10 @@ void debugRun(const uint8_t* data, size_t size) {
     e.SetStepping(true);
     e.OnIdle = [&](pascal::DebugEngine& d) {
         std::string text;
-        for (const auto& n : d.LocalNames()) d.ValueText(n, text);
-        for (const auto& n : d.GlobalNames()) d.ValueText(n, text);
+        for (const auto& n : d.LocalNames())
+            d.ValueText(n, text);
+        for (const auto& n : d.GlobalNames())
+            d.ValueText(n, text);
         if (++steps > kStepBudget / 10) {
             d.Stop();
             return;
@@ -74,16 +86,20 @@ void debugRun(const uint8_t* data, size_t size) {
             } catch (const pascal::ScriptError&) {
             }
         }
-        if (steps % 2) d.StepInto();
-        else d.StepOver();
+        if (steps % 2)
+            d.StepInto();
+        else
+            d.StepOver();
     };
-    if (!e.Compile()) return;
+    if (!e.Compile())
+        return;
     e.Execute();
 }
 
-}  // namespace
+} // namespace
 
-void compileAndRun(const uint8_t* data, size_t size) {
+void compileAndRun(const uint8_t* data, size_t size)
+{
     plainRun(data, size);
     debugRun(data, size);
 }

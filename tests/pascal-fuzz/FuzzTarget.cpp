@@ -2,7 +2,8 @@
 
 #include "FuzzOne.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     pascal_fuzz::compileAndRun(data, size);
     return 0;
 }

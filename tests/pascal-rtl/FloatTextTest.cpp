@@ -87,11 +87,22 @@ TEST(FloatText, RoundingMatchesTheExactExpansion)
 
 TEST(FloatText, FixedRoundsAtTheDecimalPosition)
 {
-    struct Case { double v; int decimals; const char* expected; };
+    struct Case {
+        double v;
+        int decimals;
+        const char* expected;
+    };
     const Case cases[] = {
-        {0.005, 2, "0.01"}, {0.004, 2, "0.00"}, {0.0005, 2, "0.00"}, {9.995, 2, "9.99"},
-        {9.9951, 2, "10.00"}, {999.5, 0, "1000"}, {-999.5, 0, "-1000"}, {0.5, 0, "1"},
-        {0.49999999999999994, 0, "0"}, {12345.1, 18, "12345.100000000000363800"},
+        {0.005, 2, "0.01"},
+        {0.004, 2, "0.00"},
+        {0.0005, 2, "0.00"},
+        {9.995, 2, "9.99"},
+        {9.9951, 2, "10.00"},
+        {999.5, 0, "1000"},
+        {-999.5, 0, "-1000"},
+        {0.5, 0, "1"},
+        {0.49999999999999994, 0, "0"},
+        {12345.1, 18, "12345.100000000000363800"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloatFixed(c.v, c.decimals), c.expected) << c.v;

@@ -40,7 +40,11 @@ std::string errorOf(const std::function<void()>& fn)
 
 TEST(StringList, CommaTextReadsDelphiQuoting)
 {
-    struct Case { const char* text; std::vector<std::string> items; const char* back; };
+    struct Case {
+        const char* text;
+        std::vector<std::string> items;
+        const char* back;
+    };
     const Case cases[] = {
         {"a,b,c", listOf({"a", "b", "c"}), "a,b,c"},
         {"a b,c", listOf({"a", "b", "c"}), "a,b,c"},
@@ -86,7 +90,11 @@ TEST(StringList, CommaTextQuotesWhatNeedsIt)
 
 TEST(StringList, TextSplitsOnAnyLineBreak)
 {
-    struct Case { const char* text; std::vector<std::string> items; const char* back; };
+    struct Case {
+        const char* text;
+        std::vector<std::string> items;
+        const char* back;
+    };
     const Case cases[] = {
         {"a\nb", listOf({"a", "b"}), "a\nb\n"},
         {"a\r\nb\r\n", listOf({"a", "b"}), "a\nb\n"},
@@ -176,7 +184,11 @@ TEST(StringList, SortAndCaseSensitivity)
     EXPECT_EQ(l.Items(), listOf({"A", "B", "a", "b", "c"}));
     EXPECT_EQ(l.IndexOf("C"), -1);
     EXPECT_EQ(l.IndexOf("c"), 4);
-    EXPECT_EQ(errorOf([&] { int i; l.Find("a", i); }), "Cannot use find on unsorted list");
+    EXPECT_EQ(errorOf([&] {
+                  int i;
+                  l.Find("a", i);
+              }),
+              "Cannot use find on unsorted list");
 }
 
 class StringListFiles : public ::testing::Test {
@@ -224,7 +236,7 @@ TEST_F(StringListFiles, SaveKeepsModeAndFollowsLinks)
     make({"new"}).SaveToFile(link.string());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(read(file), "new\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);

@@ -13,14 +13,28 @@ namespace {
 
 TEST(SystemRoutines, RoundHalfToEvenAndTruncWithinInt64)
 {
-    struct Case { double v; std::optional<int64_t> round; std::optional<int64_t> trunc; };
+    struct Case {
+        double v;
+        std::optional<int64_t> round;
+        std::optional<int64_t> trunc;
+    };
     const Case cases[] = {
-        {2.5, 2, 2}, {3.5, 4, 3}, {-2.5, -2, -2}, {-3.5, -4, -3}, {0.5, 0, 0}, {-0.5, 0, 0},
-        {1.4999999999999998, 1, 1}, {2.675, 3, 2}, {123.456, 123, 123},
+        {2.5, 2, 2},
+        {3.5, 4, 3},
+        {-2.5, -2, -2},
+        {-3.5, -4, -3},
+        {0.5, 0, 0},
+        {-0.5, 0, 0},
+        {1.4999999999999998, 1, 1},
+        {2.675, 3, 2},
+        {123.456, 123, 123},
         {1e18, 1000000000000000000, 1000000000000000000},
-        {9.3e18, std::nullopt, std::nullopt}, {1e20, std::nullopt, std::nullopt},
-        {-1e20, std::nullopt, std::nullopt}, {-9.3e18, std::nullopt, std::nullopt},
-        {NAN, std::nullopt, std::nullopt}, {HUGE_VAL, std::nullopt, std::nullopt},
+        {9.3e18, std::nullopt, std::nullopt},
+        {1e20, std::nullopt, std::nullopt},
+        {-1e20, std::nullopt, std::nullopt},
+        {-9.3e18, std::nullopt, std::nullopt},
+        {NAN, std::nullopt, std::nullopt},
+        {HUGE_VAL, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         if (c.round)
@@ -62,7 +76,7 @@ TEST(SystemRoutines, RandomRepeatsFreePascalsSequence)
     std::vector<int32_t> first;
     for (int i = 0; i < 5; ++i)
         first.push_back(r.Next(100));
-    EXPECT_EQ(first, (std::vector<int32_t>{54, 59, 71, 84, 60}));
+    EXPECT_EQ(first, (std::vector<int32_t> {54, 59, 71, 84, 60}));
     EXPECT_EQ(FloatToStr(r.NextReal()), "0.857945619849488");
     EXPECT_EQ(r.Next64(1000000000000), 928679757507);
     EXPECT_EQ(r.Next(-10), -4);
@@ -74,7 +88,7 @@ TEST(SystemRoutines, RandomRepeatsFreePascalsSequence)
         std::vector<int32_t> seq;
         for (int i = 0; i < 5; ++i)
             seq.push_back(r.Next(1000));
-        EXPECT_EQ(seq, (std::vector<int32_t>{374, 796, 950, 183, 731}));
+        EXPECT_EQ(seq, (std::vector<int32_t> {374, 796, 950, 183, 731}));
     }
 }
 

@@ -25,7 +25,8 @@ struct Driver {
     std::vector<std::string> pauses;
     std::deque<std::function<void(DebugEngine&)>> actions;
 
-    Driver() {
+    Driver()
+    {
         engine.OnCompile = [this](pascal::Engine& e) {
             e.AddFunction([this](pascal::NativeCall& c) { out += c.str(0) + "\n"; }, "procedure Writeln(s: string);");
         };
@@ -42,31 +43,35 @@ struct Driver {
             a(e);
         };
     }
-    bool run(const std::string& src) {
+    bool run(const std::string& src)
+    {
         engine.SetScript(splitLines(src));
-        if (!engine.Compile()) return false;
+        if (!engine.Compile())
+            return false;
         return engine.Execute();
     }
-    void repeat(int n, void (DebugEngine::*cmd)()) {
-        for (int i = 0; i < n; ++i) actions.push_back([cmd](DebugEngine& e) { (e.*cmd)(); });
+    void repeat(int n, void (DebugEngine::*cmd)())
+    {
+        for (int i = 0; i < n; ++i)
+            actions.push_back([cmd](DebugEngine& e) { (e.*cmd)(); });
     }
 };
 
-const char* kProgram =
-    "program P;\n"                        // 1
-    "var G: Integer;\n"                   // 2
-    "procedure Inner(n: Integer);\n"      // 3
-    "begin\n"                             // 4
-    "  G := G + n;\n"                     // 5
-    "  G := G * 2;\n"                     // 6
-    "end;\n"                              // 7
-    "begin\n"                             // 8
-    "  G := 1;\n"                         // 9
-    "  Inner(3);\n"                       // 10
-    "  Writeln(IntToStr(G));\n"           // 11
-    "end.\n";                             // 12
+const char* kProgram = "program P;\n"                   // 1
+                       "var G: Integer;\n"              // 2
+                       "procedure Inner(n: Integer);\n" // 3
+                       "begin\n"                        // 4
+                       "  G := G + n;\n"                // 5
+                       "  G := G * 2;\n"                // 6
+                       "end;\n"                         // 7
+                       "begin\n"                        // 8
+                       "  G := 1;\n"                    // 9
+                       "  Inner(3);\n"                  // 10
+                       "  Writeln(IntToStr(G));\n"      // 11
+                       "end.\n";                        // 12
 
-TEST(Debugger, StepIntoAndOverVisitTheExpectedRows) {
+TEST(Debugger, StepIntoAndOverVisitTheExpectedRows)
+{
     struct Case {
         const char* name;
         void (DebugEngine::*cmd)();
@@ -87,25 +92,28 @@ TEST(Debugger, StepIntoAndOverVisitTheExpectedRows) {
     }
 }
 
-TEST(Debugger, StepOverInsideARoutineReturnsToTheCaller) {
+TEST(Debugger, StepOverInsideARoutineReturnsToTheCaller)
+{
     Driver d;
     d.engine.SetBreakpoint("Unnamed", 6);
     d.repeat(5, &DebugEngine::StepOver);
     EXPECT_TRUE(d.run(kProgram));
-    EXPECT_EQ(d.pauses, (std::vector<std::string>{"Unnamed:6", "Unnamed:11"}));
+    EXPECT_EQ(d.pauses, (std::vector<std::string> {"Unnamed:6", "Unnamed:11"}));
 }
 
-TEST(Debugger, BreakpointsPauseAFreeRunAndCanBeCleared) {
+TEST(Debugger, BreakpointsPauseAFreeRunAndCanBeCleared)
+{
     Driver d;
     int hits = 0;
     d.engine.OnBreakpointHit = [&](DebugEngine&, const pascal::DebugPosition& p) {
         ++hits;
         EXPECT_EQ(p.col, 5);
     };
-    d.engine.SetBreakpoint("unnamed", 5);  // file names compare without case
+    d.engine.SetBreakpoint("unnamed", 5); // file names compare without case
     EXPECT_TRUE(d.engine.HasBreakpoint("Unnamed", 5));
     EXPECT_FALSE(d.engine.HasBreakpoint("Unnamed", 6));
-    const char* loop = "program P;\nvar i, G: Integer;\nbegin\n  for i := 1 to 3 do\n    G := G + i;\n  Writeln(IntToStr(G));\nend.";
+    const char* loop =
+        "program P;\nvar i, G: Integer;\nbegin\n  for i := 1 to 3 do\n    G := G + i;\n  Writeln(IntToStr(G));\nend.";
     EXPECT_TRUE(d.run(loop));
     EXPECT_EQ(hits, 3);
     EXPECT_EQ(d.out, "6\n");
@@ -117,13 +125,15 @@ TEST(Debugger, BreakpointsPauseAFreeRunAndCanBeCleared) {
     EXPECT_EQ(hits, 3);
 }
 
-TEST(Debugger, ValuesAndNamesWhilePaused) {
+TEST(Debugger, ValuesAndNamesWhilePaused)
+{
     Driver d;
     std::map<std::string, std::string> seen;
     std::vector<std::string> locals, globals;
     d.engine.SetBreakpoint("Unnamed", 14);
     d.actions.push_back([&](DebugEngine& e) {
-        for (const char* n : {"S", "Empty", "Q", "N", "R", "B", "Rec", "Arr", "Col", "Cs", "v", "Result", "Missing", "L"}) {
+        for (const char* n :
+             {"S", "Empty", "Q", "N", "R", "B", "Rec", "Arr", "Col", "Cs", "v", "Result", "Missing", "L"}) {
             std::string t;
             seen[n] = e.ValueText(n, t) ? t : "<none>";
         }
@@ -131,25 +141,24 @@ TEST(Debugger, ValuesAndNamesWhilePaused) {
         globals = e.GlobalNames();
         e.Resume();
     });
-    const char* src =
-        "program P;\n"
-        "type TColor = (Red, Green, Blue);\n"
-        "  TRec = record Name: string; Age: Integer; end;\n"
-        "var S, Empty, Q: string; N: Integer; R: Double; B: Boolean; Rec: TRec;\n"
-        "  Arr: array[0..2] of Integer; Col: TColor; Cs: set of TColor;\n"
-        "function F(var v: Integer; const L: string): Integer;\n"
-        "var Loc: Integer;\n"
-        "begin\n"
-        "  Loc := 0;\n"
-        "  Result := v + Length(L) + Loc;\n"
-        "end;\n"
-        "begin\n"
-        "  S := 'abc'; Q := 'it''s'#13#10; N := -42; R := 2.5; B := True;\n"
-        "  Rec.Name := 'Ann'; Rec.Age := 7; Arr[1] := 5; Col := Green; Cs := [Red, Blue];\n"
-        "  N := F(N, S);\n"
-        "  Writeln(S + Empty + Q + FloatToStr(R) + IntToStr(N) + IntToStr(Rec.Age) + IntToStr(Arr[0]));\n"
-        "  if B and (Col = Green) and (Red in Cs) then Writeln('ok');\n"
-        "end.";
+    const char* src = "program P;\n"
+                      "type TColor = (Red, Green, Blue);\n"
+                      "  TRec = record Name: string; Age: Integer; end;\n"
+                      "var S, Empty, Q: string; N: Integer; R: Double; B: Boolean; Rec: TRec;\n"
+                      "  Arr: array[0..2] of Integer; Col: TColor; Cs: set of TColor;\n"
+                      "function F(var v: Integer; const L: string): Integer;\n"
+                      "var Loc: Integer;\n"
+                      "begin\n"
+                      "  Loc := 0;\n"
+                      "  Result := v + Length(L) + Loc;\n"
+                      "end;\n"
+                      "begin\n"
+                      "  S := 'abc'; Q := 'it''s'#13#10; N := -42; R := 2.5; B := True;\n"
+                      "  Rec.Name := 'Ann'; Rec.Age := 7; Arr[1] := 5; Col := Green; Cs := [Red, Blue];\n"
+                      "  N := F(N, S);\n"
+                      "  Writeln(S + Empty + Q + FloatToStr(R) + IntToStr(N) + IntToStr(Rec.Age) + IntToStr(Arr[0]));\n"
+                      "  if B and (Col = Green) and (Red in Cs) then Writeln('ok');\n"
+                      "end.";
     // pause once in the main block (row 14) and once inside F (row 10)
     d.engine.SetBreakpoint("Unnamed", 10);
     std::map<std::string, std::string> inF;
@@ -170,13 +179,13 @@ TEST(Debugger, ValuesAndNamesWhilePaused) {
     EXPECT_EQ(seen["N"], "-42");
     EXPECT_EQ(seen["R"], "2.5");
     EXPECT_EQ(seen["B"], "True");
-    EXPECT_EQ(seen["Rec"], "(Name: ''; Age: 0)");  // row 14 has not run yet
+    EXPECT_EQ(seen["Rec"], "(Name: ''; Age: 0)"); // row 14 has not run yet
     EXPECT_EQ(seen["Arr"], "(0, 0, 0)");
     EXPECT_EQ(seen["Col"], "Red");
     EXPECT_EQ(seen["Cs"], "[]");
     EXPECT_EQ(seen["v"], "<none>");
     EXPECT_EQ(seen["Missing"], "<none>");
-    EXPECT_EQ(globals, (std::vector<std::string>{"S", "Empty", "Q", "N", "R", "B", "Rec", "Arr", "Col", "Cs"}));
+    EXPECT_EQ(globals, (std::vector<std::string> {"S", "Empty", "Q", "N", "R", "B", "Rec", "Arr", "Col", "Cs"}));
     EXPECT_TRUE(locals.empty());
     EXPECT_EQ(inF["v"], "-42");
     EXPECT_EQ(inF["L"], "'abc'");
@@ -187,7 +196,8 @@ TEST(Debugger, ValuesAndNamesWhilePaused) {
     EXPECT_EQ(d.out, "abcit's\r\n2.5-3970\nok\n");
 }
 
-TEST(Debugger, RecordsAndArraysAfterAssignment) {
+TEST(Debugger, RecordsAndArraysAfterAssignment)
+{
     Driver d;
     std::string rec, arr, dyn;
     d.engine.SetBreakpoint("Unnamed", 8);
@@ -197,30 +207,31 @@ TEST(Debugger, RecordsAndArraysAfterAssignment) {
         e.ValueText("Dyn", dyn);
         e.Resume();
     });
-    ASSERT_TRUE(d.run("program P;\ntype TRec = record Name: string; Tags: array[1..2] of string; end;\n"
-                      "var Rec: TRec; Arr: array[1..3] of Boolean; Dyn: array of Double;\nbegin\n"
-                      "  Rec.Name := 'x'; Rec.Tags[2] := 'y';\n  Arr[3] := True;\n  SetLength(Dyn, 2); Dyn[0] := 0.25;\n"
-                      "  Writeln(Rec.Name);\nend."));
+    ASSERT_TRUE(
+        d.run("program P;\ntype TRec = record Name: string; Tags: array[1..2] of string; end;\n"
+              "var Rec: TRec; Arr: array[1..3] of Boolean; Dyn: array of Double;\nbegin\n"
+              "  Rec.Name := 'x'; Rec.Tags[2] := 'y';\n  Arr[3] := True;\n  SetLength(Dyn, 2); Dyn[0] := 0.25;\n"
+              "  Writeln(Rec.Name);\nend."));
     EXPECT_EQ(rec, "(Name: 'x'; Tags: ('', 'y'))");
     EXPECT_EQ(arr, "(False, False, True)");
     EXPECT_EQ(dyn, "(0.25, 0)");
 }
 
-TEST(Debugger, NestedCallWhilePausedCanBeSteppedAndSharesGlobals) {
+TEST(Debugger, NestedCallWhilePausedCanBeSteppedAndSharesGlobals)
+{
     Driver d;
     d.engine.SetStepping(true);
-    const char* src =
-        "program P;\n"
-        "var Loads: Integer;\n"
-        "procedure OnDocumentComplete(const Url: string);\n"
-        "begin\n"
-        "  Loads := Loads + 1;\n"
-        "  Writeln('loaded ' + Url);\n"
-        "end;\n"
-        "begin\n"
-        "  Loads := 10;\n"
-        "  Writeln(IntToStr(Loads));\n"
-        "end.";
+    const char* src = "program P;\n"
+                      "var Loads: Integer;\n"
+                      "procedure OnDocumentComplete(const Url: string);\n"
+                      "begin\n"
+                      "  Loads := Loads + 1;\n"
+                      "  Writeln('loaded ' + Url);\n"
+                      "end;\n"
+                      "begin\n"
+                      "  Loads := 10;\n"
+                      "  Writeln(IntToStr(Loads));\n"
+                      "end.";
     std::string afterNested;
     // paused at row 9: run it, then at row 10 a page load arrives
     d.actions.push_back([](DebugEngine& e) { e.StepOver(); });
@@ -231,16 +242,17 @@ TEST(Debugger, NestedCallWhilePausedCanBeSteppedAndSharesGlobals) {
         EXPECT_EQ(e.Position().row, 10);
         e.ValueText("Loads", afterNested);
     });
-    d.actions.push_back([](DebugEngine& e) { e.StepOver(); });  // nested, row 5
-    d.actions.push_back([](DebugEngine& e) { e.StepOver(); });  // nested, row 6
-    d.actions.push_back([](DebugEngine& e) { e.Resume(); });    // outer, row 10
+    d.actions.push_back([](DebugEngine& e) { e.StepOver(); }); // nested, row 5
+    d.actions.push_back([](DebugEngine& e) { e.StepOver(); }); // nested, row 6
+    d.actions.push_back([](DebugEngine& e) { e.Resume(); });   // outer, row 10
     EXPECT_TRUE(d.run(src));
-    EXPECT_EQ(d.pauses, (std::vector<std::string>{"Unnamed:9", "Unnamed:10", "Unnamed:5", "Unnamed:6"}));
+    EXPECT_EQ(d.pauses, (std::vector<std::string> {"Unnamed:9", "Unnamed:10", "Unnamed:5", "Unnamed:6"}));
     EXPECT_EQ(afterNested, "11");
     EXPECT_EQ(d.out, "loaded http://127.0.0.1/\n11\n");
 }
 
-TEST(Debugger, StopWhilePausedEndsTheRun) {
+TEST(Debugger, StopWhilePausedEndsTheRun)
+{
     Driver d;
     d.engine.SetStepping(true);
     d.actions.push_back([](DebugEngine& e) { e.StepOver(); });
@@ -258,15 +270,17 @@ TEST(Debugger, StopWhilePausedEndsTheRun) {
     EXPECT_EQ(d.out, "8\n");
 }
 
-TEST(Debugger, StopFromAnotherThreadEndsAPauseWithoutIdleHandler) {
+TEST(Debugger, StopFromAnotherThreadEndsAPauseWithoutIdleHandler)
+{
     DebugEngine e;
-    std::atomic<bool> paused{false};
+    std::atomic<bool> paused {false};
     e.SetStepping(true);
     e.OnLineInfo = [&](DebugEngine&, const pascal::DebugPosition&) { paused = true; };
     e.SetScript(splitLines("program P;\nvar i: Integer;\nbegin\n  i := 1;\nend."));
     ASSERT_TRUE(e.Compile());
     std::thread stopper([&] {
-        while (!paused) std::this_thread::yield();
+        while (!paused)
+            std::this_thread::yield();
         EXPECT_EQ(e.State(), DebugEngine::RunState::Paused);
         e.Stop();
     });
@@ -275,14 +289,16 @@ TEST(Debugger, StopFromAnotherThreadEndsAPauseWithoutIdleHandler) {
     EXPECT_EQ(e.ExecError().text, "Script stopped");
 }
 
-TEST(Debugger, DirectivesWorkOnlyInTheDebugEngine) {
-    const char* src = "program P;\n{$DEFINE A}\nbegin\n{$IFDEF A}\n  Writeln('a');\n{$ELSE}\n  Writeln('not a');\n{$ENDIF}\nend.";
+TEST(Debugger, DirectivesWorkOnlyInTheDebugEngine)
+{
+    const char* src =
+        "program P;\n{$DEFINE A}\nbegin\n{$IFDEF A}\n  Writeln('a');\n{$ELSE}\n  Writeln('not a');\n{$ENDIF}\nend.";
     Driver d;
     EXPECT_TRUE(d.run(src));
     EXPECT_EQ(d.out, "a\n");
     testing_pascal::Harness h;
     EXPECT_TRUE(h.run(src));
-    EXPECT_EQ(h.out, "a\nnot a\n");  // the normal engine reads directives as comments
+    EXPECT_EQ(h.out, "a\nnot a\n"); // the normal engine reads directives as comments
 }
 
 } // namespace

@@ -11,19 +11,25 @@
 
 using testing_pascal::Harness;
 
-TEST(Embedding, NativesReceiveValuesAndWriteVarParametersBack) {
+TEST(Embedding, NativesReceiveValuesAndWriteVarParametersBack)
+{
     Harness h;
     h.registerMore = [](pascal::Engine& e) {
-        e.AddFunction([](pascal::NativeCall& c) {
-            std::string s;
-            for (int i = 0; i < c.integer(1); ++i) s += c.str(0);
-            c.returnStr(c.boolean(2) ? s + "!" : s);
-        }, "function Rep(s: string; n: integer; loud: Boolean): string;");
-        e.AddFunction([](pascal::NativeCall& c) {
-            c.setStr(1, c.str(0) + c.str(1));
-            c.setInteger(2, c.integer(2) * 10);
-            c.setBoolean(3, !c.boolean(3));
-        }, "procedure Mutate(sDomain: string; var sText: string; var n: integer; var flag: boolean);");
+        e.AddFunction(
+            [](pascal::NativeCall& c) {
+                std::string s;
+                for (int i = 0; i < c.integer(1); ++i)
+                    s += c.str(0);
+                c.returnStr(c.boolean(2) ? s + "!" : s);
+            },
+            "function Rep(s: string; n: integer; loud: Boolean): string;");
+        e.AddFunction(
+            [](pascal::NativeCall& c) {
+                c.setStr(1, c.str(0) + c.str(1));
+                c.setInteger(2, c.integer(2) * 10);
+                c.setBoolean(3, !c.boolean(3));
+            },
+            "procedure Mutate(sDomain: string; var sText: string; var n: integer; var flag: boolean);");
     };
     ASSERT_TRUE(h.run(R"(program P;
 var t: string; n: Integer; f: Boolean;
@@ -33,11 +39,13 @@ begin
   Mutate('http://x/', t, n, f);
   Writeln(t + ' ' + IntToStr(n));
   if f then Writeln('flag set');
-end.)")) << h.firstMessage() << h.engine.ExecError().text;
+end.)")) << h.firstMessage()
+         << h.engine.ExecError().text;
     EXPECT_EQ(h.out, "ababab!\nhttp://x/page 40\nflag set\n");
 }
 
-TEST(Embedding, NativeExceptionBecomesRuntimeErrorWithPosition) {
+TEST(Embedding, NativeExceptionBecomesRuntimeErrorWithPosition)
+{
     Harness h;
     h.registerMore = [](pascal::Engine& e) {
         e.AddFunction([](pascal::NativeCall&) { throw std::runtime_error("disk full"); }, "procedure Save(s: string);");
@@ -48,11 +56,13 @@ TEST(Embedding, NativeExceptionBecomesRuntimeErrorWithPosition) {
     EXPECT_EQ(h.engine.ExecError().row, 4);
     EXPECT_EQ(h.engine.ExecError().col, 5);
     // and the script can catch it like any exception
-    ASSERT_TRUE(h.run("program P;\nbegin\n  try Save('x') except on E: Exception do Writeln('caught ' + E.Message) end;\nend."));
+    ASSERT_TRUE(h.run(
+        "program P;\nbegin\n  try Save('x') except on E: Exception do Writeln('caught ' + E.Message) end;\nend."));
     EXPECT_EQ(h.out, "caught disk full\n");
 }
 
-TEST(Embedding, ExecuteFunctionAfterMainSharesGlobals) {
+TEST(Embedding, ExecuteFunctionAfterMainSharesGlobals)
+{
     Harness h;
     ASSERT_TRUE(h.run(R"(program P;
 var Count: Integer; Log: string;
@@ -71,16 +81,23 @@ begin
 end.)"));
     EXPECT_EQ(h.engine.ExecuteFunction({pascal::ScriptValue::string("a")}, "OnDocumentComplete").asString(), "11:a;");
     EXPECT_EQ(h.engine.ExecuteFunction({pascal::ScriptValue::string("b")}, "ondocumentcomplete").asString(), "12:a;b;");
-    h.engine.ExecuteFunction({pascal::ScriptValue::integer(21), pascal::ScriptValue::string("n="), pascal::ScriptValue::boolean(true)}, "TWICE");
+    h.engine.ExecuteFunction(
+        {pascal::ScriptValue::integer(21), pascal::ScriptValue::string("n="), pascal::ScriptValue::boolean(true)},
+        "TWICE");
     EXPECT_EQ(h.out, "n=42\n");
 }
 
-TEST(Embedding, ExecuteFunctionReportsTheFixedErrors) {
+TEST(Embedding, ExecuteFunctionReportsTheFixedErrors)
+{
     Harness h;
     ASSERT_TRUE(h.run("program P;\nprocedure Two(a, b: string);\nbegin\nend;\nbegin\nend."));
-    struct Case { std::string name; size_t args; const char* text; };
-    for (const Case& c : {Case{"Missing", 0, "Unknown Procedure"}, Case{"Two", 3, "Too many parameters"},
-                          Case{"Two", 1, "Not enough parameters"}}) {
+    struct Case {
+        std::string name;
+        size_t args;
+        const char* text;
+    };
+    for (const Case& c : {Case {"Missing", 0, "Unknown Procedure"}, Case {"Two", 3, "Too many parameters"},
+                          Case {"Two", 1, "Not enough parameters"}}) {
         std::vector<pascal::ScriptValue> args(c.args, pascal::ScriptValue::string("x"));
         try {
             h.engine.ExecuteFunction(args, c.name);
@@ -89,12 +106,15 @@ TEST(Embedding, ExecuteFunctionReportsTheFixedErrors) {
             EXPECT_STREQ(e.what(), c.text);
         }
     }
-    EXPECT_NO_THROW(h.engine.ExecuteFunction({pascal::ScriptValue::string("a"), pascal::ScriptValue::string("b")}, "two"));
+    EXPECT_NO_THROW(
+        h.engine.ExecuteFunction({pascal::ScriptValue::string("a"), pascal::ScriptValue::string("b")}, "two"));
 }
 
-TEST(Embedding, ExecuteFunctionRaisesTheRuntimeErrorOfTheCall) {
+TEST(Embedding, ExecuteFunctionRaisesTheRuntimeErrorOfTheCall)
+{
     Harness h;
-    ASSERT_TRUE(h.run("program P;\nfunction Bad(n: Integer): Integer;\nbegin\n  Result := 10 div n;\nend;\nbegin\nend."));
+    ASSERT_TRUE(
+        h.run("program P;\nfunction Bad(n: Integer): Integer;\nbegin\n  Result := 10 div n;\nend;\nbegin\nend."));
     EXPECT_EQ(h.engine.ExecuteFunction({pascal::ScriptValue::integer(5)}, "Bad").asInteger(), 2);
     try {
         h.engine.ExecuteFunction({pascal::ScriptValue::integer(0)}, "Bad");
@@ -110,17 +130,22 @@ TEST(Embedding, ExecuteFunctionRaisesTheRuntimeErrorOfTheCall) {
     EXPECT_EQ(h.engine.ExecuteFunction({pascal::ScriptValue::integer(1)}, "Bad").asInteger(), 10);
 }
 
-TEST(Embedding, ExecuteFunctionWhileMainIsSuspendedInANative) {
+TEST(Embedding, ExecuteFunctionWhileMainIsSuspendedInANative)
+{
     Harness h;
     int nested = 0;
     h.registerMore = [&](pascal::Engine& e) {
-        e.AddFunction([&](pascal::NativeCall& c) {
-            // a page load arrives while the script sleeps
-            for (int i = 0; i < 3; ++i) {
-                pascal::ScriptValue r = c.engine().ExecuteFunction({pascal::ScriptValue::string("page" + std::to_string(i))}, "OnDocumentComplete");
-                if (r.asBoolean()) ++nested;
-            }
-        }, "procedure Sleep(nMiliSeconds: integer);");
+        e.AddFunction(
+            [&](pascal::NativeCall& c) {
+                // a page load arrives while the script sleeps
+                for (int i = 0; i < 3; ++i) {
+                    pascal::ScriptValue r = c.engine().ExecuteFunction(
+                        {pascal::ScriptValue::string("page" + std::to_string(i))}, "OnDocumentComplete");
+                    if (r.asBoolean())
+                        ++nested;
+                }
+            },
+            "procedure Sleep(nMiliSeconds: integer);");
     };
     ASSERT_TRUE(h.run(R"(program P;
 var Pages: string; Depth: Integer;
@@ -144,25 +169,29 @@ begin
   Pages := '';
   Wait;
   Writeln(Pages);
-end.)")) << h.firstMessage() << h.engine.ExecError().text;
+end.)")) << h.firstMessage()
+         << h.engine.ExecError().text;
     EXPECT_EQ(h.out, "kept\npage0|page1|page2|\n");
     EXPECT_EQ(nested, 3);
 }
 
-TEST(Embedding, ANestedCallsErrorIsNotTheWaitingRunsError) {
+TEST(Embedding, ANestedCallsErrorIsNotTheWaitingRunsError)
+{
     // A page load fails while the main block waits; the main block then ends well,
     // or fails on its own at the very same place.
     for (const bool mainFails : {false, true}) {
         Harness h;
         h.registerMore = [](pascal::Engine& e) {
-            e.AddFunction([](pascal::NativeCall& c) {
-                try {
-                    c.engine().ExecuteFunction({pascal::ScriptValue::string("page")}, "OnDocumentComplete");
-                    ADD_FAILURE() << "the page load should fail";
-                } catch (const pascal::ScriptError& err) {
-                    EXPECT_STREQ(err.what(), "Division by zero");
-                }
-            }, "procedure Sleep(nMiliSeconds: integer);");
+            e.AddFunction(
+                [](pascal::NativeCall& c) {
+                    try {
+                        c.engine().ExecuteFunction({pascal::ScriptValue::string("page")}, "OnDocumentComplete");
+                        ADD_FAILURE() << "the page load should fail";
+                    } catch (const pascal::ScriptError& err) {
+                        EXPECT_STREQ(err.what(), "Division by zero");
+                    }
+                },
+                "procedure Sleep(nMiliSeconds: integer);");
         };
         const std::string program = std::string(R"(program P;
 var Zero: Integer;
@@ -178,7 +207,8 @@ begin
   Zero := 0;
   Sleep(100);
   Writeln('woke');
-)") + (mainFails ? "  Divide;\n" : "") + "end.";
+)") + (mainFails ? "  Divide;\n" : "") +
+                                    "end.";
         EXPECT_EQ(h.run(program), !mainFails) << mainFails;
         EXPECT_EQ(h.out, "woke\n");
         EXPECT_EQ(h.engine.HasRuntimeError(), mainFails);
@@ -188,7 +218,8 @@ begin
     }
 }
 
-TEST(Embedding, StopFromAnotherThreadEndsAnEndlessLoop) {
+TEST(Embedding, StopFromAnotherThreadEndsAnEndlessLoop)
+{
     Harness h;
     ASSERT_TRUE(h.compile("program P;\nvar i: Integer;\nbegin\n  while True do Inc(i);\nend."));
     std::thread stopper([&] {
@@ -205,7 +236,8 @@ TEST(Embedding, StopFromAnotherThreadEndsAnEndlessLoop) {
     EXPECT_EQ(h.out, "again\n");
 }
 
-TEST(Embedding, StopFromANativeInsideRecursionAndFinally) {
+TEST(Embedding, StopFromANativeInsideRecursionAndFinally)
+{
     Harness h;
     h.registerMore = [](pascal::Engine& e) {
         e.AddFunction([](pascal::NativeCall& c) { c.engine().Stop(); }, "procedure QuilloScriptEnd;");
@@ -229,20 +261,24 @@ end.)"));
     EXPECT_EQ(h.out, "");
 }
 
-TEST(Embedding, StopInsideANestedCallEndsTheOuterRunToo) {
+TEST(Embedding, StopInsideANestedCallEndsTheOuterRunToo)
+{
     Harness h;
     h.registerMore = [](pascal::Engine& e) {
-        e.AddFunction([](pascal::NativeCall& c) {
-            try {
-                c.engine().ExecuteFunction({}, "Endless");
-            } catch (const pascal::ScriptError&) {
-                ADD_FAILURE() << "a stop inside a nested call is not an ordinary error";
-            }
-        }, "procedure Sleep(nMiliSeconds: integer);");
+        e.AddFunction(
+            [](pascal::NativeCall& c) {
+                try {
+                    c.engine().ExecuteFunction({}, "Endless");
+                } catch (const pascal::ScriptError&) {
+                    ADD_FAILURE() << "a stop inside a nested call is not an ordinary error";
+                }
+            },
+            "procedure Sleep(nMiliSeconds: integer);");
         e.AddFunction([](pascal::NativeCall& c) { c.engine().Stop(); }, "procedure QuilloScriptEnd;");
         e.AddFunction([](pascal::NativeCall&) { throw 42; }, "procedure Odd;");
     };
-    EXPECT_FALSE(h.run("program P;\nprocedure Endless;\nvar i: Integer;\nbegin\n  while True do begin Inc(i); if i = 1000 then QuilloScriptEnd; end;\nend;\n"
+    EXPECT_FALSE(h.run("program P;\nprocedure Endless;\nvar i: Integer;\nbegin\n  while True do begin Inc(i); if i = "
+                       "1000 then QuilloScriptEnd; end;\nend;\n"
                        "begin\n  Sleep(1);\n  Writeln('not reached');\nend."));
     EXPECT_EQ(h.engine.ExecError().text, "Script stopped");
     EXPECT_EQ(h.out, "");
@@ -250,17 +286,19 @@ TEST(Embedding, StopInsideANestedCallEndsTheOuterRunToo) {
     EXPECT_EQ(h.engine.ExecError().text, "Unknown exception in native routine Odd");
 }
 
-TEST(Embedding, EventsRunInOrderAndBindVariables) {
+TEST(Embedding, EventsRunInOrderAndBindVariables)
+{
     struct Counter : pascal::Object {
         int64_t value = 0;
-        std::vector<std::string> items{"zero", "one", "two"};
+        std::vector<std::string> items {"zero", "one", "two"};
     };
     Harness h;
     Counter counter;
     std::vector<std::string> events;
     h.engine.RegisterClass("TCounter")
-        .property("property Value: Integer;", [](pascal::NativeCall& c) { c.returnInteger(c.selfAs<Counter>()->value); },
-                  [](pascal::NativeCall& c) { c.selfAs<Counter>()->value = c.integer(0); })
+        .property(
+            "property Value: Integer;", [](pascal::NativeCall& c) { c.returnInteger(c.selfAs<Counter>()->value); },
+            [](pascal::NativeCall& c) { c.selfAs<Counter>()->value = c.integer(0); })
         .method("procedure Add(n: Integer);", [](pascal::NativeCall& c) { c.selfAs<Counter>()->value += c.integer(0); })
         .property("property Items[Index: Integer]: string; default;",
                   [](pascal::NativeCall& c) { c.returnStr(c.selfAs<Counter>()->items.at(size_t(c.integer(0)))); });
@@ -279,16 +317,18 @@ begin
   Counter.Add(2);
   with Counter do Add(Value);
   Writeln(IntToStr(Counter.Value) + ' ' + Counter[2] + ' ' + Counter.Items[1]);
-end.)")) << h.firstMessage() << h.engine.ExecError().text;
+end.)")) << h.firstMessage()
+         << h.engine.ExecError().text;
     EXPECT_EQ(h.out, "14 two one\n");
     EXPECT_EQ(counter.value, 14);
-    EXPECT_EQ(events, (std::vector<std::string>{"compile", "execute", "after"}));
+    EXPECT_EQ(events, (std::vector<std::string> {"compile", "execute", "after"}));
     // read-only property and unbound variable
     EXPECT_FALSE(h.compile("program P;\nbegin\n  Counter[1] := 'x';\nend."));
     EXPECT_EQ(h.firstMessage(), "Property 'Items' is read-only");
 }
 
-TEST(Embedding, HostClassesReferToEachOtherAndReturnObjects) {
+TEST(Embedding, HostClassesReferToEachOtherAndReturnObjects)
+{
     struct Memo : pascal::Object {
         struct Lines : pascal::Strings {
             std::vector<std::string> v;
@@ -305,21 +345,22 @@ TEST(Embedding, HostClassesReferToEachOtherAndReturnObjects) {
     };
     Harness h;
     Form form;
-    h.engine.RegisterClass("TMemo").property("property Lines: TStrings;", [](pascal::NativeCall& c) {
-        c.returnObject(&c.selfAs<Memo>()->lines, false);
-    });
-    h.engine.RegisterClass("TForm").property("property Memo: TMemo;", [](pascal::NativeCall& c) {
-        c.returnObject(&c.selfAs<Form>()->memo, false);
-    });
+    h.engine.RegisterClass("TMemo").property(
+        "property Lines: TStrings;", [](pascal::NativeCall& c) { c.returnObject(&c.selfAs<Memo>()->lines, false); });
+    h.engine.RegisterClass("TForm").property(
+        "property Memo: TMemo;", [](pascal::NativeCall& c) { c.returnObject(&c.selfAs<Form>()->memo, false); });
     h.registerMore = [](pascal::Engine& e) { e.AddRegisteredVariable("Self", "TForm"); };
     h.engine.OnExecute = [&](pascal::Engine& e) { e.SetVarToInstance("Self", &form); };
-    ASSERT_TRUE(h.run("program P;\nvar m: TMemo;\nbegin\n  Self.Memo.Lines.Add('a');\n  m := Self.Memo;\n  m.Lines.Text := 'x'#10'y';\n  m.Lines[1] := m.Lines[1] + '!';\n  m.Lines.Free;\n  Writeln(IntToStr(m.Lines.Count) + m.Lines.CommaText);\nend."))
+    ASSERT_TRUE(h.run("program P;\nvar m: TMemo;\nbegin\n  Self.Memo.Lines.Add('a');\n  m := Self.Memo;\n  "
+                      "m.Lines.Text := 'x'#10'y';\n  m.Lines[1] := m.Lines[1] + '!';\n  m.Lines.Free;\n  "
+                      "Writeln(IntToStr(m.Lines.Count) + m.Lines.CommaText);\nend."))
         << h.firstMessage() << h.engine.ExecError().text;
     EXPECT_EQ(h.out, "2x,y!\n");
-    EXPECT_EQ(form.memo.lines.v, (std::vector<std::string>{"x", "y!"}));
+    EXPECT_EQ(form.memo.lines.v, (std::vector<std::string> {"x", "y!"}));
 }
 
-TEST(Embedding, RegistrationOutsideTheCompileEventIsRefused) {
+TEST(Embedding, RegistrationOutsideTheCompileEventIsRefused)
+{
     pascal::Engine e;
     EXPECT_THROW(e.AddFunction([](pascal::NativeCall&) {}, "procedure X;"), std::logic_error);
     EXPECT_THROW(e.AddRegisteredVariable("Self", "TObject"), std::logic_error);

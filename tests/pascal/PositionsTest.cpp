@@ -6,11 +6,17 @@
 
 using testing_pascal::Harness;
 
-TEST(Positions, CompilerMessagesCarryRowColumnAndOffset) {
-    struct Case { const char* source; int row, col; const char* text; };
+TEST(Positions, CompilerMessagesCarryRowColumnAndOffset)
+{
+    struct Case {
+        const char* source;
+        int row, col;
+        const char* text;
+    };
     const Case cases[] = {
         {"program P;\nbegin\n  x := 1;\nend.", 3, 3, "Undeclared identifier: 'x'"},
-        {"program P;\nvar s: string;\nbegin\n  s := 'a' +  5;\nend.", 4, 12, "Operator not applicable to this operand type"},
+        {"program P;\nvar s: string;\nbegin\n  s := 'a' +  5;\nend.", 4, 12,
+         "Operator not applicable to this operand type"},
         {"program P;\nbegin\n  Writeln('open);\nend.", 3, 11, "Unterminated string"},
         {"program P;\nvar i: Integer;\nbegin\n  i := 'x';\nend.", 4, 8, "Incompatible types: 'Integer' and 'Char'"},
         {"program P;\nbegin\n  if True then\nend", 4, 4, "'.' expected but end of file found"},
@@ -28,12 +34,14 @@ TEST(Positions, CompilerMessagesCarryRowColumnAndOffset) {
         // the offset names the same place in the joined text
         auto lines = testing_pascal::splitLines(c.source);
         int offset = 0;
-        for (int r = 1; r < m.row; ++r) offset += int(lines[size_t(r - 1)].size()) + 1;
+        for (int r = 1; r < m.row; ++r)
+            offset += int(lines[size_t(r - 1)].size()) + 1;
         EXPECT_EQ(m.pos, offset + m.col - 1) << c.source;
     }
 }
 
-TEST(Positions, RuntimeErrorsNameTheStatementAndRoutine) {
+TEST(Positions, RuntimeErrorsNameTheStatementAndRoutine)
+{
     Harness h;
     EXPECT_FALSE(h.run(R"(program P;
 procedure First;
@@ -57,13 +65,15 @@ end.)"));
     EXPECT_GT(e.charPos, 0);
 }
 
-TEST(Positions, LineEventsReportEveryStatementWhenEnabled) {
+TEST(Positions, LineEventsReportEveryStatementWhenEnabled)
+{
     Harness h;
     std::vector<int> rows;
     h.engine.Options().lineEvents = true;
     h.engine.OnLine = [&](pascal::Engine&, const pascal::LineEvent& ev) { rows.push_back(ev.row); };
-    ASSERT_TRUE(h.run("program P;\nvar i: Integer;\nbegin\n  i := 0;\n  while i < 2 do\n    Inc(i);\n  Writeln('done');\nend."));
-    EXPECT_EQ(rows, (std::vector<int>{4, 5, 6, 5, 6, 5, 7}));
+    ASSERT_TRUE(h.run(
+        "program P;\nvar i: Integer;\nbegin\n  i := 0;\n  while i < 2 do\n    Inc(i);\n  Writeln('done');\nend."));
+    EXPECT_EQ(rows, (std::vector<int> {4, 5, 6, 5, 6, 5, 7}));
     // without the option no events are compiled in
     rows.clear();
     h.engine.Options().lineEvents = false;
@@ -71,11 +81,12 @@ TEST(Positions, LineEventsReportEveryStatementWhenEnabled) {
     EXPECT_TRUE(rows.empty());
 }
 
-TEST(Positions, ALineEventMayRunANestedCall) {
+TEST(Positions, ALineEventMayRunANestedCall)
+{
     // what a paused debugger does when a page load arrives
     Harness h;
     h.engine.Options().lineEvents = true;
-    std::vector<std::pair<int, int>> events;  // (row, depth)
+    std::vector<std::pair<int, int>> events; // (row, depth)
     int depth = 0;
     h.engine.OnLine = [&](pascal::Engine& e, const pascal::LineEvent& ev) {
         events.emplace_back(ev.row, depth);
@@ -98,5 +109,5 @@ begin
 end.)"));
     // the event comes before the statement runs
     EXPECT_EQ(h.out, "main:page\nmain:page\n");
-    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{8, 0}, {9, 0}, {5, 1}, {10, 0}}));
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>> {{8, 0}, {9, 0}, {5, 1}, {10, 0}}));
 }

@@ -16,9 +16,11 @@ struct Result {
     std::string out, err;
 };
 
-Result runScript(const std::string& text) {
-    auto path = std::filesystem::temp_directory_path() / ("qscript_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pas");
+Result runScript(const std::string& text)
+{
+    auto path = std::filesystem::temp_directory_path() /
+                ("qscript_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pas");
     std::ofstream(path) << text;
     qscript::Options opts;
     opts.file = path.string();
@@ -39,42 +41,49 @@ Result runScript(const std::string& text) {
 
 } // namespace
 
-TEST(Qscript, RunsAScriptWithWritelnAndShowMessage) {
+TEST(Qscript, RunsAScriptWithWritelnAndShowMessage)
+{
     Result r = runScript("program P;\nbegin\n  Writeln('one');\n  ShowMessage('two');\nend.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "one\ntwo\n");
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Qscript, CompileErrorsGoToStandardErrorWithStatusOne) {
+TEST(Qscript, CompileErrorsGoToStandardErrorWithStatusOne)
+{
     Result r = runScript("program P;\nvar unused: Integer;\nbegin\n  Writeln(Missing);\nend.\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "F(4,11) Error: Undeclared identifier: 'Missing'\n");
 }
 
-TEST(Qscript, HintsDoNotStopTheRun) {
+TEST(Qscript, HintsDoNotStopTheRun)
+{
     Result r = runScript("program P;\nvar unused: Integer;\nbegin\n  Writeln('ran');\nend.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "ran\n");
     EXPECT_EQ(r.err, "F(2,5) Hint: Variable 'unused' is declared but never used\n");
 }
 
-TEST(Qscript, WarningsAreReportedWithTheirKind) {
-    Result r = runScript("program P;\nfunction F: Integer;\nbegin\nend;\nfunction G: Integer;\nbegin\n  Exit(2);\nend;\nbegin\n  Writeln(IntToStr(F * 0 + G));\nend.\n");
+TEST(Qscript, WarningsAreReportedWithTheirKind)
+{
+    Result r = runScript("program P;\nfunction F: Integer;\nbegin\nend;\nfunction G: Integer;\nbegin\n  "
+                         "Exit(2);\nend;\nbegin\n  Writeln(IntToStr(F * 0 + G));\nend.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "2\n");
     EXPECT_EQ(r.err, "F(2,10) Warning: Return value of function 'F' might be undefined\n");
 }
 
-TEST(Qscript, RuntimeErrorsGiveStatusTwoAndThePosition) {
+TEST(Qscript, RuntimeErrorsGiveStatusTwoAndThePosition)
+{
     Result r = runScript("program P;\nbegin\n  Writeln('before');\n  raise Exception.Create('gave up');\nend.\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "before\n");
     EXPECT_EQ(r.err, "F(4,3) Runtime error: gave up\n");
 }
 
-TEST(Qscript, ArgumentErrors) {
+TEST(Qscript, ArgumentErrors)
+{
     qscript::Options opts;
     std::string error;
     EXPECT_FALSE(qscript::parseArgs({}, opts, error));

@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 TEST(ProgramStart, SplitsCommandLines)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ(SplitCommandLine("wscript \"/tmp/my file.vbs\"  x"), (V{"wscript", "/tmp/my file.vbs", "x"}));
-    EXPECT_EQ(SplitCommandLine("  a\t\"\" \"say \"\"hi\"\"\""), (V{"a", "", "say \"hi\""}));
-    EXPECT_EQ(SplitCommandLine(""), V{});
+    EXPECT_EQ(SplitCommandLine("wscript \"/tmp/my file.vbs\"  x"), (V {"wscript", "/tmp/my file.vbs", "x"}));
+    EXPECT_EQ(SplitCommandLine("  a\t\"\" \"say \"\"hi\"\"\""), (V {"a", "", "say \"hi\""}));
+    EXPECT_EQ(SplitCommandLine(""), V {});
 }
 
 TEST(ProgramStart, StartsOrSaysWhyNot)
@@ -39,7 +39,7 @@ TEST(ProgramStart, StartsOrSaysWhyNot)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(marker));
 
-    EXPECT_EQ(StartDetached({"true"}), 0);  // found through PATH
+    EXPECT_EQ(StartDetached({"true"}), 0); // found through PATH
     EXPECT_EQ(StartDetached({"no-such-program-anywhere"}), ENOENT);
     EXPECT_EQ(StartDetached({(dir / "missing").string()}), ENOENT);
     EXPECT_EQ(StartDetached({(dir / "missing-dir" / "prog").string()}), ENOENT);

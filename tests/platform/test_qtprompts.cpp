@@ -21,12 +21,11 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "test_qtprompts";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);  // lives until the process ends
+    static QApplication* instance = new QApplication(argc, argv); // lives until the process ends
     return *instance;
 }
 
-template <typename Dialog>
-void whenShown(std::function<void(Dialog&)> action)
+template <typename Dialog> void whenShown(std::function<void(Dialog&)> action)
 {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
@@ -44,7 +43,11 @@ TEST(QtPrompts, MessagesShowTheirTextIconAndTitle)
     app();
     QApplication::setApplicationDisplayName("Quillo");
     QtPrompts p;
-    struct Case { MessageKind kind; QMessageBox::Icon icon; QString caption, title; };
+    struct Case {
+        MessageKind kind;
+        QMessageBox::Icon icon;
+        QString caption, title;
+    };
     const Case cases[] = {
         {MessageKind::Plain, QMessageBox::NoIcon, "", "Quillo"},
         {MessageKind::Information, QMessageBox::Information, "", "Quillo"},

@@ -76,7 +76,7 @@ TEST_F(StoreTest, ValuesSurviveWriteAndReopenInTheLayoutOfTheTransformation)
     {
         RecordStore s;
         openStore(s);
-        EXPECT_EQ(s.recordCount(), 0);  // a missing data file is an empty store
+        EXPECT_EQ(s.recordCount(), 0); // a missing data file is an empty store
         for (const auto& r : records)
             add(s, r);
         s.applyUpdates();
@@ -89,7 +89,7 @@ TEST_F(StoreTest, ValuesSurviveWriteAndReopenInTheLayoutOfTheTransformation)
     EXPECT_TRUE(xml.contains("<items>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<item owner=\"B\" name=\"tab&#9;here\"")) << xml.constData();
 
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path("items.xml")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -106,7 +106,8 @@ TEST_F(StoreTest, TheTransformationFilesDecideTheFileLayout)
     ASSERT_EQ(s.fieldCount(), 2);
     add(s, {"JOE", "pw"});
     s.applyUpdates();
-    EXPECT_TRUE(fileBytes("items.xml").contains("<person login=\"JOE\" secret=\"pw\"/>")) << fileBytes("items.xml").constData();
+    EXPECT_TRUE(fileBytes("items.xml").contains("<person login=\"JOE\" secret=\"pw\"/>"))
+        << fileBytes("items.xml").constData();
 }
 
 TEST_F(StoreTest, BadTransformationsAreReportedByFileName)
@@ -120,15 +121,22 @@ TEST_F(StoreTest, BadTransformationsAreReportedByFileName)
     renamed.attributes[1] = "title";
     const QList<Case> cases = {
         {"missing read file", [](const QString& d) { QFile::remove(d + "/itemsDp.xtr"); }, "itemsDp.xtr\" is missing"},
-        {"layouts differ", [&](const QString& d) { writeTransformations(d, sampleLayout(), renamed); }, "describe different layouts"},
-        {"not XML", [](const QString& d) { writeFileAtomically(d + "/itemsXl.xtr", "<transform"); }, "itemsXl.xtr\" is not valid"},
-        {"wrong direction", [](const QString& d) {
+        {"layouts differ", [&](const QString& d) { writeTransformations(d, sampleLayout(), renamed); },
+         "describe different layouts"},
+        {"not XML", [](const QString& d) { writeFileAtomically(d + "/itemsXl.xtr", "<transform"); },
+         "itemsXl.xtr\" is not valid"},
+        {"wrong direction",
+         [](const QString& d) {
              writeFileAtomically(d + "/itemsDp.xtr", transformationText(sampleLayout(), TransformDirection::Write));
-         }, "it is not a read transformation"},
-        {"gap in fields", [](const QString& d) {
-             writeFileAtomically(d + "/itemsDp.xtr",
-                                 "<transform direction='read'><file root='a' record='b'/><map from='x' to='F2'/></transform>");
-         }, "field F1 is not mapped"},
+         },
+         "it is not a read transformation"},
+        {"gap in fields",
+         [](const QString& d) {
+             writeFileAtomically(
+                 d + "/itemsDp.xtr",
+                 "<transform direction='read'><file root='a' record='b'/><map from='x' to='F2'/></transform>");
+         },
+         "field F1 is not mapped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +161,10 @@ TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
     writer.applyUpdates();
 
     const QList<QByteArray> damaged = {
-        "",                                                    // empty file
-        "<?xml version=\"1.0\"?><items><item owner=\"A\"",     // cut short
-        "<other/>",                                            // wrong document element
-        "<items><item owner=\"A\"><sub/></item></items>",      // not a record
+        "",                                                // empty file
+        "<?xml version=\"1.0\"?><items><item owner=\"A\"", // cut short
+        "<other/>",                                        // wrong document element
+        "<items><item owner=\"A\"><sub/></item></items>",  // not a record
         "<items>text</items>",
     };
     for (const QByteArray& bytes : damaged) {
@@ -167,7 +175,8 @@ TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
             openStore(s);
             ADD_FAILURE() << "opened";
         } catch (const StoreError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("The store file \"" + path("items.xml") + "\" cannot be read"))
+            EXPECT_TRUE(
+                QString::fromUtf8(e.what()).startsWith("The store file \"" + path("items.xml") + "\" cannot be read"))
                 << e.what();
         }
         // A store opened before the damage refuses to write over it.
@@ -186,7 +195,7 @@ TEST_F(StoreTest, AStoreThatCannotBeLockedKeepsTheChangesPending)
     RecordStore s;
     openStore(s);
     add(s, {"A", "1", "", ""});
-    ASSERT_TRUE(QDir().mkdir(path("items.xml.lock")));  // not a file that can be opened
+    ASSERT_TRUE(QDir().mkdir(path("items.xml.lock"))); // not a file that can be opened
     EXPECT_THROW(s.applyUpdates(), StoreError);
     EXPECT_TRUE(s.hasPendingChanges());
     EXPECT_FALSE(QFile::exists(path("items.xml")));
@@ -221,11 +230,11 @@ TEST_F(StoreTest, FilterLocateEditDeleteAndIterate)
     s.setFiltered(true);
     EXPECT_EQ(s.recordCount(), 3);
     EXPECT_TRUE(s.locate("F2", "one"));
-    EXPECT_EQ(s.fieldValue("F3"), "1");  // the first of two
+    EXPECT_EQ(s.fieldValue("F3"), "1"); // the first of two
     EXPECT_TRUE(s.locate("F1", "A", "F2", "two"));
     EXPECT_EQ(s.fieldValue("F3"), "2");
-    EXPECT_FALSE(s.locate("F3", "b1"));  // filtered out
-    EXPECT_EQ(s.fieldValue("F3"), "2");  // the cursor stays
+    EXPECT_FALSE(s.locate("F3", "b1")); // filtered out
+    EXPECT_EQ(s.fieldValue("F3"), "2"); // the cursor stays
 
     s.edit();
     s.setFieldValue("F3", "22");
@@ -233,11 +242,12 @@ TEST_F(StoreTest, FilterLocateEditDeleteAndIterate)
     EXPECT_EQ(s.fieldValue("F3"), "22");
     ASSERT_TRUE(s.locate("F2", "one"));
     s.remove();
-    EXPECT_EQ(s.fieldValue("F3"), "22");  // the next record
+    EXPECT_EQ(s.fieldValue("F3"), "22"); // the next record
     s.applyUpdates();
 
     s.setFiltered(false);
-    EXPECT_EQ(all(s), (QList<QStringList>{{"B", "one", "b1", ""}, {"A", "two", "22", ""}, {"A", "one", "1 again", ""}}));
+    EXPECT_EQ(all(s),
+              (QList<QStringList> {{"B", "one", "b1", ""}, {"A", "two", "22", ""}, {"A", "one", "1 again", ""}}));
 
     s.setFilter("F1 = 'it''s'");
     s.setFiltered(true);
@@ -298,9 +308,11 @@ TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersChanges)
 
     RecordStore c;
     openStore(c);
-    EXPECT_EQ(all(c), (QList<QStringList>{{"A", "shared", "by a", ""}, {"A", "from a", "", ""}, {"B", "from b", "", ""},
-                                          {"A", "shared", "by b", ""}}));
-    EXPECT_EQ(all(b), all(c));  // b now holds the merged file
+    EXPECT_EQ(all(c), (QList<QStringList> {{"A", "shared", "by a", ""},
+                                           {"A", "from a", "", ""},
+                                           {"B", "from b", "", ""},
+                                           {"A", "shared", "by b", ""}}));
+    EXPECT_EQ(all(b), all(c)); // b now holds the merged file
 }
 
 TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
@@ -317,7 +329,7 @@ TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
     add(b, {"KEY", "from b", "", ""});
     EXPECT_THROW(b.applyUpdates(), DuplicateRecordError);
     EXPECT_FALSE(b.hasPendingChanges());
-    EXPECT_EQ(all(b), (QList<QStringList>{{"KEY", "from a", "", ""}}));
+    EXPECT_EQ(all(b), (QList<QStringList> {{"KEY", "from a", "", ""}}));
     // Other keys and edits of the keyed record go through.
     add(b, {"OTHER", "from b", "", ""});
     ASSERT_TRUE(b.locate("F1", "KEY"));
@@ -327,13 +339,13 @@ TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
     b.applyUpdates();
     RecordStore c;
     openStore(c);
-    EXPECT_EQ(all(c), (QList<QStringList>{{"KEY", "from a", "edited", ""}, {"OTHER", "from b", "", ""}}));
+    EXPECT_EQ(all(c), (QList<QStringList> {{"KEY", "from a", "edited", ""}, {"OTHER", "from b", "", ""}}));
 }
 
 TEST_F(StoreTest, FilesKeepTheirSharingAndASharedFolderSharesNewOnes)
 {
     const auto mode = [this](const QString& name) {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     RecordStore s;
@@ -354,7 +366,9 @@ TEST_F(StoreTest, FilesKeepTheirSharingAndASharedFolderSharesNewOnes)
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
     writeSharedFileAtomically(shared + "/new.xml", "<items/>");
     EXPECT_EQ(mode("shared/new.xml"), 0660);
-    { FileLock lock(shared + "/new.xml"); }
+    {
+        FileLock lock(shared + "/new.xml");
+    }
     EXPECT_TRUE(mode("shared/new.xml.lock") & 0040);
 }
 

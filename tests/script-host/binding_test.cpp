@@ -16,7 +16,7 @@ namespace {
 
 class ExternalBinding : public ::testing::Test {
 protected:
-    ScriptHarness h{BrowserKind::External};
+    ScriptHarness h {BrowserKind::External};
 
     browser::DevToolsBrowser& standalone() { return *h.host().externalBrowserInstances().first(); }
     int windowCount() { return int(standalone().pageTargets().size()); }
@@ -134,6 +134,7 @@ TEST_F(ExternalBinding, QuitAndNewWindowAskToHideThePluginBar)
     HostMode = 0;
     // The window goes away: quit.
     QString error;
-    standalone().connection()->call("Target.closeTarget", {{"targetId", static_cast<browser::DevToolsDriver*>(page)->targetId()}}, {}, &error);
+    standalone().connection()->call(
+        "Target.closeTarget", {{"targetId", static_cast<browser::DevToolsDriver*>(page)->targetId()}}, {}, &error);
     EXPECT_TRUE(h.waitUntil([&] { return hide.count() == 2; })) << error.toStdString();
 }

@@ -75,7 +75,7 @@ TEST(Host, CreatedHiddenWithTheTemplateCompiled)
     EXPECT_EQ(lines.at(6), "procedure OnDocumentComplete(URL : string);");
     EXPECT_EQ(lines.at(14), "");
     EXPECT_EQ(lines.at(15), QString(11, ' '));
-    EXPECT_EQ(h.output(), (QStringList{"Compiling...", "Compiled successfully"}));
+    EXPECT_EQ(h.output(), (QStringList {"Compiling...", "Compiled successfully"}));
     EXPECT_FALSE(host.Modified);
     // The template's empty event procedure takes the first page load.
     EXPECT_NO_THROW(host.DocumentCompleted("about:blank"));
@@ -93,8 +93,10 @@ TEST_F(ScriptFolders, NodesResolveToFilesBelowTheirRoot)
     const QList<Case> cases = {
         {{"Generic"}, "_Generic/Template.nbs", unchanged, "ran Template"},
         {{"Jsmith"}, "_Generic/Template.nbs", unchanged, "ran Template"},
-        {{"Statement.nbs", "Deep", "Banks", "Generic"}, "_Generic/Banks/Deep/Statement.nbs",
-         "Quillo Script Editor - Statement.nbs", "ran Statement"},
+        {{"Statement.nbs", "Deep", "Banks", "Generic"},
+         "_Generic/Banks/Deep/Statement.nbs",
+         "Quillo Script Editor - Statement.nbs",
+         "ran Statement"},
         // The user's node differs from the user name in letter case only.
         {{"Inbox.nbl", "Mail", "Jsmith"}, "JSMITH/Mail/Inbox.nbl", "Quillo Script Editor - Inbox.nbl", "ran Inbox"},
     };
@@ -107,7 +109,7 @@ TEST_F(ScriptFolders, NodesResolveToFilesBelowTheirRoot)
         EXPECT_EQ(CurrentScriptPath, DataDir + c.path);
         EXPECT_EQ(host().windowTitle(), c.caption);
         EXPECT_FALSE(host().Modified);
-        EXPECT_EQ(h.output(), (QStringList{"Compiling...", "Compiled successfully", c.ran, "Successfully executed"}));
+        EXPECT_EQ(h.output(), (QStringList {"Compiling...", "Compiled successfully", c.ran, "Successfully executed"}));
         EXPECT_EQ(host().state().RunIndex, -1);
     }
 }
@@ -117,7 +119,7 @@ TEST_F(ScriptFolders, ZeroOrTwoSelectedNodesDoNothing)
     const QStringList before = host().editorLines();
     const QStringList output = h.output();
     for (const QList<QStringList>& selection :
-         {QList<QStringList>{}, QList<QStringList>{{"Template.nbs", "Generic"}, {"Inbox.nbl", "Mail", "Jsmith"}}}) {
+         {QList<QStringList> {}, QList<QStringList> {{"Template.nbs", "Generic"}, {"Inbox.nbl", "Mail", "Jsmith"}}}) {
         tree.selected = selection;
         host().RunSelectedScript(true);
         EXPECT_EQ(host().editorLines(), before);
@@ -180,7 +182,8 @@ TEST(Host, RuntimeErrorOfTheMainBlockIsOneLineAndTheProgramStaysLoaded)
     EXPECT_EQ(out.at(2), "before");
     const auto& e = h.host().PSScript.ExecError();
     EXPECT_EQ(out.at(3), QString::fromStdString(e.text) + " at 0." + QString::number(e.bytecodePos));
-    EXPECT_TRUE(QRegularExpression("^Division by zero at 0\\.\\d+$").match(out.at(3)).hasMatch()) << out.at(3).toStdString();
+    EXPECT_TRUE(QRegularExpression("^Division by zero at 0\\.\\d+$").match(out.at(3)).hasMatch())
+        << out.at(3).toStdString();
     EXPECT_EQ(h.host().SynEditor->textCursor().blockNumber(), 9);
     h.host().DocumentCompleted("http://example.test/a");
     EXPECT_EQ(h.output().last(), "loaded http://example.test/a");
@@ -205,7 +208,7 @@ TEST(Host, CompileAndRunLinesReportsACompilationErrorInABox)
 {
     ScriptHarness h;
     EXPECT_TRUE(h.host().CompileAndRunLines({"program Rec;", "begin", "  Memo2.Lines.Add('played');", "end."}));
-    EXPECT_EQ(h.output(), (QStringList{"Compiling...", "Compiled successfully", "played", "Successfully executed"}));
+    EXPECT_EQ(h.output(), (QStringList {"Compiling...", "Compiled successfully", "played", "Successfully executed"}));
     EXPECT_TRUE(h.prompts().records().isEmpty());
     EXPECT_FALSE(h.host().CompileAndRunLines({"program Rec;", "begin", "  Nope;", "end."}));
     ASSERT_EQ(h.prompts().records().size(), 1);
@@ -251,7 +254,7 @@ TEST(Host, TheAccessorCreatesOneHiddenHost)
     EXPECT_EQ(&ScriptForm(), &first);
     EXPECT_EQ(ScriptFormIfCreated(), &first);
     EXPECT_FALSE(first.isVisible());
-    EXPECT_EQ(first.outputLines(), (QStringList{"Compiling...", "Compiled successfully"}));
+    EXPECT_EQ(first.outputLines(), (QStringList {"Compiling...", "Compiled successfully"}));
     delete &first;
     EXPECT_EQ(ScriptFormIfCreated(), nullptr);
 }

@@ -17,7 +17,7 @@ namespace {
 
 class Protocol : public ::testing::TestWithParam<BrowserKind> {
 protected:
-    ScriptHarness h{GetParam()};
+    ScriptHarness h {GetParam()};
 
     QStringList linesStartingWith(const QString& prefix) const
     {
@@ -112,7 +112,7 @@ TEST_P(Protocol, ARuntimeErrorInTheEventIsRaisedAtEveryPageLoad)
     const QString text = h.errors().first();
     EXPECT_EQ(text, "Division by zero");
     ASSERT_TRUE(h.load("links.html"));
-    EXPECT_EQ(h.errors(), (QStringList{text, text}));
+    EXPECT_EQ(h.errors(), (QStringList {text, text}));
     EXPECT_EQ(linesStartingWith("doc ").size(), 2);
     // The application's error box shows the engine's text.
     ASSERT_GE(h.prompts().records().size(), 2);
@@ -170,8 +170,8 @@ TEST_P(Protocol, AFollowedFunctionLinkRestartsTheSelectedScript)
     h.host().FunctionAddresses = {"TARGET.HTML", "other.html"};
     ASSERT_TRUE(h.loadUrl(QUrl::fromLocalFile(local.fileName())));
     EXPECT_EQ(h.host().state().SelectedFunction, "target.html");
-    EXPECT_EQ(h.output(), (QStringList{"Compiling...", "Compiled successfully", "chosen target.html",
-                                       "Successfully executed"}));
+    EXPECT_EQ(h.output(),
+              (QStringList {"Compiling...", "Compiled successfully", "chosen target.html", "Successfully executed"}));
     // A page that is not a function link leaves the script alone, and so does a
     // web page that merely has the same name.
     h.host().Memo2->clear();
@@ -190,7 +190,8 @@ TEST_P(Protocol, GoToUrlFailsOnARefusedAddressWhileNavigateIgnoresIt)
     EXPECT_TRUE(h.output().last().contains(" at 0.")) << h.output().last().toStdString();
     // A good address loads and the script goes on.
     const QString target = ScriptHarness::page("target.html").toString();
-    ASSERT_TRUE(h.run(QStringLiteral("program Good;\nbegin\n  GoToURL('%1');\n  Memo2.Lines.Add('after');\nend.").arg(target)));
+    ASSERT_TRUE(
+        h.run(QStringLiteral("program Good;\nbegin\n  GoToURL('%1');\n  Memo2.Lines.Add('after');\nend.").arg(target)));
     EXPECT_TRUE(h.output().contains("after"));
     ASSERT_TRUE(h.waitUntil([&] { return !h.loads().isEmpty() && h.loads().last().address == target; }));
 }
@@ -221,8 +222,7 @@ TEST_P(Protocol, APageLoadWhileAStoppedRunStillWaitsIsNotDelivered)
     EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, Protocol, ::testing::Values(BrowserKind::Embedded, BrowserKind::External),
-                         kindName);
+INSTANTIATE_TEST_SUITE_P(Browsers, Protocol, ::testing::Values(BrowserKind::Embedded, BrowserKind::External), kindName);
 
 TEST_P(Protocol, AFailedPageLoadWhileTheMainBlockWaitsIsNotTheMainBlocksError)
 {
@@ -242,7 +242,7 @@ TEST_P(Protocol, AFailedPageLoadWhileTheMainBlockWaitsIsNotTheMainBlocksError)
                               .arg(target)));
     EXPECT_TRUE(h.host().ExecuteScript()) << h.output().join('\n').toStdString();
     EXPECT_FALSE(h.errors().isEmpty());
-    EXPECT_EQ(h.output().mid(h.output().size() - 2), (QStringList{"woke", "Successfully executed"}));
+    EXPECT_EQ(h.output().mid(h.output().size() - 2), (QStringList {"woke", "Successfully executed"}));
 }
 
 TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
@@ -278,7 +278,8 @@ TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
     h.host().FunctionAddresses = {"target.html"};
     // The main window's Run resets the browser choice; the attached window's runs keep it.
     h.host().RunSelectedScript(GetParam() == BrowserKind::Embedded);
-    ASSERT_TRUE(h.waitUntil([&] { return h.output().contains("chosen target.html"); })) << h.output().join('\n').toStdString();
+    ASSERT_TRUE(h.waitUntil([&] { return h.output().contains("chosen target.html"); }))
+        << h.output().join('\n').toStdString();
     EXPECT_FALSE(h.output().contains("woke"));
     EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
     EXPECT_EQ(h.output().last(), "Successfully executed");

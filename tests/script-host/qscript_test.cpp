@@ -35,7 +35,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(script.toUtf8());
         f.close();
-        QStringList args{"--browser"};
+        QStringList args {"--browser"};
         if (GetParam())
             args << "--external";
         args << options << file << switches;
@@ -51,8 +51,8 @@ protected:
         QObject::connect(&p, &QProcess::readyReadStandardOutput, read);
         const bool finished = ScriptHarness::waitUntil(
             [&] {
-                if (!waitForLine.isEmpty() && p.state() == QProcess::Running
-                    && QString::fromUtf8(out).split('\n').contains(waitForLine))
+                if (!waitForLine.isEmpty() && p.state() == QProcess::Running &&
+                    QString::fromUtf8(out).split('\n').contains(waitForLine))
                     r.sawOutputWhileRunning = true;
                 return p.state() == QProcess::NotRunning;
             },
@@ -79,20 +79,20 @@ std::string browserName(const ::testing::TestParamInfo<bool>& info)
 TEST_P(QscriptBrowser, EndsWithZeroWhenTheScriptEnds)
 {
     const RunResult r = run(QStringLiteral("program Ends;\n"
-                                     "procedure OnDocumentComplete(URL : string);\n"
-                                     "begin\n"
-                                     "  Writeln('page ' + URL);\n"
-                                     "  if IsPartOf('target.html', URL) then\n"
-                                     "  begin\n"
-                                     "    Writeln('param ' + GetArrayParam(2));\n"
-                                     "    QuilloScriptEnd;\n"
-                                     "  end;\n"
-                                     "end;\n"
-                                     "begin\n"
-                                     "  Navigate('%1');\n"
-                                     "end.\n")
-                          .arg(url("target.html")),
-                      {}, {"/PARAM2", "second value"});
+                                           "procedure OnDocumentComplete(URL : string);\n"
+                                           "begin\n"
+                                           "  Writeln('page ' + URL);\n"
+                                           "  if IsPartOf('target.html', URL) then\n"
+                                           "  begin\n"
+                                           "    Writeln('param ' + GetArrayParam(2));\n"
+                                           "    QuilloScriptEnd;\n"
+                                           "  end;\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  Navigate('%1');\n"
+                                           "end.\n")
+                                .arg(url("target.html")),
+                            {}, {"/PARAM2", "second value"});
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
     const QStringList out = lines(r);
     EXPECT_TRUE(out.contains("Compiled successfully"));
@@ -118,16 +118,16 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfTheMainBlock)
 TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
 {
     const RunResult r = run(QStringLiteral("program PageFails;\n"
-                                     "procedure OnDocumentComplete(URL : string);\n"
-                                     "var s: TStringList;\n"
-                                     "begin\n"
-                                     "  s := TStringList.Create;\n"
-                                     "  Writeln(s[3]);\n"
-                                     "end;\n"
-                                     "begin\n"
-                                     "  Navigate('%1');\n"
-                                     "end.\n")
-                          .arg(url("target.html")));
+                                           "procedure OnDocumentComplete(URL : string);\n"
+                                           "var s: TStringList;\n"
+                                           "begin\n"
+                                           "  s := TStringList.Create;\n"
+                                           "  Writeln(s[3]);\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  Navigate('%1');\n"
+                                           "end.\n")
+                                .arg(url("target.html")));
     EXPECT_EQ(r.status, 2) << r.out.toStdString();
     EXPECT_TRUE(lines(r).contains("Successfully executed"));
     EXPECT_TRUE(r.out.contains("out of bounds")) << r.out.toStdString();
@@ -135,8 +135,8 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
 
 TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
 {
-    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n", {"--timeout", "3"}, {},
-                      "Successfully executed");
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n",
+                            {"--timeout", "3"}, {}, "Successfully executed");
     EXPECT_EQ(r.status, 3) << r.out.toStdString();
     // The output pane reached standard output while the script still ran.
     EXPECT_TRUE(r.sawOutputWhileRunning);
@@ -293,16 +293,19 @@ TEST(QscriptExternal, TheBrowserGoesWithTheRun)
     ASSERT_TRUE(ScriptHarness::waitUntil([&] { return clean.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(clean.exitCode(), 0) << clean.readAllStandardOutput().toStdString();
     EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 10000));
-    EXPECT_EQ(QDir(profiles).entryList({"qscript-*"}, QDir::AllEntries | QDir::Hidden), QStringList()); // no profile left
+    EXPECT_EQ(QDir(profiles).entryList({"qscript-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList()); // no profile left
 
     QProcess killed;
     start("wait", killed);
     ASSERT_TRUE(ScriptHarness::waitUntil([&] { return !processesNaming(profiles).isEmpty(); }, 30000));
     QByteArray out;
-    ASSERT_TRUE(ScriptHarness::waitUntil([&] {
-        out += killed.readAllStandardOutput();
-        return out.contains("Successfully executed") || killed.state() != QProcess::Running;
-    }, 30000));
+    ASSERT_TRUE(ScriptHarness::waitUntil(
+        [&] {
+            out += killed.readAllStandardOutput();
+            return out.contains("Successfully executed") || killed.state() != QProcess::Running;
+        },
+        30000));
     killed.kill(); // SIGKILL: no destructor runs
     killed.waitForFinished();
     EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 15000))

@@ -12,19 +12,28 @@ using namespace quillo::script::test;
 
 TEST(Registration, NinetyDeclarationsInCatalogueOrder)
 {
-    const QStringList expected = QStringLiteral(
-        "GoHome Navigate Fill ClickButton ClickImageButton ShowMessage GetParam SetParam DelParam IsLastScript Writeln "
-        "Readln ClickHyperLink IsPartOf GetSelectedFunction QuilloFunction WriteToLog DeleteFile ExtractHyperLinks "
-        "HyperLinkExists ClickPartialHyperLink GetHyperLinkFile GetURLFile ClickButtonUsingCaption ClickMultiHyperLink "
-        "GoToURL CheckRadioValue Sleep FillLogin FillFieldInFrame ClickButtonInFrame ExecuteWebScript DeleteIECache "
-        "SelectListItem QuilloScriptEnd PrintWebPage GetTableCell SubmitForm FillTextArea GetArrayParam "
-        "SaveWebPageToFile GetWebPageTitle CopyTextToClipBoard ClickButtonValue ExtractURLParam OpenInternetExplorer "
-        "SelectListIndex GetTableCellURLS GetTopicURLS TextSaveToFile TextAppendToFile InsertDomainToURLS PosEx MidStr "
-        "RightStr TrimRight TrimLeft DirectoryExists FileExists GetCurrentDir SetCurrentDir CreateDir RemoveDir "
-        "ForceDirectories SelectDirectory ExtractFileDir ExtractFilePath ExtractFileName Rewrite Reset Writefl Readfl "
-        "EndOfFile CloseFile ClickHotSpot InlineClear InlineAdd InlineGetStr ExecuteActiveScript ExecuteInlineVBScript "
-        "ExecuteInlineJScript WinExec GetActiveBrowserWindow GetActiveWindow SendString SendKeyPress "
-        "SendStringToWindow SendKeyPressToWindow IsExecuteScriptIE SetExecuteBrowser").split(' ');
+    const QStringList expected =
+        QStringLiteral(
+            "GoHome Navigate Fill ClickButton ClickImageButton ShowMessage GetParam SetParam DelParam IsLastScript "
+            "Writeln "
+            "Readln ClickHyperLink IsPartOf GetSelectedFunction QuilloFunction WriteToLog DeleteFile ExtractHyperLinks "
+            "HyperLinkExists ClickPartialHyperLink GetHyperLinkFile GetURLFile ClickButtonUsingCaption "
+            "ClickMultiHyperLink "
+            "GoToURL CheckRadioValue Sleep FillLogin FillFieldInFrame ClickButtonInFrame ExecuteWebScript "
+            "DeleteIECache "
+            "SelectListItem QuilloScriptEnd PrintWebPage GetTableCell SubmitForm FillTextArea GetArrayParam "
+            "SaveWebPageToFile GetWebPageTitle CopyTextToClipBoard ClickButtonValue ExtractURLParam "
+            "OpenInternetExplorer "
+            "SelectListIndex GetTableCellURLS GetTopicURLS TextSaveToFile TextAppendToFile InsertDomainToURLS PosEx "
+            "MidStr "
+            "RightStr TrimRight TrimLeft DirectoryExists FileExists GetCurrentDir SetCurrentDir CreateDir RemoveDir "
+            "ForceDirectories SelectDirectory ExtractFileDir ExtractFilePath ExtractFileName Rewrite Reset Writefl "
+            "Readfl "
+            "EndOfFile CloseFile ClickHotSpot InlineClear InlineAdd InlineGetStr ExecuteActiveScript "
+            "ExecuteInlineVBScript "
+            "ExecuteInlineJScript WinExec GetActiveBrowserWindow GetActiveWindow SendString SendKeyPress "
+            "SendStringToWindow SendKeyPressToWindow IsExecuteScriptIE SetExecuteBrowser")
+            .split(' ');
     const auto declarations = CatalogueDeclarations();
     ASSERT_EQ(declarations.size(), 90u);
     QStringList names;
@@ -33,8 +42,9 @@ TEST(Registration, NinetyDeclarationsInCatalogueOrder)
     EXPECT_EQ(names, expected);
     // The texts that differ from the usual form are kept as they are.
     EXPECT_STREQ(declarations[59], "function GetCurrentDir: string");
-    EXPECT_STREQ(declarations[64],
-                 "function SelectDirectory(const Caption: string; const Root: WideString; var Directory: string): Boolean; ");
+    EXPECT_STREQ(
+        declarations[64],
+        "function SelectDirectory(const Caption: string; const Root: WideString; var Directory: string): Boolean; ");
     EXPECT_STREQ(declarations[51], "procedure InsertDomainToURLS(sDomain: string; var sText: string);");
     EXPECT_STREQ(declarations[52], "function PosEx(const SubStr, S: string; Offset: integer): Integer;");
     EXPECT_STREQ(declarations[0], "procedure GoHome;");
@@ -105,12 +115,12 @@ TEST(Registration, EachEngineDeclaresItsOwnVariables)
     QGuiApplication::setApplicationDisplayName("Quillo");
     h.host().Memo2->clear();
     EXPECT_TRUE(debugger.Execute());
-    EXPECT_EQ(h.output(), QStringList{"Start debug..."});
+    EXPECT_EQ(h.output(), QStringList {"Start debug..."});
     EXPECT_EQ(h.host().windowTitle(), "Quillo debug");
 
     EXPECT_FALSE(h.compile("program N;\nbegin\n  Application.ProcessMessages;\nend."));
     EXPECT_TRUE(h.run("program N;\nbegin\n  Memo1.Clear;\n  Memo2.Lines.Add('ok');\nend."));
-    EXPECT_TRUE(h.host().editorLines() == QStringList{""});
+    EXPECT_TRUE(h.host().editorLines() == QStringList {""});
     EXPECT_TRUE(h.output().contains("ok"));
 }
 
@@ -118,8 +128,8 @@ TEST(Registration, CompileEventAfterDebugCompilationUsesTheDebugger)
 {
     ScriptHarness h;
     pascal::Engine& debugger = h.host().ScriptDebugger;
-    debugger.SetScript({"program D;", "procedure OnDocumentComplete(URL : string);", "begin",
-                        "  Self.Caption := URL;", "end;", "begin", "end."});
+    debugger.SetScript({"program D;", "procedure OnDocumentComplete(URL : string);", "begin", "  Self.Caption := URL;",
+                        "end;", "begin", "end."});
     ASSERT_TRUE(debugger.Compile());
     ASSERT_TRUE(debugger.Execute());
     // A debug compilation empties the normal engine's text: page loads go to the debugger.

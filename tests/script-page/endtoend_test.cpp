@@ -31,11 +31,12 @@ begin
 end;
 begin
   Navigate('%2');
-end.)").arg(pageText("order.html"), pageText("login.html"))));
-    EXPECT_EQ(runner.lines(), (QStringList{"ClickButton (INPUT): \"signin\"", "GetTableCell: Table: 0 Row: 2 Cell: 0",
-                                           "Notebook", "GetTableCell: Table: 0 Row: 2 Cell: 1", "2.50", "Fill: <param>",
-                                           "SelectListIndex: \"2\"", "CheckRadioValue: \"express\"",
-                                           "FillFormTextArea : <param>", "ClickButtonUsingCaption: Place order"}));
+end.)")
+                                       .arg(pageText("order.html"), pageText("login.html"))));
+    EXPECT_EQ(runner.lines(), (QStringList {"ClickButton (INPUT): \"signin\"", "GetTableCell: Table: 0 Row: 2 Cell: 0",
+                                            "Notebook", "GetTableCell: Table: 0 Row: 2 Cell: 1", "2.50",
+                                            "Fill: <param>", "SelectListIndex: \"2\"", "CheckRadioValue: \"express\"",
+                                            "FillFormTextArea : <param>", "ClickButtonUsingCaption: Place order"}));
     EXPECT_FALSE(runner.lines().join('\n').contains("secret")); // the password never reaches the output
     // The login went through the site's form (recorded), then the order.
     const auto posts = site().submissions();

@@ -10,7 +10,7 @@ namespace {
 
 class PageFunctionsInHost : public ::testing::TestWithParam<BrowserKind> {
 protected:
-    ScriptHarness h{GetParam()};
+    ScriptHarness h {GetParam()};
     // The attached window's document is taken when attaching: a script on the
     // stand-alone browser attaches again at every page.
     QString attach() const { return GetParam() == BrowserKind::External ? "GetActiveBrowserWindow;" : ""; }
@@ -55,17 +55,19 @@ begin
 end;
 begin
   Navigate('%3');
-end.)").arg(attach(), ScriptHarness::page("order.html").toString(), ScriptHarness::page("login.html").toString(), logIn())))
+end.)")
+                          .arg(attach(), ScriptHarness::page("order.html").toString(),
+                               ScriptHarness::page("login.html").toString(), logIn())))
         << qPrintable(h.output().join('\n'));
     ASSERT_TRUE(h.waitForEnd()) << qPrintable(h.output().join('\n') + '\n' + h.errors().join('\n'));
     EXPECT_TRUE(h.errors().isEmpty()) << qPrintable(h.errors().join('\n'));
-    QStringList login{"ClickButton (INPUT): \"signin\""};
+    QStringList login {"ClickButton (INPUT): \"signin\""};
     if (GetParam() == BrowserKind::External)
-        login = QStringList{"Fill: <param>", "Fill: <param>"} + login;
-    EXPECT_EQ(functionLines(), login + (QStringList{"GetTableCell: Table: 0 Row: 2 Cell: 1",
-                                            "2.50", "GetTableCell: Table: 0 Row: 2 Cell: 0", "Notebook", "Fill: <param>",
-                                            "SelectListItem: \"2\"", "FillFormTextArea : <param>",
-                                            "SubmitForm: \"order\""}));
+        login = QStringList {"Fill: <param>", "Fill: <param>"} + login;
+    EXPECT_EQ(functionLines(),
+              login + (QStringList {"GetTableCell: Table: 0 Row: 2 Cell: 1", "2.50",
+                                    "GetTableCell: Table: 0 Row: 2 Cell: 0", "Notebook", "Fill: <param>",
+                                    "SelectListItem: \"2\"", "FillFormTextArea : <param>", "SubmitForm: \"order\""}));
     EXPECT_FALSE(h.output().join('\n').contains("secret")); // the password never reaches the output
     const auto posts = ScriptHarness::site().submissions();
     ASSERT_EQ(posts.size(), 2);
@@ -95,10 +97,12 @@ begin
 end;
 begin
   Navigate('%2');
-end.)").arg(attach(), links)));
+end.)")
+                          .arg(attach(), links)));
     ASSERT_TRUE(h.waitForEnd()) << qPrintable(h.output().join('\n') + '\n' + h.errors().join('\n'));
     const QString clicked = "ClickMultiHyperLink: \"next\"";
-    EXPECT_EQ(functionLines(), (QStringList{clicked, "?n=1", clicked, "?n=2", clicked, "?n=3", "none left", clicked, "?n=1"}));
+    EXPECT_EQ(functionLines(),
+              (QStringList {clicked, "?n=1", clicked, "?n=2", clicked, "?n=3", "none left", clicked, "?n=1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageFunctionsInHost, ::testing::Values(BrowserKind::Embedded, BrowserKind::External),

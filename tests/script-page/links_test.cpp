@@ -18,14 +18,18 @@ TEST_P(PageScriptTest, LinksByText)
         const char* target; // page loaded by the click, or null
     } cases[] = {
         // Texts compare trimmed and in any case; HyperLinkExists keeps the case.
-        {"if not HyperLinkExists(' Log In ') then Writeln('case differs'); if HyperLinkExists('log in') then Writeln('exists');"
+        {"if not HyperLinkExists(' Log In ') then Writeln('case differs'); if HyperLinkExists('log in') then "
+         "Writeln('exists');"
          " if ClickHyperLink(' Log In ') then Writeln('clicked')",
-         {"case differs", "exists", "ClickHyperlink: \" Log In \"", "clicked"}, "target.html?login=1"},
-        {"if ClickPartialHyperLink('ABOUT') then Writeln('clicked')", {"ClickPartialHyperLink: \"ABOUT\"", "clicked"},
+         {"case differs", "exists", "ClickHyperlink: \" Log In \"", "clicked"},
+         "target.html?login=1"},
+        {"if ClickPartialHyperLink('ABOUT') then Writeln('clicked')",
+         {"ClickPartialHyperLink: \"ABOUT\"", "clicked"},
          "target.html?about=1"},
         {"if not ClickPartialHyperLink('  ') then Writeln('empty never matches');"
          " if not ClickHyperLink('Nowhere') then Writeln('no link')",
-         {"empty never matches", "no link"}, nullptr},
+         {"empty never matches", "no link"},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -61,9 +65,11 @@ begin
 end;
 begin
   Navigate('%1');
-end.)").arg(links)));
+end.)")
+                                       .arg(links)));
     const QString clicked = "ClickMultiHyperLink: \"next\"";
-    EXPECT_EQ(runner.lines(), (QStringList{clicked, "?n=1", clicked, "?n=2", clicked, "?n=3", "none left", clicked, "?n=1"}));
+    EXPECT_EQ(runner.lines(),
+              (QStringList {clicked, "?n=1", clicked, "?n=2", clicked, "?n=3", "none left", clicked, "?n=1"}));
 }
 
 TEST_P(PageScriptTest, ExtractHyperLinksAppendsSelectedLinks)
@@ -71,33 +77,34 @@ TEST_P(PageScriptTest, ExtractHyperLinksAppendsSelectedLinks)
     QTemporaryDir dir;
     const QString file = dir.filePath("links.txt");
     open("links.html");
-    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', ''); end.").arg(file)), QStringList{});
+    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', ''); end.").arg(file)), QStringList {});
     EXPECT_FALSE(QFile::exists(file)); // an empty marker selects nothing
-    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', 'href'); ExtractHyperLinks('%1', 'Files ', 'download'); end.")
+    EXPECT_EQ(run(QStringLiteral(
+                      "begin ExtractHyperLinks('%1', '', 'href'); ExtractHyperLinks('%1', 'Files ', 'download'); end.")
                       .arg(file)),
-              QStringList{});
+              QStringList {});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, (QStringList{"Next\ttarget.html?n=1", "Next\ttarget.html?n=2", "next\ttarget.html?n=3",
-                                  "log in \ttarget.html?login=1", "About this site\ttarget.html?about=1",
-                                  "Report\t/download/report.txt", "New window link\ttarget.html?x=1",
-                                  "Files \tReport\t/download/report.txt"}));
+    EXPECT_EQ(lines, (QStringList {"Next\ttarget.html?n=1", "Next\ttarget.html?n=2", "next\ttarget.html?n=3",
+                                   "log in \ttarget.html?login=1", "About this site\ttarget.html?about=1",
+                                   "Report\t/download/report.txt", "New window link\ttarget.html?x=1",
+                                   "Files \tReport\t/download/report.txt"}));
     // A file that cannot be written: one message, as WriteToLog gives.
     ScriptedPrompts prompts;
     PromptsScope scope(prompts);
     const QString unwritable = dir.filePath("missing/links.txt");
-    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', 'href'); end.").arg(unwritable)), QStringList{});
-    EXPECT_EQ(prompts.texts(), QStringList{"Error in writing to file " + unwritable});
+    EXPECT_EQ(run(QStringLiteral("begin ExtractHyperLinks('%1', '', 'href'); end.").arg(unwritable)), QStringList {});
+    EXPECT_EQ(prompts.texts(), QStringList {"Error in writing to file " + unwritable});
 }
 
 TEST_P(PageScriptTest, GetTopicUrlsCollectsLinksOfAnyWord)
 {
     open("links.html");
     const QStringList lines = run("begin Writeln(GetTopicURLS('report  ABOUT ')); end.");
-    EXPECT_EQ(lines, (QStringList{"GetTopicURLS: About this site", "GetTopicURLS: Report",
-                                  R"(<p><a href="target.html?about=1">About this site</a></p>)"
-                                  R"(<p><a href="/download/report.txt">Report</a></p>)"}));
+    EXPECT_EQ(lines, (QStringList {"GetTopicURLS: About this site", "GetTopicURLS: Report",
+                                   R"(<p><a href="target.html?about=1">About this site</a></p>)"
+                                   R"(<p><a href="/download/report.txt">Report</a></p>)"}));
     // A link holding two of the words is listed twice.
     EXPECT_EQ(run("begin Writeln(GetTopicURLS('this site')); end.").size(), 3);
 }

@@ -68,21 +68,29 @@ ScriptRunner::ScriptRunner(browser::PageDriver* page) : host_(engine_)
         }
         e.AddFunction([this](pascal::NativeCall& c) { host_.trace(QString::fromStdString(c.str(0))); },
                       "procedure Writeln(s: string);");
-        e.AddFunction([this](pascal::NativeCall& c) {
-            host_.hostState.ClickedLinks.clear();
-            host_.hostState.ScriptEnded = false;
-            if (host_.page)
-                host_.page->navigate(QUrl(QString::fromStdString(c.str(0))));
-        }, "procedure Navigate(URL : string);");
-        e.AddFunction([this](pascal::NativeCall& c) {
-            if (host_.page)
-                host_.page->navigate(QUrl(QString::fromStdString(c.str(0))));
-        }, "procedure GoToURL(URL : string);");
-        e.AddFunction([this](pascal::NativeCall&) { host_.hostState.ScriptEnded = true; }, "procedure QuilloScriptEnd;");
-        e.AddFunction([this](pascal::NativeCall& c) {
-            const std::string sub = c.str(0);
-            c.returnBoolean(!host_.hostState.ScriptEnded && !sub.empty() && c.str(1).find(sub) != std::string::npos);
-        }, "function IsPartOf(sSubStr, sStr : string): boolean;");
+        e.AddFunction(
+            [this](pascal::NativeCall& c) {
+                host_.hostState.ClickedLinks.clear();
+                host_.hostState.ScriptEnded = false;
+                if (host_.page)
+                    host_.page->navigate(QUrl(QString::fromStdString(c.str(0))));
+            },
+            "procedure Navigate(URL : string);");
+        e.AddFunction(
+            [this](pascal::NativeCall& c) {
+                if (host_.page)
+                    host_.page->navigate(QUrl(QString::fromStdString(c.str(0))));
+            },
+            "procedure GoToURL(URL : string);");
+        e.AddFunction([this](pascal::NativeCall&) { host_.hostState.ScriptEnded = true; },
+                      "procedure QuilloScriptEnd;");
+        e.AddFunction(
+            [this](pascal::NativeCall& c) {
+                const std::string sub = c.str(0);
+                c.returnBoolean(!host_.hostState.ScriptEnded && !sub.empty() &&
+                                c.str(1).find(sub) != std::string::npos);
+            },
+            "function IsPartOf(sSubStr, sStr : string): boolean;");
     };
 }
 
@@ -113,25 +121,34 @@ bool ScriptRunner::runUntilEnd(const QString& script, int timeoutMs)
     // Every completion reaches OnDocumentComplete, as the main window delivers them.
     QObject context;
     QStringList pageErrors;
-    QObject::connect(host_.page, &browser::PageDriver::documentComplete, &context, [&](const QUrl& url, bool) {
-        try {
-            engine_.ExecuteFunction({pascal::ScriptValue::string(url.toString().toStdString())}, "OnDocumentComplete");
-        } catch (const std::exception& e) {
-            pageErrors << QString::fromUtf8(e.what());
-        }
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        host_.page, &browser::PageDriver::documentComplete, &context,
+        [&](const QUrl& url, bool) {
+            try {
+                engine_.ExecuteFunction({pascal::ScriptValue::string(url.toString().toStdString())},
+                                        "OnDocumentComplete");
+            } catch (const std::exception& e) {
+                pageErrors << QString::fromUtf8(e.what());
+            }
+        },
+        Qt::QueuedConnection);
     QString error;
     if (!run(script, &error)) {
         ADD_FAILURE() << qPrintable(error);
         return false;
     }
     if (!host_.hostState.ScriptEnded) {
-        browser::await<bool>([&](std::function<void(const bool&)> done) {
-            QObject::connect(host_.page, &browser::PageDriver::documentComplete, &context, [&, done] {
-                if (host_.hostState.ScriptEnded || !pageErrors.isEmpty())
-                    done(true);
-            }, Qt::QueuedConnection);
-        }, timeoutMs);
+        browser::await<bool>(
+            [&](std::function<void(const bool&)> done) {
+                QObject::connect(
+                    host_.page, &browser::PageDriver::documentComplete, &context,
+                    [&, done] {
+                        if (host_.hostState.ScriptEnded || !pageErrors.isEmpty())
+                            done(true);
+                    },
+                    Qt::QueuedConnection);
+            },
+            timeoutMs);
     }
     EXPECT_TRUE(pageErrors.isEmpty()) << qPrintable(pageErrors.join("; "));
     return host_.hostState.ScriptEnded && pageErrors.isEmpty();
@@ -157,7 +174,7 @@ void PageScriptTest::logIn()
     open("login.html");
     browser::test::EventLog log(driver());
     EXPECT_EQ(run("begin FillLogin('alice', 'secret'); ClickButton('signin'); end."),
-              QStringList{"ClickButton (INPUT): \"signin\""});
+              QStringList {"ClickButton (INPUT): \"signin\""});
     ASSERT_TRUE(waitForPage(log, page("welcome.html")));
 }
 

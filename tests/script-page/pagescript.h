@@ -19,7 +19,7 @@ using browser::test::Harness;
 // The host as the page functions see it: one page, the output pane as a list.
 class TestHost : public HostContext {
 public:
-    explicit TestHost(pascal::Engine& engine) : engine_(engine) {}
+    explicit TestHost(pascal::Engine& engine) : engine_(engine) { }
 
     QStringList lines;
     browser::PageDriver* page = nullptr; // null: no document, no browser

@@ -32,14 +32,10 @@ TEST(RulesTest, UrlParamTakesWholeParameterNames)
         QString address, field, value;
         bool found;
     } cases[] = {
-        {"http://h/page?userid=7&id=3", "id", "3", true},
-        {"http://h/page?userid=7&id=3", "USERID", "7", true},
-        {"http://h/page?id=3&userid=7", "id", "3", true},
-        {"http://h/page?path=a%2Fb%2fc", "path", "a/b%2fc", true},
-        {"http://h/page?id=3#top", "id", "3", true},
-        {"http://h/page?id=&x=1", "id", "", true},
-        {"http://h/page?userid=7", "id", "", false},
-        {"http://h/page", "id", "", false},
+        {"http://h/page?userid=7&id=3", "id", "3", true}, {"http://h/page?userid=7&id=3", "USERID", "7", true},
+        {"http://h/page?id=3&userid=7", "id", "3", true}, {"http://h/page?path=a%2Fb%2fc", "path", "a/b%2fc", true},
+        {"http://h/page?id=3#top", "id", "3", true},      {"http://h/page?id=&x=1", "id", "", true},
+        {"http://h/page?userid=7", "id", "", false},      {"http://h/page", "id", "", false},
     };
     for (const Case& c : cases) {
         bool found = !c.found;
@@ -102,8 +98,10 @@ begin
   s := '<a href="a.html">a</a>';
   InsertDomainToURLS('http://d/', s);
   Writeln(s);
-end.)", &error)) << qPrintable(error);
-    EXPECT_EQ(runner.lines(), QStringList{R"(<a href="http://d/a.html">a</a>)"});
+end.)",
+                           &error))
+        << qPrintable(error);
+    EXPECT_EQ(runner.lines(), QStringList {R"(<a href="http://d/a.html">a</a>)"});
 }
 
 // Without a document every page function does nothing: false, empty, no line.
@@ -124,8 +122,10 @@ TEST(RulesTest, NoDocumentNoActionNoLine)
   GetHyperLinkFile('/nonexistent/never', 'Next');
   SaveWebPageToFile('/nonexistent/never'); DeleteIECache; PrintWebPage('print', 'dontpromptuser');
   Writeln(GetTableCell(0, 0, 0) + GetTableCellURLS(0, 0, 0) + GetTopicURLS('a') + GetWebPageTitle + ExtractURLParam('id'));
-end.)", &error)) << qPrintable(error);
-    EXPECT_EQ(runner.lines(), QStringList{""});
+end.)",
+                           &error))
+        << qPrintable(error);
+    EXPECT_EQ(runner.lines(), QStringList {""});
 }
 
 } // namespace

@@ -25,7 +25,7 @@ inline QGuiApplication& guiApp()
     static int argc = 1;
     static char name[] = "test_script_system";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);  // lives until the process ends
+    static QGuiApplication* app = new QGuiApplication(argc, argv); // lives until the process ends
     return *app;
 }
 
@@ -85,7 +85,7 @@ class SystemHost;
 // The host's window object: deferred typing requests go to the keyboard group.
 class HostObject : public QObject {
 public:
-    explicit HostObject(SystemHost& host) : host_(host) {}
+    explicit HostObject(SystemHost& host) : host_(host) { }
     bool event(QEvent* e) override;
 
 private:
@@ -160,7 +160,7 @@ private:
     }
 
     HostState state_;
-    HostObject object_{*this};
+    HostObject object_ {*this};
     pascal::Engine engine_;
     QString error_;
 };

@@ -30,7 +30,7 @@ protected:
 
     DataFolder folder;
     ScriptedPrompts prompts;
-    PromptsScope scope{prompts};
+    PromptsScope scope {prompts};
     SystemHost host;
 };
 
@@ -50,7 +50,7 @@ TEST_F(ParamFunctions, SetGetAndDelete)
         "  SetParam('site', 'again');",
         "end.",
     })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"[]", "[s3cret pass]", "[]", "[][kept]"}));
+    EXPECT_EQ(host.lines, (QStringList {"[]", "[s3cret pass]", "[]", "[][kept]"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
 
     // The store on disk holds the values for this user only, unhidden.

@@ -11,10 +11,15 @@ namespace fs = std::filesystem;
 
 TEST(PascalFunc, StringPositionsAndParts)
 {
-    struct PosCase { const char* sub; const char* s; int64_t offset; int64_t pos; };
+    struct PosCase {
+        const char* sub;
+        const char* s;
+        int64_t offset;
+        int64_t pos;
+    };
     const PosCase pos[] = {
-        {"b", "abcb", 1, 2}, {"b", "abcb", 3, 4}, {"b", "abcb", 5, 0}, {"b", "abcb", 0, 0},
-        {"", "abc", 1, 0}, {"cb", "abcb", 4, 0}, {"abcb", "abcb", 1, 1},
+        {"b", "abcb", 1, 2}, {"b", "abcb", 3, 4},  {"b", "abcb", 5, 0},    {"b", "abcb", 0, 0},
+        {"", "abc", 1, 0},   {"cb", "abcb", 4, 0}, {"abcb", "abcb", 1, 1},
     };
     for (const auto& c : pos)
         EXPECT_EQ(PosEx(c.sub, c.s, c.offset), c.pos) << c.sub << " in " << c.s << " from " << c.offset;
@@ -34,7 +39,12 @@ TEST(PascalFunc, StringPositionsAndParts)
 
 TEST(PascalFunc, FileNamesWithEitherDelimiter)
 {
-    struct Case { const char* name; const char* dir; const char* path; const char* file; };
+    struct Case {
+        const char* name;
+        const char* dir;
+        const char* path;
+        const char* file;
+    };
     const Case cases[] = {
         {"/home/u/file.txt", "/home/u", "/home/u/", "file.txt"},
         {"C:\\Data\\log.txt", "C:\\Data", "C:\\Data\\", "log.txt"},
@@ -57,18 +67,18 @@ TEST(PascalFunc, Folders)
     const std::string deep = (root / "a" / "b" / "c").string();
 
     EXPECT_FALSE(ForceDirectories(""));
-    EXPECT_FALSE(CreateDir(deep));  // parents missing
+    EXPECT_FALSE(CreateDir(deep)); // parents missing
     EXPECT_TRUE(ForceDirectories(deep));
     EXPECT_TRUE(DirectoryExists(deep));
-    EXPECT_TRUE(ForceDirectories(deep + "/"));  // already there
+    EXPECT_TRUE(ForceDirectories(deep + "/")); // already there
     EXPECT_FALSE(FileExists(deep));
 
     const std::string file = (root / "a" / "f.txt").string();
     std::ofstream(file) << "x";
     EXPECT_TRUE(FileExists(file));
-    EXPECT_TRUE(FileExists((root / "a").string() + "\\f.txt"));  // "\" as delimiter
+    EXPECT_TRUE(FileExists((root / "a").string() + "\\f.txt")); // "\" as delimiter
     EXPECT_FALSE(DirectoryExists(file));
-    EXPECT_FALSE(ForceDirectories(file + "/sub"));  // a file is in the way
+    EXPECT_FALSE(ForceDirectories(file + "/sub")); // a file is in the way
 
     const std::string before = GetCurrentDir();
     EXPECT_TRUE(SetCurrentDir(deep));
@@ -76,7 +86,7 @@ TEST(PascalFunc, Folders)
     EXPECT_TRUE(SetCurrentDir(before));
     EXPECT_FALSE(SetCurrentDir((root / "missing").string()));
 
-    EXPECT_FALSE(RemoveDir((root / "a").string()));  // not empty
+    EXPECT_FALSE(RemoveDir((root / "a").string())); // not empty
     EXPECT_TRUE(RemoveDir(deep));
     EXPECT_FALSE(DirectoryExists(deep));
     fs::remove_all(root);

@@ -27,7 +27,10 @@ QString readAll(const QString& path)
 }
 
 // A Pascal string literal.
-QString lit(const QString& s) { return QLatin1Char('\'') + QString(s).replace('\'', "''") + QLatin1Char('\''); }
+QString lit(const QString& s)
+{
+    return QLatin1Char('\'') + QString(s).replace('\'', "''") + QLatin1Char('\'');
+}
 
 // Prompts that also note where each folder dialog starts.
 class FolderPrompts : public ScriptedPrompts {
@@ -47,7 +50,7 @@ protected:
 
     QTemporaryDir tmp;
     FolderPrompts prompts;
-    PromptsScope scope{prompts};
+    PromptsScope scope {prompts};
     SystemHost host;
 };
 
@@ -57,17 +60,16 @@ TEST_F(SystemFunctionsTest, SleepBelowOneTickReturnsWithoutDispatching)
 {
     QTimer::singleShot(0, [&] { host.trace("event"); });
     ASSERT_TRUE(host.run({"begin", "  Sleep(50); Sleep(0); Sleep(-100);", "  Writeln('after');", "end."}));
-    EXPECT_EQ(host.lines, QStringList{"after"});
+    EXPECT_EQ(host.lines, QStringList {"after"});
     QCoreApplication::processEvents();
-    EXPECT_EQ(host.lines, (QStringList{"after", "event"}));
+    EXPECT_EQ(host.lines, (QStringList {"after", "event"}));
 }
 
 TEST_F(SystemFunctionsTest, PageLoadsReachOnDocumentCompleteDuringSleep)
 {
     // A page load delivered while the main block waits calls into the same program.
     QTimer::singleShot(10, [&] {
-        host.engine().ExecuteFunction({pascal::ScriptValue::string("http://127.0.0.1/a.html")},
-                                      "OnDocumentComplete");
+        host.engine().ExecuteFunction({pascal::ScriptValue::string("http://127.0.0.1/a.html")}, "OnDocumentComplete");
     });
     ASSERT_TRUE(host.run({
         "var Loads: integer;",
@@ -82,7 +84,7 @@ TEST_F(SystemFunctionsTest, PageLoadsReachOnDocumentCompleteDuringSleep)
         "  Writeln('after ' + IntToStr(Loads));",
         "end.",
     })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"before", "loaded http://127.0.0.1/a.html", "after 1"}));
+    EXPECT_EQ(host.lines, (QStringList {"before", "loaded http://127.0.0.1/a.html", "after 1"}));
 }
 
 TEST_F(SystemFunctionsTest, StoppingTheScriptEndsItsSleep)
@@ -93,7 +95,7 @@ TEST_F(SystemFunctionsTest, StoppingTheScriptEndsItsSleep)
     });
     EXPECT_FALSE(host.run({"begin", "  Writeln('waiting');", "  Sleep(600000);", "  Writeln('after');", "end."}));
     EXPECT_EQ(host.error(), "Script stopped");
-    EXPECT_EQ(host.lines, QStringList{"waiting"});
+    EXPECT_EQ(host.lines, QStringList {"waiting"});
 }
 
 TEST_F(SystemFunctionsTest, QuittingTheApplicationEndsSleep)
@@ -105,7 +107,7 @@ TEST_F(SystemFunctionsTest, QuittingTheApplicationEndsSleep)
     });
     EXPECT_EQ(QCoreApplication::exec(), 3);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(host.lines, QStringList{"after"});
+    EXPECT_EQ(host.lines, QStringList {"after"});
 }
 
 // ---- Files ----
@@ -122,10 +124,11 @@ TEST_F(SystemFunctionsTest, WriteToLogWithAndWithoutFormat)
     })) << host.error().toStdString();
     const QStringList lines = readAll(log).split('\n');
     ASSERT_EQ(lines.size(), 3) << readAll(log).toStdString();
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d started$").match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d started$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
     EXPECT_EQ(lines[1], "plain text");
     EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(prompts.texts(), QStringList{"Error in writing to file " + path("no/such/folder/x.log")});
+    EXPECT_EQ(prompts.texts(), QStringList {"Error in writing to file " + path("no/such/folder/x.log")});
 }
 
 TEST_F(SystemFunctionsTest, SaveAppendAndDelete)
@@ -140,7 +143,7 @@ TEST_F(SystemFunctionsTest, SaveAppendAndDelete)
         "  if FileExists(" + lit(f) + ") then Writeln('exists');",
         "end.",
     })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"saved", "appended", "save failed", "append failed", "exists"}));
+    EXPECT_EQ(host.lines, (QStringList {"saved", "appended", "save failed", "append failed", "exists"}));
     EXPECT_EQ(readAll(f), "first\nsecond\n");
 
     ASSERT_TRUE(host.run({"begin", "  DeleteFile(" + lit(f) + ");", "  DeleteFile(" + lit(f) + ");", "end."}));
@@ -161,7 +164,7 @@ TEST_F(SystemFunctionsTest, SharedTextFileAndItsErrors)
         "  CloseFile;",
         "end.",
     })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"[one]", "[two]"}));
+    EXPECT_EQ(host.lines, (QStringList {"[one]", "[two]"}));
 
     // An input or output error is a runtime error of the script.
     host.lines.clear();
@@ -180,7 +183,8 @@ TEST_F(SystemFunctionsTest, WrappersReachTheirRoutines)
         "begin",
         "  Writeln(IntToStr(PosEx('b', 'abcb', 3)) + ' ' + MidStr('abcdef', 2, 3) + ' ' + RightStr('abcdef', 2));",
         "  Writeln('[' + TrimRight('  x  ') + '][' + TrimLeft('  x  ') + ']');",
-        "  Writeln(ExtractFileName('C:\\dir\\file.txt') + ' ' + ExtractFilePath('/a/b/c.txt') + ' ' + ExtractFileDir('/a/b/c.txt'));",
+        "  Writeln(ExtractFileName('C:\\dir\\file.txt') + ' ' + ExtractFilePath('/a/b/c.txt') + ' ' + "
+        "ExtractFileDir('/a/b/c.txt'));",
         "  d := " + lit(path("x/y/z")) + ";",
         "  if ForceDirectories(d) and DirectoryExists(d) and not CreateDir(d) then Writeln('made');",
         "  if RemoveDir(d) and not DirectoryExists(d) then Writeln('removed');",
@@ -189,8 +193,8 @@ TEST_F(SystemFunctionsTest, WrappersReachTheirRoutines)
     });
     QDir::setCurrent(cwd);
     ASSERT_TRUE(ran) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"4 bcd ef", "[  x][x  ]", "file.txt /a/b/ /a/b", "made", "removed",
-                                       QDir(tmp.path()).canonicalPath()}));
+    EXPECT_EQ(host.lines, (QStringList {"4 bcd ef", "[  x][x  ]", "file.txt /a/b/ /a/b", "made", "removed",
+                                        QDir(tmp.path()).canonicalPath()}));
 }
 
 // ---- Dialogs, output and the clipboard ----
@@ -198,7 +202,7 @@ TEST_F(SystemFunctionsTest, WrappersReachTheirRoutines)
 TEST_F(SystemFunctionsTest, DialogsAndOutput)
 {
     prompts.answer(QStringLiteral("typed text"));
-    prompts.answer(QVariant());  // cancel
+    prompts.answer(QVariant()); // cancel
     ASSERT_TRUE(host.run({
         "begin",
         "  ShowMessage('Hello there');",
@@ -206,7 +210,7 @@ TEST_F(SystemFunctionsTest, DialogsAndOutput)
         "  Writeln('<' + Readln('Again?') + '>');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList{"<typed text>", "<>"}));
+    EXPECT_EQ(host.lines, (QStringList {"<typed text>", "<>"}));
     ASSERT_EQ(prompts.records().size(), 3);
     EXPECT_EQ(prompts.records()[0].text, "Hello there");
     EXPECT_EQ(prompts.records()[0].kind, PromptRecord::Message);
@@ -226,7 +230,7 @@ TEST_F(SystemFunctionsTest, SelectDirectory)
     const QString existing = path("pick");
     QDir().mkpath(existing);
     prompts.answer(QVariant());                    // cancelled
-    prompts.answer(QStringLiteral("/chosen/dir"));  // chosen
+    prompts.answer(QStringLiteral("/chosen/dir")); // chosen
     ASSERT_TRUE(host.run({
         "var d: string;",
         "begin",
@@ -236,10 +240,10 @@ TEST_F(SystemFunctionsTest, SelectDirectory)
         "  if SelectDirectory('Pick again', '', d) then Writeln('chosen ' + d);",
         "end.",
     })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"cancelled []", "chosen /chosen/dir"}));
+    EXPECT_EQ(host.lines, (QStringList {"cancelled []", "chosen /chosen/dir"}));
     // A missing folder is not preselected: the dialog opens at the root.
-    EXPECT_EQ(prompts.starts, (QStringList{"/root/of/it", existing}));
-    EXPECT_EQ(prompts.texts(), (QStringList{"Pick one", "Pick again"}));
+    EXPECT_EQ(prompts.starts, (QStringList {"/root/of/it", existing}));
+    EXPECT_EQ(prompts.texts(), (QStringList {"Pick one", "Pick again"}));
 }
 
 // ---- Parameters ----
@@ -251,10 +255,11 @@ TEST_F(SystemFunctionsTest, GetArrayParamIndexes)
     CmdParams[10] = "ten";
     ASSERT_TRUE(host.run({
         "begin",
-        "  Writeln(GetArrayParam(1) + '|' + GetArrayParam(10) + '|' + GetArrayParam(0) + '|' + GetArrayParam(11) + '|' + GetArrayParam(-1) + '|' + GetArrayParam(2));",
+        "  Writeln(GetArrayParam(1) + '|' + GetArrayParam(10) + '|' + GetArrayParam(0) + '|' + GetArrayParam(11) + '|' "
+        "+ GetArrayParam(-1) + '|' + GetArrayParam(2));",
         "end.",
     }));
-    EXPECT_EQ(host.lines, QStringList{"one|ten||||"});
+    EXPECT_EQ(host.lines, QStringList {"one|ten||||"});
     CmdParams.fill(QString());
 }
 
@@ -272,10 +277,10 @@ TEST_F(SystemFunctionsTest, InlineBuffer)
         "  if InlineGetStr = 'WScript.Echo 1'#13#10#13#10 then Writeln('two lines');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList{"InlineAdd: added left over", "InlineClear: cleared", "InlineGetStr: ", "[]",
-                                       "InlineAdd: added WScript.Echo 1", "InlineAdd: added ",
-                                       "InlineGetStr: WScript.Echo 1\r\n\r\n", "two lines"}));
-    EXPECT_EQ(host.state().InlineScriptLines, (QStringList{"WScript.Echo 1", ""}));
+    EXPECT_EQ(host.lines, (QStringList {"InlineAdd: added left over", "InlineClear: cleared", "InlineGetStr: ", "[]",
+                                        "InlineAdd: added WScript.Echo 1", "InlineAdd: added ",
+                                        "InlineGetStr: WScript.Echo 1\r\n\r\n", "two lines"}));
+    EXPECT_EQ(host.state().InlineScriptLines, (QStringList {"WScript.Echo 1", ""}));
 }
 
 TEST_F(SystemFunctionsTest, WinExec)
@@ -287,9 +292,9 @@ TEST_F(SystemFunctionsTest, WinExec)
         "  if WinExec('true --ignored') then Writeln('started');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList{"not started", "no path", "WinExec: true --ignored", "started"}));
-    EXPECT_EQ(prompts.texts(), (QStringList{"The specified file was not found. no-such-program-quillo --flag",
-                                            "The specified path was not found. /no/such/folder/prog"}));
+    EXPECT_EQ(host.lines, (QStringList {"not started", "no path", "WinExec: true --ignored", "started"}));
+    EXPECT_EQ(prompts.texts(), (QStringList {"The specified file was not found. no-such-program-quillo --flag",
+                                             "The specified path was not found. /no/such/folder/prog"}));
 }
 
 TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
@@ -317,11 +322,11 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     const QString dir = TemporaryScriptDir(ProgramDir());
     const QString vbs = dir + "TmpActiveScript.vbs";
     const QString js = dir + "TmpActiveScript.js";
-    EXPECT_EQ(host.lines, (QStringList{"missing", "no host", "InlineClear: cleared",
-                                       "InlineAdd: added WScript.Echo \"vb\"", "no vb host",
-                                       "InlineAdd: added WScript.Echo(\"js\");", "no js host"}));
+    EXPECT_EQ(host.lines,
+              (QStringList {"missing", "no host", "InlineClear: cleared", "InlineAdd: added WScript.Echo \"vb\"",
+                            "no vb host", "InlineAdd: added WScript.Echo(\"js\");", "no js host"}));
     const QString notFound = QStringLiteral("The specified file was not found. ");
-    EXPECT_EQ(prompts.texts(), (QStringList{
+    EXPECT_EQ(prompts.texts(), (QStringList {
                                    "File not found: " + missing,
                                    notFound + wscript + " \"" + present + "\"",
                                    notFound + wscript + " \"" + vbs + "\"",
@@ -331,7 +336,7 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
         EXPECT_EQ(r.messageKind, MessageKind::Error) << r.text.toStdString();
     EXPECT_EQ(readAll(vbs), "WScript.Echo \"vb\"\n");
     EXPECT_EQ(readAll(js), "WScript.Echo \"vb\"\nWScript.Echo(\"js\");\n");
-    EXPECT_EQ(host.state().TempFiles, (QStringList{vbs, js}));
+    EXPECT_EQ(host.state().TempFiles, (QStringList {vbs, js}));
     QFile::remove(vbs);
     QFile::remove(js);
 
@@ -345,11 +350,12 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     host.lines.clear();
     prompts.clear();
-    ASSERT_TRUE(host.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."})) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"ExecuteActiveScript: Executed successfully", "started"}));
+    ASSERT_TRUE(host.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."}))
+        << host.error().toStdString();
+    EXPECT_EQ(host.lines, (QStringList {"ExecuteActiveScript: Executed successfully", "started"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
     for (int i = 0; i < 100 && readAll(received) != present; ++i)
-        QThread::msleep(20);  // not waited for: the host runs on its own
+        QThread::msleep(20); // not waited for: the host runs on its own
     EXPECT_EQ(readAll(received), present);
 }
 
@@ -385,26 +391,36 @@ TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
     else
         qunsetenv("DISPLAY");
     ASSERT_TRUE(ran) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList{"SendString Error: no X display", "not typed",
-                                       "SendKeyPress Error: no X display", "not pressed",
-                                       "GetActiveWindow Error: no X display", "not found",
-                                       "SendStringToWindow Error: no X display", "not posted",
-                                       "SendKeyPressToWindow Error: no X display", "not posted"}));
+    EXPECT_EQ(
+        host.lines,
+        (QStringList {"SendString Error: no X display", "not typed", "SendKeyPress Error: no X display", "not pressed",
+                      "GetActiveWindow Error: no X display", "not found", "SendStringToWindow Error: no X display",
+                      "not posted", "SendKeyPressToWindow Error: no X display", "not posted"}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.requests.empty());
 }
 
 TEST(DeferredKeys, FirstCharacters)
 {
-    struct Case { std::string text; int count; std::string first; };
+    struct Case {
+        std::string text;
+        int count;
+        std::string first;
+    };
     const Case cases[] = {
         {std::string(150, 'a'), 100, std::string(100, 'a')},
         {"short", 100, "short"},
         {"", 100, ""},
-        {"\xc3\xa4\xc3\xb6\xc3\xbc", 2, "\xc3\xa4\xc3\xb6"},      // two-byte characters kept whole
-        {"a\xe2\x82\xac" "b", 2, "a\xe2\x82\xac"},                 // a three-byte character
-        {"\xff\xfe" "abc", 3, "\xff\xfe" "a"},                      // bytes that are not UTF-8 count one each
-        {"\xe2\x82", 1, "\xe2"},                                    // a cut-off sequence
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", 2, "\xc3\xa4\xc3\xb6"}, // two-byte characters kept whole
+        {"a\xe2\x82\xac"
+         "b",
+         2, "a\xe2\x82\xac"}, // a three-byte character
+        {"\xff\xfe"
+         "abc",
+         3,
+         "\xff\xfe"
+         "a"},                   // bytes that are not UTF-8 count one each
+        {"\xe2\x82", 1, "\xe2"}, // a cut-off sequence
     };
     for (const auto& c : cases)
         EXPECT_EQ(FirstCharacters(c.text, c.count), c.first) << c.text;

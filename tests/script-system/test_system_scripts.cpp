@@ -41,7 +41,8 @@ begin
     Waits := Waits + 1;
   end;
   Writeln('loads seen while waiting: ' + IntToStr(Loads));
-end.)").arg(url)));
+end.)")
+                          .arg(url)));
     const QStringList out = h.output();
     const qsizetype complete = out.indexOf("complete " + url);
     const qsizetype seen = out.indexOf(QRegularExpression("^loads seen while waiting: [1-9]"));
@@ -76,7 +77,7 @@ QString CallOf(const char* declaration)
 TEST(Catalogue, EveryRoutineIsThereAndRuns)
 {
     // Starting a stand-alone browser is left out of the run; its entry is checked.
-    const QStringList notRun{"OpenInternetExplorer"};
+    const QStringList notRun {"OpenInternetExplorer"};
     QStringList body;
     int count = 0;
     for (const char* declaration : CatalogueDeclarations()) {
@@ -85,8 +86,8 @@ TEST(Catalogue, EveryRoutineIsThereAndRuns)
         ++count;
         if (notRun.contains(name))
             continue;
-        body << "  try " + CallOf(declaration) + "; except on E: Exception do Writeln('" + name
-                    + " raised ' + E.Message); end;";
+        body << "  try " + CallOf(declaration) + "; except on E: Exception do Writeln('" + name +
+                    " raised ' + E.Message); end;";
     }
     EXPECT_EQ(count, 90);
 
@@ -98,8 +99,8 @@ TEST(Catalogue, EveryRoutineIsThereAndRuns)
     quillo::CurrentUser = "ALICE";
 
     ScriptHarness h;
-    const bool ran = h.run("program EveryRoutine;\nvar v: string;\nbegin\n" + body.join('\n')
-                           + "\n  Writeln('all called');\nend.");
+    const bool ran =
+        h.run("program EveryRoutine;\nvar v: string;\nbegin\n" + body.join('\n') + "\n  Writeln('all called');\nend.");
     for (const QString& file : h.host().state().TempFiles)
         QFile::remove(file);
     ASSERT_TRUE(ran) << h.output().join('\n').toStdString();
@@ -146,7 +147,7 @@ public:
     QString receivedAtLeast(const QString& expected, int ms = 10000)
     {
         waitUntil([&] { return received.size() >= expected.size(); }, ms);
-        proc.waitForReadyRead(200);  // anything typed beyond it
+        proc.waitForReadyRead(200); // anything typed beyond it
         read();
         return received;
     }

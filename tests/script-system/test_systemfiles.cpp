@@ -40,7 +40,7 @@ TEST_F(FilesTest, SaveThenAppendGivesTwoLines)
     EXPECT_EQ(slurp(f), "first\nsecond\n");
     EXPECT_TRUE(TextSaveToFile(f, "again"));
     EXPECT_EQ(slurp(f), "again\n");
-    EXPECT_TRUE(TextAppendToFile((dir / "new.txt").string(), "x"));  // created when missing
+    EXPECT_TRUE(TextAppendToFile((dir / "new.txt").string(), "x")); // created when missing
 
     EXPECT_FALSE(TextSaveToFile((dir / "no" / "such" / "x.txt").string(), "x"));
     EXPECT_FALSE(TextAppendToFile((dir / "no" / "x.txt").string(), "x"));
@@ -48,13 +48,13 @@ TEST_F(FilesTest, SaveThenAppendGivesTwoLines)
 
     DeleteFile(f);
     EXPECT_FALSE(fs::exists(f));
-    DeleteFile(f);  // missing: nothing happens
+    DeleteFile(f); // missing: nothing happens
 }
 
 TEST_F(FilesTest, LogLinesWithAndWithoutTime)
 {
     const std::string f = (dir / "run.log").string();
-    const double noon = 46003.5;  // 2025-12-12 12:00
+    const double noon = 46003.5; // 2025-12-12 12:00
     EXPECT_TRUE(AppendLogLine(f, "yyyy-mm-dd", "started", noon));
     EXPECT_TRUE(AppendLogLine(f, "  ", "plain", noon));
     EXPECT_TRUE(AppendLogLine(f, "hh:nn", "done", noon));
@@ -78,7 +78,7 @@ TEST_F(FilesTest, SharedTextFileWritesAndReadsLines)
     while (!file.EndOfFile())
         lines += "[" + file.Readfl() + "]";
     EXPECT_EQ(lines, "[one][][three]");
-    EXPECT_EQ(file.Readfl(), "");  // at the end
+    EXPECT_EQ(file.Readfl(), ""); // at the end
     EXPECT_THROW(file.Writefl("x"), ScriptFileError);
     file.CloseFile();
 
@@ -94,9 +94,12 @@ TEST_F(FilesTest, SharedTextFileWritesAndReadsLines)
 
 TEST(Sleep, TicksOf55Milliseconds)
 {
-    struct Case { int64_t ms; int64_t ticks; };
-    const Case cases[] = {{0, 0}, {-5, 0}, {50, 0}, {54, 0}, {55, 1}, {100, 1}, {110, 2}, {1000, 18},
-                          {int64_t(1) << 40, 39045157}};
+    struct Case {
+        int64_t ms;
+        int64_t ticks;
+    };
+    const Case cases[] = {
+        {0, 0}, {-5, 0}, {50, 0}, {54, 0}, {55, 1}, {100, 1}, {110, 2}, {1000, 18}, {int64_t(1) << 40, 39045157}};
     for (const auto& c : cases)
         EXPECT_EQ(SleepTicks(c.ms), c.ticks) << c.ms;
 }

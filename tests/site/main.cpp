@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -28,9 +28,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (parser.isSet(logOption)) {
-        QObject::connect(&site, &quillo::testsite::TestSite::submitted, [](const quillo::testsite::Submission &s) {
+        QObject::connect(&site, &quillo::testsite::TestSite::submitted, [](const quillo::testsite::Submission& s) {
             QStringList fields;
-            for (const auto &f : s.fields)
+            for (const auto& f : s.fields)
                 fields << f.first + '=' + f.second;
             std::printf("%s %s %s\n", qPrintable(s.method), qPrintable(s.path), qPrintable(fields.join('&')));
             std::fflush(stdout);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxRequestBytes = 1 << 20;
 
-QByteArray mimeFor(const QString &path)
+QByteArray mimeFor(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == "html" || suffix == "htm")
@@ -35,31 +35,38 @@ QByteArray mimeFor(const QString &path)
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    default:
+        return "Status";
     }
 }
 
-QString htmlEscape(const QString &text)
+QString htmlEscape(const QString& text)
 {
     return text.toHtmlEscaped();
 }
 
-QList<QPair<QString, QString>> parseForm(const QByteArray &encoded)
+QList<QPair<QString, QString>> parseForm(const QByteArray& encoded)
 {
     QString text = QString::fromUtf8(encoded);
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
     return QUrlQuery(text).queryItems(QUrl::FullyDecoded);
 }
 
-QByteArray cookieValue(const QByteArray &header, const QByteArray &name)
+QByteArray cookieValue(const QByteArray& header, const QByteArray& name)
 {
-    for (const QByteArray &part : header.split(';')) {
+    for (const QByteArray& part : header.split(';')) {
         const QByteArray item = part.trimmed();
         const int eq = item.indexOf('=');
         if (eq > 0 && item.left(eq) == name)
@@ -75,14 +82,14 @@ struct Response {
     QByteArray body;
 };
 
-void send(QTcpSocket *socket, const Response &r, bool headOnly)
+void send(QTcpSocket* socket, const Response& r, bool headOnly)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonFor(r.status) + "\r\n";
     out += "Content-Type: " + r.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     out += "Connection: close\r\n";
     bool cacheHeader = false;
-    for (const auto &h : r.headers) {
+    for (const auto& h : r.headers) {
         out += h.first + ": " + h.second + "\r\n";
         cacheHeader = cacheHeader || h.first.compare("Cache-Control", Qt::CaseInsensitive) == 0;
     }
@@ -95,7 +102,7 @@ void send(QTcpSocket *socket, const Response &r, bool headOnly)
     socket->disconnectFromHost();
 }
 
-Response redirect(const QByteArray &location, int status = 302)
+Response redirect(const QByteArray& location, int status = 302)
 {
     Response r;
     r.status = status;
@@ -104,7 +111,7 @@ Response redirect(const QByteArray &location, int status = 302)
     return r;
 }
 
-Response page(const QString &title, const QString &bodyHtml)
+Response page(const QString& title, const QString& bodyHtml)
 {
     Response r;
     r.body = QStringLiteral("<!DOCTYPE html><html><head><title>%1</title></head><body>%2</body></html>")
@@ -115,33 +122,32 @@ Response page(const QString &title, const QString &bodyHtml)
 
 } // namespace
 
-QString Submission::value(const QString &name) const
+QString Submission::value(const QString& name) const
 {
-    for (const auto &f : fields)
+    for (const auto& f : fields)
         if (f.first == name)
             return f.second;
     return {};
 }
 
-QStringList Submission::values(const QString &name) const
+QStringList Submission::values(const QString& name) const
 {
     QStringList out;
-    for (const auto &f : fields)
+    for (const auto& f : fields)
         if (f.first == name)
             out << f.second;
     return out;
 }
 
-bool Submission::has(const QString &name) const
+bool Submission::has(const QString& name) const
 {
-    for (const auto &f : fields)
+    for (const auto& f : fields)
         if (f.first == name)
             return true;
     return false;
 }
 
-TestSite::TestSite(QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this))
+TestSite::TestSite(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
 {
     m_sessionToken = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     connect(m_server, &QTcpServer::newConnection, this, &TestSite::onConnection);
@@ -159,7 +165,7 @@ quint16 TestSite::port() const
     return m_server->serverPort();
 }
 
-QUrl TestSite::url(const QString &pathAndQuery) const
+QUrl TestSite::url(const QString& pathAndQuery) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
 }
@@ -174,26 +180,26 @@ void TestSite::clearSubmissions()
     m_submissions.clear();
 }
 
-int TestSite::requestCount(const QString &path) const
+int TestSite::requestCount(const QString& path) const
 {
     return m_counts.value(path);
 }
 
 void TestSite::onConnection()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     }
 }
 
-void TestSite::onReadyRead(QTcpSocket *socket)
+void TestSite::onReadyRead(QTcpSocket* socket)
 {
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     if (socket->property("handled").toBool())
         return;
     if (buffer.size() > kMaxRequestBytes) {
-        send(socket, Response{400, "text/plain", {}, "request too large"}, false);
+        send(socket, Response {400, "text/plain", {}, "request too large"}, false);
         return;
     }
     socket->setProperty("buffer", buffer);
@@ -204,7 +210,7 @@ void TestSite::onReadyRead(QTcpSocket *socket)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3) {
         socket->setProperty("handled", true);
-        send(socket, Response{400, "text/plain", {}, "bad request line"}, false);
+        send(socket, Response {400, "text/plain", {}, "bad request line"}, false);
         return;
     }
     QHash<QByteArray, QByteArray> headers;
@@ -216,7 +222,7 @@ void TestSite::onReadyRead(QTcpSocket *socket)
     const qsizetype length = headers.value("content-length", "0").toLongLong();
     if (length < 0 || length > kMaxRequestBytes) {
         socket->setProperty("handled", true);
-        send(socket, Response{400, "text/plain", {}, "bad length"}, false);
+        send(socket, Response {400, "text/plain", {}, "bad length"}, false);
         return;
     }
     if (buffer.size() - (headerEnd + 4) < length)
@@ -225,8 +231,8 @@ void TestSite::onReadyRead(QTcpSocket *socket)
     handle(socket, requestLine[0], requestLine[1], headers, buffer.mid(headerEnd + 4, length));
 }
 
-void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteArray &target,
-                      const QHash<QByteArray, QByteArray> &headers, const QByteArray &body)
+void TestSite::handle(QTcpSocket* socket, const QByteArray& method, const QByteArray& target,
+                      const QHash<QByteArray, QByteArray>& headers, const QByteArray& body)
 {
     const QUrl url = QUrl::fromEncoded("http://127.0.0.1" + target);
     const QString path = url.path();
@@ -235,7 +241,7 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
     m_counts[path] += 1;
     const bool loggedIn = cookieValue(headers.value("cookie"), kSessionCookie) == m_sessionToken;
 
-    if (path == "/" ) {
+    if (path == "/") {
         send(socket, redirect("/pages/index.html"), head);
         return;
     }
@@ -246,15 +252,17 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
         s.fields = parseForm(method == "POST" ? body : url.query(QUrl::FullyEncoded).toUtf8());
         m_submissions.append(s);
         QString list;
-        for (const auto &f : s.fields)
+        for (const auto& f : s.fields)
             list += QStringLiteral("<li>%1=%2</li>").arg(htmlEscape(f.first), htmlEscape(f.second));
-        send(socket, page(QStringLiteral("Submitted"), QStringLiteral("<h1>Submitted</h1><ul id=\"fields\">%1</ul>").arg(list)), head);
+        send(socket,
+             page(QStringLiteral("Submitted"), QStringLiteral("<h1>Submitted</h1><ul id=\"fields\">%1</ul>").arg(list)),
+             head);
         emit submitted(s);
         return;
     }
     if (path == "/login") {
         const auto fields = parseForm(body);
-        Submission s{QString::fromLatin1(method), path, fields};
+        Submission s {QString::fromLatin1(method), path, fields};
         m_submissions.append(s);
         if (method == "POST" && s.value("user") == kUser && s.value("pass") == kPassword) {
             Response r = redirect("/pages/welcome.html");
@@ -268,7 +276,7 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
     }
     if (path.startsWith("/download/")) {
         if (!loggedIn) {
-            send(socket, Response{403, "text/plain", {}, "login required\n"}, head);
+            send(socket, Response {403, "text/plain", {}, "login required\n"}, head);
             return;
         }
         Response r;
@@ -280,7 +288,9 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
     }
     if (path == "/redirect") {
         const QByteArray to = query.queryItemValue("to", QUrl::FullyDecoded).toUtf8();
-        send(socket, redirect(to.isEmpty() ? "/pages/index.html" : to, query.queryItemValue("code") == "301" ? 301 : 302), head);
+        send(socket,
+             redirect(to.isEmpty() ? "/pages/index.html" : to, query.queryItemValue("code") == "301" ? 301 : 302),
+             head);
         return;
     }
     if (path == "/slow") {
@@ -307,7 +317,7 @@ void TestSite::handle(QTcpSocket *socket, const QByteArray &method, const QByteA
             return;
         }
     }
-    send(socket, Response{404, "text/plain", {}, "not found\n"}, head);
+    send(socket, Response {404, "text/plain", {}, "not found\n"}, head);
 }
 
 } // namespace quillo::testsite

@@ -97,9 +97,9 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
         // A blank page first, so that nothing of an earlier test reaches this host.
         browser::navigateAndWait(page, QUrl(QStringLiteral("about:blank")));
         m_host->setScriptBrowser(&page);
-        m_connections.append(QObject::connect(&page, &browser::PageDriver::documentComplete, m_host.get(),
-                                              [this](const QUrl& url, bool top) { delivered(url, top); },
-                                              Qt::QueuedConnection));
+        m_connections.append(QObject::connect(
+            &page, &browser::PageDriver::documentComplete, m_host.get(),
+            [this](const QUrl& url, bool top) { delivered(url, top); }, Qt::QueuedConnection));
     } else {
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);
@@ -205,7 +205,10 @@ bool ScriptHarness::waitForTopComplete(int timeoutMs)
         timeoutMs);
 }
 
-bool ScriptHarness::load(const QString& pageName) { return loadUrl(page(pageName)); }
+bool ScriptHarness::load(const QString& pageName)
+{
+    return loadUrl(page(pageName));
+}
 
 bool ScriptHarness::loadUrl(const QUrl& url)
 {

@@ -25,7 +25,10 @@
 
 namespace quillo::script::test {
 
-enum class BrowserKind { Embedded, External };
+enum class BrowserKind {
+    Embedded,
+    External
+};
 
 struct PageLoad {
     QString address;

@@ -17,14 +17,18 @@ namespace pascal {
 
 struct DebugPosition {
     std::string file;
-    int pos = 0;  // character offset in that file
+    int pos = 0; // character offset in that file
     int row = 0;
     int col = 0;
 };
 
 class DebugEngine : public Engine {
 public:
-    enum class RunState { Idle, Running, Paused };
+    enum class RunState {
+        Idle,
+        Running,
+        Paused
+    };
 
     DebugEngine();
 
@@ -54,7 +58,7 @@ public:
     // While paused: the text form of a variable of the current routine, or
     // of a global; false if no such name is visible.
     bool ValueText(const std::string& name, std::string& text) const;
-    std::vector<std::string> LocalNames() const;   // parameters and variables of the current routine
+    std::vector<std::string> LocalNames() const; // parameters and variables of the current routine
     std::vector<std::string> GlobalNames() const;
     // The position the script is paused at.
     const DebugPosition& Position() const { return where_; }
@@ -64,16 +68,20 @@ public:
     std::function<void(DebugEngine&, const DebugPosition&)> OnBreakpointHit; // a pause at a breakpoint
 
 private:
-    enum class Mode { Free, Into, Over };
+    enum class Mode {
+        Free,
+        Into,
+        Over
+    };
     void lineEvent(const LineEvent& ev);
     void pause(const LineEvent& ev, bool atBreakpoint);
 
-    int pauses_ = 0;  // nested pauses in progress
+    int pauses_ = 0; // nested pauses in progress
     bool stepping_ = false;
     Mode mode_ = Mode::Free;
     size_t overDepth_ = 0;
-    bool* resumed_ = nullptr;  // of the innermost pause
-    int pauseFrame_ = -1;      // frame shown while paused
+    bool* resumed_ = nullptr; // of the innermost pause
+    int pauseFrame_ = -1;     // frame shown while paused
     std::set<std::pair<std::string, int>> breakpoints_;
     DebugPosition where_;
     struct LastLine {
@@ -82,7 +90,7 @@ private:
         int procNo = -1;
         int pc = -1;
         std::string file;
-    } last_;  // of the previous line event
+    } last_; // of the previous line event
 };
 
 } // namespace pascal

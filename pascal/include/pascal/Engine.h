@@ -18,20 +18,24 @@
 namespace pascal {
 
 struct CompilerMessage {
-    enum class Kind { Error, Warning, Hint };
+    enum class Kind {
+        Error,
+        Warning,
+        Hint
+    };
     Kind kind = Kind::Error;
     std::string text;
-    int row = 0;  // 1-based
-    int col = 0;  // 1-based
-    int pos = 0;  // 0-based character offset in the script text (lines joined by '\n')
-    std::string file;  // the main file's name or an include file's name as written
+    int row = 0;      // 1-based
+    int col = 0;      // 1-based
+    int pos = 0;      // 0-based character offset in the script text (lines joined by '\n')
+    std::string file; // the main file's name or an include file's name as written
     bool isError() const { return kind == Kind::Error; }
 };
 
 struct RuntimeErrorInfo {
     std::string text;
-    int procNo = -1;       // routine number in the program, 0 = main block
-    int bytecodePos = -1;  // instruction index within that routine
+    int procNo = -1;      // routine number in the program, 0 = main block
+    int bytecodePos = -1; // instruction index within that routine
     int charPos = -1;
     int row = 0;
     int col = 0;
@@ -41,12 +45,42 @@ struct RuntimeErrorInfo {
 // An argument or result of ExecuteFunction.
 class ScriptValue {
 public:
-    enum class Kind { None, Integer, Real, Boolean, String };
+    enum class Kind {
+        None,
+        Integer,
+        Real,
+        Boolean,
+        String
+    };
     ScriptValue() = default;
-    static ScriptValue integer(int64_t v) { ScriptValue s; s.kind_ = Kind::Integer; s.i_ = v; return s; }
-    static ScriptValue real(double v) { ScriptValue s; s.kind_ = Kind::Real; s.r_ = v; return s; }
-    static ScriptValue boolean(bool v) { ScriptValue s; s.kind_ = Kind::Boolean; s.i_ = v; return s; }
-    static ScriptValue string(std::string v) { ScriptValue s; s.kind_ = Kind::String; s.s_ = std::move(v); return s; }
+    static ScriptValue integer(int64_t v)
+    {
+        ScriptValue s;
+        s.kind_ = Kind::Integer;
+        s.i_ = v;
+        return s;
+    }
+    static ScriptValue real(double v)
+    {
+        ScriptValue s;
+        s.kind_ = Kind::Real;
+        s.r_ = v;
+        return s;
+    }
+    static ScriptValue boolean(bool v)
+    {
+        ScriptValue s;
+        s.kind_ = Kind::Boolean;
+        s.i_ = v;
+        return s;
+    }
+    static ScriptValue string(std::string v)
+    {
+        ScriptValue s;
+        s.kind_ = Kind::String;
+        s.s_ = std::move(v);
+        return s;
+    }
     Kind kind() const { return kind_; }
     int64_t asInteger() const { return kind_ == Kind::Real ? int64_t(r_) : i_; }
     double asReal() const { return kind_ == Kind::Real ? r_ : double(i_); }
@@ -63,7 +97,7 @@ private:
 // Raised by Execute-like calls of the host interface; carries the position.
 class ScriptError : public std::runtime_error {
 public:
-    explicit ScriptError(const RuntimeErrorInfo& info) : std::runtime_error(info.text), info_(info) {}
+    explicit ScriptError(const RuntimeErrorInfo& info) : std::runtime_error(info.text), info_(info) { }
     const RuntimeErrorInfo& info() const { return info_; }
 
 private:
@@ -116,7 +150,7 @@ using NativeFunction = std::function<void(NativeCall&)>;
 // Registers one host class; declarations are Pascal texts.
 class ClassBuilder {
 public:
-    explicit ClassBuilder(Engine& e, ClassInfo& c) : engine_(e), cls_(c) {}
+    explicit ClassBuilder(Engine& e, ClassInfo& c) : engine_(e), cls_(c) { }
     // "constructor Create(AOwner: TObject);" — the routine returns the instance with returnObject.
     ClassBuilder& constructor(std::string_view decl, NativeFunction fn);
     // "function Add(const S: string): Integer;"
@@ -150,7 +184,7 @@ struct LineEvent {
     int bytecodePos;
     int row;
     int col;
-    int charPos;  // in the file below
+    int charPos; // in the file below
     std::string_view file;
 };
 
