@@ -11,7 +11,7 @@
 #include "ScriptTree.h"
 #include "Session.h"
 #include "ShowErrors.h"
-#include "webenginedriver.h"
+#include "WebEngineDriver.h"
 
 #include <QApplication>
 #include <QCloseEvent>

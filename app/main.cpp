@@ -19,7 +19,7 @@
 #include "Session.h"
 #include "ShowErrors.h"
 #include "UnattendedRun.h"
-#include "pagedriver.h"
+#include "PageDriver.h"
 
 #include <QApplication>
 #include <QIcon>

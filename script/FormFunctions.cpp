@@ -3,7 +3,7 @@
 // writes its trace line. Filled values never reach the output pane.
 #include "PageFunctionsCommon.h"
 
-#include "pageagent.h"
+#include "PageAgent.h"
 
 #include <QMap>
 

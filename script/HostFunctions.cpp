@@ -2,8 +2,8 @@
 #include "Script.h"
 #include "ScriptLibrary.h"
 #include "Session.h"
-#include "pagedriver.h"
-#include "waiter.h"
+#include "PageDriver.h"
+#include "Waiter.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "PageDialogs.h"
 
 #include "Prompts.h"
-#include "pagedriver.h"
+#include "PageDriver.h"
 
 namespace quillo::script {
 

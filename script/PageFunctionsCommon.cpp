@@ -1,7 +1,7 @@
 #include "PageFunctionsCommon.h"
 
-#include "pagedriver.h"
-#include "waiter.h"
+#include "PageDriver.h"
+#include "Waiter.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -6,9 +6,9 @@
 #include "Prompts.h"
 #include "Session.h"
 #include "SystemFiles.h"
-#include "devtoolsdriver.h"
-#include "pageagent.h"
-#include "waiter.h"
+#include "DevToolsDriver.h"
+#include "PageAgent.h"
+#include "Waiter.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,10 +9,10 @@
 #include "Registration.h"
 #include "Session.h"
 #include "SystemFunctions.h"
-#include "devtoolsbrowser.h"
-#include "devtoolsdriver.h"
-#include "pagedriver.h"
-#include "waiter.h"
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "PageDriver.h"
+#include "Waiter.h"
 
 #include <QCoreApplication>
 #include <QDir>

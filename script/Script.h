@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ScriptLibrary.h"
-#include "chromiumprocess.h"
-#include "pagedriver.h"
+#include "ChromiumProcess.h"
+#include "PageDriver.h"
 
 #include <QList>
 #include <QPlainTextEdit>

@@ -1,13 +1,13 @@
 // Cost of one page-agent call and one page load on each driver, against references
 // measured in the same run: a bare script evaluation over the same channel, and a plain
 // HTTP fetch of the same page.
-#include "devtoolsbrowser.h"
-#include "devtoolsconnection.h"
-#include "devtoolsdriver.h"
-#include "pageagent.h"
+#include "DevToolsBrowser.h"
+#include "DevToolsConnection.h"
+#include "DevToolsDriver.h"
+#include "PageAgent.h"
 #include "testsite.h"
-#include "waiter.h"
-#include "webenginedriver.h"
+#include "Waiter.h"
+#include "WebEngineDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "RunWatchdog.h"
 #include "Script.h"
 #include "Session.h"
-#include "webenginedriver.h"
+#include "WebEngineDriver.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

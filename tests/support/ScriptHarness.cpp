@@ -1,10 +1,10 @@
 #include "ScriptHarness.h"
 
-#include "devtoolsbrowser.h"
-#include "devtoolsconnection.h"
-#include "devtoolsdriver.h"
-#include "waiter.h"
-#include "webenginedriver.h"
+#include "DevToolsBrowser.h"
+#include "DevToolsConnection.h"
+#include "DevToolsDriver.h"
+#include "Waiter.h"
+#include "WebEngineDriver.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

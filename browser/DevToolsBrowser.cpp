@@ -1,0 +1,237 @@
+#include "DevToolsBrowser.h"
+
+#include "DevToolsConnection.h"
+#include "DevToolsDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSaveFile>
+
+namespace quillo::browser {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 10000;
+const QString kOrderFileName = QStringLiteral("quillo-page-order");
+
+PageTarget targetFrom(const QJsonObject& info)
+{
+    return PageTarget {info.value("targetId").toString(), QUrl(info.value("url").toString()),
+                       info.value("title").toString(), info.value("openerId").toString()};
+}
+
+} // namespace
+
+DevToolsBrowser::DevToolsBrowser() : m_connection(new DevToolsConnection(this))
+{
+    connect(m_connection, &DevToolsConnection::event, this, &DevToolsBrowser::onEvent);
+    connect(m_connection, &DevToolsConnection::closed, this, [this] {
+        for (const QPointer<DevToolsDriver>& driver : std::as_const(m_drivers))
+            if (driver)
+                driver->onGone();
+        emit disconnected();
+    });
+}
+
+DevToolsBrowser::~DevToolsBrowser()
+{
+    close();
+}
+
+std::unique_ptr<DevToolsBrowser> DevToolsBrowser::launch(const ChromiumConfig& config, QString* error)
+{
+    std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+    browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
+    QFile::remove(browser->m_orderFile);
+    browser->m_process = std::make_unique<ChromiumProcess>();
+    if (!browser->m_process->start(config, error))
+        return nullptr;
+    if (!browser->connectEndpoint(browser->m_process->webSocketUrl(), error))
+        return nullptr;
+    return browser;
+}
+
+std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectTo(const QUrl& webSocketUrl, QString* error)
+{
+    std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+    if (!browser->connectEndpoint(webSocketUrl, error))
+        return nullptr;
+    return browser;
+}
+
+std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectOrLaunch(const ChromiumConfig& config, QString* error)
+{
+    const QUrl running = ChromiumProcess::readActivePort(config.profileDir);
+    if (running.isValid()) {
+        std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+        browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
+        QString ignored;
+        if (browser->connectEndpoint(running, &ignored))
+            return browser;
+    }
+    return launch(config, error);
+}
+
+bool DevToolsBrowser::connectEndpoint(const QUrl& webSocketUrl, QString* error)
+{
+    if (!m_connection->open(webSocketUrl, kConnectTimeoutMs, error))
+        return false;
+    QStringList savedOrder;
+    if (QFile file(m_orderFile); !m_orderFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        savedOrder = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_discovering = true;
+    // Existing page windows are announced first, in the browser's order; later ones as
+    // they are created.
+    m_connection->call(QStringLiteral("Target.setDiscoverTargets"), {{"discover", true}}, {}, error);
+    const QJsonObject result =
+        error->isEmpty() ? m_connection->call(QStringLiteral("Target.getTargets"), {}, {}, error) : QJsonObject();
+    m_discovering = false;
+    if (!error->isEmpty())
+        return false;
+    for (const QJsonValue& v : result.value("targetInfos").toArray()) {
+        const QJsonObject info = v.toObject();
+        if (info.value("type").toString() != QLatin1String("page"))
+            continue;
+        const QString id = info.value("targetId").toString();
+        if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == id; }))
+            m_targets.append(targetFrom(info));
+    }
+    restoreOrder(savedOrder);
+    saveOrder();
+    return true;
+}
+
+void DevToolsBrowser::restoreOrder(const QStringList& known)
+{
+    // Windows of the saved order first, in that order; windows opened since, after them.
+    std::stable_sort(m_targets.begin(), m_targets.end(), [&](const PageTarget& a, const PageTarget& b) {
+        const qsizetype ia = known.indexOf(a.id);
+        const qsizetype ib = known.indexOf(b.id);
+        return (ia < 0 ? known.size() : ia) < (ib < 0 ? known.size() : ib);
+    });
+}
+
+void DevToolsBrowser::saveOrder() const
+{
+    if (m_orderFile.isEmpty() || m_discovering)
+        return;
+    QSaveFile file(m_orderFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const PageTarget& t : m_targets)
+        file.write(t.id.toUtf8() + '\n');
+    file.commit();
+}
+
+QList<PageTarget> DevToolsBrowser::pageTargets() const
+{
+    return m_targets;
+}
+
+QString DevToolsBrowser::openPage(const QUrl& url, QString* error)
+{
+    const QJsonObject r =
+        m_connection->call(QStringLiteral("Target.createTarget"), {{"url", url.toString()}}, {}, error);
+    if (!error->isEmpty())
+        return {};
+    const QString id = r.value("targetId").toString();
+    if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == id; })) {
+        m_targets.append(PageTarget {id, url, {}, {}});
+        saveOrder();
+    }
+    return id;
+}
+
+DevToolsDriver* DevToolsBrowser::attach(const QString& targetId, QString* error)
+{
+    if (DevToolsDriver* existing = m_drivers.value(targetId))
+        return existing;
+    const QJsonObject r = m_connection->call(QStringLiteral("Target.attachToTarget"),
+                                             {{"targetId", targetId}, {"flatten", true}}, {}, error);
+    if (!error->isEmpty())
+        return nullptr;
+    auto* driver = new DevToolsDriver(this, targetId, r.value("sessionId").toString());
+    m_drivers.insert(targetId, driver);
+    routeSession(driver->m_session, driver);
+    for (const PageTarget& t : std::as_const(m_targets))
+        if (t.id == targetId)
+            driver->onTargetInfo(t);
+    if (!driver->initialize(error)) {
+        m_drivers.remove(targetId);
+        dropSession(driver->m_session);
+        delete driver;
+        return nullptr;
+    }
+    return driver;
+}
+
+bool DevToolsBrowser::isConnected() const
+{
+    return m_connection->isOpen();
+}
+
+void DevToolsBrowser::close()
+{
+    if (m_process && m_process->isRunning()) {
+        if (m_connection->isOpen())
+            m_connection->send(QStringLiteral("Browser.close"));
+        if (!m_process->waitForExit(5000))
+            m_process->stop();
+    }
+    m_connection->close();
+}
+
+void DevToolsBrowser::routeSession(const QString& sessionId, DevToolsDriver* driver)
+{
+    m_sessions.insert(sessionId, driver);
+}
+
+void DevToolsBrowser::dropSession(const QString& sessionId)
+{
+    m_sessions.remove(sessionId);
+}
+
+void DevToolsBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId)
+{
+    if (!sessionId.isEmpty()) {
+        if (DevToolsDriver* driver = m_sessions.value(sessionId))
+            driver->handleEvent(method, params, sessionId);
+        return;
+    }
+    const QJsonObject info = params.value("targetInfo").toObject();
+    if (method == QLatin1String("Target.targetCreated")) {
+        if (info.value("type").toString() != QLatin1String("page"))
+            return;
+        const PageTarget target = targetFrom(info);
+        if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == target.id; })) {
+            m_targets.append(target);
+            saveOrder();
+        }
+        emit targetCreated(target);
+    } else if (method == QLatin1String("Target.targetInfoChanged")) {
+        const PageTarget target = targetFrom(info);
+        for (PageTarget& t : m_targets)
+            if (t.id == target.id)
+                t = target;
+        if (DevToolsDriver* driver = m_drivers.value(target.id))
+            driver->onTargetInfo(target);
+        emit targetChanged(target);
+    } else if (method == QLatin1String("Target.targetDestroyed")) {
+        const QString id = params.value("targetId").toString();
+        m_targets.erase(
+            std::remove_if(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == id; }),
+            m_targets.end());
+        saveOrder();
+        if (DevToolsDriver* driver = m_drivers.value(id))
+            driver->onGone();
+        emit targetDestroyed(id);
+    } else if (method == QLatin1String("Target.detachedFromTarget")) {
+        const QString id = params.value("targetId").toString();
+        if (DevToolsDriver* driver = m_drivers.value(id);
+            driver && driver->m_session == params.value("sessionId").toString())
+            driver->onGone();
+    }
+}
+
+} // namespace quillo::browser

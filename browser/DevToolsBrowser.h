@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ChromiumProcess.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace quillo::browser {
+
+class DevToolsConnection;
+class DevToolsDriver;
+
+// A page window of the stand-alone browser.
+struct PageTarget {
+    QString id;
+    QUrl url;
+    QString title;
+    QString openerId;
+};
+
+// The stand-alone browser over the DevTools protocol: its page windows in creation
+// order, and drivers attached to them.
+class DevToolsBrowser : public QObject {
+    Q_OBJECT
+public:
+    ~DevToolsBrowser() override;
+
+    // Starts a browser of its own and connects to it.
+    static std::unique_ptr<DevToolsBrowser> launch(const ChromiumConfig& config, QString* error);
+    // Connects to the browser that already runs on the profile's DevTools endpoint.
+    static std::unique_ptr<DevToolsBrowser> connectTo(const QUrl& webSocketUrl, QString* error);
+    // The running browser of the profile when there is one, else a new one.
+    static std::unique_ptr<DevToolsBrowser> connectOrLaunch(const ChromiumConfig& config, QString* error);
+
+    QList<PageTarget> pageTargets() const;
+    // Opens a new page window and returns its id, or an empty id on failure.
+    QString openPage(const QUrl& url, QString* error);
+    // A driver for the page window; owned by the browser object, kept while it lives.
+    DevToolsDriver* attach(const QString& targetId, QString* error);
+
+    bool isConnected() const;
+    // Ends the browser when this object started it, and disconnects.
+    void close();
+
+    DevToolsConnection* connection() const { return m_connection; }
+    ChromiumProcess* process() const { return m_process.get(); }
+
+signals:
+    void targetCreated(const quillo::browser::PageTarget& target);
+    void targetChanged(const quillo::browser::PageTarget& target);
+    void targetDestroyed(const QString& targetId);
+    void disconnected();
+
+private:
+    friend class DevToolsDriver;
+    DevToolsBrowser();
+    bool connectEndpoint(const QUrl& webSocketUrl, QString* error);
+    void restoreOrder(const QStringList& known);
+    void saveOrder() const;
+    void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    void routeSession(const QString& sessionId, DevToolsDriver* driver);
+    void dropSession(const QString& sessionId);
+
+    DevToolsConnection* m_connection;
+    std::unique_ptr<ChromiumProcess> m_process;
+    QList<PageTarget> m_targets; // creation order
+    // The browser lists its windows in no fixed order; the order seen by any connection
+    // is kept in the profile so that a later connection can restore it.
+    QString m_orderFile;
+    bool m_discovering = false;
+    QHash<QString, QPointer<DevToolsDriver>> m_sessions;
+    QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
+};
+
+} // namespace quillo::browser

@@ -1,0 +1,439 @@
+#include "WebEngineDriver.h"
+
+#include "AgentSource.h"
+#include "FileFetch.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+
+namespace quillo::browser {
+
+namespace {
+
+// How long a finished top-level load may wait for the agent's own report (pages the
+// agent cannot run in, such as error pages, never send one).
+constexpr int kTopFallbackMs = 3000;
+
+// Time the profile's cache clearing is given before the next request.
+constexpr int kCacheSettleMs = 1000;
+
+} // namespace
+
+class WebEngineDriver::Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, WebEngineDriver* driver)
+        : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), driver), m_driver(driver)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            m_driver->onLoadStarted();
+        emit m_driver->beforeNavigate(url, isMainFrame);
+        return true;
+    }
+
+    // The agent reports through console messages of its isolated world, marked with a
+    // key that only that world knows; page messages pass on as usual.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        if (message.startsWith(m_driver->m_consoleKey)) {
+            m_driver->onAgentMessage(message.mid(m_driver->m_consoleKey.size()));
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
+
+    void javaScriptAlert(const QUrl&, const QString& msg) override
+    {
+        answerDialog({PageDialog::Kind::Alert, msg, {}, url()});
+    }
+
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override
+    {
+        return answerDialog({PageDialog::Kind::Confirm, msg, {}, url()}).accepted;
+    }
+
+    bool javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) override
+    {
+        const DialogAnswer answer = answerDialog({PageDialog::Kind::Prompt, msg, defaultValue, url()});
+        if (answer.accepted && result)
+            *result = answer.text;
+        return answer.accepted;
+    }
+
+private:
+    WebEngineDriver* m_driver;
+};
+
+WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
+    : PageDriver(parent),
+      m_view(new QWebEngineView),
+      m_page(new Page(profile, this)),
+      m_topFallback(new QTimer(this)),
+      m_network(new QNetworkAccessManager(this)),
+      m_cookies(new QNetworkCookieJar(this)),
+      m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
+      m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
+{
+    m_view->setPage(m_page);
+
+    QWebEngineScript agent;
+    agent.setName(QStringLiteral("quillo-agent"));
+    agent.setSourceCode(agentPrelude() + agentSource());
+    agent.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    agent.setWorldId(QWebEngineScript::ApplicationWorld);
+    agent.setRunsOnSubFrames(true);
+    m_page->scripts().insert(agent);
+
+    m_topFallback->setSingleShot(true);
+    m_topFallback->setInterval(kTopFallbackMs);
+    connect(m_topFallback, &QTimer::timeout, this, [this] { emitTopComplete(m_page->url()); });
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, &WebEngineDriver::onLoadStarted);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineDriver::onLoadFinished);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineDriver::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &PageDriver::titleChanged);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &PageDriver::quit);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { emit newWindow(request.requestedUrl()); });
+    // Script downloads go through the network manager with the page's cookies,
+    // mirrored here; downloads a page starts itself are not accepted.
+    QWebEngineCookieStore* store = m_page->profile()->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& c) { m_cookies->insertCookie(c); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& c) { m_cookies->deleteCookie(c); });
+    store->loadAllCookies();
+}
+
+WebEngineDriver::~WebEngineDriver()
+{
+    delete m_view;
+}
+
+QWebEnginePage* WebEngineDriver::page() const
+{
+    return m_page;
+}
+
+void WebEngineDriver::startNavigation(const QUrl& url, DoneCallback accepted)
+{
+    m_page->load(url);
+    accepted(Outcome::success());
+}
+
+QUrl WebEngineDriver::url() const
+{
+    return m_page->url();
+}
+
+QString WebEngineDriver::title() const
+{
+    return m_page->title();
+}
+
+bool WebEngineDriver::isBusy() const
+{
+    return m_page->isLoading();
+}
+
+void WebEngineDriver::stop()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebEngineDriver::refresh()
+{
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebEngineDriver::back()
+{
+    m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebEngineDriver::forward()
+{
+    m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+// A new load may start before the last one stopped; the page then reports no second
+// start, so navigation requests count as starts too, and begin/complete stay paired.
+void WebEngineDriver::onLoadStarted()
+{
+    m_topReported = false;
+    m_topFallback->stop();
+    if (!m_loading) {
+        m_loading = true;
+        emit downloadBegin();
+    }
+}
+
+void WebEngineDriver::onLoadFinished(bool)
+{
+    if (m_loading) {
+        m_loading = false;
+        emit downloadComplete();
+    }
+}
+
+// A load that showed a document (a page or the browser's error page) completes even
+// when the agent did not run in it; a stopped load (stop, or a link that turned into a
+// file download) shows no new document and does not.
+void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        onLoadStarted();
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        emit loadFailed(info.url(), info.errorString());
+        [[fallthrough]];
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        if (!m_topReported)
+            m_topFallback->start();
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_topFallback->stop();
+        break;
+    }
+}
+
+void WebEngineDriver::emitTopComplete(const QUrl& url)
+{
+    m_topFallback->stop();
+    m_topReported = true;
+    emit documentComplete(url, true);
+}
+
+QString WebEngineDriver::agentPrelude() const
+{
+    return QStringLiteral("globalThis.__quilloConsoleKey = '%1';\n").arg(m_consoleKey);
+}
+
+void WebEngineDriver::onAgentMessage(const QString& json)
+{
+    const QJsonObject msg = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString event = msg.value("event").toString();
+    if (event == QLatin1String("load")) {
+        const QUrl url(msg.value("url").toString());
+        if (msg.value("top").toBool())
+            emitTopComplete(url);
+        else
+            emit documentComplete(url, false);
+    } else if (event == QLatin1String("click")) {
+        emit pageClicked(msg.value("active").toObject());
+    }
+}
+
+void WebEngineDriver::callAgent(const QJsonObject& request, AgentCallback done)
+{
+    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    const QString expression = agentCallExpression(json);
+    QPointer<WebEngineDriver> self(this);
+    auto finish = [done](const QVariant& v) {
+        const QJsonObject reply = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+        if (reply.value("ok").toBool())
+            done(AgentReply {true, reply.value("result").toObject(), {}});
+        else
+            done(AgentReply {false, {}, reply.value("error").toString(QStringLiteral("page agent unavailable"))});
+    };
+    m_page->runJavaScript(
+        expression, QWebEngineScript::ApplicationWorld, [self, expression, finish](const QVariant& v) {
+            if (v.typeId() == QMetaType::QString || !self) {
+                finish(v);
+                return;
+            }
+            // A document the agent was not injected into (a page shown before the driver
+            // existed, or one built by the page itself): install it and ask again.
+            self->m_page->runJavaScript(self->agentPrelude() + agentSource() + QLatin1Char('\n') + expression,
+                                        QWebEngineScript::ApplicationWorld, finish);
+        });
+}
+
+namespace {
+
+// A completion value as the page's String() writes it; empty for undefined and null.
+QString completionText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant& item : v.toList())
+            parts << completionText(item);
+        return parts.join(QLatin1Char(','));
+    }
+    case QMetaType::QVariantMap:
+        return QStringLiteral("[object Object]");
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+// The code runs as the page's own script text, not through eval, which a page's
+// security policy may forbid. A mark under a name only this call knows is set
+// first, then the code runs and notes on the mark whether it threw; a mark left
+// untouched means the code never ran (a syntax error), a mark gone means the
+// code ran and replaced the document.
+void WebEngineDriver::runPageScript(const QString& code, ScriptCallback done)
+{
+    const QString key = QStringLiteral("__quillo_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString mark = QStringLiteral("window['%1'] = { set: true };").arg(key);
+    const QString source =
+        QStringLiteral("try {\n%1\n} catch (e) { if (window['%2']) window['%2'].error = String(e); }"
+                       " finally { if (window['%2'] && window['%2'].error === undefined) window['%2'].ran = true; }")
+            .arg(code, key);
+    const QString take =
+        QStringLiteral("(function () { var r = window['%1']; delete window['%1']; return r; })()").arg(key);
+    QPointer<QWebEnginePage> page(m_page);
+    m_page->runJavaScript(mark, QWebEngineScript::MainWorld);
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [page, take, done](const QVariant& value) {
+        if (!page) {
+            done(Outcome::failure(QStringLiteral("the page went away")), {});
+            return;
+        }
+        const QString text = completionText(value);
+        page->runJavaScript(take, QWebEngineScript::MainWorld, [text, done](const QVariant& outcome) {
+            const QVariantMap o = outcome.toMap();
+            if (o.contains(QStringLiteral("error")))
+                done(Outcome::failure(o.value(QStringLiteral("error")).toString()), {});
+            else if (o.value(QStringLiteral("ran")).toBool() || !o.value(QStringLiteral("set")).toBool())
+                done(Outcome::success(), text);
+            else
+                done(Outcome::failure(QStringLiteral("the script did not run (a syntax error?)")), {});
+        });
+    });
+}
+
+void WebEngineDriver::clearCache(DoneCallback done)
+{
+    // Qt 6.4 reports no completion, and a request started while the clearing runs can
+    // be lost; so the call returns after a settling time.
+    m_page->profile()->clearHttpCache();
+    QTimer::singleShot(kCacheSettleMs, this, [done] { done(Outcome::success()); });
+}
+
+void WebEngineDriver::download(const QUrl& url, const QString& filePath, DoneCallback done)
+{
+    const CookieLookup cookies = [jar = m_cookies](const QUrl& at,
+                                                   std::function<void(const QString&, const QString&)> reply) {
+        QStringList pairs;
+        for (const QNetworkCookie& c : jar->cookiesForUrl(at))
+            pairs << QString::fromUtf8(c.name() + '=' + c.value());
+        reply(pairs.join(QStringLiteral("; ")), {});
+    };
+    FetchToFile(m_network, this, cookies, url, filePath, std::move(done));
+}
+
+void WebEngineDriver::print(PrintCommand command, PromptOption prompt, DoneCallback done)
+{
+    if (!interactive() && command != PrintCommand::Print) {
+        done(Outcome::success());
+        return;
+    }
+    switch (command) {
+    case PrintCommand::Print:
+        printToPrinter(prompt != PromptOption::DontPromptUser && interactive(), std::move(done));
+        return;
+    case PrintCommand::PrintPreview:
+        printPreview(std::move(done));
+        return;
+    case PrintCommand::PageSetup: {
+        QPrinter printer;
+        printer.setPageLayout(m_pageLayout);
+        QPageSetupDialog dialog(&printer, m_view);
+        if (dialog.exec() == QDialog::Accepted)
+            m_pageLayout = printer.pageLayout();
+        done(Outcome::success());
+        return;
+    }
+    }
+}
+
+void WebEngineDriver::printToPrinter(bool prompt, DoneCallback done)
+{
+    if (!prompt && !printOutputFile().isEmpty()) {
+        const QString path = printOutputFile();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(
+            m_page, &QWebEnginePage::pdfPrintingFinished, this, [connection, path, done](const QString& file, bool ok) {
+                if (file != path)
+                    return;
+                disconnect(*connection);
+                done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("cannot print to %1").arg(path)));
+            });
+        m_page->printToPdf(path, m_pageLayout);
+        return;
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(m_pageLayout);
+    if (prompt) {
+        QPrintDialog dialog(printer.get(), m_view);
+        if (dialog.exec() != QDialog::Accepted) {
+            done(Outcome::success());
+            return;
+        }
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        done(Outcome::failure(QStringLiteral("no printer available")));
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_view, &QWebEngineView::printFinished, this, [connection, printer, done](bool ok) {
+        disconnect(*connection);
+        done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("printing failed")));
+    });
+    m_view->print(printer.get());
+}
+
+void WebEngineDriver::printPreview(DoneCallback done)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_pageLayout);
+    QPrintPreviewDialog dialog(&printer, m_view);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        // The preview paints synchronously; the view prints asynchronously.
+        QEventLoop loop;
+        connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        m_view->print(target);
+        loop.exec();
+    });
+    dialog.exec();
+    done(Outcome::success());
+}
+
+} // namespace quillo::browser

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PageDriver.h"
+
+#include <QHash>
+#include <QPageLayout>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkCookieJar;
+class QTimer;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace quillo::browser {
+
+// The embedded browser: a Qt WebEngine view and its page. The page agent lives in the
+// application world of every frame and reports frame loads and clicks as console
+// messages marked with a key that only that world knows.
+class WebEngineDriver : public PageDriver {
+    Q_OBJECT
+public:
+    // A null profile means Qt's default profile. The view is created without a parent;
+    // the window that shows it takes it over.
+    explicit WebEngineDriver(QWebEngineProfile* profile = nullptr, QObject* parent = nullptr);
+    ~WebEngineDriver() override;
+
+    QWebEngineView* view() const { return m_view; }
+    QWebEnginePage* page() const;
+
+    QUrl url() const override;
+    QString title() const override;
+    bool isBusy() const override;
+    void stop() override;
+    void refresh() override;
+    void back() override;
+    void forward() override;
+    void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
+    void clearCache(DoneCallback done) override;
+    void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
+    void callAgent(const QJsonObject& request, AgentCallback done) override;
+
+protected:
+    void startNavigation(const QUrl& url, DoneCallback accepted) override;
+    void runPageScript(const QString& code, ScriptCallback done) override;
+
+private:
+    class Page;
+    friend class Page;
+
+    QString agentPrelude() const;
+    void onAgentMessage(const QString& json);
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void emitTopComplete(const QUrl& url);
+    void printToPrinter(bool prompt, DoneCallback done);
+    void printPreview(DoneCallback done);
+
+    QWebEngineView* m_view = nullptr;
+    Page* m_page = nullptr;
+    QTimer* m_topFallback = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
+    QNetworkCookieJar* m_cookies = nullptr; // the page's cookies, for downloads
+    QPageLayout m_pageLayout;
+    bool m_topReported = false;
+    bool m_loading = false;
+    QString m_consoleKey;
+};
+
+} // namespace quillo::browser

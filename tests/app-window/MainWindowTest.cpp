@@ -1,0 +1,368 @@
+// The main window as a user meets it: roles, the address box and history, the
+// secure icon, quick links and function links that run their script.
+#include "WindowFixture.h"
+
+#include "About.h"
+#include "QuickLinks.h"
+#include "Script.h"
+#include "testsite.h"
+#include "WebEngineDriver.h"
+
+#include <QAction>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QSet>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace quillo;
+using namespace quillo::test;
+
+namespace {
+
+TEST_F(WindowTest, AdministratorItemsFollowTheRole)
+{
+    const QStringList items = {"mnuUserAddNewUser", "mnuUserManageUsers", "mnuToolsEncryptConfig",
+                               "mnuToolsLangConfig"};
+    for (const auto& [user, admin] : {std::pair {QString("boss"), true}, std::pair {QString("clerk"), false}}) {
+        window.reset();
+        login(user, admin);
+        openWindow();
+        EXPECT_EQ(CurrentRole, admin ? "ADMIN" : "USER");
+        EXPECT_EQ(window->windowTitle(), "Quillo 2.4b - logged in as " + user + " Tester");
+        for (const QString& item : items) {
+            EXPECT_EQ(window->action(item)->property("roleAllows").toBool(), admin) << item.toStdString();
+            EXPECT_FALSE(window->action(item)->isEnabled()) << item.toStdString(); // windows not built yet
+        }
+    }
+}
+
+TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
+{
+    login("boss");
+    openWindow();
+    QMenu* tools = window->findChild<QMenu*>("mnuTools");
+    ASSERT_TRUE(tools);
+    QAction* item = window->action("mnuToolsAddQuilloToIE");
+    emit tools->aboutToShow();
+    // No plug-in host beside the test program: nothing to add.
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+
+    // A button written earlier (as the command writes it) can be removed.
+    window->SetIEToolbarButton(true);
+    QFile manifest(TMainForm::BrowserButtonManifestPath());
+    EXPECT_TRUE(manifest.fileName().startsWith(folder.config())) << manifest.fileName().toStdString();
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(manifest.readAll()).object();
+    manifest.close();
+    EXPECT_EQ(json["path"].toString(), ProgramDir() + "qiloexpbr");
+    EXPECT_EQ(json["type"].toString(), "stdio");
+    emit tools->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(manifest.exists());
+    EXPECT_EQ(
+        answers.texts(),
+        QStringList({"You will need to restart Internet Explorer in order to see the Quillo button.",
+                     "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
+    emit tools->aboutToShow();
+    EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
+{
+    login("boss");
+    openWindow();
+    QWidget other; // the script or parameter window, say
+    other.show();
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
+{
+    login("boss");
+    openWindow();
+    // As ExecuteInlineVBScript leaves them: a file that may hold parameter values.
+    const QString file = folder.config() + "/TmpActiveScript.vbs";
+    writeFile(file, "WScript.Echo \"secret\"");
+    script::ScriptForm().state().TempFiles << file << folder.config() + "/never-written.js";
+    script::ScriptForm().state().InlineScriptLines << "WScript.Echo 1";
+    window.reset();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(script::ScriptForm().state().TempFiles.isEmpty());
+    EXPECT_TRUE(script::ScriptForm().state().InlineScriptLines.isEmpty());
+}
+
+class BrowsingTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(site.start());
+        login("alice");
+        openWindow();
+    }
+    QString page(const QString& name) { return site.url("/pages/" + name).toString(); }
+    // Types the address and presses Enter; waits until the page is there.
+    void typeAddress(const QString& address)
+    {
+        window->URLs->setEditText(address);
+        QTest::keyClick(window->URLs->lineEdit(), Qt::Key_Return);
+        waitFor(address);
+    }
+    void waitFor(const QString& address)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->WebBrowser1->url().toString() == address && !window->WebBrowser1->isBusy(); }, 15000))
+            << address.toStdString();
+        QTest::qWait(50);
+    }
+    testsite::TestSite site;
+};
+
+TEST_F(BrowsingTest, HistoryIsCutWhenNavigatingAfterGoingBack)
+{
+    const QString a = page("index.html"), b = page("links.html"), c = page("form.html");
+    typeAddress(a);
+    typeAddress(b);
+    EXPECT_TRUE(window->button("BackBtn")->isEnabled());
+    EXPECT_FALSE(window->button("ForwardBtn")->isEnabled());
+    window->button("BackBtn")->click();
+    waitFor(a);
+    EXPECT_EQ(window->HistoryIndex, 0);
+    EXPECT_TRUE(window->button("ForwardBtn")->isEnabled());
+    typeAddress(c);
+    EXPECT_EQ(window->History, QStringList({a, c}));
+    EXPECT_EQ(window->HistoryIndex, 1);
+    EXPECT_EQ(window->URLs->currentText(), c);
+}
+
+TEST_F(BrowsingTest, AddressListKeepsTypedAddressesOnceMostRecentFirst)
+{
+    const QString a = page("index.html"), b = page("links.html");
+    typeAddress(a);
+    typeAddress(b);
+    // Chosen from the list: moved to the top, not added twice.
+    const int at = window->URLs->findText(a);
+    ASSERT_GE(at, 0);
+    window->URLs->activated(at);
+    waitFor(a);
+    EXPECT_EQ(window->addressList(), QStringList({a, b}));
+    // A page the page itself goes to is in the history but not in the list.
+    const QString target = page("target.html");
+    window->WebBrowser1->page()->runJavaScript(QString("location.href = '%1';").arg(target));
+    waitFor(target);
+    EXPECT_EQ(window->addressList(), QStringList({a, b}));
+    EXPECT_TRUE(window->History.contains(target));
+    EXPECT_EQ(window->URLs->currentText(), target);
+}
+
+TEST_F(BrowsingTest, SecureIconShowsForHttpsInAnyLetterCase)
+{
+    EXPECT_FALSE(window->SecureIcon->isVisible());
+    // Nothing listens there: the icon follows the address, not the answer.
+    window->URLs->setEditText("hTTpS://127.0.0.1:9/");
+    window->GoToAddress();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SecureIcon->isVisible(); }, 15000));
+    typeAddress(page("index.html"));
+    EXPECT_FALSE(window->SecureIcon->isVisible());
+}
+
+TEST_F(BrowsingTest, QuickLinksPerUser)
+{
+    TQuickLinks& links = *window->QuickLinks;
+    ASSERT_EQ(links.buttons().size(), 1);
+    EXPECT_EQ(links.buttons().first()->text(), "Quillo");
+
+    // No address: message; a blank description: message; nothing stored.
+    window->URLs->setEditText("  ");
+    links.mnuAddLinkClick(window->URLs->currentText());
+    answers.answer(QString("   "));
+    links.mnuAddLinkClick(page("index.html"));
+    EXPECT_EQ(answers.texts(), QStringList({"URL Address is required when adding a Quick Link.",
+                                            "Enter Description: ", "A description of the Quick Link is required."}));
+    EXPECT_EQ(links.buttons().size(), 1);
+
+    answers.answer(QString("  Site"));
+    links.mnuAddLinkClick(page("index.html"));
+    ASSERT_EQ(links.buttons().size(), 2);
+    EXPECT_EQ(links.buttons().at(1)->text(), "  Site");
+    links.buttons().at(1)->click();
+    waitFor(page("index.html"));
+
+    // The default button cannot be deleted.
+    links.ContextPopup(links.buttons().first());
+    answers.answer(true);
+    links.mnuDeleteLinkClick();
+    EXPECT_EQ(links.buttons().size(), 2);
+
+    // Another user with the same link sees and deletes only their own.
+    window.reset();
+    FreeDataModule();
+    login("bob");
+    openWindow();
+    ASSERT_EQ(window->QuickLinks->buttons().size(), 1);
+    answers.answer(QString("Site"));
+    window->QuickLinks->mnuAddLinkClick(page("index.html"));
+    ASSERT_EQ(window->QuickLinks->buttons().size(), 2);
+    window->QuickLinks->ContextPopup(window->QuickLinks->buttons().at(1));
+    answers.answer(true);
+    window->QuickLinks->mnuDeleteLinkClick();
+    EXPECT_EQ(window->QuickLinks->buttons().size(), 1);
+
+    // Alice's link is still there, trimmed now.
+    window.reset();
+    FreeDataModule();
+    login("alice");
+    openWindow();
+    ASSERT_EQ(window->QuickLinks->buttons().size(), 1);
+    EXPECT_EQ(window->QuickLinks->buttons().first()->text(), "Site");
+    EXPECT_EQ(window->QuickLinks->buttons().first()->toolTip(), page("index.html"));
+}
+
+TEST_F(BrowsingTest, DeleteLinkRemovesTheLinkItWasAskedForAndItsRecord)
+{
+    TQuickLinks& links = *window->QuickLinks;
+    const auto add = [&](const QString& caption, const QString& address) {
+        answers.answer(caption);
+        links.mnuAddLinkClick(address);
+    };
+    const auto remove = [&](const QString& caption) {
+        for (QToolButton* b : links.buttons())
+            if (b->text() == caption)
+                links.ContextPopup(b);
+        answers.answer(true);
+        links.mnuDeleteLinkClick();
+    };
+    const auto captions = [](TQuickLinks& l) {
+        QStringList out;
+        for (QToolButton* b : l.buttons())
+            out << b->text();
+        return out;
+    };
+    add("A", page("index.html"));
+    add("B", page("links.html"));
+    remove("A");
+    add("C", page("tables.html"));
+    remove("C");
+    add("  Spaced", page("form.html")); // shown untrimmed, stored trimmed
+    remove("  Spaced");
+    EXPECT_EQ(captions(links), QStringList({"Quillo", "B"}));
+
+    window.reset();
+    FreeDataModule();
+    login("alice");
+    openWindow();
+    EXPECT_EQ(captions(*window->QuickLinks), QStringList({"B"}));
+}
+
+TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
+{
+    writeFile(userDir() + "slow.nbs",
+              "program slow;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+              "begin\n  Writeln('slow starts');\n  Sleep(60000);\n  Writeln('slow woke');\nend.\n");
+    writeFile(userDir() + "quick.nbs", "program quick;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+                                       "begin\n  Writeln('quick ran');\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    script::TScriptForm& host = script::ScriptForm();
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("slow.nbs"));
+    bool started = false;
+    QTimer::singleShot(300, window.get(), [&] {
+        started = host.outputLines().contains("slow starts");
+        window->tvQuillo->SelectNodeByText("quick.nbs");
+        window->action("RunAction")->trigger();
+    });
+    window->RunSelectedScript(); // returns once the waiting run has been stopped
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("quick ran"); }, 15000))
+        << host.outputLines().join('\n').toStdString();
+    EXPECT_FALSE(host.outputLines().contains("slow woke"));
+}
+
+TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
+{
+    writeFile(userDir() + "funcs.nbs", "program funcs;\n"
+                                       "procedure OnDocumentComplete(URL : string);\n"
+                                       "begin\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  QuilloFunction('Find', 'page1.htm');\n"
+                                       "  QuilloFunction('List', 'page2.htm');\n"
+                                       "  QuilloFunction ('Not a link', 'page3.htm');\n"
+                                       "  Writeln('chosen ' + GetSelectedFunction);\n"
+                                       "end.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("funcs.nbs"));
+    window->ShowSelectedScriptFunctions();
+    script::TScriptForm& host = script::ScriptForm();
+    EXPECT_EQ(host.FunctionAddresses, QStringList({"page1.htm", "page2.htm"}));
+    QFile page(TMainForm::FunctionPageDir() + "functemp.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains("<a target=\"_parent\" href=page1.htm>Find</a><BR>"));
+    EXPECT_TRUE(html.contains("<a target=\"_parent\" href=page2.htm>List</a><BR>"));
+    EXPECT_TRUE(html.startsWith("<b><font size=\"4\" face=\"Arial\" color=\"#800080\">funcs</font></b>"));
+
+    // A web page that happens to end in a function address does not run it.
+    const QString web = site.url("/pages/page1.htm").toString();
+    window->WebBrowser1->navigate(QUrl(web));
+    waitFor(web);
+    EXPECT_FALSE(host.outputLines().join('\n').contains("chosen")) << host.outputLines().join('\n').toStdString();
+
+    // A local page whose name is a function address: the script runs with it selected.
+    const QString local = QDir(folder.config()).filePath("page2.htm");
+    writeFile(local, "<html><body>two</body></html>");
+    window->WebBrowser1->navigate(QUrl::fromLocalFile(local));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("chosen page2.htm"); }, 15000))
+        << host.outputLines().join('\n').toStdString();
+    EXPECT_EQ(host.state().SelectedFunction, "page2.htm");
+}
+
+TEST_F(BrowsingTest, LoggedInWindowShowsTreeLinksAndPage)
+{
+    writeFile(userDir() + "Alpha/login.nbl", "program a; begin end.");
+    writeFile(userDir() + "search.nbs", "program b; begin end.");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    window->tvQuillo->topLevelItem(0)->setExpanded(true);
+    window->tvQuillo->expandAll();
+    answers.answer(QString("Tables"));
+    window->QuickLinks->mnuAddLinkClick(page("tables.html"));
+    typeAddress(page("tables.html"));
+    QTest::qWait(500);
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The page's table borders and text make the browser area far from uniform.
+    const QImage view = window->WebBrowser1->view()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < view.height(); y += 4)
+        for (int x = 0; x < view.width(); x += 4)
+            colours.insert(view.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    const QString dir = QString(QUILLO_BUILD_DIR) + "/tests/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/main_window.png"));
+}
+
+TEST_F(BrowsingTest, AboutBoxNamesThisSystem)
+{
+    const QString os = OperatingSystemText();
+    EXPECT_TRUE(os.startsWith("Linux ")) << os.toStdString();
+    EXPECT_TRUE(PhysicalMemoryText().endsWith(" KB"));
+    EXPECT_TRUE(PhysicalMemoryText().contains(','));
+}
+
+} // namespace

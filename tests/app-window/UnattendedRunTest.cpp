@@ -1,0 +1,323 @@
+// quillo --headless as a server runs it: the command-line script in the
+// offscreen window, its output pane on standard output, the exit status.
+#include "DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTcpServer>
+
+using namespace quillo::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+};
+
+// The demo site program, on a free port of 127.0.0.1, for the life of the object.
+class DemoSite {
+public:
+    DemoSite()
+    {
+        process.start(kBuildDir + "/bin/quillo-demo-site", {"--port", "0"});
+        if (process.waitForReadyRead(10000))
+            port = process.readLine().trimmed().toUInt();
+    }
+    ~DemoSite()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+    QProcess process;
+    uint port = 0;
+};
+
+class UnattendedRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_EQ(quillo({"--add-user", "alice", "--password", "secret1", "--admin"}).status, 0);
+    }
+
+    Outcome quillo(const QStringList& args, int waitMs = 60000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_CONFIG_DIR", folder.config());
+        env.insert("XDG_CONFIG_HOME", folder.config());
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(kBuildDir + "/bin/quillo", args);
+        EXPECT_TRUE(p.waitForFinished(waitMs));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput())};
+    }
+
+    void script(const QString& name, const QByteArray& text)
+    {
+        QFile f(folder.data() + "ALICE/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    Outcome run(const QString& name, const QStringList& extra = {})
+    {
+        return quillo(QStringList {"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", name,
+                                   "/AUTOCLOSE", "TRUE"} +
+                      extra);
+    }
+
+    DataFolder folder;
+};
+
+TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
+{
+    script("ends.nbs", "program a; begin Writeln('hello from the script'); QuilloScriptEnd; end.");
+    script("broken.nbs", "program b; begin Writeln( end.");
+    script("fails.nbs", "program c; var i: integer; begin i := 0; Writeln('before'); i := 10 div i; end.");
+    script("waits.nbs", "program d; begin Writeln('waiting'); end.");
+    script("loops.nbs", "program e; var i: integer; begin Writeln('looping'); while True do i := i + 1; end.");
+    script("pageloops.nbs", "program f; var i: integer;\n"
+                            "procedure OnDocumentComplete(URL : string);\n"
+                            "begin Writeln('page'); while True do i := i + 1; end;\n"
+                            "begin Navigate('about:blank'); end.");
+    struct Case {
+        QString script;
+        QStringList extra;
+        int status;
+        QString output;
+    };
+    const QList<Case> cases = {
+        {"ends.nbs", {}, 0, "hello from the script"},
+        {"broken.nbs", {}, 1, "broken.nbs(1,27): Error: Expression expected but 'end' found"},
+        {"fails.nbs", {}, 2, "fails.nbs(1,"},
+        {"waits.nbs", {"--timeout", "3"}, 3, "time-out"},
+        {"loops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
+        {"pageloops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},
+        {"nothere.nbs", {}, 1, "does not exist."},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(c.script, c.extra);
+        EXPECT_EQ(o.status, c.status) << c.script.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains(c.output)) << c.script.toStdString() << "\n" << o.out.toStdString();
+    }
+}
+
+TEST_F(UnattendedRun, RefusedLoginFails)
+{
+    script("ends.nbs", "program a; begin QuilloScriptEnd; end.");
+    const Outcome o = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "wrong", "/SCRIPT", "ends.nbs"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.contains("The User Name and Password you entered is not valid. Terminating..."))
+        << o.out.toStdString();
+}
+
+TEST_F(UnattendedRun, ScriptLogsInOnAPageAndEnds)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("weblogin.nbl", "program weblogin;\n"
+                           "procedure OnDocumentComplete(URL : string);\n"
+                           "begin\n"
+                           "  if IsPartOf('login.html', URL) then\n"
+                           "  begin\n"
+                           "    FillLogin('alice', GetArrayParam(2));\n"
+                           "    ClickButton('signin');\n"
+                           "  end\n"
+                           "  else if IsPartOf('welcome.html', URL) then\n"
+                           "  begin\n"
+                           "    Writeln('arrived at ' + GetWebPageTitle);\n"
+                           "    QuilloScriptEnd;\n"
+                           "  end;\n"
+                           "end;\n"
+                           "begin\n"
+                           "  Navigate(GetArrayParam(1) + 'pages/login.html');\n"
+                           "end.\n");
+    script("welcome.nbs", "program welcome;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('welcome.html', URL) then\n"
+                          "  begin\n"
+                          "    Writeln('arrived at ' + GetWebPageTitle);\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+                          "end.\n");
+    // A login in the window's own browser; a page in a stand-alone one (/EXEC IE).
+    const QList<QPair<QString, QStringList>> cases = {{"weblogin.nbl", {}}, {"welcome.nbs", {"/EXEC", "IE"}}};
+    for (const auto& [name, exec] : cases) {
+        const Outcome o =
+            run(name, QStringList {"/PARAM1", site.base(), "/PARAM2", "secret", "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << name.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("arrived at Welcome")) << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("secret\n")) << o.out.toStdString();
+    }
+}
+
+TEST_F(UnattendedRun, ScriptStartsOnceTheHomePageHasLoadedNotAfterTheStartTimer)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    // A start timer nobody would wait for: the run must not depend on it.
+    QFile ini(folder.config() + "/QUILLO.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TIMER]\nCMDLN_EXEC_TIME=600000\n");
+    ini.close();
+    ASSERT_EQ(quillo({"--add-user", "homer", "--password", "secret2", "--home-page", site.base() + "pages/index.html"})
+                  .status,
+              0);
+    QFile f(folder.data() + "HOMER/start.nbs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("program start;\n"
+            "procedure OnDocumentComplete(URL : string);\n"
+            "begin\n"
+            "  Writeln('page ' + URL);\n"
+            "  if IsPartOf('welcome.html', URL) then QuilloScriptEnd;\n"
+            "end;\n"
+            "begin\n"
+            "  Writeln('started on ' + GetWebPageTitle);\n"
+            "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+            "end.\n");
+    f.close();
+    const Outcome o = quillo({"--headless", "--timeout", "60", "/LOGIN", "homer", "/PASSWORD", "secret2", "/SCRIPT",
+                              "start.nbs", "/AUTOCLOSE", "TRUE", "/PARAM1", site.base()});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString();
+    // The home page had loaded, and reached the window before the script was loaded.
+    EXPECT_TRUE(o.out.contains("started on Quillo Test Site")) << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("index.html")) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("page " + site.base() + "pages/welcome.html")) << o.out.toStdString();
+}
+
+TEST_F(UnattendedRun, ScriptThatNavigatesAfterEndingGoesOn)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("twice.nbs", "program twice;\n"
+                        "procedure OnDocumentComplete(URL : string);\n"
+                        "begin\n"
+                        "  if IsPartOf('welcome.html', URL) then\n"
+                        "  begin\n"
+                        "    QuilloScriptEnd;\n"
+                        "    Navigate(GetArrayParam(1) + 'pages/order.html');\n"
+                        "  end\n"
+                        "  else if IsPartOf('order.html', URL) then\n"
+                        "  begin\n"
+                        "    Writeln('went on to ' + GetWebPageTitle);\n"
+                        "    QuilloScriptEnd;\n"
+                        "  end;\n"
+                        "end;\n"
+                        "begin\n"
+                        "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+                        "end.\n");
+    const Outcome o = run("twice.nbs", {"/PARAM1", site.base(), "--timeout", "40"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("went on to Order")) << o.out.toStdString();
+}
+
+TEST_F(UnattendedRun, PageDialogsArePrintedAndAnsweredWithTheirDefault)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("dialogs.nbs", "program dialogs;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('dialogs.html', URL) then\n"
+                          "  begin\n"
+                          "    Writeln('title ' + GetWebPageTitle);\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1) + 'pages/dialogs.html');\n"
+                          "end.\n");
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+        const Outcome o = run("dialogs.nbs", QStringList {"/PARAM1", site.base(), "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("Warning (Message from webpage): Welcome aboard")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("Question: Proceed? -> Yes")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("title Confirmed")) << o.out.toStdString();
+    }
+}
+
+TEST_F(UnattendedRun, PrintingOpensNoDialogAndWithoutAPrinterWritesAPdf)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a printer is installed: the page would go to it";
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("prints.nbs", "program prints;\n"
+                         "procedure OnDocumentComplete(URL : string);\n"
+                         "begin\n"
+                         "  if IsExecuteScriptIE then GetActiveBrowserWindow;\n"
+                         "  if IsPartOf('tables.html', URL) then\n"
+                         "  begin\n"
+                         "    PrintWebPage('PrintPreview', 'PromptUser');\n"
+                         "    PrintWebPage('PageSetup', 'DoDefault');\n"
+                         "    PrintWebPage('Print', 'PromptUser');\n"
+                         "    QuilloScriptEnd;\n"
+                         "  end;\n"
+                         "end;\n"
+                         "begin\n"
+                         "  Navigate(GetArrayParam(1) + 'pages/tables.html');\n"
+                         "end.\n");
+    // Without /AUTOCLOSE: each print would otherwise wait ten seconds for its job.
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+        QDir(folder.data() + "ALICE/Printed").removeRecursively();
+        const Outcome o = quillo(QStringList {"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD",
+                                              "secret1", "/SCRIPT", "prints.nbs", "/PARAM1", site.base()} +
+                                 exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: PrintPreview PromptUser")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: PageSetup DoDefault")) << o.out.toStdString();
+        const QStringList pdfs = QDir(folder.data() + "ALICE/Printed").entryList({"*.pdf"}, QDir::Files);
+        ASSERT_EQ(pdfs.size(), 1) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("PrintWebPage: no printer, the page went to " + folder.data() + "ALICE/Printed/" +
+                                   pdfs.first()))
+            << o.out.toStdString();
+        QFile pdf(folder.data() + "ALICE/Printed/" + pdfs.first());
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    }
+}
+
+TEST_F(UnattendedRun, APageThatCannotBeLoadedIsSaid)
+{
+    // A port nothing listens on: taken, then given back.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QString address = QStringLiteral("http://127.0.0.1:%1/nothing.html").arg(port);
+    script("nowhere.nbs", "program nowhere;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsPartOf('chrome-error', URL) then\n"
+                          "  begin\n"
+                          "    Sleep(1000); { the browser says why a moment later }\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1));\n"
+                          "end.\n");
+    for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+        const Outcome o = run("nowhere.nbs", QStringList {"/PARAM1", address, "--timeout", "40"} + exec);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("quillo: the page " + address + " could not be loaded: net::ERR_CONNECTION_REFUSED"))
+            << o.out.toStdString();
+    }
+}
+
+} // namespace

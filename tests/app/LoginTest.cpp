@@ -1,0 +1,168 @@
+// The login step with the real login window, driven in-process (offscreen).
+#include "Login.h"
+#include "NewUser.h"
+#include "QuilloDM.h"
+#include "ScriptedPrompts.h"
+#include "Session.h"
+#include "DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace quillo;
+using namespace quillo::test;
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_login";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv); // lives until the process ends
+    return *instance;
+}
+
+// Runs action on the login window as soon as it is shown modally.
+void whenLoginShown(std::function<void(TLoginForm&)> action)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* form = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(*form);
+        }
+    });
+    timer->start(10);
+}
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(folder.isValid());
+        qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
+        DataDir = folder.data();
+        CurrentFullName.clear();
+        CurrentHomePage.clear();
+        CurrentRole.clear();
+        ASSERT_TRUE(AddNewUser(GetDataModule(), "alice", "secret1", "Alice Smith", "http://127.0.0.1/", false));
+        SetLoginWindow(ShowLoginForm);
+    }
+    void TearDown() override
+    {
+        FreeDataModule();
+        SetLoginWindow({});
+    }
+
+    bool login(const QStringList& args)
+    {
+        CommandLineArguments = args;
+        PromptsScope scope(prompts);
+        return GetDataModule().LoginUser();
+    }
+
+    DataFolder folder;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(LoginTest, EnterInTheUserNameFieldLogsIn)
+{
+    bool shown = false;
+    whenLoginShown([&](TLoginForm& form) {
+        shown = true;
+        form.UserNameEdit->setText("Alice");
+        form.PasswordEdit->setText("secret1");
+        QTest::keyClick(form.UserNameEdit, Qt::Key_Return);
+    });
+    EXPECT_TRUE(login({}));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentUser, "ALICE");
+    EXPECT_EQ(CurrentPassword, "secret1");
+    EXPECT_EQ(CurrentFullName, "Alice Smith");
+    EXPECT_EQ(CurrentHomePage, "http://127.0.0.1/");
+    EXPECT_EQ(DecryptText("ALICE", CurrentRole), "USER");
+    EXPECT_TRUE(prompts.records().isEmpty());
+}
+
+TEST_F(LoginTest, TheWindowReplacesANameGivenWithoutPassword)
+{
+    whenLoginShown([](TLoginForm& form) {
+        EXPECT_EQ(form.UserNameEdit->text(), "");
+        QTest::keyClicks(form.UserNameEdit, "alice");
+        QTest::keyClicks(form.PasswordEdit, "secret1");
+        QTest::keyClick(form.PasswordEdit, Qt::Key_Enter);
+    });
+    EXPECT_TRUE(login({"/LOGIN", "bob"}));
+    EXPECT_EQ(CurrentUser, "ALICE");
+}
+
+TEST_F(LoginTest, APasswordTypedWithATrailingBlankIsNotTrimmed)
+{
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1 ");
+        form.bnOK->click();
+    });
+    EXPECT_FALSE(login({}));
+    EXPECT_FALSE(GetDataModule().LoginCancelled);
+    EXPECT_EQ(CurrentPassword, "secret1 ");
+    ASSERT_EQ(prompts.records().size(), 1);
+    EXPECT_EQ(prompts.records()[0].text, kInvalidLoginText);
+    EXPECT_EQ(prompts.records()[0].messageKind, MessageKind::Error);
+}
+
+TEST_F(LoginTest, CancelEndsWithoutAMessage)
+{
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.BitBtn1->click();
+    });
+    EXPECT_FALSE(login({}));
+    EXPECT_TRUE(GetDataModule().LoginCancelled);
+    EXPECT_TRUE(prompts.records().isEmpty());
+}
+
+TEST_F(LoginTest, TheLoginWindowLooksAsDescribed)
+{
+    whenLoginShown([](TLoginForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Quillo Login");
+        EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(form.UserNameEdit->objectName(), "UserNameEdit");
+        EXPECT_EQ(form.PasswordEdit->objectName(), "PasswordEdit");
+        EXPECT_EQ(form.PasswordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(form.bnOK->objectName(), "bnOK");
+        EXPECT_EQ(form.bnOK->text(), "&OK");
+        EXPECT_EQ(form.BitBtn1->objectName(), "BitBtn1");
+        EXPECT_EQ(form.BitBtn1->text(), "&Cancel");
+        EXPECT_EQ(form.focusWidget(), form.UserNameEdit);
+        QTest::keyClicks(form.UserNameEdit, "alice");
+        QTest::keyClicks(form.PasswordEdit, "secret1");
+        form.grab().save("/tmp/quillo-login.png");
+        form.BitBtn1->click();
+    });
+    login({});
+}
+
+TEST_F(LoginTest, WithoutTheEncryptionLibraryNoKeyMatches)
+{
+    // A record whose fields were written empty must not let anybody in.
+    RecordStore& users = GetDataModule().ClientDataSetCtrls;
+    users.append();
+    users.post();
+    users.applyUpdates();
+    QString a, b, c;
+    EXPECT_FALSE(GetDataModule().FindUser("", "", &a, &b, &c));
+}
+
+} // namespace

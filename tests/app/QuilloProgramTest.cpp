@@ -1,0 +1,234 @@
+// The quillo program run as a user runs it unattended: provisioning users with
+// --add-user and logging in from the command line with --headless.
+#include "DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace quillo::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+};
+
+class QuilloProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_EQ(quillo({"--add-user", "alice", "--password", "secret1", "--admin", "--full-name", "Alice Smith",
+                          "--home-page", "http://127.0.0.1/"})
+                      .out,
+                  "Information: User ALICE added as administrator.\n");
+    }
+
+    Outcome quillo(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_CONFIG_DIR", folder.config());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (!platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", platform);
+        p.setProcessEnvironment(env);
+        p.start(kBuildDir + "/bin/quillo", args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput())};
+    }
+
+    QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    DataFolder folder;
+    QString platform; // QT_QPA_PLATFORM of the runs; none by default
+};
+
+const QString kLoggedIn = "Information: Logged in as ALICE (Alice Smith).\n";
+const QString kInvalid = "Error: The User Name and Password you entered is not valid. Terminating...\n";
+
+TEST_F(QuilloProgram, CommandLineLogins)
+{
+    QDir().mkpath(folder.data() + "ALICE/sub");
+    // Scripts that end at once: a headless run then ends with the script.
+    for (const QString& name : {QString("ALICE/sub/Login.nbs"), QString("ALICE/Search.nbs")}) {
+        QFile script(folder.data() + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("program a; begin QuilloScriptEnd; end.");
+    }
+    struct Case {
+        QStringList args;
+        int status;
+        QString out;
+    };
+    const QString missing = folder.data().toUpper();
+    const QString ran = "Compiling...\nCompiled successfully\nSuccessfully executed\n";
+    const Case cases[] = {
+        {{"--headless", "/login", "alice", "/password", "secret1"}, 0, kLoggedIn},
+        {{"--headless", "/LOGIN", "Alice", "/PASSWORD", "  secret1  "}, 0, kLoggedIn}, // trimmed from the command line
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "Secret1"}, 1, kInvalid},      // case-sensitive
+        {{"--headless", "/LOGIN", "nobody", "/PASSWORD", "secret1"}, 1, kInvalid},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Login.nbs"}, 0, ran},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Search.nbs"}, 0, ran},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, ran},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"},
+         1,
+         "Error: Commandline Script " + missing + "ALICE/SUB/NOTHING.NBS does not exist.\n"},
+        {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"},
+         1,
+         "Error: Commandline Script " + missing + "ALICE/NOTHING.NBS does not exist.\n"},
+        {{"--headless", "/LOGIN", "alice"},
+         1,
+         "Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n"},
+        // No display at all runs headless too.
+        {{"/LOGIN", "alice", "/PASSWORD", "secret1"}, 0, kLoggedIn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = quillo(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+    // So does a display nobody sees.
+    platform = "offscreen";
+    EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
+}
+
+TEST(QuilloFreshDataFolder, ANewDataFolderGetsWhatTheProgramNeeds)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("new/Data");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLO_DATA_DIR", data);
+    env.insert("QUILLO_CONFIG_DIR", dir.filePath("config"));
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(kBuildDir + "/bin/quillo", {"--add-user", "first", "--password", "secret1", "--admin"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    for (const char* name : {"CtrlsDp.xtr", "paramXl.xtr", "param.nbi", "_Generic/Template.nbs", "ctrls.nbi"})
+        EXPECT_TRUE(QFile::exists(data + "/" + name)) << name;
+    EXPECT_FALSE(QFile::exists(data + "/DEMOADMIN")); // no shipped user comes along
+}
+
+TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
+{
+    const QString ini = folder.config() + "/QUILLO.INI";
+    const QString expected = "Error: Cannot use the settings in " + ini + ": ";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PARAM]\nSETTING=\"AAAA\"\n"); // not a value the library wrote
+    }
+    Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
+    EXPECT_EQ(bytes(ini), "[PARAM]\nSETTING=\"AAAA\"\n"); // left as it was
+
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini)); // cannot be read as a file
+    r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
+}
+
+TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"--add-user", "_generic", "--password", "secret1"},
+         1,
+         "Message: You cannot name the new user \"_Generic\".\n"},
+        {{"--add-user", "GENERIC", "--password", "secret1"}, 1, "Message: You cannot name the new user \"Generic\".\n"},
+        {{"--add-user", "abcd", "--password", "secret1"},
+         1,
+         "Message: User name and password should both be 5 to 10 characters\n"},
+        {{"--add-user", "robert", "--password", "elevenchars"},
+         1,
+         "Message: User name and password should both be 5 to 10 characters\n"},
+        {{"--add-user", "ALICE", "--password", "other12"},
+         1,
+         "Message: Cannot add user because this user name is already used\n"},
+        {{"--add-user", "../../x", "--password", "other12"},
+         1,
+         "Message: A user name cannot contain \"/\" or \"\\\".\n"},
+        {{"--add-user", "Robert", "--password", "abcde "}, 0, "Information: User ROBERT added as user.\n"},
+        {{"--add-user", "robert"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = quillo(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+    // The folder is named as UserDir names it; the password was stored without its blank.
+    EXPECT_TRUE(QFileInfo(folder.data() + "ROBERT").isDir());
+    EXPECT_FALSE(QFileInfo(folder.data() + "x").exists());
+    EXPECT_EQ(quillo({"--headless", "/LOGIN", "robert", "/PASSWORD", "abcde"}).out,
+              "Information: Logged in as ROBERT.\n");
+}
+
+TEST_F(QuilloProgram, AnUnreadableUsersStoreFailsTheLoginAndIsKept)
+{
+    const QString users = folder.data() + "ctrls.nbi";
+    QByteArray broken = bytes(users);
+    broken.chop(12);
+    QFile f(users);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(broken);
+    f.close();
+
+    const Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith("Error: The store file \"" + users + "\" cannot be read: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(kInvalid)) << r.out.toStdString();
+
+    EXPECT_EQ(quillo({"--add-user", "robert", "--password", "secret2"}).status, 1);
+    EXPECT_EQ(bytes(users), broken);
+}
+
+TEST_F(QuilloProgram, StoreFilesAreReadableByTheirOwnerOnly)
+{
+    EXPECT_EQ(QFile(folder.data() + "ctrls.nbi").permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    // The shipped folder as the build lays it out.
+    for (const char* name : {"param.nbi", "paramDp.xtr", "CtrlsXl.xtr"})
+        EXPECT_EQ(QFile(kBuildDir + "/bin/Data/" + name).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                  QFileDevice::Permissions())
+            << name;
+}
+
+TEST(ShippedData, TheTemplateAndAnEmptyParameterStore)
+{
+    QFile t(kBuildDir + "/bin/Data/_Generic/Template.nbs");
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(t.readAll()).split('\n');
+    ASSERT_EQ(lines.size(), 17); // sixteen lines, each ended
+    EXPECT_EQ(lines[0], "program Template;");
+    EXPECT_EQ(lines[5], "  here, & click checkboxes or buttons. }");
+    EXPECT_EQ(lines[6], "procedure OnDocumentComplete(URL : string);");
+    EXPECT_EQ(lines[8], "  // ... add your code here");
+    EXPECT_EQ(lines[13], "end.");
+    EXPECT_EQ(lines[14], "");
+    EXPECT_EQ(lines[15], QString(11, ' '));
+}
+
+} // namespace

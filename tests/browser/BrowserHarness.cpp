@@ -1,0 +1,256 @@
+#include "BrowserHarness.h"
+
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "Waiter.h"
+#include "WebEngineDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtEndian>
+
+#include <unistd.h>
+
+namespace quillo::browser::test {
+
+namespace {
+
+struct Shared {
+    std::unique_ptr<quillo::testsite::TestSite> site;
+    std::unique_ptr<WebEngineDriver> embedded;
+    std::unique_ptr<QTemporaryDir> profile;
+    std::unique_ptr<DevToolsBrowser> devtools;
+    DevToolsDriver* devtoolsPage = nullptr;
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+DevToolsBrowser& devtoolsBrowser()
+{
+    Shared& s = shared();
+    if (!s.devtools) {
+        s.profile = std::make_unique<QTemporaryDir>();
+        ChromiumConfig config;
+        config.port = 0;
+        config.profileDir = s.profile->path();
+        config.headless = true;
+        QString error;
+        s.devtools = DevToolsBrowser::launch(config, &error);
+        if (!s.devtools)
+            qFatal("cannot start the stand-alone browser: %s", qPrintable(error));
+    }
+    return *s.devtools;
+}
+
+} // namespace
+
+quillo::testsite::TestSite& Harness::site()
+{
+    Shared& s = shared();
+    if (!s.site) {
+        s.site = std::make_unique<quillo::testsite::TestSite>();
+        if (!s.site->start())
+            qFatal("cannot start the test site");
+    }
+    return *s.site;
+}
+
+PageDriver& Harness::driver(DriverKind kind)
+{
+    Shared& s = shared();
+    if (kind == DriverKind::Embedded) {
+        if (!s.embedded) {
+            s.embedded = std::make_unique<WebEngineDriver>();
+            s.embedded->view()->resize(1024, 768);
+            s.embedded->view()->show();
+        }
+        return *s.embedded;
+    }
+    if (!s.devtoolsPage) {
+        DevToolsBrowser& browser = devtoolsBrowser();
+        QString error;
+        s.devtoolsPage = browser.attach(browser.pageTargets().value(0).id, &error);
+        if (!s.devtoolsPage)
+            qFatal("cannot attach to the stand-alone browser: %s", qPrintable(error));
+    }
+    return *s.devtoolsPage;
+}
+
+std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl& url)
+{
+    if (kind == DriverKind::Embedded) {
+        auto driver = std::make_unique<WebEngineDriver>();
+        driver->view()->resize(800, 600);
+        driver->view()->show();
+        return load(*driver, url) ? std::move(driver) : nullptr;
+    }
+    DevToolsBrowser& browser = devtoolsBrowser();
+    QString error;
+    const QString id = browser.openPage(url, &error);
+    DevToolsDriver* driver = id.isEmpty() ? nullptr : browser.attach(id, &error);
+    if (!driver)
+        qFatal("cannot open a page in the stand-alone browser: %s", qPrintable(error));
+    // The browser object owns its drivers; the test owns this one.
+    driver->setParent(nullptr);
+    std::unique_ptr<PageDriver> owned(driver);
+    if (!waitUntilLoaded(*owned, url))
+        return nullptr;
+    return owned;
+}
+
+bool waitUntilLoaded(PageDriver& driver, const QUrl& url)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const AgentReply ping = callAgentAndWait(driver, {{"op", "ping"}});
+        if (ping.ok && ping.result.value("readyState") == "complete" &&
+            QUrl(ping.result.value("url").toString()) == url)
+            return true;
+    }
+    return false;
+}
+
+void Harness::shutdown()
+{
+    Shared& s = shared();
+    s.embedded.reset();
+    s.devtools.reset();
+    s.profile.reset();
+    s.site.reset();
+}
+
+EventLog::EventLog(PageDriver& driver)
+{
+    connect(&driver, &PageDriver::beforeNavigate, this, [this](const QUrl& u, bool top) {
+        add({"before", u, top, {}});
+    });
+    connect(&driver, &PageDriver::documentComplete, this, [this](const QUrl& u, bool top) {
+        add({"complete", u, top, {}});
+    });
+    connect(&driver, &PageDriver::downloadBegin, this, [this] { add({"begin", {}, true, {}}); });
+    connect(&driver, &PageDriver::downloadComplete, this, [this] { add({"end", {}, true, {}}); });
+    connect(&driver, &PageDriver::newWindow, this, [this](const QUrl& u) { add({"newWindow", u, true, {}}); });
+    connect(&driver, &PageDriver::quit, this, [this] { add({"quit", {}, true, {}}); });
+    connect(&driver, &PageDriver::pageClicked, this, [this](const QJsonObject& a) { add({"click", {}, true, a}); });
+}
+
+void EventLog::add(Event e)
+{
+    events.append(std::move(e));
+    emit recorded();
+}
+
+QList<Event> EventLog::of(const QString& kind) const
+{
+    QList<Event> out;
+    for (const Event& e : events)
+        if (e.kind == kind)
+            out.append(e);
+    return out;
+}
+
+bool EventLog::waitFor(const std::function<bool(const Event&)>& match, int timeoutMs)
+{
+    auto found = [&] { return std::any_of(events.begin(), events.end(), match); };
+    if (found())
+        return true;
+    auto r = await<bool>(
+        [&](std::function<void(const bool&)> done) {
+            connect(this, &EventLog::recorded, this, [&, done] {
+                if (found())
+                    done(true);
+            });
+        },
+        timeoutMs);
+    disconnect(this, &EventLog::recorded, this, nullptr);
+    return r.has_value();
+}
+
+bool EventLog::waitForTopComplete(int timeoutMs)
+{
+    return waitFor([](const Event& e) { return e.kind == "complete" && e.top; }, timeoutMs);
+}
+
+bool load(PageDriver& driver, const QUrl& url, QList<Event>* events)
+{
+    EventLog log(driver);
+    driver.navigate(url);
+    const bool ok = log.waitForTopComplete();
+    if (!ok) {
+        QStringList seen;
+        for (const Event& e : log.events)
+            seen << e.kind + (e.top ? "(top) " : " ") + e.url.toString();
+        qWarning("no completion of %s; events: %s", qPrintable(url.toString()), qPrintable(seen.join(", ")));
+    }
+    if (events)
+        *events = log.events;
+    return ok;
+}
+
+QStringList listeningAddressesOfProcessTree()
+{
+    // Our process and every descendant.
+    QSet<QString> pids {QString::number(::getpid())};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            if (pid.toInt() == 0 || pids.contains(pid))
+                continue;
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (pids.contains(QString::fromLatin1(rest.value(1)))) {
+                pids.insert(pid);
+                grew = true;
+            }
+        }
+    }
+    QSet<QString> inodes;
+    for (const QString& pid : pids) {
+        QDir fds("/proc/" + pid + "/fd");
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target =
+                fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
+            const QString name = QFileInfo(target).fileName();
+            if (name.startsWith("socket:["))
+                inodes.insert(name.mid(8, name.size() - 9));
+        }
+    }
+    QStringList out;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cols = lines[i].simplified().split(' ');
+            if (cols.size() < 10 || cols[3] != "0A" || !inodes.contains(QString::fromLatin1(cols[9])))
+                continue;
+            const QByteArray hex = cols[1].split(':').value(0);
+            QHostAddress address;
+            if (hex.size() == 8) {
+                const quint32 v = hex.toUInt(nullptr, 16);
+                address = QHostAddress(
+                    qFromBigEndian(v)); // the kernel prints the address in network order read as a host word
+            } else {
+                QByteArray bytes = QByteArray::fromHex(hex);
+                for (int w = 0; w < 16; w += 4)
+                    std::reverse(bytes.begin() + w, bytes.begin() + w + 4);
+                address = QHostAddress(reinterpret_cast<const quint8*>(bytes.constData()));
+            }
+            out << address.toString() + ':' + QString::number(cols[1].split(':').value(1).toUInt(nullptr, 16));
+        }
+    }
+    return out;
+}
+
+} // namespace quillo::browser::test

@@ -1,0 +1,93 @@
+// What only the stand-alone browser has: its process, its page windows and attaching.
+#include "BrowserHarness.h"
+
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "PageAgent.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace quillo::browser::test {
+
+namespace {
+
+TEST(DevToolsBrowserTest, LaunchArgumentsAndDefaults)
+{
+    const ChromiumConfig defaults;
+    EXPECT_EQ(defaults.binary, "chromium");
+    EXPECT_EQ(defaults.port, 0); // never a port another program may hold
+    EXPECT_TRUE(defaults.profileDir.endsWith("/quillo/chromium-profile"));
+    ChromiumConfig config;
+    config.port = 0;
+    config.profileDir = "/tmp/p";
+    const QStringList args = ChromiumProcess::arguments(config);
+    for (const char* flag : {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
+                             "--user-data-dir=/tmp/p", "--no-first-run", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--disable-quic"})
+        EXPECT_TRUE(args.contains(flag)) << flag;
+    EXPECT_EQ(args.contains("--no-sandbox"), ::geteuid() == 0);
+    EXPECT_FALSE(args.contains("--headless=new"));
+}
+
+TEST(DevToolsBrowserTest, MissingBinaryIsAClearError)
+{
+    QTemporaryDir dir;
+    ChromiumConfig config;
+    config.binary = dir.filePath("no-such-browser");
+    config.profileDir = dir.path();
+    QString error;
+    EXPECT_EQ(DevToolsBrowser::launch(config, &error), nullptr);
+    EXPECT_TRUE(error.contains("no-such-browser")) << qPrintable(error);
+}
+
+TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
+{
+    QTemporaryDir dir;
+    ChromiumConfig config;
+    config.port = 0;
+    config.profileDir = dir.path();
+    config.headless = true;
+    QString error;
+    auto browser = DevToolsBrowser::launch(config, &error);
+    ASSERT_TRUE(browser) << qPrintable(error);
+    ASSERT_EQ(browser->pageTargets().size(), 1);
+    const QString first = browser->pageTargets()[0].id;
+    const QString second = browser->openPage(Harness::site().url("/pages/links.html"), &error);
+    const QString third = browser->openPage(Harness::site().url("/pages/tables.html"), &error);
+    ASSERT_FALSE(third.isEmpty()) << qPrintable(error);
+    QStringList ids;
+    for (const PageTarget& t : browser->pageTargets())
+        ids << t.id;
+    EXPECT_EQ(ids, (QStringList {first, second, third}));
+
+    DevToolsDriver* driver = browser->attach(second, &error);
+    ASSERT_TRUE(driver) << qPrintable(error);
+    // The page loaded before attaching.
+    ASSERT_TRUE(waitUntilLoaded(*driver, Harness::site().url("/pages/links.html")));
+    PageAgent agent(*driver);
+    ElementQuery links;
+    links.tags = {"A"};
+    links.firstOnly = false;
+    EXPECT_EQ(agent.find(links).size(), 8); // the agent reaches a page loaded before attaching
+
+    // A second connection finds the same browser through the profile and sees its windows.
+    auto again = DevToolsBrowser::connectOrLaunch(config, &error);
+    ASSERT_TRUE(again) << qPrintable(error);
+    EXPECT_EQ(again->process(), nullptr);
+    QStringList againIds;
+    for (const PageTarget& t : again->pageTargets())
+        againIds << t.id;
+    EXPECT_EQ(againIds.join(' '), ids.join(' '));
+    again.reset();
+
+    EventLog log(*driver);
+    browser->close();
+    EXPECT_FALSE(browser->process()->isRunning());
+    EXPECT_EQ(log.of("quit").size(), 1); // the attached page reports the browser's end
+}
+
+} // namespace
+
+} // namespace quillo::browser::test

@@ -1,0 +1,16 @@
+// Runs the browser behaviour tests inside one Qt application; the browsers they share
+// are ended before the application.
+#include "BrowserHarness.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    quillo::browser::test::Harness::shutdown();
+    return result;
+}

@@ -1,0 +1,454 @@
+// Record stores: the file layout follows the transformation files, the data-set
+// operations, and no lost data (bad files, other writers, a killed writer).
+#include "RecordStore.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace quillo;
+using namespace quillo::test;
+
+namespace {
+
+const QString kBuildDir = QStringLiteral(QUILLO_BUILD_DIR);
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        writeTransformations(dir.path(), sampleLayout(), sampleLayout());
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void openStore(RecordStore& s)
+    {
+        s.setFiles(path("items.xml"), path("itemsDp.xtr"), path("itemsXl.xtr"));
+        s.open();
+    }
+
+    static void add(RecordStore& s, const QStringList& values)
+    {
+        s.append();
+        for (int i = 0; i < values.size(); ++i)
+            s.setFieldValue(QStringLiteral("F%1").arg(i + 1), values[i]);
+        s.post();
+    }
+
+    static QList<QStringList> all(RecordStore& s)
+    {
+        QList<QStringList> out;
+        for (s.first(); !s.eof(); s.next()) {
+            QStringList r;
+            for (int i = 1; i <= s.fieldCount(); ++i)
+                r << s.fieldValue(QStringLiteral("F%1").arg(i));
+            out << r;
+        }
+        return out;
+    }
+
+    QByteArray fileBytes(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(StoreTest, ValuesSurviveWriteAndReopenInTheLayoutOfTheTransformation)
+{
+    const QList<QStringList> records = {
+        {"A", "quotes ' and \"", "<tag> & amp;", ""},
+        {"B", "tab\there", "line\nbreak\r\nend", "  blanks kept  "},
+        {"A", QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac"), QString(QChar(0xff)), "x"},
+    };
+    {
+        RecordStore s;
+        openStore(s);
+        EXPECT_EQ(s.recordCount(), 0); // a missing data file is an empty store
+        for (const auto& r : records)
+            add(s, r);
+        s.applyUpdates();
+    }
+    RecordStore again;
+    openStore(again);
+    EXPECT_EQ(all(again), records);
+
+    const QByteArray xml = fileBytes("items.xml");
+    EXPECT_TRUE(xml.contains("<items>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<item owner=\"B\" name=\"tab&#9;here\"")) << xml.constData();
+
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(path("items.xml")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(StoreTest, TheTransformationFilesDecideTheFileLayout)
+{
+    StoreLayout other;
+    other.rootElement = "people";
+    other.recordElement = "person";
+    other.attributes = {"login", "secret"};
+    writeTransformations(dir.path(), other, other);
+    RecordStore s;
+    openStore(s);
+    ASSERT_EQ(s.fieldCount(), 2);
+    add(s, {"JOE", "pw"});
+    s.applyUpdates();
+    EXPECT_TRUE(fileBytes("items.xml").contains("<person login=\"JOE\" secret=\"pw\"/>"))
+        << fileBytes("items.xml").constData();
+}
+
+TEST_F(StoreTest, BadTransformationsAreReportedByFileName)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        const char* expected;
+    };
+    StoreLayout renamed = sampleLayout();
+    renamed.attributes[1] = "title";
+    const QList<Case> cases = {
+        {"missing read file", [](const QString& d) { QFile::remove(d + "/itemsDp.xtr"); }, "itemsDp.xtr\" is missing"},
+        {"layouts differ", [&](const QString& d) { writeTransformations(d, sampleLayout(), renamed); },
+         "describe different layouts"},
+        {"not XML", [](const QString& d) { writeFileAtomically(d + "/itemsXl.xtr", "<transform"); },
+         "itemsXl.xtr\" is not valid"},
+        {"wrong direction",
+         [](const QString& d) {
+             writeFileAtomically(d + "/itemsDp.xtr", transformationText(sampleLayout(), TransformDirection::Write));
+         },
+         "it is not a read transformation"},
+        {"gap in fields",
+         [](const QString& d) {
+             writeFileAtomically(
+                 d + "/itemsDp.xtr",
+                 "<transform direction='read'><file root='a' record='b'/><map from='x' to='F2'/></transform>");
+         },
+         "field F1 is not mapped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTransformations(dir.path(), sampleLayout(), sampleLayout());
+        c.damage(dir.path());
+        RecordStore s;
+        try {
+            openStore(s);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.expected))) << e.what();
+        }
+        EXPECT_FALSE(s.isOpen());
+    }
+}
+
+TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
+{
+    RecordStore writer;
+    openStore(writer);
+    add(writer, {"A", "1", "", ""});
+    writer.applyUpdates();
+
+    const QList<QByteArray> damaged = {
+        "",                                                // empty file
+        "<?xml version=\"1.0\"?><items><item owner=\"A\"", // cut short
+        "<other/>",                                        // wrong document element
+        "<items><item owner=\"A\"><sub/></item></items>",  // not a record
+        "<items>text</items>",
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.constData());
+        writeFileAtomically(path("items.xml"), bytes);
+        RecordStore s;
+        try {
+            openStore(s);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(
+                QString::fromUtf8(e.what()).startsWith("The store file \"" + path("items.xml") + "\" cannot be read"))
+                << e.what();
+        }
+        // A store opened before the damage refuses to write over it.
+        add(writer, {"B", "2", "", ""});
+        EXPECT_THROW(writer.applyUpdates(), StoreError);
+        EXPECT_EQ(fileBytes("items.xml"), bytes);
+        EXPECT_TRUE(writer.hasPendingChanges());
+        writer.close();
+        writeFileAtomically(path("items.xml"), "<items/>");
+        openStore(writer);
+    }
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeLockedKeepsTheChangesPending)
+{
+    RecordStore s;
+    openStore(s);
+    add(s, {"A", "1", "", ""});
+    ASSERT_TRUE(QDir().mkdir(path("items.xml.lock"))); // not a file that can be opened
+    EXPECT_THROW(s.applyUpdates(), StoreError);
+    EXPECT_TRUE(s.hasPendingChanges());
+    EXPECT_FALSE(QFile::exists(path("items.xml")));
+    ASSERT_TRUE(QDir().rmdir(path("items.xml.lock")));
+    s.applyUpdates();
+    RecordStore again;
+    openStore(again);
+    EXPECT_EQ(again.recordCount(), 1);
+}
+
+TEST_F(StoreTest, AValueTheFileCannotHoldIsRefused)
+{
+    RecordStore s;
+    openStore(s);
+    s.append();
+    EXPECT_THROW(s.setFieldValue("F2", QString("a") + QChar(1)), StoreError);
+    s.cancel();
+    EXPECT_FALSE(s.hasPendingChanges());
+}
+
+TEST_F(StoreTest, FilterLocateEditDeleteAndIterate)
+{
+    RecordStore s;
+    openStore(s);
+    add(s, {"A", "one", "1", ""});
+    add(s, {"B", "one", "b1", ""});
+    add(s, {"A", "two", "2", ""});
+    add(s, {"A", "one", "1 again", ""});
+    s.applyUpdates();
+
+    s.setFilter("F1 = 'A'");
+    s.setFiltered(true);
+    EXPECT_EQ(s.recordCount(), 3);
+    EXPECT_TRUE(s.locate("F2", "one"));
+    EXPECT_EQ(s.fieldValue("F3"), "1"); // the first of two
+    EXPECT_TRUE(s.locate("F1", "A", "F2", "two"));
+    EXPECT_EQ(s.fieldValue("F3"), "2");
+    EXPECT_FALSE(s.locate("F3", "b1")); // filtered out
+    EXPECT_EQ(s.fieldValue("F3"), "2"); // the cursor stays
+
+    s.edit();
+    s.setFieldValue("F3", "22");
+    s.post();
+    EXPECT_EQ(s.fieldValue("F3"), "22");
+    ASSERT_TRUE(s.locate("F2", "one"));
+    s.remove();
+    EXPECT_EQ(s.fieldValue("F3"), "22"); // the next record
+    s.applyUpdates();
+
+    s.setFiltered(false);
+    EXPECT_EQ(all(s),
+              (QList<QStringList> {{"B", "one", "b1", ""}, {"A", "two", "22", ""}, {"A", "one", "1 again", ""}}));
+
+    s.setFilter("F1 = 'it''s'");
+    s.setFiltered(true);
+    add(s, {"it's", "q", "", ""});
+    EXPECT_EQ(s.recordCount(), 1);
+    EXPECT_THROW(s.setFilter("F1 <> 'A'"), StoreError);
+    EXPECT_THROW(s.setFilter("F9 = 'A'"), StoreError);
+
+    // The cursor cannot move under an edit.
+    s.edit();
+    EXPECT_THROW(s.setFiltered(false), StoreError);
+    EXPECT_THROW(s.locate("F2", "q"), StoreError);
+    EXPECT_THROW(s.applyUpdates(), StoreError);
+    s.setFieldValue("F3", "edited");
+    s.post();
+    s.applyUpdates();
+    s.setFiltered(false);
+    EXPECT_TRUE(s.locate("F3", "edited"));
+    EXPECT_EQ(s.fieldValue("F1"), "it's");
+}
+
+TEST_F(StoreTest, BeforePostSeesTheEditBuffer)
+{
+    RecordStore s;
+    openStore(s);
+    s.beforePost = [](RecordStore& r) { r.setFieldValue("F1", "OWNER"); };
+    add(s, {"", "n", "v", ""});
+    EXPECT_EQ(s.fieldValue("F1"), "OWNER");
+}
+
+TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersChanges)
+{
+    RecordStore a, b;
+    openStore(a);
+    add(a, {"A", "shared", "old", ""});
+    add(a, {"A", "gone", "", ""});
+    a.applyUpdates();
+    openStore(b);
+
+    add(a, {"A", "from a", "", ""});
+    a.applyUpdates();
+    // b has not seen a's record; its own changes are merged into the file.
+    ASSERT_TRUE(b.locate("F2", "gone"));
+    b.remove();
+    add(b, {"B", "from b", "", ""});
+    b.applyUpdates();
+    // Both edit the same record: b's edit of a record a changed meanwhile is kept beside it.
+    ASSERT_TRUE(a.locate("F2", "shared"));
+    a.edit();
+    a.setFieldValue("F3", "by a");
+    a.post();
+    a.applyUpdates();
+    ASSERT_TRUE(b.locate("F2", "shared"));
+    b.edit();
+    b.setFieldValue("F3", "by b");
+    b.post();
+    b.applyUpdates();
+
+    RecordStore c;
+    openStore(c);
+    EXPECT_EQ(all(c), (QList<QStringList> {{"A", "shared", "by a", ""},
+                                           {"A", "from a", "", ""},
+                                           {"B", "from b", "", ""},
+                                           {"A", "shared", "by b", ""}}));
+    EXPECT_EQ(all(b), all(c)); // b now holds the merged file
+}
+
+TEST_F(StoreTest, AUniqueKeyHoldsAcrossTwoStoresOnOneFile)
+{
+    RecordStore a, b;
+    a.setUniqueField("F1");
+    b.setUniqueField("F1");
+    openStore(a);
+    openStore(b);
+    add(a, {"KEY", "from a", "", ""});
+    a.applyUpdates();
+    // b read the file before a's record: its insert of the same key is refused
+    // at the write, nothing is written, and b then shows the file as it is.
+    add(b, {"KEY", "from b", "", ""});
+    EXPECT_THROW(b.applyUpdates(), DuplicateRecordError);
+    EXPECT_FALSE(b.hasPendingChanges());
+    EXPECT_EQ(all(b), (QList<QStringList> {{"KEY", "from a", "", ""}}));
+    // Other keys and edits of the keyed record go through.
+    add(b, {"OTHER", "from b", "", ""});
+    ASSERT_TRUE(b.locate("F1", "KEY"));
+    b.edit();
+    b.setFieldValue("F3", "edited");
+    b.post();
+    b.applyUpdates();
+    RecordStore c;
+    openStore(c);
+    EXPECT_EQ(all(c), (QList<QStringList> {{"KEY", "from a", "edited", ""}, {"OTHER", "from b", "", ""}}));
+}
+
+TEST_F(StoreTest, FilesKeepTheirSharingAndASharedFolderSharesNewOnes)
+{
+    const auto mode = [this](const QString& name) {
+        struct stat st { };
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    RecordStore s;
+    openStore(s);
+    add(s, {"A", "", "", ""});
+    s.applyUpdates();
+    EXPECT_EQ(mode("items.xml"), 0600); // private by default
+
+    // Shared with the group by hand: a write keeps it so.
+    ASSERT_EQ(::chmod(QFile::encodeName(path("items.xml")).constData(), 0640), 0);
+    add(s, {"B", "", "", ""});
+    s.applyUpdates();
+    EXPECT_EQ(mode("items.xml"), 0640);
+
+    // In a set-group-ID folder new files and lock files are the group's too.
+    const QString shared = path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    writeSharedFileAtomically(shared + "/new.xml", "<items/>");
+    EXPECT_EQ(mode("shared/new.xml"), 0660);
+    {
+        FileLock lock(shared + "/new.xml");
+    }
+    EXPECT_TRUE(mode("shared/new.xml.lock") & 0040);
+}
+
+TEST_F(StoreTest, ReloadIfChangedSeesAnotherWriter)
+{
+    RecordStore a, b;
+    openStore(a);
+    openStore(b);
+    EXPECT_FALSE(b.reloadIfChanged());
+    add(a, {"A", "new", "", ""});
+    a.applyUpdates();
+    EXPECT_TRUE(b.reloadIfChanged());
+    EXPECT_EQ(b.recordCount(), 1);
+}
+
+QProcess* startWriter(const QString& folder, const QString& tag, int count)
+{
+    auto* p = new QProcess;
+    p->setProgram(kBuildDir + "/tests/store_writer");
+    p->setArguments({folder, tag, QString::number(count)});
+    p->start();
+    return p;
+}
+
+TEST_F(StoreTest, ConcurrentWriterProcessesKeepEveryRecord)
+{
+    const int perWriter = 150;
+    std::unique_ptr<QProcess> w1(startWriter(dir.path(), "one", perWriter));
+    std::unique_ptr<QProcess> w2(startWriter(dir.path(), "two", perWriter));
+    for (auto* w : {w1.get(), w2.get()}) {
+        ASSERT_TRUE(w->waitForFinished(240000));
+        EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().constData();
+    }
+    RecordStore s;
+    openStore(s);
+    QSet<QString> seen;
+    for (const QStringList& r : all(s))
+        seen.insert(r[0] + ":" + r[1]);
+    EXPECT_EQ(s.recordCount(), 2 * perWriter);
+    for (int i = 0; i < perWriter; ++i) {
+        EXPECT_TRUE(seen.contains(QStringLiteral("one:%1").arg(i))) << i;
+        EXPECT_TRUE(seen.contains(QStringLiteral("two:%1").arg(i))) << i;
+    }
+}
+
+TEST_F(StoreTest, AKilledWriterLeavesEveryAcknowledgedRecord)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(path("items.xml"));
+        std::unique_ptr<QProcess> w(startWriter(dir.path(), "w", 100000));
+        ASSERT_TRUE(w->waitForStarted());
+        const int killAfter = 20 + int(QRandomGenerator::global()->bounded(60));
+        int acked = -1;
+        QByteArray out;
+        while (acked < killAfter && w->waitForReadyRead(30000)) {
+            out += w->readAllStandardOutput();
+            const QList<QByteArray> lines = out.split('\n');
+            for (const QByteArray& l : lines.mid(0, lines.size() - 1))
+                acked = l.mid(3).toInt();
+        }
+        ::kill(pid_t(w->processId()), SIGKILL);
+        w->waitForFinished();
+        out += w->readAllStandardOutput();
+        for (const QByteArray& l : out.split('\n'))
+            if (l.startsWith("ok "))
+                acked = std::max(acked, l.mid(3).toInt());
+        ASSERT_GE(acked, killAfter);
+
+        RecordStore s;
+        ASSERT_NO_THROW(openStore(s));
+        QSet<QString> seen;
+        for (const QStringList& r : all(s))
+            seen.insert(r[1]);
+        for (int i = 0; i <= acked; ++i)
+            ASSERT_TRUE(seen.contains(QString::number(i))) << "record " << i << " of " << acked << " lost";
+        // Only records the writer made, each once.
+        EXPECT_LE(s.recordCount(), acked + 2);
+        EXPECT_EQ(seen.size(), s.recordCount());
+    }
+}
+
+} // namespace

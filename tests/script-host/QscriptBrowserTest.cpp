@@ -1,0 +1,313 @@
+// qscript --browser on both browsers: the output pane on standard output while
+// the script runs, and the exit status of each way a run ends.
+#include "ScriptHarness.h"
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quillo::script::test;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    QString out;
+    bool sawOutputWhileRunning = false;
+};
+
+class QscriptBrowser : public ::testing::TestWithParam<bool> {
+protected:
+    QTemporaryDir dir;
+
+    // Runs qscript --browser on the script text while this process serves the site.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
+                  const QString& waitForLine = {})
+    {
+        ScriptHarness::site();
+        const QString file = dir.filePath("script.nbs");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+        f.close();
+        QStringList args {"--browser"};
+        if (GetParam())
+            args << "--external";
+        args << options << file << switches;
+        QProcess p;
+        p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
+        p.setArguments(args);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setProcessEnvironment(env);
+        p.start();
+        RunResult r;
+        QByteArray out;
+        auto read = [&] { out += p.readAllStandardOutput(); };
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, read);
+        const bool finished = ScriptHarness::waitUntil(
+            [&] {
+                if (!waitForLine.isEmpty() && p.state() == QProcess::Running &&
+                    QString::fromUtf8(out).split('\n').contains(waitForLine))
+                    r.sawOutputWhileRunning = true;
+                return p.state() == QProcess::NotRunning;
+            },
+            90000);
+        EXPECT_TRUE(finished);
+        if (!finished)
+            p.kill(), p.waitForFinished();
+        read();
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(out);
+        return r;
+    }
+    QString url(const QString& page) { return ScriptHarness::page(page).toString(); }
+    QStringList lines(const RunResult& r) { return r.out.split('\n'); }
+};
+
+std::string browserName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "External" : "Embedded";
+}
+
+} // namespace
+
+TEST_P(QscriptBrowser, EndsWithZeroWhenTheScriptEnds)
+{
+    const RunResult r = run(QStringLiteral("program Ends;\n"
+                                           "procedure OnDocumentComplete(URL : string);\n"
+                                           "begin\n"
+                                           "  Writeln('page ' + URL);\n"
+                                           "  if IsPartOf('target.html', URL) then\n"
+                                           "  begin\n"
+                                           "    Writeln('param ' + GetArrayParam(2));\n"
+                                           "    QuilloScriptEnd;\n"
+                                           "  end;\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  Navigate('%1');\n"
+                                           "end.\n")
+                                .arg(url("target.html")),
+                            {}, {"/PARAM2", "second value"});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    const QStringList out = lines(r);
+    EXPECT_TRUE(out.contains("Compiled successfully"));
+    EXPECT_LT(out.indexOf("Successfully executed"), out.indexOf("page " + url("target.html")));
+    EXPECT_TRUE(out.contains("param second value")) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithOneOnACompileError)
+{
+    const RunResult r = run("program Broken;\nbegin\n  Navigate('x', 'y');\nend.\n");
+    EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    EXPECT_TRUE(lines(r).contains("Compilation failed"));
+    EXPECT_FALSE(r.out.contains("executed"));
+}
+
+TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfTheMainBlock)
+{
+    const RunResult r = run("program Fails;\nvar n: Integer;\nbegin\n  n := 0;\n  n := 5 div n;\nend.\n");
+    EXPECT_EQ(r.status, 2) << r.out.toStdString();
+    EXPECT_TRUE(QRegularExpression("\n\\S[^\n]* at 0\\.\\d+\n").match(r.out).hasMatch()) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
+{
+    const RunResult r = run(QStringLiteral("program PageFails;\n"
+                                           "procedure OnDocumentComplete(URL : string);\n"
+                                           "var s: TStringList;\n"
+                                           "begin\n"
+                                           "  s := TStringList.Create;\n"
+                                           "  Writeln(s[3]);\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  Navigate('%1');\n"
+                                           "end.\n")
+                                .arg(url("target.html")));
+    EXPECT_EQ(r.status, 2) << r.out.toStdString();
+    EXPECT_TRUE(lines(r).contains("Successfully executed"));
+    EXPECT_TRUE(r.out.contains("out of bounds")) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
+{
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n",
+                            {"--timeout", "3"}, {}, "Successfully executed");
+    EXPECT_EQ(r.status, 3) << r.out.toStdString();
+    // The output pane reached standard output while the script still ran.
+    EXPECT_TRUE(r.sawOutputWhileRunning);
+    EXPECT_TRUE(lines(r).contains("waiting"));
+    EXPECT_TRUE(lines(r).contains("added"));
+}
+
+TEST_P(QscriptBrowser, TheTimeoutAlsoEndsAnEndlessLoop)
+{
+    const QStringList scripts = {
+        "program Loops;\nvar i: integer;\nbegin\n  while True do i := i + 1;\nend.\n",
+        QStringLiteral("program PageLoops;\nvar i: integer;\nprocedure OnDocumentComplete(URL : string);\n"
+                       "begin\n  while True do i := i + 1;\nend;\nbegin\n  Navigate('%1');\nend.\n")
+            .arg(url("target.html")),
+    };
+    for (const QString& script : scripts) {
+        const RunResult r = run(script, {"--timeout", "3"});
+        EXPECT_EQ(r.status, 3) << r.out.toStdString();
+        EXPECT_TRUE(lines(r).contains("qscript: time-out, the script did not end within 3 s")) << r.out.toStdString();
+    }
+}
+
+TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
+{
+    const RunResult r = run("program P;\nbegin\nend.\n", {"--timeout", "zero"});
+    EXPECT_EQ(r.status, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QscriptBrowser, ::testing::Values(false, true), browserName);
+
+TEST_P(QscriptBrowser, LogsInFillsAFormSubmitsItAndReadsATableCell)
+{
+    ScriptHarness::site().clearSubmissions();
+    // The attached window's document is the one taken when attaching: on the
+    // stand-alone browser the script attaches at every page.
+    const QString attach = GetParam() ? "GetActiveBrowserWindow;" : "";
+    const RunResult r = run(QStringLiteral(R"(program Order;
+var price: string;
+procedure OnDocumentComplete(URL : string);
+begin
+  %1
+  if IsPartOf('login.html', URL) then begin
+    Fill('user', 'alice');
+    Fill('pass', 'secret');
+    ClickButton('signin');
+  end else if IsPartOf('welcome.html', URL) then
+    Navigate('%2')
+  else if IsPartOf('order.html', URL) then begin
+    price := GetTableCell(0, 2, 1);
+    Fill('item', GetTableCell(0, 2, 0));
+    SelectListItem('quantity', '2');
+    CheckRadioValue('delivery', 'express');
+    FillTextArea('note', 'Price ' + price);
+    SubmitForm('order');
+  end else if IsPartOf('/submit', URL) then
+    QuilloScriptEnd;
+end;
+begin
+  Navigate('%3');
+end.
+)")
+                                .arg(attach, url("order.html"), url("login.html")));
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("secret")) << r.out.toStdString();
+    const auto posts = ScriptHarness::site().submissions();
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_EQ(posts.last().value("item"), "Notebook");
+    EXPECT_EQ(posts.last().value("quantity"), "2");
+    EXPECT_EQ(posts.last().value("delivery"), "express");
+    EXPECT_EQ(posts.last().value("note"), "Price 2.50");
+}
+
+TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
+{
+    quillo::test::DataFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+
+    const QString script = "program Params;\nbegin\n"
+                           "  SetParam('site', 'kept value');\n"
+                           "  Writeln('got ' + GetParam('site'));\n"
+                           "  QuilloScriptEnd;\nend.\n";
+    const RunResult ok = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "Secret1"});
+    EXPECT_EQ(ok.status, 0) << ok.out.toStdString();
+    EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString();
+
+    const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
+    EXPECT_EQ(refused.status, 4) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
+        << refused.out.toStdString();
+    EXPECT_FALSE(refused.out.contains("got"));
+}
+
+namespace {
+
+// The processes whose command line names the folder.
+QList<int> processesNaming(const QString& folder)
+{
+    QList<int> found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const int n = pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(folder))
+            found << n;
+    }
+    return found;
+}
+
+} // namespace
+
+// The stand-alone browser a run starts goes with the run: after a clean end with
+// its profile folder, and when the run is killed.
+TEST(QscriptExternal, TheBrowserGoesWithTheRun)
+{
+    QTemporaryDir tmp;
+    ScriptHarness::site();
+    QFile f(tmp.filePath("waits.nbs"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("program Waits;\n"
+                           "procedure OnDocumentComplete(URL : string);\n"
+                           "begin\n"
+                           "  if IsPartOf('target.html', URL) then\n"
+                           "    if GetArrayParam(1) = 'wait' then Sleep(60000) else QuilloScriptEnd;\n"
+                           "end;\n"
+                           "begin\n"
+                           "  Navigate('%1');\n"
+                           "end.\n")
+                .arg(ScriptHarness::page("target.html").toString())
+                .toUtf8());
+    f.close();
+    const QString profiles = tmp.filePath("profiles");
+    ASSERT_TRUE(QDir().mkpath(profiles));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", profiles);
+    const auto start = [&](const QString& mode, QProcess& p) {
+        p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
+        p.setArguments({"--browser", "--external", "--timeout", "60", f.fileName(), "/PARAM1", mode});
+        p.setProcessEnvironment(env);
+        p.start();
+    };
+
+    QProcess clean;
+    start("end", clean);
+    // This process serves the site: wait with the event loop running.
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return clean.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(clean.exitCode(), 0) << clean.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 10000));
+    EXPECT_EQ(QDir(profiles).entryList({"qscript-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList()); // no profile left
+
+    QProcess killed;
+    start("wait", killed);
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return !processesNaming(profiles).isEmpty(); }, 30000));
+    QByteArray out;
+    ASSERT_TRUE(ScriptHarness::waitUntil(
+        [&] {
+            out += killed.readAllStandardOutput();
+            return out.contains("Successfully executed") || killed.state() != QProcess::Running;
+        },
+        30000));
+    killed.kill(); // SIGKILL: no destructor runs
+    killed.waitForFinished();
+    EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 15000))
+        << processesNaming(profiles).size() << " processes left";
+}

@@ -1,0 +1,66 @@
+// GetParam, SetParam and DelParam on a real parameter store in a temporary data
+// folder.
+#include "Global.h"
+#include "ParamsDataModuleUnit.h"
+#include "ScriptedPrompts.h"
+#include "Session.h"
+#include "DataFolder.h"
+#include "SystemHost.h"
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+using namespace quillo;
+using namespace quillo::test;
+
+namespace {
+
+class ParamFunctions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
+        DataDir = folder.data();
+        CurrentUser = QStringLiteral("ALICE");
+        EncryptionMode = 0;
+    }
+    void TearDown() override { FreeParamsDataModule(); }
+
+    DataFolder folder;
+    ScriptedPrompts prompts;
+    PromptsScope scope {prompts};
+    SystemHost host;
+};
+
+TEST_F(ParamFunctions, SetGetAndDelete)
+{
+    ASSERT_TRUE(host.run({
+        "begin",
+        "  Writeln('[' + GetParam('site') + ']');",
+        "  SetParam('site', 'first value');",
+        "  SetParam('site', 's3cret pass');",
+        "  SetParam('other', 'kept');",
+        "  Writeln('[' + GetParam('site') + ']');",
+        "  Writeln('[' + GetParam('SITE') + ']');",
+        "  DelParam('site');",
+        "  DelParam('never there');",
+        "  Writeln('[' + GetParam('site') + '][' + GetParam('other') + ']');",
+        "  SetParam('site', 'again');",
+        "end.",
+    })) << host.error().toStdString();
+    EXPECT_EQ(host.lines, (QStringList {"[]", "[s3cret pass]", "[]", "[][kept]"}));
+    EXPECT_TRUE(prompts.texts().isEmpty());
+
+    // The store on disk holds the values for this user only, unhidden.
+    FreeParamsDataModule();
+    EXPECT_EQ(ReadParameter("site"), "again");
+    ASSERT_TRUE(LocateParameter("site"));
+    EXPECT_EQ(DecryptText(CurrentUser, DataModule2().ClientDataSet1.fieldValue("F4")), kPlainType);
+    FreeParamsDataModule();
+    CurrentUser = QStringLiteral("BOB");
+    EXPECT_EQ(ReadParameter("site"), "");
+}
+
+} // namespace
