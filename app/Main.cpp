@@ -1,12 +1,17 @@
 #include "Main.h"
+#include "Manual.h"
+#include "ProgramFolder.h"
+#include "FieldText.h"
 
 #include "About.h"
-#include "Global.h"
+#include "BrowserConfig.h"
+#include "Settings.h"
 #include "Lang.h"
 #include "Params.h"
 #include "Prompts.h"
 #include "QuickLinks.h"
 #include "QuilloDM.h"
+#include "RunReport.h"
 #include "Script.h"
 #include "ScriptTree.h"
 #include "Session.h"
@@ -303,13 +308,13 @@ void TMainForm::createMenus()
     docs->menuAction()->setObjectName(QStringLiteral("mnuHelpCustDoc"));
     const QString site = QString::fromLatin1(kMakerPage);
     connect(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")),
-            &QAction::triggered, this, [site] { OpenInNewBrowser(site + QStringLiteral("samples.html")); });
+            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("samples.html")); });
     connect(item(docs, QStringLiteral("mnuHelpPascalFunc"), QStringLiteral("&Pascal Functions && References")),
-            &QAction::triggered, this, [site] { OpenInNewBrowser(site + QStringLiteral("functions.html")); });
+            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("functions.html")); });
     QMenu* services = help->addMenu(QStringLiteral("&Quillo Services"));
     services->menuAction()->setObjectName(QStringLiteral("mnuHelpServices"));
     connect(item(services, QStringLiteral("mnuHelpWhatsNew"), QStringLiteral("&What's New with Quillo")),
-            &QAction::triggered, this, [site] { OpenInNewBrowser(site + QStringLiteral("news.html")); });
+            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("news.html")); });
     item(services, QStringLiteral("mnuHelpBlogger"), QStringLiteral("Quillo &Blogger"))->setEnabled(false);
     help->addSeparator();
     connect(item(help, QStringLiteral("mnuHelpAbout"), QStringLiteral("&About...")), &QAction::triggered, this, [this] {
@@ -572,7 +577,7 @@ void TMainForm::onDocumentComplete(const QString& address)
         host.DocumentCompleted(address);
     } catch (const std::exception& e) {
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        emit scriptFailed(2);
+        emit scriptFailed(run::RuntimeError);
     }
     host.ScriptTree = tvQuillo;
     try {
@@ -601,17 +606,17 @@ bool TMainForm::RunSelectedScript()
     } catch (const std::exception& e) {
         host.state().RunIndex = -1;
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        emit scriptFailed(4);
+        emit scriptFailed(run::CannotRun);
         return false;
     }
     host.state().RunIndex = -1;
     if (!host.CompileScript()) {
-        emit scriptFailed(1);
+        emit scriptFailed(run::CompileError);
         return false;
     }
     host.state().ExecuteBrowser = script::ebEmbedded;
     if (!host.ExecuteScript()) {
-        emit scriptFailed(2);
+        emit scriptFailed(run::RuntimeError);
         return false;
     }
     return true;
@@ -654,17 +659,17 @@ void TMainForm::LaunchScriptInIE()
         return;
     }
     if (!host.CompileScript()) {
-        emit scriptFailed(1);
+        emit scriptFailed(run::CompileError);
         return;
     }
     host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
     if (!host.ExternalBrowser()) {
         prompts().showMessage(host.lastBrowserError(), MessageKind::Error);
-        emit scriptFailed(4);
+        emit scriptFailed(run::CannotRun);
         return;
     }
     if (!host.ExecuteScript())
-        emit scriptFailed(2);
+        emit scriptFailed(run::RuntimeError);
 }
 
 QString TMainForm::FunctionPageDir()

@@ -93,7 +93,8 @@ public:
     QStringList addressList() const;
 
 signals:
-    // A run started from this window failed to compile or raised an error.
+    // A run started from this window failed to compile or raised an error
+    // (a status of RunReport.h).
     void scriptFailed(int status);
 
 protected:

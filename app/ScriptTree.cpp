@@ -106,14 +106,14 @@ QTreeWidgetItem* TScriptTree::addNode(QTreeWidgetItem* parent, const QString& ca
 void TScriptTree::BuildScriptTree(const QString& userName)
 {
     m_user = userName;
-    GenericDir = DataDir + QStringLiteral("_Generic/");
-    UserDir = DataDir + userName + QLatin1Char('/');
+    m_genericDir = DataDir + QStringLiteral("_Generic/");
+    m_userDir = DataDir + userName + QLatin1Char('/');
     clear();
     QTreeWidgetItem* generic = addNode(nullptr, QStringLiteral("Generic"), kImagePlain);
-    FillTreeFromFolder(generic, GenericDir);
+    FillTreeFromFolder(generic, m_genericDir);
     const QString caption = userName.left(1).toUpper() + userName.mid(1).toLower();
     QTreeWidgetItem* user = addNode(nullptr, caption, kImagePlain);
-    FillTreeFromFolder(user, UserDir);
+    FillTreeFromFolder(user, m_userDir);
     user->setExpanded(true);
     generic->setExpanded(false);
     emit treeRebuilt();
@@ -168,7 +168,7 @@ QString TScriptTree::NodeToPath(const QTreeWidgetItem* node) const
     return script::NodeToPath(captionsUp(node));
 }
 
-// UserDir + the captions from below the user's root down to the node; empty
+// The user's folder + the captions from below the user's root down to the node; empty
 // when the node is not in the user's tree.
 QString TScriptTree::userFolderPath(const QTreeWidgetItem* node) const
 {
@@ -177,7 +177,7 @@ QString TScriptTree::userFolderPath(const QTreeWidgetItem* node) const
         parts.prepend(node->text(0));
     if (!node)
         return {};
-    QString path = UserDir;
+    QString path = m_userDir;
     for (const QString& part : parts)
         path += part + QLatin1Char('/');
     return path;
@@ -278,7 +278,7 @@ void TScriptTree::CreateFolder()
     QTreeWidgetItem* root = base;
     for (; root->parent(); root = root->parent())
         parts.prepend(root->text(0));
-    QString path = isGenericRoot(root) ? GenericDir : UserDir;
+    QString path = isGenericRoot(root) ? m_genericDir : m_userDir;
     for (const QString& part : parts)
         path += part + QLatin1Char('/');
     const std::optional<QString> name =

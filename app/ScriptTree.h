@@ -31,7 +31,7 @@ public:
     bool isUserRoot(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* selectedNode() const;
 
-    // Sets GenericDir and UserDir for the user and rebuilds every node.
+    // Rebuilds every node from the shared folder and the user's folder of DataDir.
     void BuildScriptTree(const QString& userName);
     void FillTreeFromFolder(QTreeWidgetItem* parent, const QString& folder);
     // Full path of a script or folder node.
@@ -68,6 +68,8 @@ private:
     QString userFolderPath(const QTreeWidgetItem* node) const;
     bool acceptsDrag(QObject* source) const;
     QString m_user;
+    QString m_genericDir; // DataDir + "_Generic/"
+    QString m_userDir;    // DataDir + the user + "/"
 };
 
 } // namespace quillo

@@ -51,7 +51,7 @@ QStringList ChromiumProcess::arguments(const ChromiumConfig& config)
         args << QStringLiteral("--no-sandbox");
     if (config.headless)
         args << QStringLiteral("--headless=new");
-    args << config.extraArguments << QStringLiteral("about:blank");
+    args << config.extraArguments << config.startAddress;
     return args;
 }
 

@@ -16,6 +16,7 @@ struct ChromiumConfig {
     QString profileDir = defaultProfileDir();
     bool headless = false;
     QStringList extraArguments;
+    QString startAddress = QStringLiteral("about:blank"); // the first window's page
 
     static QString defaultProfileDir();
 };

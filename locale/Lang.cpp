@@ -1,9 +1,9 @@
 #include "Lang.h"
 
-#include "EncDLL.h"
-#include "Global.h"
 #include "AtomicFile.h"
 #include "IniStore.h"
+#include "ProgramFolder.h"
+#include "Settings.h"
 
 #include <QFileInfo>
 
@@ -41,7 +41,7 @@ std::optional<TextEntry> FindTextEntry(const QString& key)
 
 QString LanguageDir()
 {
-    return QFileInfo(QString::fromStdString(ModuleFileName())).absolutePath() + QStringLiteral("/Language/");
+    return ProgramDir() + QStringLiteral("Language/");
 }
 
 QString TranslateText(const QString& key)

@@ -1,15 +1,14 @@
 #include "EncDLL.h"
 #include "LibraryBinding.h"
 
+#include "ProgramFolder.h"
 #include "Prompts.h"
 #include "quillostr.h"
 
-#include <climits>
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
 
 namespace quillo {
+
+int EncryptionMode = 0;
 
 namespace {
 
@@ -113,18 +112,6 @@ std::string CustomEncryptField(const std::string& program, const std::string& li
 std::string CustomDecryptField(const std::string& program, const std::string& library, const std::string& text)
 {
     return callCustom("QuilloCustomDecrypt", "Error in Quillo custom decryption function.", program, library, text);
-}
-
-std::string ModuleFileName()
-{
-    Dl_info info {};
-    link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
-        map && map->l_name && map->l_name[0] == '/')
-        return map->l_name; // a shared library holding this code
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
 std::string EncodeStoredValue(int mode, const std::string& owner, const std::string& value)

@@ -25,13 +25,13 @@ inline constexpr const char* kCustomLibraryName = "libquilloen.so";
 std::string EncryptField(const std::string& prefix, const std::string& text);
 std::string DecryptField(const std::string& prefix, const std::string& text);
 
-// Custom encryption through libquilloen.so beside ModuleFileName(); same failure rules.
+// Custom encryption through libquilloen.so beside the program (ModuleFileName()); same failure rules.
 std::string CustomEncryptField(const std::string& program, const std::string& library, const std::string& value);
 std::string CustomDecryptField(const std::string& program, const std::string& library, const std::string& text);
 
-// Full file name of the running module: the program, or the shared library that
-// contains this code.
-std::string ModuleFileName();
+// The mode stored values are encoded in: 0 standard, 1 custom, 2 double. The
+// settings store sets it at start-up.
+extern int EncryptionMode;
 
 // Mode 0: EncryptField(owner, v); 1: CustomEncryptField(v);
 // 2: CustomEncryptField(EncryptField(owner, v)). Decoding reverses the steps.

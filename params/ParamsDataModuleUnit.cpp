@@ -1,9 +1,10 @@
 #include "ParamsDataModuleUnit.h"
 
+#include "FieldText.h"
+
+#include "ConsoleOutput.h"
 #include "EncDLL.h"
-#include "Global.h"
 #include "Prompts.h"
-#include "Session.h"
 
 #include <QFileInfo>
 
@@ -12,6 +13,8 @@
 namespace quillo {
 
 namespace {
+
+ParamStoreScope scope;
 
 std::unique_ptr<TDataModule2> instance;
 std::function<void()> refresher;
@@ -37,19 +40,19 @@ void writeBack(RecordStore& store)
 
 void TDataModule2::DataModuleCreate()
 {
-    const QString data = DataDir + QStringLiteral("param.nbi");
+    const QString data = scope.dataDir + QStringLiteral("param.nbi");
     if (!QFileInfo::exists(data)) {
         prompts().showMessage(kParamsDatabaseMissingText, MessageKind::Error);
         TerminateProgram(1);
     }
     ClientDataSet1.close();
-    XMLTransformProvider1.TransformRead = DataDir + QStringLiteral("paramDp.xtr");
-    XMLTransformProvider1.TransformWrite = DataDir + QStringLiteral("paramXl.xtr");
+    XMLTransformProvider1.TransformRead = scope.dataDir + QStringLiteral("paramDp.xtr");
+    XMLTransformProvider1.TransformWrite = scope.dataDir + QStringLiteral("paramXl.xtr");
     XMLTransformProvider1.XMLDataFile = data;
     ClientDataSet1.setFiles(data, XMLTransformProvider1.TransformRead, XMLTransformProvider1.TransformWrite);
     ClientDataSet1.beforePost = [this](RecordStore& s) { ClientDataSet1BeforePost(s); };
     try {
-        ClientDataSet1.setFilter(ownerFilter(CurrentUser));
+        ClientDataSet1.setFilter(ownerFilter(scope.user));
         ClientDataSet1.setFiltered(true);
         ClientDataSet1.open();
     } catch (const StoreError& e) {
@@ -61,7 +64,19 @@ void TDataModule2::DataModuleCreate()
 
 void TDataModule2::ClientDataSet1BeforePost(RecordStore& store)
 {
-    store.setFieldValue(QStringLiteral("F1"), OwnerTag(CurrentUser));
+    store.setFieldValue(QStringLiteral("F1"), OwnerTag(scope.user));
+}
+
+void SetParamStoreScope(const QString& dataDir, const QString& user)
+{
+    if (instance && (scope.dataDir != dataDir || scope.user != user))
+        instance.reset(); // another folder or user: opened again on next use
+    scope = {dataDir, user};
+}
+
+const ParamStoreScope& ParamStore()
+{
+    return scope;
 }
 
 TDataModule2& DataModule2()
@@ -88,20 +103,20 @@ QString RequireEncoded(const QString& encoded)
 
 QString EncodeParamText(const QString& plain)
 {
-    return QString::fromLatin1(EncodeStoredValue(EncryptionMode, CurrentUser.toStdString(), plain.toStdString()));
+    return QString::fromLatin1(EncodeStoredValue(EncryptionMode, scope.user.toStdString(), plain.toStdString()));
 }
 
 QString DecodeParamText(const QString& stored)
 {
     return QString::fromStdString(
-        DecodeStoredValue(EncryptionMode, CurrentUser.toStdString(), stored.toLatin1().toStdString()));
+        DecodeStoredValue(EncryptionMode, scope.user.toStdString(), stored.toLatin1().toStdString()));
 }
 
 bool LocateParameter(const QString& name)
 {
     RecordStore& store = DataModule2().ClientDataSet1;
     store.reloadIfChanged();
-    const QString owner = OwnerTag(CurrentUser);
+    const QString owner = OwnerTag(scope.user);
     const QString encoded = EncodeParamText(name);
     if (owner.isEmpty() || encoded.isEmpty())
         return false;
@@ -129,7 +144,7 @@ void WriteParameter(const QString& name, const QString& value)
 {
     const QString encodedName = RequireEncoded(EncodeParamText(name));
     const QString encodedValue = RequireEncoded(EncodeParamText(value));
-    const QString type = RequireEncoded(EncryptText(CurrentUser, kPlainType));
+    const QString type = RequireEncoded(EncryptText(scope.user, kPlainType));
     // The old record goes and the new one comes in one write.
     const bool replacing = LocateParameter(name);
     RecordStore& store = DataModule2().ClientDataSet1;

@@ -1,25 +1,34 @@
 // The parameter store param.nbi: each user's named values, every field
-// encrypted, the data set always filtered to the records of CurrentUser.
+// encrypted, the data set always filtered to the records of one user.
 #pragma once
 
-#include "QuilloDM.h"
 #include "RecordStore.h"
+#include "StoreLayout.h"
 
 #include <QString>
 #include <functional>
 
 namespace quillo {
 
+// Whose parameters the store holds and where it lives: the data folder (with a
+// closing "/") and the user name in upper case. The session sets it at login.
+struct ParamStoreScope {
+    QString dataDir;
+    QString user;
+};
+void SetParamStoreScope(const QString& dataDir, const QString& user);
+const ParamStoreScope& ParamStore();
+
 class TDataModule2 {
 public:
     XMLTransformProvider XMLTransformProvider1;
     RecordStore ClientDataSet1; // F1 owner, F2 name, F3 value, F4 type
 
-    // Opens param.nbi of DataDir filtered to CurrentUser. A missing file shows
+    // Opens param.nbi of the scope's folder filtered to the scope's user. A missing file shows
     // "Cannot access Parameters Database!" and ends the program, as does one
     // that cannot be read (with the reason).
     void DataModuleCreate();
-    // F1 := the owner tag of CurrentUser, before every post.
+    // F1 := the owner tag of the scope's user, before every post.
     void ClientDataSet1BeforePost(RecordStore& store);
 };
 
@@ -32,7 +41,7 @@ inline const QString kHiddenValueText = QStringLiteral("<PASSWORD>");
 inline const QString kPasswordType = QStringLiteral("PASSWORD");
 inline const QString kPlainType = QStringLiteral("NOT_A_PW");
 
-// Name and value texts by the encryption mode, for CurrentUser.
+// Name and value texts by the encryption mode, for the scope's user.
 QString EncodeParamText(const QString& plain);
 QString DecodeParamText(const QString& stored);
 
@@ -40,7 +49,7 @@ QString DecodeParamText(const QString& stored);
 // encryption library a record would hold texts no lookup finds again.
 QString RequireEncoded(const QString& encoded);
 
-// Moves to the first parameter of CurrentUser with that name (exact).
+// Moves to the first parameter of the scope's user with that name (exact).
 bool LocateParameter(const QString& name);
 // The value of the named parameter, or "" when there is none. The type is not
 // consulted: a hidden value is returned in plain.

@@ -9,4 +9,7 @@ namespace quillo {
 
 void PrintLine(const QString& line, std::FILE* out = stdout);
 
+// Ends the process at once with the given status, output flushed.
+[[noreturn]] void TerminateProgram(int status);
+
 } // namespace quillo

@@ -1,5 +1,7 @@
 #include "ProgramStart.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -123,6 +125,48 @@ int StartDetached(const std::vector<std::string>& argv)
     while ((n = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) { }
     ::close(fds[0]);
     return n == ssize_t(sizeof err) ? err : 0;
+}
+
+QString ProgramStartErrorText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("The system is out of memory or resources. ");
+    case 2:
+        return QStringLiteral("The specified file was not found. ");
+    case 3:
+        return QStringLiteral("The specified path was not found. ");
+    case 11:
+        return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). ");
+    default:
+        return {};
+    }
+}
+
+int ProgramStartErrorCode(int errnoValue, const QString& program)
+{
+    switch (errnoValue) {
+    case ENOMEM:
+    case EAGAIN:
+        return 0;
+    case ENOENT: {
+        const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && !QFileInfo(program.left(slash)).isDir())
+            return 3;
+        return 2;
+    }
+    case ENOTDIR:
+        return 3;
+    case ENOEXEC:
+    case ELIBBAD:
+    case ELIBEXEC:
+        return 11;
+    case EACCES:
+    case EPERM:
+        return 5;
+    default:
+        return 31;
+    }
 }
 
 } // namespace quillo

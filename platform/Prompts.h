@@ -1,5 +1,5 @@
 // Prompts: every question or message to the user goes through this seam.
-// Windows show real dialogs; tests use ScriptedPrompts; unattended runs use
+// Windows show real dialogs; tests use scripted answers; unattended runs use
 // ConsolePrompts, which prints each message and takes the default answer.
 #pragma once
 

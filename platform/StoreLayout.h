@@ -45,4 +45,11 @@ StoreLayout readTransformation(const QString& path, TransformDirection direction
 // The text of a transformation file for the given layout.
 QByteArray transformationText(const StoreLayout& layout, TransformDirection direction);
 
+// The files of one store: read and write transformation and the data file.
+struct XMLTransformProvider {
+    QString TransformRead;
+    QString TransformWrite;
+    QString XMLDataFile;
+};
+
 } // namespace quillo

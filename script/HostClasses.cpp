@@ -1,4 +1,5 @@
 #include "HostClasses.h"
+#include "ScriptText.h"
 
 #include "pascal/Engine.h"
 
@@ -13,14 +14,6 @@ namespace quillo::script {
 
 namespace {
 
-QString fromScript(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-std::string toScript(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
 
 QPlainTextEdit& memo(pascal::NativeCall& c)
 {

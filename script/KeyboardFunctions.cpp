@@ -1,4 +1,5 @@
 #include "KeyboardFunctions.h"
+#include "ScriptText.h"
 
 #include "KeyboardSynth.h"
 
@@ -17,10 +18,6 @@ using pascal::NativeCall;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // A display connection for one call on the user-interface thread (none is
 // kept, so that an X server that goes away leaves nothing behind). Null, with a
@@ -30,7 +27,7 @@ std::unique_ptr<KeyboardSynth> openSynth(HostContext& host, const char* function
     std::string why;
     std::unique_ptr<KeyboardSynth> synth = KeyboardSynth::open(&why);
     if (!synth)
-        host.trace(QString::fromLatin1(function) + QStringLiteral(" Error: ") + qs(why));
+        host.trace(QString::fromLatin1(function) + QStringLiteral(" Error: ") + fromScript(why));
     return synth;
 }
 
@@ -189,7 +186,7 @@ bool HandleKeyboardEvent(HostContext& host, QEvent* event)
             host.trace(QStringLiteral("%1 Error: ")
                            .arg(request->kind == DeferredKeysEvent::Text ? QStringLiteral("SendStringToWindow")
                                                                          : QStringLiteral("SendKeyPressToWindow")) +
-                       qs(why));
+                       fromScript(why));
             return true;
         }
     }

@@ -1,4 +1,5 @@
 #include "PageFunctionsCommon.h"
+#include "ScriptText.h"
 
 #include "PageDriver.h"
 #include "Waiter.h"
@@ -15,10 +16,6 @@ QString ArgText(const pascal::NativeCall& call, int index)
     return QString::fromStdString(call.str(index));
 }
 
-std::string ScriptText(const QString& text)
-{
-    return text.toStdString();
-}
 
 QString Quoted(const QString& text)
 {
@@ -138,14 +135,14 @@ void GoToAddress(HostContext& host, const QString& address)
         return;
     const browser::Outcome accepted = browser::navigateAndWait(*page, QUrl::fromUserInput(address));
     if (!accepted.ok)
-        throw std::runtime_error(ScriptText(accepted.error));
+        throw std::runtime_error(toScript(accepted.error));
 }
 
 void DownloadInto(browser::PageDriver& page, const QString& address, const QString& fileName)
 {
     const browser::Outcome done = browser::downloadAndWait(page, QUrl(address), fileName);
     if (!done.ok)
-        throw std::runtime_error(ScriptText(QStringLiteral("Download of %1 failed: %2").arg(address, done.error)));
+        throw std::runtime_error(toScript(QStringLiteral("Download of %1 failed: %2").arg(address, done.error)));
 }
 
 } // namespace quillo::script

@@ -16,7 +16,6 @@ namespace quillo::script {
 
 // Script strings are UTF-8 bytes; the page side speaks QString.
 QString ArgText(const pascal::NativeCall& call, int index);
-std::string ScriptText(const QString& text);
 
 // The text between double-quote characters, as trace lines show values.
 QString Quoted(const QString& text);

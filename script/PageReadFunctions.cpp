@@ -1,8 +1,10 @@
 // Page reading: links, tables, the address and title, downloads, printing,
 // saving and page scripts, on the document and browser the host chooses.
 #include "PageFunctionsCommon.h"
+#include "ScriptText.h"
+#include "UrlText.h"
 
-#include "Global.h"
+#include "Settings.h"
 #include "Prompts.h"
 #include "Session.h"
 #include "SystemFiles.h"
@@ -165,12 +167,12 @@ void GetTopicURLS(HostContext& host, pascal::NativeCall& call)
             }
         }
     }
-    call.returnStr(ScriptText(result));
+    call.returnStr(toScript(result));
 }
 
 void InsertDomainToURLS(HostContext&, pascal::NativeCall& call)
 {
-    call.setStr(1, ScriptText(InsertDomain(ArgText(call, 0), ArgText(call, 1))));
+    call.setStr(1, toScript(InsertDomain(ArgText(call, 0), ArgText(call, 1))));
 }
 
 void tableCell(HostContext& host, pascal::NativeCall& call, bool html)
@@ -188,7 +190,7 @@ void tableCell(HostContext& host, pascal::NativeCall& call, bool html)
     const QString text = TrimBlanks(html ? found->outerHTML : found->innerText);
     host.trace(QStringLiteral("GetTableCell: Table: %1 Row: %2 Cell: %3").arg(table).arg(row).arg(cell));
     host.trace(text);
-    call.returnStr(ScriptText(text));
+    call.returnStr(toScript(text));
 }
 
 void GetTableCell(HostContext& host, pascal::NativeCall& call)
@@ -204,7 +206,7 @@ void GetTableCellURLS(HostContext& host, pascal::NativeCall& call)
 void GetWebPageTitle(HostContext& host, pascal::NativeCall& call)
 {
     browser::PageDriver* page = host.navigationPage();
-    call.returnStr(page ? ScriptText(page->title()) : std::string());
+    call.returnStr(page ? toScript(page->title()) : std::string());
 }
 
 void ExtractURLParam(HostContext& host, pascal::NativeCall& call)
@@ -215,7 +217,7 @@ void ExtractURLParam(HostContext& host, pascal::NativeCall& call)
     const QString value = page ? UrlParamValue(page->url().toString(QUrl::FullyEncoded), field, &found) : QString();
     if (found)
         host.trace("ExtractURLParam: " + field + " = " + Quoted(value));
-    call.returnStr(ScriptText(value));
+    call.returnStr(toScript(value));
 }
 
 void GetURLFile(HostContext& host, pascal::NativeCall& call)
@@ -290,7 +292,7 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
         (QPrinterInfo::defaultPrinter().isNull() || qobject_cast<browser::DevToolsDriver*>(page))) {
         const QString folder = UserDir + QStringLiteral("Printed/");
         if (!QDir().mkpath(folder))
-            throw std::runtime_error(ScriptText("PrintWebPage: cannot create " + folder));
+            throw std::runtime_error(toScript("PrintWebPage: cannot create " + folder));
         pdf = folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss.zzz")) + ".pdf";
         page->setPrintOutputFile(pdf);
     }
@@ -298,7 +300,7 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     if (!pdf.isEmpty())
         page->setPrintOutputFile({});
     if (!done.ok)
-        throw std::runtime_error(ScriptText("PrintWebPage: " + done.error));
+        throw std::runtime_error(toScript("PrintWebPage: " + done.error));
     host.trace("PrintWebPage: " + option + ' ' + prompt);
     if (!pdf.isEmpty())
         host.trace("PrintWebPage: no printer, the page went to " + pdf);
@@ -329,7 +331,7 @@ void DeleteIECache(HostContext& host, pascal::NativeCall&)
         return;
     const browser::Outcome done = browser::clearCacheAndWait(*page);
     if (!done.ok)
-        throw std::runtime_error(ScriptText("DeleteIECache: " + done.error));
+        throw std::runtime_error(toScript("DeleteIECache: " + done.error));
     host.trace("IE cache deleted");
 }
 
@@ -344,7 +346,7 @@ void ExecuteWebScript(HostContext& host, pascal::NativeCall& call)
     }
     const auto [outcome, value] = browser::execScriptAndWait(*page, code, language);
     if (!outcome.ok)
-        throw std::runtime_error(ScriptText(outcome.error));
+        throw std::runtime_error(toScript(outcome.error));
     host.trace(language + ' ' + code + " executed");
     call.returnBoolean(true);
 }

@@ -1,4 +1,5 @@
 #include "Registration.h"
+#include "CommandLine.h"
 
 #include "HostClasses.h"
 #include "Script.h"

@@ -1,6 +1,9 @@
 #include "Script.h"
 
-#include "Global.h"
+#include "RunReport.h"
+#include "ScriptText.h"
+
+#include "Settings.h"
 #include "HostClasses.h"
 #include "KeyboardFunctions.h"
 #include "Lang.h"
@@ -37,14 +40,6 @@ namespace {
 
 TScriptForm* g_scriptForm = nullptr;
 
-std::string toScript(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
-QString fromScript(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // The address's file-name part: the text after its last "\" or ":", and for a
 // local file (the function page's links) also after its last "/".
@@ -289,12 +284,13 @@ void TScriptForm::LoadScriptFile(const QString& path)
 
 // "file(row,col): what" for a message; the script's own file when the engine
 // names none of its own.
-QString TScriptForm::placeText(const std::string& file, int row, int col, const QString& what) const
+QString TScriptForm::placeText(const std::string& file, int row, int col, const char* kind,
+                               const std::string& text) const
 {
-    QString name = fromScript(file);
-    if (name.isEmpty() || name == QLatin1String("Unnamed"))
-        name = ScriptFileName.isEmpty() ? QStringLiteral("script") : QFileInfo(ScriptFileName).fileName();
-    return QStringLiteral("%1(%2,%3): %4").arg(name).arg(row).arg(col).arg(what);
+    std::string name = file;
+    if (name.empty() || name == "Unnamed")
+        name = toScript(ScriptFileName.isEmpty() ? QStringLiteral("script") : QFileInfo(ScriptFileName).fileName());
+    return fromScript(run::ErrorLine(name, row, col, kind, text));
 }
 
 bool TScriptForm::CompileScript()
@@ -311,7 +307,7 @@ bool TScriptForm::CompileScript()
     for (const pascal::CompilerMessage& m : PSScript.CompilerMessages()) {
         trace(QStringLiteral("Compiler: ") + fromScript(m.text));
         if (m.isError()) {
-            emit errorPlaced(placeText(m.file, m.row, m.col, QStringLiteral("Error: ") + fromScript(m.text)));
+            emit errorPlaced(placeText(m.file, m.row, m.col, "Error", m.text));
             if (!caretPlaced) {
                 placeCaret(m.pos);
                 caretPlaced = true;
@@ -332,7 +328,7 @@ bool TScriptForm::ExecuteScript()
     }
     const pascal::RuntimeErrorInfo& e = PSScript.ExecError();
     if (e.row > 0)
-        emit errorPlaced(placeText(e.file, e.row, e.col, QStringLiteral("Runtime error: ") + fromScript(e.text)));
+        emit errorPlaced(placeText(e.file, e.row, e.col, "Runtime error", e.text));
     placeCaret(e.charPos);
     // A stopped run has no place to name.
     if (e.procNo < 0)
@@ -409,8 +405,7 @@ void TScriptForm::callOnDocumentComplete(pascal::Engine& engine, const QString& 
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load
         if (e.info().row > 0)
-            emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col,
-                                       QStringLiteral("Runtime error: ") + fromScript(e.info().text)));
+            emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text));
         throw;
     } catch (...) {
         // The engine ends a stopped nested call with its own signal, meant for

@@ -141,7 +141,7 @@ signals:
     void scriptEnded();
     // A page-load event of the attached window raised this error.
     void pageLoadFailed(const QString& text);
-    // A compile or runtime error with its place, "file(row,col): Error: text",
+    // A compile or runtime error with its place, "file(row,col) Error: text",
     // for outputs that have no editor to put the caret in.
     void errorPlaced(const QString& text);
     // The script's browser or the attached window could not load a page.
@@ -155,7 +155,8 @@ protected:
 private:
     void clearOutput();
     void placeCaret(int charPos);
-    QString placeText(const std::string& file, int row, int col, const QString& what) const;
+    // "file(row,col) kind: text" (RunReport.h), the script file's name for an unnamed place.
+    QString placeText(const std::string& file, int row, int col, const char* kind, const std::string& text) const;
     void connectExternalEvents(browser::PageDriver* page);
     void onExternalDocumentComplete(const QString& address, bool top);
     void callOnDocumentComplete(pascal::Engine& engine, const QString& address);

@@ -1,6 +1,9 @@
 #include "SystemFunctions.h"
+#include "ScriptText.h"
+#include "CommandLine.h"
+#include "ProgramFolder.h"
 
-#include "Global.h"
+#include "Settings.h"
 #include "ParamsDataModuleUnit.h"
 #include "PascalFunc.h"
 #include "ProgramStart.h"
@@ -31,52 +34,44 @@ using pascal::NativeCall;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-std::string ss(const QString& s)
-{
-    return s.toStdString();
-}
 
 // ---- Dialogs and the output pane ----
 
 void ShowMessageFn(HostContext&, NativeCall& c)
 {
-    prompts().showMessage(qs(c.str(0)));
+    prompts().showMessage(fromScript(c.str(0)));
 }
 
 void WritelnFn(HostContext& host, NativeCall& c)
 {
-    host.trace(qs(c.str(0)));
+    host.trace(fromScript(c.str(0)));
 }
 
 void ReadlnFn(HostContext&, NativeCall& c)
 {
-    const std::optional<QString> answer = prompts().askText(qs(c.str(0)), QString(), QString());
-    c.returnStr(answer ? ss(*answer) : std::string());
+    const std::optional<QString> answer = prompts().askText(fromScript(c.str(0)), QString(), QString());
+    c.returnStr(answer ? toScript(*answer) : std::string());
 }
 
 // ---- Parameters ----
 
 void GetParamFn(HostContext&, NativeCall& c)
 {
-    c.returnStr(ss(ReadParameter(qs(c.str(0)))));
+    c.returnStr(toScript(ReadParameter(fromScript(c.str(0)))));
 }
 void SetParamFn(HostContext&, NativeCall& c)
 {
-    WriteParameter(qs(c.str(0)), qs(c.str(1)));
+    WriteParameter(fromScript(c.str(0)), fromScript(c.str(1)));
 }
 void DelParamFn(HostContext&, NativeCall& c)
 {
-    DeleteParameter(qs(c.str(0)));
+    DeleteParameter(fromScript(c.str(0)));
 }
 
 void GetArrayParamFn(HostContext&, NativeCall& c)
 {
     const int64_t index = c.integer(0);
-    c.returnStr(index >= 1 && index <= 10 ? ss(GetArrayParam(int(index))) : std::string());
+    c.returnStr(index >= 1 && index <= 10 ? toScript(GetArrayParam(int(index))) : std::string());
 }
 
 // ---- Files ----
@@ -85,7 +80,7 @@ void WriteToLogFn(HostContext&, NativeCall& c)
 {
     const std::string file = c.str(0);
     if (!AppendLogLine(file, c.str(1), c.str(2), pascal::rtl::Now()))
-        prompts().showMessage(QStringLiteral("Error in writing to file ") + qs(file));
+        prompts().showMessage(QStringLiteral("Error in writing to file ") + fromScript(file));
 }
 
 void TextSaveToFileFn(HostContext&, NativeCall& c)
@@ -179,7 +174,7 @@ void CopyTextToClipBoardFn(HostContext&, NativeCall& c)
         throw std::runtime_error("CopyTextToClipBoard: there is no clipboard without a graphical application");
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(qs(c.str(0)));
+    clipboard->setText(fromScript(c.str(0)));
 }
 
 // ---- Starting programs and script-host files ----
@@ -197,7 +192,7 @@ bool StartScriptHost(HostContext& host, const QString& file, const QString& labe
     try {
         const QString program = ProgramDir() + QStringLiteral("wscript");
         const QString commandLine = program + QStringLiteral(" \"") + file + QLatin1Char('"');
-        if (const int err = StartDetached({ss(program), nativePath(ss(file))})) {
+        if (const int err = StartDetached({toScript(program), nativePath(toScript(file))})) {
             prompts().showMessage(ProgramStartErrorText(ProgramStartErrorCode(err, program)) + commandLine,
                                   MessageKind::Error);
             return false;
@@ -205,7 +200,7 @@ bool StartScriptHost(HostContext& host, const QString& file, const QString& labe
         host.trace(label + QStringLiteral(": Executed successfully"));
         return true;
     } catch (const std::exception& e) {
-        host.trace(label + QStringLiteral(" Error: ") + qs(e.what()));
+        host.trace(label + QStringLiteral(" Error: ") + fromScript(e.what()));
         return false;
     }
 }
@@ -216,15 +211,15 @@ void WinExecFn(HostContext& host, NativeCall& c)
     try {
         const std::vector<std::string> argv = SplitCommandLine(path);
         if (const int err = StartDetached(argv)) {
-            const QString program = argv.empty() ? QString() : qs(argv.front());
-            prompts().showMessage(ProgramStartErrorText(ProgramStartErrorCode(err, program)) + qs(path));
+            const QString program = argv.empty() ? QString() : fromScript(argv.front());
+            prompts().showMessage(ProgramStartErrorText(ProgramStartErrorCode(err, program)) + fromScript(path));
             c.returnBoolean(false);
             return;
         }
-        host.trace(QStringLiteral("WinExec: ") + qs(path));
+        host.trace(QStringLiteral("WinExec: ") + fromScript(path));
         c.returnBoolean(true);
     } catch (const std::exception& e) {
-        host.trace(QStringLiteral("WinExec Error: ") + qs(e.what()));
+        host.trace(QStringLiteral("WinExec Error: ") + fromScript(e.what()));
         c.returnBoolean(false);
     }
 }
@@ -233,11 +228,11 @@ void ExecuteActiveScriptFn(HostContext& host, NativeCall& c)
 {
     const std::string file = c.str(0);
     if (!pascalfunc::FileExists(file)) {
-        prompts().showMessage(QStringLiteral("File not found: ") + qs(file), MessageKind::Error);
+        prompts().showMessage(QStringLiteral("File not found: ") + fromScript(file), MessageKind::Error);
         c.returnBoolean(false);
         return;
     }
-    c.returnBoolean(StartScriptHost(host, qs(file), QStringLiteral("ExecuteActiveScript")));
+    c.returnBoolean(StartScriptHost(host, fromScript(file), QStringLiteral("ExecuteActiveScript")));
 }
 
 // Saves the inline buffer as TmpActiveScript.<extension> and runs it.
@@ -276,7 +271,7 @@ void InlineClearFn(HostContext& host, NativeCall&)
 
 void InlineAddFn(HostContext& host, NativeCall& c)
 {
-    const QString line = qs(c.str(0));
+    const QString line = fromScript(c.str(0));
     host.state().InlineScriptLines << line;
     host.trace(QStringLiteral("InlineAdd: added ") + line);
 }
@@ -287,7 +282,7 @@ void InlineGetStrFn(HostContext& host, NativeCall& c)
     for (const QString& line : host.state().InlineScriptLines)
         text += line + QStringLiteral("\r\n");
     host.trace(QStringLiteral("InlineGetStr: ") + text);
-    c.returnStr(ss(text));
+    c.returnStr(toScript(text));
 }
 
 // ---- Run-time wrappers ----
@@ -363,15 +358,15 @@ void SelectDirectoryFn(HostContext&, NativeCall& c)
         c.setStr(2, directory);
     }
     const std::string root = c.str(1);
-    QString start = qs(!directory.empty() ? directory : root);
+    QString start = fromScript(!directory.empty() ? directory : root);
     if (start.isEmpty())
         start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString chosen = prompts().chooseDirectory(qs(c.str(0)), start);
+    const QString chosen = prompts().chooseDirectory(fromScript(c.str(0)), start);
     if (chosen.isEmpty()) {
         c.returnBoolean(false);
         return;
     }
-    c.setStr(2, ss(chosen));
+    c.setStr(2, toScript(chosen));
     c.returnBoolean(true);
 }
 

@@ -5,7 +5,7 @@
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
 #include "PageAgent.h"
-#include "testsite.h"
+#include "TestSite.h"
 #include "Waiter.h"
 #include "WebEngineDriver.h"
 

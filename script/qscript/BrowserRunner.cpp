@@ -1,11 +1,12 @@
 #include "BrowserRunner.h"
+#include "DataFolder.h"
+#include "CommandLine.h"
 #include "ConsoleOutput.h"
 
-#include "ConsoleRun.h"
-#include "Global.h"
+#include "Settings.h"
 #include "Prompts.h"
 #include "QuilloDM.h"
-#include "RunWatchdog.h"
+#include "UnattendedRun.h"
 #include "Script.h"
 #include "Session.h"
 #include "WebEngineDriver.h"
@@ -13,8 +14,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -83,25 +82,8 @@ bool logIn()
             PrintLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
         return false;
     }
-    UserDir = DataDir + CurrentUser + QLatin1Char('/');
     return true;
 }
-
-// The run's outcome: the first one decided, except that an error wins over an end.
-class Outcome {
-public:
-    void set(int status)
-    {
-        if (m_status && !(status == kRuntimeError && *m_status == kScriptEnded))
-            return;
-        m_status = status;
-        QCoreApplication::exit(status);
-    }
-    std::optional<int> status() const { return m_status; }
-
-private:
-    std::optional<int> m_status;
-};
 
 } // namespace
 
@@ -109,19 +91,13 @@ int runBrowser(const BrowserOptions& opts)
 {
     browser::PageDriver::setInteractive(false); // nobody answers print dialogs here
     try {
-        InitGlobalModule();
+        StartSession(0, opts.switches);
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("qscript: cannot use the settings in %1: %2")
-                      .arg(SettingsFilePath(), QString::fromUtf8(e.what())));
-        return kCannotRun;
+        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        return run::CannotRun;
     }
-    HostMode = 0;
-    DataDir = DefaultDataDir();
-    PrepareDataFolder(DataDir);
-    GenericDir = DataDir + QStringLiteral("_Generic/");
-    CommandLineArguments = opts.switches;
     if (!logIn())
-        return kCannotRun;
+        return run::CompileError;
 
     quillo::browser::WebEngineDriver page;
     page.view()->resize(1024, 768);
@@ -129,47 +105,20 @@ int runBrowser(const BrowserOptions& opts)
     if (!CurrentHomePage.isEmpty())
         page.setHomePage(ScriptAddress(CurrentHomePage));
 
-    // Before the host, so that the host's browsers have ended when it goes.
-    QTemporaryDir profile;
     TScriptForm host;
     host.setScriptBrowser(&page);
-    if (opts.external) {
-        const BrowserSettings settings = LoadBrowserSettings();
-        quillo::browser::ChromiumConfig config;
-        if (!settings.binary.isEmpty())
-            config.binary = settings.binary;
-        config.port = 0;
-        config.headless = true;
-        config.profileDir = profile.path();
-        host.setExternalBrowserConfig(config);
-    }
-
-    Outcome outcome;
-    // The run's clock; a script it stopped fails with "Script stopped", which is the time-out.
-    const auto sayTimeout = [seconds = opts.timeoutSeconds] {
-        PrintLine(QStringLiteral("qscript: time-out, the script did not end within %1 s").arg(seconds));
-    };
-    RunWatchdog watchdog(host, opts.timeoutSeconds, [&outcome, sayTimeout] {
-        sayTimeout();
-        outcome.set(kTimedOut);
-    });
-    PrintRunOutput(host, &host, QStringLiteral("qscript"));
-    QObject::connect(&host, &TScriptForm::scriptEnded, &host, [&outcome] { outcome.set(kScriptEnded); });
-    QObject::connect(&host, &TScriptForm::pageLoadFailed, &host, [&outcome, &watchdog] {
-        if (!watchdog.fired())
-            outcome.set(kRuntimeError);
-    });
+    UnattendedRun run(host, QStringLiteral("qscript"), opts.timeoutSeconds);
+    QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
     // The main window's part of the page-load protocol, for the embedded browser.
     QObject::connect(
-        &page, &quillo::browser::PageDriver::documentComplete, &host,
+        &page, &quillo::browser::PageDriver::documentComplete, &run,
         [&](const QUrl& url, bool) {
             const QString address = url.toString();
             try {
                 host.DocumentCompleted(address);
             } catch (const std::exception& e) {
                 prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-                if (!watchdog.fired())
-                    outcome.set(kRuntimeError);
+                run.decide(run::RuntimeError);
                 return;
             }
             host.CheckFunctionLink(address, true);
@@ -180,36 +129,29 @@ int runBrowser(const BrowserOptions& opts)
     try {
         host.LoadScriptFile(opts.file);
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
-        return kCannotRun;
+        run.say(QString::fromUtf8(e.what()));
+        return run::CannotRun;
     }
     host.state().RunIndex = -1;
     if (!host.CompileScript())
-        return kCompileError;
+        return run::CompileError;
     host.state().ExecuteBrowser = ebEmbedded;
     if (opts.external) {
         // As "Launch in IE": the script's start address in a window of its own, attached.
         const QString start = FindStartAddress(host.editorLines());
         host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
         if (!host.ExternalBrowser()) {
-            PrintLine(QStringLiteral("qscript: the stand-alone browser could not be started"));
-            return kCannotRun;
+            run.say(QStringLiteral("the stand-alone browser could not be started"));
+            return run::CannotRun;
         }
     }
 
     // Decided while the main block ran (it ended the script, or a page load failed).
-    if (!host.ExecuteScript()) {
-        if (watchdog.fired()) {
-            sayTimeout();
-            return kTimedOut;
-        }
-        outcome.set(kRuntimeError);
-    }
+    if (!host.ExecuteScript())
+        run.decide(run.timedOut() ? run::TimedOut : run::RuntimeError);
     if (host.state().ScriptEnded)
-        outcome.set(kScriptEnded);
-    if (outcome.status())
-        return *outcome.status();
-    return QCoreApplication::exec();
+        run.decide(run::Ended);
+    return run.exec();
 }
 
 } // namespace qscript

@@ -15,23 +15,14 @@ struct BrowserOptions {
     QStringList switches; // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
 };
 
-// Exit status of a browser run.
-enum BrowserStatus {
-    kScriptEnded = 0, // the script called QuilloScriptEnd
-    kCompileError = 1,
-    kRuntimeError = 2, // in the main block or in OnDocumentComplete
-    kTimedOut = 3,
-    kCannotRun = 4, // usage, unreadable file, refused login, no browser
-};
-
 inline constexpr const char* kBrowserUsage =
     "usage: qscript --browser [--external] [--timeout S] FILE [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
 
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error);
 
-// Runs the script; the output pane goes to standard output as it grows. Needs a
-// QApplication.
+// Runs the script and returns its status (RunReport.h); the output pane goes to
+// standard output as it grows. Needs a QApplication.
 int runBrowser(const BrowserOptions& opts);
 
 } // namespace qscript

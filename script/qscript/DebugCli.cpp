@@ -1,5 +1,7 @@
 #include "DebugCli.h"
 
+#include "RunReport.h"
+
 #include "pascal/Debugger.h"
 
 #include <filesystem>
@@ -107,7 +109,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
-        return 3;
+        return quillo::run::CannotRun;
     }
     pascal::DebugEngine engine;
     std::filesystem::path path(opts.file);
@@ -117,7 +119,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
     engine.OnCompile = [&out](pascal::Engine& e) { registerOutput(e, out); };
     if (!engine.Compile()) {
         reportMessages(engine, err);
-        return 1;
+        return quillo::run::CompileError;
     }
     reportMessages(engine, err);
     Session s {engine, in, out, engine.Options().mainFileName};
@@ -137,7 +139,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
         return 0;
     if (!ran) {
         reportRuntimeError(engine, opts.file, err);
-        return 2;
+        return quillo::run::RuntimeError;
     }
     out << "program ended\n";
     return 0;

@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "RunReport.h"
 #include "pascal/Engine.h"
 
 #include <fstream>
@@ -68,13 +69,13 @@ void registerOutput(pascal::Engine& e, std::ostream& out)
 void reportMessages(const pascal::Engine& e, std::ostream& err)
 {
     for (const auto& m : e.CompilerMessages())
-        err << m.file << "(" << m.row << "," << m.col << ") " << kindName(m.kind) << ": " << m.text << "\n";
+        err << quillo::run::ErrorLine(m.file, m.row, m.col, kindName(m.kind), m.text) << "\n";
 }
 
 void reportRuntimeError(const pascal::Engine& e, const std::string& file, std::ostream& err)
 {
     const auto& x = e.ExecError();
-    err << (x.file.empty() ? file : x.file) << "(" << x.row << "," << x.col << ") Runtime error: " << x.text << "\n";
+    err << quillo::run::ErrorLine(x.file.empty() ? file : x.file, x.row, x.col, "Runtime error", x.text) << "\n";
 }
 
 int run(const Options& opts, std::ostream& out, std::ostream& err)
@@ -82,7 +83,7 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
-        return 3;
+        return quillo::run::CannotRun;
     }
     pascal::Engine engine;
     engine.Options().mainFileName = opts.file;
@@ -91,7 +92,7 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
     bool ok = engine.Compile();
     reportMessages(engine, err);
     if (!ok)
-        return 1;
+        return quillo::run::CompileError;
     if (opts.disassemble) {
         out << engine.Disassemble();
         return 0;
@@ -104,7 +105,7 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
     out.flush();
     if (!ran) {
         reportRuntimeError(engine, opts.file, err);
-        return 2;
+        return quillo::run::RuntimeError;
     }
     return 0;
 }

@@ -28,7 +28,7 @@ void registerOutput(pascal::Engine& e, std::ostream& out);
 void reportMessages(const pascal::Engine& e, std::ostream& err);
 void reportRuntimeError(const pascal::Engine& e, const std::string& file, std::ostream& err);
 
-// Exit status: 0 success, 1 compile error, 2 runtime error, 3 usage or file error.
+// Exit status by the run-status table (RunReport.h).
 int run(const Options& opts, std::ostream& out, std::ostream& err);
 
 } // namespace qscript

@@ -1,11 +1,12 @@
 // The main window as a user meets it: roles, the address box and history, the
 // secure icon, quick links and function links that run their script.
 #include "WindowFixture.h"
+#include "ProgramFolder.h"
 
 #include "About.h"
 #include "QuickLinks.h"
 #include "Script.h"
-#include "testsite.h"
+#include "TestSite.h"
 #include "WebEngineDriver.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // quillo --headless as a server runs it: the command-line script in the
 // offscreen window, its output pane on standard output, the exit status.
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
     };
     const QList<Case> cases = {
         {"ends.nbs", {}, 0, "hello from the script"},
-        {"broken.nbs", {}, 1, "broken.nbs(1,27): Error: Expression expected but 'end' found"},
+        {"broken.nbs", {}, 1, "broken.nbs(1,27) Error: Expression expected but 'end' found"},
         {"fails.nbs", {}, 2, "fails.nbs(1,"},
         {"waits.nbs", {"--timeout", "3"}, 3, "time-out"},
         {"loops.nbs", {"--timeout", "3"}, 3, "quillo: time-out, the script did not end within 3 s"},

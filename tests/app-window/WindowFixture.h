@@ -2,7 +2,8 @@
 // the main window built for that user, with scripted prompts.
 #pragma once
 
-#include "DataFolder.h"
+#include "TestDataFolder.h"
+#include "FieldText.h"
 
 #include "Main.h"
 #include "NewUser.h"

@@ -1,10 +1,11 @@
 // The login step with the real login window, driven in-process (offscreen).
 #include "Login.h"
+#include "FieldText.h"
 #include "NewUser.h"
 #include "QuilloDM.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

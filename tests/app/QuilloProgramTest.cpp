@@ -1,6 +1,6 @@
 // The quillo program run as a user runs it unattended: provisioning users with
 // --add-user and logging in from the command line with --headless.
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
          1,
          "Message: A user name cannot contain \"/\" or \"\\\".\n"},
         {{"--add-user", "Robert", "--password", "abcde "}, 0, "Information: User ROBERT added as user.\n"},
-        {{"--add-user", "robert"}, 2, ""},
+        {{"--add-user", "robert"}, 64, ""}, // a usage error
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

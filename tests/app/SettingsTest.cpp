@@ -1,7 +1,11 @@
 // The settings store and the shared helpers.
+#include "BrowserConfig.h"
 #include "EncDLL.h"
-#include "Global.h"
+#include "Manual.h"
+#include "ProgramStart.h"
 #include "ScriptedPrompts.h"
+#include "Settings.h"
+#include "UrlText.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +186,7 @@ TEST_F(SettingsTest, OpenInNewBrowserStartsTheConfiguredBrowser)
     writeExecutable(fake, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log));
     SettingsStore().writeString("BROWSER", "BINARY", fake);
     SettingsStore().writeInteger("BROWSER", "PORT", 9333);
-    ASSERT_TRUE(OpenInNewBrowser("http://127.0.0.1/help"));
+    ASSERT_TRUE(script::OpenInNewBrowser("http://127.0.0.1/help"));
     for (int i = 0; i < 200 && !QFile::exists(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QFile f(log);

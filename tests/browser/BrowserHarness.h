@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PageDriver.h"
-#include "testsite.h"
+#include "TestSite.h"
 
 #include <QList>
 #include <QObject>

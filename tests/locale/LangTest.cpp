@@ -1,6 +1,6 @@
 // The text table and translation through language files in the Language folder
 // beside the running program (here: the test binary).
-#include "Global.h"
+#include "Settings.h"
 #include "Lang.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // One command per line on stdin, tab-separated; one answer line each:
 //   OK <hex of result> | ERR <error text>; messages shown appear as "Message: ...".
 #include "EncDLL.h"
+#include "ProgramFolder.h"
 #include "ConsolePrompts.h"
 
 #include <iostream>

@@ -2,11 +2,13 @@
 // scripted prompts; the parameter data module is made anew for each case.
 #pragma once
 
-#include "Global.h"
+#include "Settings.h"
+#include "EncDLL.h"
+#include "FieldText.h"
 #include "ParamsDataModuleUnit.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ protected:
         qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
         DataDir = folder.data();
         CurrentUser = QStringLiteral("ALICE");
+        EnterUserSession();
         EncryptionMode = 0;
         scope = std::make_unique<PromptsScope>(prompts);
         SetParameterListRefresher([this] { ++refreshes; });
@@ -48,6 +51,7 @@ protected:
     {
         FreeParamsDataModule();
         CurrentUser = user;
+        EnterUserSession();
     }
 
     // Every record of the file, unfiltered, as a second process would see it.

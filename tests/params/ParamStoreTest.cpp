@@ -1,5 +1,6 @@
 // The parameter store operations behind GetParam, SetParam and DelParam.
 #include "ConsolePrompts.h"
+#include "FieldText.h"
 #include "EncDLL.h"
 #include "ParamFixture.h"
 

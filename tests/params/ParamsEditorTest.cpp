@@ -1,5 +1,6 @@
 // The parameter editor and its add-or-edit dialog, driven in-process (offscreen).
 #include "AddParam.h"
+#include "FieldText.h"
 #include "Params.h"
 #include "ParamFixture.h"
 

@@ -1,7 +1,8 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
 #include "ScriptHarness.h"
-#include "DataFolder.h"
+#include "CommandLine.h"
+#include "TestDataFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -162,7 +163,7 @@ TEST_P(QscriptBrowser, TheTimeoutAlsoEndsAnEndlessLoop)
 TEST_P(QscriptBrowser, RefusesAnUnknownSwitch)
 {
     const RunResult r = run("program P;\nbegin\nend.\n", {"--timeout", "zero"});
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.status, 64); // a usage error
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QscriptBrowser, ::testing::Values(false, true), browserName);
@@ -230,7 +231,7 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
     EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString();
 
     const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
-    EXPECT_EQ(refused.status, 4) << refused.out.toStdString();
+    EXPECT_EQ(refused.status, 1) << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
         << refused.out.toStdString();
     EXPECT_FALSE(refused.out.contains("got"));

@@ -1,10 +1,12 @@
 // GetParam, SetParam and DelParam on a real parameter store in a temporary data
 // folder.
-#include "Global.h"
+#include "Settings.h"
+#include "EncDLL.h"
+#include "FieldText.h"
 #include "ParamsDataModuleUnit.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 #include "SystemHost.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ protected:
         qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
         DataDir = folder.data();
         CurrentUser = QStringLiteral("ALICE");
+        EnterUserSession();
         EncryptionMode = 0;
     }
     void TearDown() override { FreeParamsDataModule(); }
@@ -60,6 +63,7 @@ TEST_F(ParamFunctions, SetGetAndDelete)
     EXPECT_EQ(DecryptText(CurrentUser, DataModule2().ClientDataSet1.fieldValue("F4")), kPlainType);
     FreeParamsDataModule();
     CurrentUser = QStringLiteral("BOB");
+    EnterUserSession();
     EXPECT_EQ(ReadParameter("site"), "");
 }
 

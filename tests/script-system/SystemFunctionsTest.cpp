@@ -1,5 +1,7 @@
 // The system, file and string functions run by real scripts.
 #include "Session.h"
+#include "CommandLine.h"
+#include "ProgramFolder.h"
 #include "ScriptedPrompts.h"
 #include "SystemHost.h"
 

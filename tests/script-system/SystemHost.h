@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KeyboardFunctions.h"
+#include "CommandLine.h"
 #include "ScriptLibrary.h"
 #include "SystemFunctions.h"
 

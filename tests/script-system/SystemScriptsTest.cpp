@@ -1,12 +1,12 @@
 // System and keyboard functions in the real script host: page loads during
 // Sleep, and typing into a window of another process on an X server (Xvfb)
 // that the keyboard cases start themselves.
-#include "Global.h"
+#include "Settings.h"
 #include "ParamsDataModuleUnit.h"
 #include "Registration.h"
 #include "ScriptHarness.h"
 #include "Session.h"
-#include "DataFolder.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +97,7 @@ TEST(Catalogue, EveryRoutineIsThereAndRuns)
     qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
     quillo::DataDir = folder.data();
     quillo::CurrentUser = "ALICE";
+    quillo::EnterUserSession();
 
     ScriptHarness h;
     const bool ran =

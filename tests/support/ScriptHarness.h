@@ -14,7 +14,7 @@
 
 #include "Script.h"
 #include "ScriptedPrompts.h"
-#include "testsite.h"
+#include "TestSite.h"
 
 #include <QList>
 #include <QStringList>

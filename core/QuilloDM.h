@@ -3,19 +3,13 @@
 #pragma once
 
 #include "RecordStore.h"
+#include "StoreLayout.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
 
 namespace quillo {
-
-// The files of one store: read and write transformation and the data file.
-struct XMLTransformProvider {
-    QString TransformRead;
-    QString TransformWrite;
-    QString XMLDataFile;
-};
 
 struct LoginCredentials {
     QString userName;
@@ -57,12 +51,5 @@ void FreeDataModule();
 // Texts of the login step.
 inline const QString kInvalidLoginText =
     QStringLiteral("The User Name and Password you entered is not valid. Terminating...");
-
-// The owner tag of a user: F1 of the user's records in every store.
-QString OwnerTag(const QString& userName);
-// EncryptField and DecryptField for texts of the stores; encrypted texts map
-// byte for byte to characters U+0000..U+00FF.
-QString EncryptText(const QString& prefix, const QString& plain);
-QString DecryptText(const QString& prefix, const QString& encrypted);
 
 } // namespace quillo

@@ -1,4 +1,7 @@
+// qscript: compiles and runs a script file from the command line; "--browser"
+// hands the run to qscript-browser beside it.
 #include "DebugCli.h"
+#include "RunReport.h"
 #include "Runner.h"
 
 #include <cerrno>
@@ -17,7 +20,7 @@ static int runBrowserMode(char** argv)
     argv[0] = program.data();
     execv(program.c_str(), argv);
     std::cerr << "qscript: cannot start " << program << ": " << std::strerror(errno) << "\n";
-    return 4;
+    return quillo::run::CannotRun;
 }
 
 int main(int argc, char** argv)
@@ -37,7 +40,7 @@ int main(int argc, char** argv)
         std::cerr << "qscript: " << error
                   << "\nusage: qscript [--compile-only | --disassemble | --debug] FILE"
                      "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
-        return 3;
+        return quillo::run::UsageError;
     }
     if (opts.debug)
         return qscript::debug(opts, std::cin, std::cout, std::cerr);

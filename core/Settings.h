@@ -1,5 +1,5 @@
-// Process-wide settings values, the settings store QUILLO.INI and the small
-// helpers shared across the suite.
+// The settings store QUILLO.INI: its sections and keys, and the process-wide
+// values read from it at start-up.
 #pragma once
 
 #include "IniStore.h"
@@ -9,7 +9,7 @@
 namespace quillo {
 
 // ---- Values filled from the settings store ----
-extern int EncryptionMode;   // 0 standard, 1 custom, 2 double
+// (The encryption mode is field encryption's EncryptionMode, EncDLL.h.)
 extern QString LanguageFile; // file in the Language folder; empty = built-in texts
 extern int OutlookUpcomingDays;
 extern int OutlookRecentDays;
@@ -63,21 +63,5 @@ struct MailSources {
 };
 MailSources LoadMailSources();
 bool OutlookInstalled();
-
-// ---- Helpers ----
-bool IsWebAddress(const QString& text);
-QString UrlFolder(const QString& address);
-QString UrlExtension(const QString& address);
-QString UrlWithoutLastPart(const QString& address);
-QString DoubleQuotes(const QString& text);
-
-// Result codes of a failed program start and their texts.
-QString ProgramStartErrorText(int code);
-int ProgramStartErrorCode(int errnoValue, const QString& program);
-
-// Opens the address in a new window of the stand-alone browser.
-bool OpenInNewBrowser(const QString& address);
-// Opens folder + "Quillo User's Manual.pdf" with the user's PDF viewer.
-void OpenManual(const QString& folder);
 
 } // namespace quillo

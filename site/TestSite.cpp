@@ -1,4 +1,4 @@
-#include "testsite.h"
+#include "TestSite.h"
 
 #include <QDateTime>
 #include <QFile>

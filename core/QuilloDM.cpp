@@ -1,7 +1,9 @@
 #include "QuilloDM.h"
+#include "StoreLayout.h"
 
-#include "EncDLL.h"
+#include "FieldText.h"
 #include "Prompts.h"
+#include "CommandLine.h"
 #include "Session.h"
 
 #include <QFileInfo>
@@ -46,21 +48,6 @@ QString commandLineScriptPath()
 void SetLoginWindow(LoginWindow window)
 {
     loginWindow = std::move(window);
-}
-
-QString EncryptText(const QString& prefix, const QString& plain)
-{
-    return QString::fromLatin1(EncryptField(prefix.toStdString(), plain.toStdString()));
-}
-
-QString DecryptText(const QString& prefix, const QString& encrypted)
-{
-    return QString::fromStdString(DecryptField(prefix.toStdString(), encrypted.toLatin1().toStdString()));
-}
-
-QString OwnerTag(const QString& userName)
-{
-    return EncryptText(QStringLiteral("*"), userName.toUpper());
 }
 
 void TdmQuillo::DataModuleCreate()
@@ -124,6 +111,7 @@ bool TdmQuillo::LoginUser()
         CurrentFullName = DecryptText(CurrentUser, fullName);
     if (!homePage.isEmpty())
         CurrentHomePage = DecryptText(CurrentUser, homePage);
+    EnterUserSession();
     return true;
 }
 

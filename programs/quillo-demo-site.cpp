@@ -1,6 +1,7 @@
-// Serves the test site on 127.0.0.1 until killed: testsite [--port N] [--log]
-// --log prints each form submission the site receives, one line each.
-#include "testsite.h"
+// quillo-demo-site: the small site the demo scripts and the tests run against, on
+// 127.0.0.1. Prints its port and serves until it is ended.
+//   quillo-demo-site [--port N] [--log]   (--log prints each form submission, one line each)
+#include "TestSite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,12 +20,12 @@ int main(int argc, char* argv[])
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
-        std::fprintf(stderr, "testsite: bad port '%s'\n", qPrintable(parser.value(portOption)));
+        std::fprintf(stderr, "quillo-demo-site: bad port '%s'\n", qPrintable(parser.value(portOption)));
         return 2;
     }
     quillo::testsite::TestSite site;
     if (!site.start(quint16(port))) {
-        std::fprintf(stderr, "testsite: cannot listen on 127.0.0.1:%u\n", port);
+        std::fprintf(stderr, "quillo-demo-site: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
     if (parser.isSet(logOption)) {

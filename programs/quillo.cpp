@@ -5,29 +5,29 @@
 //
 // Headless, the command-line script runs in an offscreen main window with its
 // output pane on standard output; the exit status tells how it ended
-// (UnattendedRun.h). Without a script a headless run only logs in.
+// (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
-#include "Global.h"
+#include "ConsoleOutput.h"
+#include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
 #include "NewUser.h"
+#include "PageDriver.h"
 #include "Params.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
+#include "RunReport.h"
 #include "Script.h"
 #include "Session.h"
 #include "ShowErrors.h"
 #include "UnattendedRun.h"
-#include "PageDriver.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <optional>
 #include <stdexcept>
 
@@ -100,13 +100,13 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
                          "quillo: unexpected argument \"%s\"\n"
                          "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n",
                          a.toLocal8Bit().constData());
-            TerminateProgram(2);
+            TerminateProgram(run::UsageError);
         }
     }
     if (!haveName || !havePassword) {
         std::fprintf(stderr,
                      "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
-        TerminateProgram(2);
+        TerminateProgram(run::UsageError);
     }
     return r;
 }
@@ -126,7 +126,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int run(bool headless, int timeoutSeconds)
+int runProgram(bool headless, int timeoutSeconds)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -184,27 +184,19 @@ int main(int argc, char** argv)
             "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
         return 0;
     }
-    // Qt WebEngine refuses to run as root with its sandbox on; only then is it off.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const bool headless = wantsHeadless(argc, argv);
-    if (headless) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Standard error of a server run keeps what matters: no browser set-up dump.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.*=false"));
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    script::PrepareProcess(headless);
     QuilloApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
 
+    QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        CommandLineArguments << QString::fromLocal8Bit(argv[i]);
-
-    const int timeoutSeconds = TakeTimeoutOption(CommandLineArguments);
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
         std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");
-        return 2;
+        return run::UsageError;
     }
 
     QtPrompts dialogs;
@@ -213,21 +205,9 @@ int main(int argc, char** argv)
         setPrompts(&dialogs);
         InstallParameterEditor();
     }
-    HostMode = 0;
-    DataDir = DefaultDataDir();
-    PrepareDataFolder(DataDir);
-    GenericDir = DataDir + QStringLiteral("_Generic/");
-
     try {
-        // Module initialisation: the encryption mode and the language choice.
-        try {
-            InitGlobalModule();
-        } catch (const std::exception& e) {
-            throw std::runtime_error(QStringLiteral("Cannot use the settings in %1: %2")
-                                         .arg(SettingsFilePath(), QString::fromUtf8(e.what()))
-                                         .toStdString());
-        }
-        const int status = run(headless, timeoutSeconds);
+        StartSession(0, arguments);
+        const int status = runProgram(headless, timeoutSeconds);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

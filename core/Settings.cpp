@@ -1,19 +1,13 @@
-#include "Global.h"
+#include "Settings.h"
 
-#include "DesktopOpen.h"
 #include "EncDLL.h"
-#include "Prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace quillo {
 
-int EncryptionMode = 0;
 QString LanguageFile;
 int OutlookUpcomingDays = 0;
 int OutlookRecentDays = 0;
@@ -169,113 +163,6 @@ bool OutlookInstalled()
 {
     const MailSources s = LoadMailSources();
     return QFileInfo(s.calendarFile).isFile() || QFileInfo(s.maildir).isDir();
-}
-
-// ---- helpers ----
-
-bool IsWebAddress(const QString& text)
-{
-    const QString u = text.toUpper();
-    return u.contains(QLatin1String("HTTP://")) || u.contains(QLatin1String("HTTPS://")) ||
-           u.contains(QLatin1String("WWW."));
-}
-
-QString UrlFolder(const QString& address)
-{
-    const qsizetype p = address.lastIndexOf(QLatin1Char('/'));
-    if (address.isEmpty() || p < 0)
-        return {};
-    QString result = address.mid(p).contains(QLatin1Char('.')) ? address.left(p + 1) : address;
-    if (!result.endsWith(QLatin1Char('/')))
-        result += QLatin1Char('/');
-    return result;
-}
-
-QString UrlExtension(const QString& address)
-{
-    const qsizetype p = address.lastIndexOf(QLatin1Char('.'));
-    return p < 0 ? QString() : address.mid(p + 1);
-}
-
-QString UrlWithoutLastPart(const QString& address)
-{
-    const qsizetype p = std::max(address.lastIndexOf(QLatin1Char('/')), address.lastIndexOf(QLatin1Char('?')));
-    return p < 0 ? address : address.left(p + 1);
-}
-
-QString DoubleQuotes(const QString& text)
-{
-    QString out = text;
-    return out.replace(QLatin1Char('\''), QLatin1String("''"));
-}
-
-QString ProgramStartErrorText(int code)
-{
-    switch (code) {
-    case 0:
-        return QStringLiteral("The system is out of memory or resources. ");
-    case 2:
-        return QStringLiteral("The specified file was not found. ");
-    case 3:
-        return QStringLiteral("The specified path was not found. ");
-    case 11:
-        return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). ");
-    default:
-        return {};
-    }
-}
-
-int ProgramStartErrorCode(int errnoValue, const QString& program)
-{
-    switch (errnoValue) {
-    case ENOMEM:
-    case EAGAIN:
-        return 0;
-    case ENOENT: {
-        const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !QFileInfo(program.left(slash)).isDir())
-            return 3;
-        return 2;
-    }
-    case ENOTDIR:
-        return 3;
-    case ENOEXEC:
-    case ELIBBAD:
-    case ELIBEXEC:
-        return 11;
-    case EACCES:
-    case EPERM:
-        return 5;
-    default:
-        return 31;
-    }
-}
-
-bool OpenInNewBrowser(const QString& address)
-{
-    const BrowserSettings s = LoadBrowserSettings();
-    QDir().mkpath(s.profile);
-    QStringList args {QStringLiteral("--user-data-dir=") + s.profile,
-                      QStringLiteral("--remote-debugging-port=%1").arg(s.port), QStringLiteral("--no-first-run")};
-    if (::geteuid() == 0)
-        args << QStringLiteral("--no-sandbox");
-    args << QStringLiteral("--new-window") << address;
-    return QProcess::startDetached(s.binary, args);
-}
-
-void OpenManual(const QString& folder)
-{
-    QString base = folder;
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    const QString path = base + QStringLiteral("Quillo User's Manual.pdf");
-    if (!QFileInfo::exists(path)) {
-        prompts().showMessage(QStringLiteral("Cannot locate ") + path);
-        return;
-    }
-    if (!openWithDesktop(path))
-        prompts().showMessage(
-            QStringLiteral("Unable to open PDF Online help file. Verify that you have Acrobat installed."));
 }
 
 } // namespace quillo

@@ -1,22 +1,16 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 #include "BrowserRunner.h"
+#include "RunReport.h"
+#include "UnattendedRun.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    // No display needed; Chromium's sandbox cannot run as root (and only then is it off).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Standard error keeps what matters: no browser set-up dump.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.*=false"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No display needed, unless a platform was asked for.
+    quillo::script::PrepareProcess(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qscript"));
 
@@ -29,7 +23,7 @@ int main(int argc, char** argv)
     QString error;
     if (!qscript::parseBrowserArgs(args, opts, error)) {
         std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kBrowserUsage);
-        return qscript::kCannotRun;
+        return quillo::run::UsageError;
     }
     return qscript::runBrowser(opts);
 }

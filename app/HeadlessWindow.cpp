@@ -1,0 +1,40 @@
+#include "HeadlessWindow.h"
+
+#include "Main.h"
+#include "Script.h"
+#include "Session.h"
+#include "UnattendedRun.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace quillo {
+
+int RunUnattended(TMainForm& window, int timeoutSeconds)
+{
+    script::TScriptForm& host = script::ScriptForm();
+    script::UnattendedRun run(host, QStringLiteral("quillo"), timeoutSeconds);
+    QObject::connect(&window, &TMainForm::scriptFailed, &run, [&run](int status) { run.decide(run::Status(status)); });
+    // With /AUTOCLOSE the window closes as soon as the script's call has returned
+    // (unless it navigated again); without, nobody could close it.
+    QObject::connect(&host, &script::TScriptForm::scriptEnded, &run, [&run, &window] {
+        if (!CmdAutoClose) {
+            run.decide(run::Ended);
+            return;
+        }
+        QTimer::singleShot(0, &window, [&window] {
+            if (ScriptEnded)
+                window.close();
+        });
+    });
+    QObject::connect(qApp, &QApplication::lastWindowClosed, &run, [&run] { run.decide(run::Ended); });
+
+    if (!window.StartCommandLineScript()) {
+        run.say(QStringLiteral("the script %1 is not in the script tree").arg(CmdScript));
+        return run::CannotRun;
+    }
+    window.StartCommandLineScriptEarly();
+    return run.exec();
+}
+
+} // namespace quillo

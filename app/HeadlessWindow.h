@@ -1,0 +1,12 @@
+// The main window run nobody watches: the command-line script in an offscreen
+// window, ended by the script, an error or the time-out (statuses of RunReport.h).
+#pragma once
+
+namespace quillo {
+
+class TMainForm;
+
+// Runs the command-line script in the shown window and returns the exit status.
+int RunUnattended(TMainForm& window, int timeoutSeconds);
+
+} // namespace quillo

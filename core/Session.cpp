@@ -1,0 +1,50 @@
+#include "Session.h"
+
+#include "DataFolder.h"
+#include "ParamsDataModuleUnit.h"
+#include "Settings.h"
+
+#include <stdexcept>
+
+namespace quillo {
+
+QString DataDir;
+QString GenericDir;
+QString UserDir;
+QString CurrentScriptPath;
+QString CurrentUser;
+QString CurrentPassword;
+QString CurrentFullName;
+QString CurrentHomePage;
+QString CurrentRole;
+QString CmdScript;
+bool CmdAutoClose = false;
+int CmdExecInIE = 0;
+std::array<QString, 11> CmdParams;
+bool ScriptEnded = false;
+int HostMode = 0;
+QStringList CommandLineArguments;
+
+void StartSession(int hostMode, const QStringList& arguments)
+{
+    try {
+        InitGlobalModule();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QStringLiteral("Cannot use the settings in %1: %2")
+                                     .arg(SettingsFilePath(), QString::fromUtf8(e.what()))
+                                     .toStdString());
+    }
+    HostMode = hostMode;
+    DataDir = DefaultDataDir();
+    PrepareDataFolder(DataDir);
+    GenericDir = DataDir + QStringLiteral("_Generic/");
+    CommandLineArguments = arguments;
+}
+
+void EnterUserSession()
+{
+    UserDir = DataDir + CurrentUser + QLatin1Char('/');
+    SetParamStoreScope(DataDir, CurrentUser);
+}
+
+} // namespace quillo

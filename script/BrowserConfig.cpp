@@ -1,0 +1,39 @@
+#include "BrowserConfig.h"
+
+#include "Settings.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace quillo::script {
+
+browser::ChromiumConfig ChromiumConfigFromSettings()
+{
+    const BrowserSettings settings = LoadBrowserSettings();
+    browser::ChromiumConfig config;
+    if (!settings.binary.isEmpty())
+        config.binary = settings.binary;
+    config.port = settings.port > 0 && settings.port <= 65535 ? quint16(settings.port) : 0;
+    config.profileDir = settings.profile;
+    return config;
+}
+
+browser::ChromiumConfig UnattendedChromiumConfig(const QString& profileDir)
+{
+    browser::ChromiumConfig config = ChromiumConfigFromSettings();
+    config.port = 0;
+    config.headless = true;
+    config.profileDir = profileDir;
+    return config;
+}
+
+bool OpenInNewBrowser(const QString& address)
+{
+    browser::ChromiumConfig config = ChromiumConfigFromSettings();
+    QDir().mkpath(config.profileDir);
+    config.extraArguments << QStringLiteral("--new-window");
+    config.startAddress = address;
+    return QProcess::startDetached(config.binary, browser::ChromiumProcess::arguments(config));
+}
+
+} // namespace quillo::script

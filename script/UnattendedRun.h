@@ -1,0 +1,64 @@
+// Runs nobody watches, as quillo --headless and qscript --browser make them: the
+// host's output on standard output, a clock that ends the run, a stand-alone
+// browser nobody sees, and one outcome decided once.
+#pragma once
+
+#include "RunReport.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace quillo::script {
+
+class RunWatchdog;
+class TScriptForm;
+
+inline constexpr int kDefaultRunTimeoutSeconds = 300;
+
+// Before the QApplication exists: Qt WebEngine's sandbox off when running as
+// root (and only then); headless, the offscreen platform and none of the
+// browser's set-up notes on standard error.
+void PrepareProcess(bool headless);
+
+// "--timeout S" among the arguments (removed from them); fallback when absent.
+// Returns -1 when the value is not a number of seconds greater than 0.
+int TakeTimeoutOption(QStringList& args, int fallback = kDefaultRunTimeoutSeconds);
+
+class UnattendedRun : public QObject {
+    Q_OBJECT
+public:
+    // program names the lines that are the program's own ("quillo: ..."). The
+    // host's stand-alone browsers are headless, with a profile of the run's own.
+    UnattendedRun(TScriptForm& host, const QString& program, int timeoutSeconds);
+    // Ends the host's stand-alone browsers before their profile goes.
+    ~UnattendedRun() override;
+
+    // Records how the run ended and leaves the event loop. The first outcome
+    // stays, except that an error replaces the end; after the time-out nothing
+    // but the time-out counts (and the run says so, once).
+    void decide(run::Status status);
+    std::optional<run::Status> outcome() const { return m_outcome; }
+    bool timedOut() const;
+
+    // Runs the event loop until an outcome is decided, and returns it.
+    run::Status exec();
+
+    // "<program>: text" on standard output.
+    void say(const QString& text) const;
+
+private:
+    TScriptForm& m_host;
+    QString m_program;
+    int m_timeoutSeconds;
+    bool m_timeoutSaid = false;
+    QTemporaryDir m_profile;
+    std::optional<run::Status> m_outcome;
+    std::unique_ptr<RunWatchdog> m_watchdog;
+};
+
+} // namespace quillo::script

@@ -1,0 +1,66 @@
+#include "ScriptedPrompts.h"
+
+namespace quillo {
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const auto& r : records_)
+        out << r.text;
+    return out;
+}
+
+std::optional<QVariant> ScriptedPrompts::next()
+{
+    if (answers_.isEmpty())
+        return std::nullopt;
+    return answers_.takeFirst();
+}
+
+void ScriptedPrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
+{
+    records_.append({PromptRecord::Message, text, caption, kind});
+}
+
+bool ScriptedPrompts::confirm(const QString& text, const QString& caption, bool defaultYes)
+{
+    records_.append({PromptRecord::Confirm, text, caption});
+    const auto a = next();
+    return a ? a->toBool() : defaultYes;
+}
+
+std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
+                                                bool)
+{
+    records_.append({PromptRecord::Text, prompt, caption});
+    const auto a = next();
+    if (!a)
+        return initial;
+    if (!a->isValid())
+        return std::nullopt;
+    return a->toString();
+}
+
+QString ScriptedPrompts::chooser(PromptRecord::Kind kind, const QString& caption)
+{
+    records_.append({kind, caption, caption});
+    const auto a = next();
+    return a && a->isValid() ? a->toString() : QString();
+}
+
+QString ScriptedPrompts::chooseDirectory(const QString& caption, const QString&)
+{
+    return chooser(PromptRecord::Directory, caption);
+}
+
+QString ScriptedPrompts::chooseOpenFile(const QString& caption, const QString&, const QString&)
+{
+    return chooser(PromptRecord::OpenFile, caption);
+}
+
+QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+{
+    return chooser(PromptRecord::SaveFile, caption);
+}
+
+} // namespace quillo
