@@ -5,7 +5,7 @@
 namespace pascal {
 
 static const char* const kOpNames[] = {
-#define PASCAL_OP_NAME(n) #n,
+#define PASCAL_OP_NAME(n, doc) #n,
     PASCAL_OPCODES(PASCAL_OP_NAME)
 #undef PASCAL_OP_NAME
 };

@@ -295,7 +295,7 @@ void VM::execute(size_t entry)
 void VM::executeLoop(size_t entry)
 {
     static const void* const labels[] = {
-#define PASCAL_OP_LABEL(n) &&L_##n,
+#define PASCAL_OP_LABEL(n, doc) &&L_##n,
         PASCAL_OPCODES(PASCAL_OP_LABEL)
 #undef PASCAL_OP_LABEL
     };
