@@ -270,8 +270,32 @@ private:
     void arrayLiteral(Type* openType, int slot);
     void arrayOfConst(int slot);
     Desig hiddenWithBase(Desig d, int pos);
-    Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
     Operand typeCast(Type* t, int pos);
+
+    // intrinsics (CompileIntrinsic.cpp): intrinsic() dispatches to one function per routine or group
+    Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
+    // Reads "(arguments)" with parse, which gets the position of the first argument.
+    using IntrinsicParser = Operand (Compiler::*)(Intrinsic which, int apos);
+    Operand intrinsicArgs(IntrinsicParser parse, Intrinsic which);
+    Operand constInt(int64_t v, Type* t);
+    Operand intrinsicExit(int pos);
+    Operand intrinsicExceptionMessage();
+    Operand intrinsicCopy(Intrinsic which, int apos);
+    const NativeEntry* arrayCopyNative(Type* arrayType);
+    Operand intrinsicLength(Intrinsic which, int apos);
+    Operand intrinsicSetLength(Intrinsic which, int apos);
+    void setLengthLevel(int ptr, Type* t, const std::vector<int>& dims, size_t k, int apos);
+    Operand intrinsicIncDec(Intrinsic which, int apos);
+    void incLocal(const Desig& d, int imm);
+    void incDesig(Desig& d, Operand delta, bool dec, int apos);
+    Operand intrinsicOrdinal(Intrinsic which, int apos);
+    Operand foldOrdinal(Intrinsic which, const Operand& a);
+    Operand emitOrdinal(Intrinsic which, Operand a);
+    Operand intrinsicLowHigh(Intrinsic which, int apos);
+    Type* typeArgument();
+    Operand intrinsicAssigned(Intrinsic which, int apos);
+    Operand intrinsicIncludeExclude(Intrinsic which, int apos);
+    Operand intrinsicSizeOf(Intrinsic which, int apos);
 
     // code emission helpers
     int emit(int op, int a = 0, int b = 0, int c = 0);
