@@ -26,7 +26,7 @@ Engine::Impl::~Impl()
 Engine::Engine() : impl_(std::make_unique<Impl>(*this))
 {
     impl_->registeringStd = true;
-    registerStdClasses(*this, impl_->stdClasses);
+    registerStdClasses(*this, impl_->outer, impl_->stdClasses);
     impl_->registeringStd = false;
     impl_->std.tobject = impl_->stdClasses.tobject->type;
     impl_->vm = std::make_unique<VM>(*this, impl_->stdClasses);

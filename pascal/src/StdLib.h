@@ -9,7 +9,7 @@ namespace pascal {
 void registerStdTypes(Scope& system, TypePool& pool, StdTypes& t);
 void registerStdRoutines(Scope& system, const OuterScopes& outer, std::vector<std::unique_ptr<NativeEntry>>& owned);
 // TObject, Exception and its kin, TStrings, TStringList.
-void registerStdClasses(Engine& engine, StdClasses& out);
+void registerStdClasses(Engine& engine, const OuterScopes& outer, StdClasses& out);
 
 // Copy of part of a dynamic array: args[1] array, [2] start, [3] count.
 void arrayCopy(VM&, Value* args);
