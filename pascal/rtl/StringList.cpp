@@ -106,13 +106,6 @@ void StringList::Clear()
     items_.clear();
 }
 
-void StringList::Exchange(int a, int b)
-{
-    CheckIndex(a);
-    CheckIndex(b);
-    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
-}
-
 const std::string& StringList::Get(int index) const
 {
     CheckIndex(index);

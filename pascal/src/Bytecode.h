@@ -22,7 +22,6 @@ namespace pascal {
 // failed check raises a script exception.
 // clang-format off
 #define PASCAL_OPCODES(X) \
-    X(NOP,       "         nothing (never emitted)") \
     X(LINE,      "A        line event for fn->lines[A] (only with EngineOptions::lineEvents)") \
     /* loads and moves */ \
     X(LOADI,     "A B      R[A] := B") \
@@ -83,7 +82,6 @@ namespace pascal {
     X(SHL32,     "A B C    R[A] := Int32(UInt32(R[B]) shl (R[C] and 31))") \
     X(SHR32,     "A B C    R[A] := UInt32(R[B]) shr (R[C] and 31)") \
     X(CVT,       "A B C    R[A] := R[B] narrowed to C: 0 Int8, 1 UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32") \
-    X(RNGCHK,    "         nothing (never emitted)") \
     X(EQ,        "A B C    R[A] := R[B] = R[C]") \
     X(NE,        "A B C    R[A] := R[B] <> R[C]") \
     X(LT,        "A B C    R[A] := R[B] < R[C]") \
@@ -131,7 +129,6 @@ namespace pascal {
     X(LTS,       "A B C    R[A] := R[B] < R[C]") \
     X(LES,       "A B C    R[A] := R[B] <= R[C]") \
     /* sets of 0..255 (nil is the empty set) */ \
-    X(SETNEW,    "A        R[A] := []  (never emitted)") \
     X(SETINCL,   "A B      R[A] := R[A] + [R[B]]  (R[B] checked; unshares R[A])") \
     X(SETRANGE,  "A B C    R[A] := R[A] + [R[B]..R[C]]  (bounds checked; unshares R[A])") \
     X(SETUNION,  "A B C    R[A] := R[B] + R[C]") \
@@ -154,8 +151,7 @@ namespace pascal {
     X(ENDFIN,    "A B C    end of finally: if R[A] = 1 raise R[C]; if R[A] = 2 pc := R[B]; R[A] := 0") \
     X(EXCIS,     "A B C    R[A] := R[B] is classes[C]  (false for nil or a freed object)") \
     X(EXCMSG,    "A B      R[A] := message of the exception R[B]") \
-    X(CASTCHK,   "A B      raise 'Invalid class typecast' unless R[A] is nil or a classes[B]") \
-    X(ERROR,     "         raise 'Invalid instruction' (never emitted)")
+    X(CASTCHK,   "A B      raise 'Invalid class typecast' unless R[A] is nil or a classes[B]")
 // clang-format on
 
 enum Op : int32_t {
@@ -198,7 +194,6 @@ struct Function {
     int nparams = 0;
     int frameSize = 1;
     int zeroFrom = 1; // slots below are set by the caller
-    bool resultManaged = false;
     std::vector<Ins> code;
     std::vector<int> managedSlots; // sorted
     std::vector<int> entryZero;    // slots cleared on entry: managed ones and declared variables

@@ -6,7 +6,7 @@
 namespace pascal {
 
 Compiler::Compiler(std::string_view source, const OuterScopes& outer, Program& prog, bool lineEvents)
-    : src_(source), outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents)
+    : outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents)
 {
     toks_ = tokenize(source);
 }
@@ -536,7 +536,6 @@ void Compiler::routine(bool isFunction)
         nf->index = int(prog_.funcs.size());
         nf->sig = sig;
         nf->nparams = int(sig.params.size());
-        nf->resultManaged = sig.result && sig.result->managed();
         nf->declPos = pos;
         f = nf.get();
         prog_.funcs.push_back(std::move(nf));

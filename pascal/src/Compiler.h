@@ -32,8 +32,6 @@ enum class Intrinsic {
     Low,
     High,
     Odd,
-    Abs,
-    Sqr,
     Exit,
     Break,
     Continue,
@@ -164,7 +162,7 @@ struct LoopCtx {
 };
 
 struct FinallyCtx {
-    int modeSlot, targetSlot, startLabel;
+    int modeSlot, targetSlot;
     std::vector<int> jumpsToStart; // JMP instructions to patch to the finally code
 };
 
@@ -307,7 +305,6 @@ private:
     void markSlot(int slot, bool managed);
     int constIndex(const ConstVal& cv, Type* t);
     int toReg(Operand& o, int dst = -1);
-    int toRegTyped(Operand o, Type* want, int dst, int pos);
     Operand convert(Operand o, Type* want, int pos, bool explicitCast = false);
     bool assignable(Type* dst, const Operand& src) const;
     void condJump(Operand c, bool jumpIf, std::vector<int>& patchList);
@@ -318,7 +315,6 @@ private:
     bool intFits(Type* src, Type* dst) const;
     int nativeIndex(const NativeEntry* e);
 
-    std::string_view src_;
     std::vector<Token> toks_;
     size_t p_ = 0;
     const OuterScopes& outer_;

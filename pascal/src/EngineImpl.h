@@ -9,10 +9,9 @@
 namespace pascal {
 
 struct Engine::Impl {
-    explicit Impl(Engine& e);
+    Impl();
     ~Impl();
 
-    Engine& self;
     std::vector<std::string> lines;
     EngineOptions options;
 
@@ -38,10 +37,8 @@ struct Engine::Impl {
     bool hasError = false;
 
     ClassInfo& newClass(Scope& scope, std::string_view name, std::string_view parent);
-    void rowCol(int pos, int& row, int& col) const;
     // Sets the file, file offset, row and column of a message from an offset of the compiled text.
     void place(int pos, CompilerMessage& m) const;
-    std::vector<int> lineStarts;
 };
 
 } // namespace pascal

@@ -81,7 +81,6 @@ private:
     Mode mode_ = Mode::Free;
     size_t overDepth_ = 0;
     bool* resumed_ = nullptr; // of the innermost pause
-    int pauseFrame_ = -1;     // frame shown while paused
     std::set<std::pair<std::string, int>> breakpoints_;
     DebugPosition where_;
     struct LastLine {
