@@ -1,3 +1,5 @@
+// TStringList (StringList.h), with its files.
+
 #include "StringList.h"
 
 #include "RtlError.h"

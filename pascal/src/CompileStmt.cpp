@@ -1,3 +1,6 @@
+// Statements: assignments and calls, if, loops, case, with, try, raise,
+// and Exit, Break and Continue through enclosing finally blocks.
+
 #include "Compiler.h"
 
 namespace pascal {

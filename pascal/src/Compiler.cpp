@@ -1,3 +1,7 @@
+// The compiler's program level: the program and its declarations, types,
+// routine headers and bodies, symbols, frame slots, and the declaration
+// texts of native routines.
+
 #include "Compiler.h"
 
 #include <algorithm>

@@ -183,7 +183,7 @@ public:
     std::vector<CompilerMessage> hints;
 
 private:
-    // tokens
+    // tokens and errors (Compiler.cpp)
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(int n = 1) const { return toks_[std::min(p_ + size_t(n), toks_.size() - 1)]; }
     bool is(Tok t) const { return cur().kind == t; }
@@ -200,7 +200,7 @@ private:
     [[noreturn]] void error(const std::string& text) const;
     [[noreturn]] void errorAt(const std::string& text, int pos) const;
 
-    // declarations (Compiler.cpp)
+    // declarations, types and routine headers (Compiler.cpp)
     void declarations(bool global);
     void constSection(bool global);
     void typeSection(bool global);
@@ -222,6 +222,10 @@ private:
     void beginFunction(Function* f);
     void endFunction();
     void checkForwards();
+    // frame slots: temporaries, and one kind (raw or managed) per slot
+    int allocTemp(bool managed);
+    int allocArea(const std::vector<bool>& managedKinds);
+    void markSlot(int slot, bool managed);
 
     // statements (CompileStmt.cpp)
     void block();
@@ -249,6 +253,9 @@ private:
     Operand binary(Tok op, Operand a, Operand b, int dst, Type* dstType, int pos);
     Operand compare(Tok op, Operand a, Operand b, int pos);
     Operand setConstructor(Type* elemHint);
+    Operand typeCast(Type* t, int pos);
+
+    // variable paths, calls and argument passing (CompileDesig.cpp)
     Desig designator();
     Desig identDesig(const std::string& name, int pos);
     void selectors(Desig& d);
@@ -268,7 +275,7 @@ private:
     void arrayLiteral(Type* openType, int slot);
     void arrayOfConst(int slot);
     Desig hiddenWithBase(Desig d, int pos);
-    Operand typeCast(Type* t, int pos);
+    int nativeIndex(const NativeEntry* e);
 
     // intrinsics (CompileIntrinsic.cpp): intrinsic() dispatches to one function per routine or group
     Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
@@ -295,14 +302,11 @@ private:
     Operand intrinsicIncludeExclude(Intrinsic which, int apos);
     Operand intrinsicSizeOf(Intrinsic which, int apos);
 
-    // code emission helpers
+    // emission, operands in registers, conversions, comparisons and jumps (CompileOperand.cpp)
     int emit(int op, int a = 0, int b = 0, int c = 0);
     int here() const { return int(fn_->code.size()); }
     void patch(int at, int target);
     void patchJumps(std::vector<int>& list, int target);
-    int allocTemp(bool managed);
-    int allocArea(const std::vector<bool>& managedKinds);
-    void markSlot(int slot, bool managed);
     int constIndex(const ConstVal& cv, Type* t);
     int toReg(Operand& o, int dst = -1);
     Operand convert(Operand o, Type* want, int pos, bool explicitCast = false);
@@ -313,7 +317,6 @@ private:
     bool isManaged(Type* t) const { return t && t->managed(); }
     int intKindCode(Type* t) const;
     bool intFits(Type* src, Type* dst) const;
-    int nativeIndex(const NativeEntry* e);
 
     std::vector<Token> toks_;
     size_t p_ = 0;

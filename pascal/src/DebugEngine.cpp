@@ -1,3 +1,6 @@
+// The debugging engine (pascal/Debugger.h): pauses at line events for
+// stepping and breakpoints, and the variables of the paused frame.
+
 #include "pascal/Debugger.h"
 
 #include "EngineImpl.h"

@@ -1,3 +1,6 @@
+// Engine::Disassemble: the compiled program as a listing, one instruction a
+// line with its name from the instruction table (Bytecode.h).
+
 #include "EngineImpl.h"
 
 #include <sstream>

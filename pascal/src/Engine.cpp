@@ -1,3 +1,7 @@
+// The embedding interface (pascal/Engine.h): script text, compilation with
+// the compile event, Execute and ExecuteFunction, natives and registered
+// variables, errors and Stop.
+
 #include "EngineImpl.h"
 
 #include "rtl/StrRoutines.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Engine::Impl, the engine's state behind pascal/Engine.h: scopes, natives,
+// classes, the compiled program and the VM.
+
 #include "Compiler.h"
 #include "StdLib.h"
 #include "VM.h"

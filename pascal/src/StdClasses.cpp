@@ -1,3 +1,6 @@
+// The standard classes: TObject, Exception and its kin, TStrings and
+// TStringList.
+
 #include "EngineImpl.h"
 
 #include "pascal/Strings.h"

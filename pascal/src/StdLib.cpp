@@ -1,3 +1,6 @@
+// The system scope: standard types, constants, intrinsics and the routines
+// of System and SysUtils, declared by their Pascal texts.
+
 #include "StdLib.h"
 
 #include "rtl/DateTime.h"

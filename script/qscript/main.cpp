@@ -1,3 +1,5 @@
+// qscript: the command-line script runner; the browser mode is qscript-browser.
+
 #include "DebugCli.h"
 #include "Runner.h"
 

@@ -4,7 +4,8 @@
 // preprocessor, that pauses at breakpoints and steps, and shows variables.
 // While paused it calls OnIdle again and again; the handler dispatches the
 // host's events and may call ExecuteFunction (a nested call, which can be
-// stepped like the outer one) or one of the commands below.
+// stepped like the outer one) or one of the commands below. Implemented in
+// src/DebugEngine.cpp.
 
 #include "pascal/Engine.h"
 

@@ -112,7 +112,7 @@ struct ClassInfo;
 
 // The arguments and result of one call of a native routine. Parameter
 // indexes are 0-based and exclude Self. A thrown std::exception becomes a
-// runtime error of the script with the exception's text.
+// runtime error of the script with the exception's text. (src/NativeCall.cpp)
 class NativeCall {
 public:
     int count() const;
@@ -148,7 +148,7 @@ private:
 
 using NativeFunction = std::function<void(NativeCall&)>;
 
-// Registers one host class; declarations are Pascal texts.
+// Registers one host class; declarations are Pascal texts. (src/ClassRegistry.cpp)
 class ClassBuilder {
 public:
     // "constructor Create(AOwner: TObject);" — the routine returns the instance with returnObject.
@@ -190,6 +190,8 @@ struct LineEvent {
     std::string_view file;
 };
 
+// The engine (src/Engine.cpp; RegisterClass in src/ClassRegistry.cpp,
+// Disassemble in src/Disasm.cpp).
 class Engine {
 public:
     Engine();
