@@ -1,3 +1,5 @@
+// TDateTime routines (DateTime.h).
+
 #include "DateTime.h"
 
 #include "RtlError.h"

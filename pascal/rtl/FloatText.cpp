@@ -1,3 +1,5 @@
+// Decimal text of doubles (FloatText.h).
+
 #include "FloatText.h"
 
 #include <algorithm>

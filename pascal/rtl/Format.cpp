@@ -1,3 +1,5 @@
+// SysUtils' Format (Format.h).
+
 #include "Format.h"
 
 #include "FloatText.h"

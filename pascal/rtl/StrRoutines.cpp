@@ -1,3 +1,5 @@
+// String and number routines (StrRoutines.h).
+
 #include "StrRoutines.h"
 
 #include "FloatText.h"

@@ -1,3 +1,5 @@
+// TStringList (StringList.h), with its files.
+
 #include "StringList.h"
 
 #include "RtlError.h"
@@ -104,13 +106,6 @@ void StringList::Delete(int index)
 void StringList::Clear()
 {
     items_.clear();
-}
-
-void StringList::Exchange(int a, int b)
-{
-    CheckIndex(a);
-    CheckIndex(b);
-    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
 }
 
 const std::string& StringList::Get(int index) const

@@ -27,7 +27,6 @@ public:
     void Insert(int index, const std::string& s);
     void Delete(int index);
     void Clear();
-    void Exchange(int a, int b);
 
     const std::string& Get(int index) const;
     void Put(int index, const std::string& s);

@@ -1,3 +1,6 @@
+// Numeric routines of the System unit and the random generator
+// (SystemRoutines.h).
+
 #include "SystemRoutines.h"
 
 #include "RtlError.h"

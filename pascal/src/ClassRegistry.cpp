@@ -1,3 +1,6 @@
+// Host classes: Engine::RegisterClass and the ClassBuilder that adds
+// constructors, methods and properties from their declaration texts.
+
 #include "EngineImpl.h"
 
 #include <stdexcept>

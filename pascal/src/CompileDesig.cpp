@@ -1,3 +1,7 @@
+// Variable paths (fields, elements, string characters, properties, with
+// bases), reading, storing and addressing them, calls of script and native
+// routines, and argument passing.
+
 #include "Compiler.h"
 
 namespace pascal {

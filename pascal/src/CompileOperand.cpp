@@ -454,12 +454,6 @@ Operand Compiler::convert(Operand o, Type* want, int pos, bool explicitCast)
     }
 }
 
-int Compiler::toRegTyped(Operand o, Type* want, int dst, int pos)
-{
-    Operand c = convert(std::move(o), want, pos);
-    return toReg(c, dst);
-}
-
 Operand Compiler::materialize(Operand c, int dst)
 {
     if (c.k != Operand::K::Cmp)

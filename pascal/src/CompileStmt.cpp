@@ -1,3 +1,6 @@
+// Statements: assignments and calls, if, loops, case, with, try, raise,
+// and Exit, Break and Continue through enclosing finally blocks.
+
 #include "Compiler.h"
 
 namespace pascal {
@@ -370,7 +373,7 @@ void Compiler::tryStmt()
     int modeSlot = newLocal(T_.int64, "", false);
     int targetSlot = newLocal(T_.int64, "", false);
     emit(OP_LOADI, modeSlot, 0);
-    finallies_.push_back({modeSlot, targetSlot, -1, {}});
+    finallies_.push_back({modeSlot, targetSlot, {}});
     int start = here();
     while (!is(Tok::Except) && !is(Tok::Finally)) {
         if (is(Tok::End))

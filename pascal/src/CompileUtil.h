@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers shared by the compiler's expression files.
+// Small helpers shared by CompileExpr.cpp and CompileOperand.cpp.
 
 #include "Compiler.h"
 

@@ -1,3 +1,7 @@
+// The compiler's program level: the program and its declarations, types,
+// routine headers and bodies, symbols, frame slots, and the declaration
+// texts of native routines.
+
 #include "Compiler.h"
 
 #include <algorithm>
@@ -6,7 +10,7 @@
 namespace pascal {
 
 Compiler::Compiler(std::string_view source, const OuterScopes& outer, Program& prog, bool lineEvents)
-    : src_(source), outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents)
+    : outer_(outer), prog_(prog), T_(*outer.types), lineEvents_(lineEvents)
 {
     toks_ = tokenize(source);
 }
@@ -536,7 +540,6 @@ void Compiler::routine(bool isFunction)
         nf->index = int(prog_.funcs.size());
         nf->sig = sig;
         nf->nparams = int(sig.params.size());
-        nf->resultManaged = sig.result && sig.result->managed();
         nf->declPos = pos;
         f = nf.get();
         prog_.funcs.push_back(std::move(nf));

@@ -32,8 +32,6 @@ enum class Intrinsic {
     Low,
     High,
     Odd,
-    Abs,
-    Sqr,
     Exit,
     Break,
     Continue,
@@ -164,7 +162,7 @@ struct LoopCtx {
 };
 
 struct FinallyCtx {
-    int modeSlot, targetSlot, startLabel;
+    int modeSlot, targetSlot;
     std::vector<int> jumpsToStart; // JMP instructions to patch to the finally code
 };
 
@@ -185,7 +183,7 @@ public:
     std::vector<CompilerMessage> hints;
 
 private:
-    // tokens
+    // tokens and errors (Compiler.cpp)
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(int n = 1) const { return toks_[std::min(p_ + size_t(n), toks_.size() - 1)]; }
     bool is(Tok t) const { return cur().kind == t; }
@@ -202,7 +200,7 @@ private:
     [[noreturn]] void error(const std::string& text) const;
     [[noreturn]] void errorAt(const std::string& text, int pos) const;
 
-    // declarations (Compiler.cpp)
+    // declarations, types and routine headers (Compiler.cpp)
     void declarations(bool global);
     void constSection(bool global);
     void typeSection(bool global);
@@ -224,6 +222,10 @@ private:
     void beginFunction(Function* f);
     void endFunction();
     void checkForwards();
+    // frame slots: temporaries, and one kind (raw or managed) per slot
+    int allocTemp(bool managed);
+    int allocArea(const std::vector<bool>& managedKinds);
+    void markSlot(int slot, bool managed);
 
     // statements (CompileStmt.cpp)
     void block();
@@ -251,6 +253,9 @@ private:
     Operand binary(Tok op, Operand a, Operand b, int dst, Type* dstType, int pos);
     Operand compare(Tok op, Operand a, Operand b, int pos);
     Operand setConstructor(Type* elemHint);
+    Operand typeCast(Type* t, int pos);
+
+    // variable paths, calls and argument passing (CompileDesig.cpp)
     Desig designator();
     Desig identDesig(const std::string& name, int pos);
     void selectors(Desig& d);
@@ -270,20 +275,40 @@ private:
     void arrayLiteral(Type* openType, int slot);
     void arrayOfConst(int slot);
     Desig hiddenWithBase(Desig d, int pos);
-    Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
-    Operand typeCast(Type* t, int pos);
+    int nativeIndex(const NativeEntry* e);
 
-    // code emission helpers
+    // intrinsics (CompileIntrinsic.cpp): intrinsic() dispatches to one function per routine or group
+    Operand intrinsic(Intrinsic which, const std::string& name, int pos, bool wantValue);
+    // Reads "(arguments)" with parse, which gets the position of the first argument.
+    using IntrinsicParser = Operand (Compiler::*)(Intrinsic which, int apos);
+    Operand intrinsicArgs(IntrinsicParser parse, Intrinsic which);
+    Operand constInt(int64_t v, Type* t);
+    Operand intrinsicExit(int pos);
+    Operand intrinsicExceptionMessage();
+    Operand intrinsicCopy(Intrinsic which, int apos);
+    const NativeEntry* arrayCopyNative(Type* arrayType);
+    Operand intrinsicLength(Intrinsic which, int apos);
+    Operand intrinsicSetLength(Intrinsic which, int apos);
+    void setLengthLevel(int ptr, Type* t, const std::vector<int>& dims, size_t k, int apos);
+    Operand intrinsicIncDec(Intrinsic which, int apos);
+    void incLocal(const Desig& d, int imm);
+    void incDesig(Desig& d, Operand delta, bool dec, int apos);
+    Operand intrinsicOrdinal(Intrinsic which, int apos);
+    Operand foldOrdinal(Intrinsic which, const Operand& a);
+    Operand emitOrdinal(Intrinsic which, Operand a);
+    Operand intrinsicLowHigh(Intrinsic which, int apos);
+    Type* typeArgument();
+    Operand intrinsicAssigned(Intrinsic which, int apos);
+    Operand intrinsicIncludeExclude(Intrinsic which, int apos);
+    Operand intrinsicSizeOf(Intrinsic which, int apos);
+
+    // emission, operands in registers, conversions, comparisons and jumps (CompileOperand.cpp)
     int emit(int op, int a = 0, int b = 0, int c = 0);
     int here() const { return int(fn_->code.size()); }
     void patch(int at, int target);
     void patchJumps(std::vector<int>& list, int target);
-    int allocTemp(bool managed);
-    int allocArea(const std::vector<bool>& managedKinds);
-    void markSlot(int slot, bool managed);
     int constIndex(const ConstVal& cv, Type* t);
     int toReg(Operand& o, int dst = -1);
-    int toRegTyped(Operand o, Type* want, int dst, int pos);
     Operand convert(Operand o, Type* want, int pos, bool explicitCast = false);
     bool assignable(Type* dst, const Operand& src) const;
     void condJump(Operand c, bool jumpIf, std::vector<int>& patchList);
@@ -292,9 +317,7 @@ private:
     bool isManaged(Type* t) const { return t && t->managed(); }
     int intKindCode(Type* t) const;
     bool intFits(Type* src, Type* dst) const;
-    int nativeIndex(const NativeEntry* e);
 
-    std::string_view src_;
     std::vector<Token> toks_;
     size_t p_ = 0;
     const OuterScopes& outer_;

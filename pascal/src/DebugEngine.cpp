@@ -1,3 +1,6 @@
+// The debugging engine (pascal/Debugger.h): pauses at line events for
+// stepping and breakpoints, and the variables of the paused frame.
+
 #include "pascal/Debugger.h"
 
 #include "EngineImpl.h"
@@ -170,7 +173,7 @@ void DebugEngine::pause(const LineEvent& ev, bool atBreakpoint)
 
 bool DebugEngine::ValueText(const std::string& name, std::string& text) const
 {
-    auto& d = const_cast<DebugEngine*>(this)->impl();
+    const auto& d = impl();
     if (pauses_ == 0 || !d.prog)
         return false;
     const auto& frames = d.vm->frames();
@@ -198,7 +201,7 @@ bool DebugEngine::ValueText(const std::string& name, std::string& text) const
 
 std::vector<std::string> DebugEngine::LocalNames() const
 {
-    auto& d = const_cast<DebugEngine*>(this)->impl();
+    const auto& d = impl();
     std::vector<std::string> names;
     if (pauses_ == 0 || d.vm->frames().empty())
         return names;
@@ -212,7 +215,7 @@ std::vector<std::string> DebugEngine::LocalNames() const
 
 std::vector<std::string> DebugEngine::GlobalNames() const
 {
-    auto& d = const_cast<DebugEngine*>(this)->impl();
+    const auto& d = impl();
     std::vector<std::string> names;
     if (!d.prog)
         return names;

@@ -1,3 +1,6 @@
+// Engine::Disassemble: the compiled program as a listing, one instruction a
+// line with its name from the instruction table (Bytecode.h).
+
 #include "EngineImpl.h"
 
 #include <sstream>
@@ -5,7 +8,7 @@
 namespace pascal {
 
 static const char* const kOpNames[] = {
-#define PASCAL_OP_NAME(n) #n,
+#define PASCAL_OP_NAME(n, doc) #n,
     PASCAL_OPCODES(PASCAL_OP_NAME)
 #undef PASCAL_OP_NAME
 };

@@ -1,3 +1,7 @@
+// The embedding interface (pascal/Engine.h): script text, compilation with
+// the compile event, Execute and ExecuteFunction, natives and registered
+// variables, errors and Stop.
+
 #include "EngineImpl.h"
 
 #include "rtl/StrRoutines.h"
@@ -8,7 +12,7 @@
 
 namespace pascal {
 
-Engine::Impl::Impl(Engine& e) : self(e)
+Engine::Impl::Impl()
 {
     registerStdTypes(system, sysTypes, std);
     outer.host = &host;
@@ -23,10 +27,10 @@ Engine::Impl::~Impl()
     prog.reset();
 }
 
-Engine::Engine() : impl_(std::make_unique<Impl>(*this))
+Engine::Engine() : impl_(std::make_unique<Impl>())
 {
     impl_->registeringStd = true;
-    registerStdClasses(*this, impl_->stdClasses);
+    registerStdClasses(*this, impl_->outer, impl_->stdClasses);
     impl_->registeringStd = false;
     impl_->std.tobject = impl_->stdClasses.tobject->type;
     impl_->vm = std::make_unique<VM>(*this, impl_->stdClasses);
@@ -198,10 +202,8 @@ bool Engine::Compile()
     // a UTF-8 byte order mark is blank space for the compiler
     if (src.compare(0, 3, "\xEF\xBB\xBF") == 0)
         src.replace(0, 3, "   ");
-    d.lineStarts = computeLineStarts(d.lines);
-    d.vm->lineStarts = d.lineStarts;
     SourceMap& map = d.vm->sourceMap;
-    map.files.assign(1, SourceFile {d.options.mainFileName, std::string(), d.lineStarts});
+    map.files.assign(1, SourceFile {d.options.mainFileName, std::string(), computeLineStarts(d.lines)});
     map.segments.clear();
     auto prog = std::make_unique<Program>();
     auto fail = [&](const std::string& text, int pos) {
@@ -245,11 +247,6 @@ bool Engine::Compile()
     d.prog = std::move(prog);
     d.vm->load(d.prog.get());
     return true;
-}
-
-void Engine::Impl::rowCol(int pos, int& row, int& col) const
-{
-    vm->rowCol(pos, row, col);
 }
 
 void Engine::Impl::place(int pos, CompilerMessage& m) const

@@ -1,5 +1,8 @@
 #pragma once
 
+// Engine::Impl, the engine's state behind pascal/Engine.h: scopes, natives,
+// classes, the compiled program and the VM.
+
 #include "Compiler.h"
 #include "StdLib.h"
 #include "VM.h"
@@ -9,10 +12,9 @@
 namespace pascal {
 
 struct Engine::Impl {
-    explicit Impl(Engine& e);
+    Impl();
     ~Impl();
 
-    Engine& self;
     std::vector<std::string> lines;
     EngineOptions options;
 
@@ -38,10 +40,8 @@ struct Engine::Impl {
     bool hasError = false;
 
     ClassInfo& newClass(Scope& scope, std::string_view name, std::string_view parent);
-    void rowCol(int pos, int& row, int& col) const;
     // Sets the file, file offset, row and column of a message from an offset of the compiled text.
     void place(int pos, CompilerMessage& m) const;
-    std::vector<int> lineStarts;
 };
 
 } // namespace pascal

@@ -1,3 +1,6 @@
+// The lexer: keywords, identifiers, numbers and string literals (with #n
+// characters joined), comments, each token with its character offset.
+
 #include "Lexer.h"
 
 #include <cctype>

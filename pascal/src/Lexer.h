@@ -1,5 +1,7 @@
 #pragma once
 
+// Tokens of the dialect and the lexer that produces them.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,3 +1,6 @@
+// NativeCall: a host routine's view of its arguments, var parameters and
+// result in the VM's slots.
+
 #include "EngineImpl.h"
 
 #include "rtl/StrRoutines.h"

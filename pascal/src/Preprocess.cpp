@@ -1,3 +1,5 @@
+// The directive preprocessor of debug runs and the source map (Preprocess.h).
+
 #include "Preprocess.h"
 
 #include <algorithm>

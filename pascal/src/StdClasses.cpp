@@ -1,3 +1,6 @@
+// The standard classes: TObject, Exception and its kin, TStrings and
+// TStringList.
+
 #include "EngineImpl.h"
 
 #include "pascal/Strings.h"
@@ -71,37 +74,36 @@ void biClassName(VM&, Value* a)
     setResultStr(a[0], b && b->cls ? b->cls->name : std::string());
 }
 
-void addFast(Engine& e, ClassInfo& cls, const char* decl, FastNative fn)
+void addFast(const OuterScopes& outer, ClassInfo& cls, const char* decl, FastNative fn)
 {
     auto n = std::make_unique<NativeEntry>();
-    n->sig = Compiler::parseDeclaration(decl, e.impl().outer);
+    n->sig = Compiler::parseDeclaration(decl, outer);
     n->fast = fn;
     n->isMethod = true;
     cls.methods[lower(n->sig.name)].push_back(std::move(n));
 }
 
-ClassInfo& infoOf(Engine& e, const char* name)
+ClassInfo& infoOf(const OuterScopes& outer, const char* name)
 {
-    auto& sys = e.impl().system;
-    return *const_cast<ClassInfo*>(sys.at(lower(name)).type->cls);
+    return *const_cast<ClassInfo*>(outer.system->at(lower(name)).type->cls);
 }
 
 } // namespace
 
-void registerStdClasses(Engine& e, StdClasses& out)
+void registerStdClasses(Engine& e, const OuterScopes& outer, StdClasses& out)
 {
     e.RegisterClass("TObject", "");
-    ClassInfo& tobj = infoOf(e, "TObject");
+    ClassInfo& tobj = infoOf(outer, "TObject");
     tobj.ctors["create"] = [&] {
         auto c = std::make_unique<NativeEntry>();
-        c->sig = Compiler::parseDeclaration("constructor Create;", e.impl().outer);
+        c->sig = Compiler::parseDeclaration("constructor Create;", outer);
         c->sig.result = tobj.type;
         c->isConstructor = true;
         c->host = [](NativeCall& call) { call.returnObject(new Object, true); };
         return c;
     }();
-    addFast(e, tobj, "procedure Free;", biFree);
-    addFast(e, tobj, "function ClassName: string;", biClassName);
+    addFast(outer, tobj, "procedure Free;", biFree);
+    addFast(outer, tobj, "function ClassName: string;", biClassName);
     out.tobject = &tobj;
 
     e.RegisterClass("Exception", "TObject")
@@ -116,16 +118,16 @@ void registerStdClasses(Engine& e, StdClasses& out)
                 if (auto* x = c.selfAs<ExceptionObject>())
                     x->message = c.str(0);
             });
-    out.exception = &infoOf(e, "Exception");
+    out.exception = &infoOf(outer, "Exception");
     e.RegisterClass("EConvertError", "Exception");
     e.RegisterClass("EMathError", "Exception");
     e.RegisterClass("EDivByZero", "EMathError");
     e.RegisterClass("ERangeError", "Exception");
     e.RegisterClass("EStringListError", "Exception");
-    out.convertError = &infoOf(e, "EConvertError");
-    out.divByZero = &infoOf(e, "EDivByZero");
-    out.rangeError = &infoOf(e, "ERangeError");
-    out.listError = &infoOf(e, "EStringListError");
+    out.convertError = &infoOf(outer, "EConvertError");
+    out.divByZero = &infoOf(outer, "EDivByZero");
+    out.rangeError = &infoOf(outer, "ERangeError");
+    out.listError = &infoOf(outer, "EStringListError");
 
     e.RegisterClass("TStrings", "TObject")
         .method("function Add(const S: string): Integer;",

@@ -1,3 +1,6 @@
+// The system scope: standard types, constants, intrinsics and the routines
+// of System and SysUtils, declared by their Pascal texts.
+
 #include "StdLib.h"
 
 #include "rtl/DateTime.h"
@@ -488,9 +491,7 @@ void registerStdTypes(Scope& s, TypePool& pool, StdTypes& t)
     t.single = pool.make(TypeKind::Real, "Single");
     t.single->isSingle = true;
     t.datetime = pool.make(TypeKind::Real, "TDateTime");
-    t.datetime->isDateTime = true;
     t.string = pool.make(TypeKind::String, "string");
-    t.voidT = pool.make(TypeKind::Void, "void");
     t.nil = pool.make(TypeKind::Nil, "nil");
     t.arrayOfConst = pool.make(TypeKind::ArrayOfConst, "array of const");
     addType(s, "Integer", t.integer);

@@ -1,3 +1,6 @@
+// The non-virtual members of TStrings (pascal/Strings.h), done on a copy in
+// the runtime library's string list.
+
 #include "pascal/Strings.h"
 
 #include "rtl/StringList.h"

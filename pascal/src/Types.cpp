@@ -1,3 +1,6 @@
+// Static types: the type pool, record and array layouts, member lookups of
+// classes, and the release of a program's constants.
+
 #include "Bytecode.h"
 
 #include <cctype>

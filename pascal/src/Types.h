@@ -63,7 +63,6 @@ struct Type {
     std::vector<std::string> enumNames; // enumerations
     const ClassInfo* cls = nullptr;     // classes
     const BlockType* bt = nullptr;      // records, arrays, sets
-    bool isDateTime = false;            // TDateTime (a Double)
     bool isSingle = false;              // Single: printed with 7 digits
 
     bool managed() const
@@ -181,7 +180,7 @@ private:
 // The predefined types, shared by every program of an engine.
 struct StdTypes {
     Type *integer, *cardinal, *int64, *byte, *shortint, *word, *smallint, *boolean, *chr;
-    Type *real, *single, *datetime, *string, *voidT, *nil, *arrayOfConst, *tobject;
+    Type *real, *single, *datetime, *string, *nil, *arrayOfConst, *tobject;
     std::unordered_map<std::string, Type*> byName;
 };
 

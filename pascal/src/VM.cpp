@@ -1,3 +1,6 @@
+// The interpreter: loading a program, frames, the dispatch loop over the
+// instruction table (Bytecode.h), raising and unwinding, stops.
+
 #include "VM.h"
 
 #include "pascal/Engine.h"
@@ -36,12 +39,6 @@ void VM::place(int pos, int& file, int& filePos, int& row, int& col) const
     }
     sourceMap.locate(pos, file, filePos);
     sourceMap.rowCol(file, filePos, row, col);
-}
-
-void VM::rowCol(int pos, int& row, int& col) const
-{
-    int file = 0, filePos = 0;
-    place(pos, file, filePos, row, col);
 }
 
 static void storeConst(Value& slot, Type* t, const ConstVal& cv)
@@ -295,7 +292,7 @@ void VM::execute(size_t entry)
 void VM::executeLoop(size_t entry)
 {
     static const void* const labels[] = {
-#define PASCAL_OP_LABEL(n) &&L_##n,
+#define PASCAL_OP_LABEL(n, doc) &&L_##n,
         PASCAL_OPCODES(PASCAL_OP_LABEL)
 #undef PASCAL_OP_LABEL
     };
@@ -328,8 +325,6 @@ void VM::executeLoop(size_t entry)
 
     DISPATCH();
 
-L_NOP:
-    NEXT();
 L_LINE : {
     if (engine.OnLine) {
         fr->ip = ip;
@@ -609,8 +604,6 @@ L_CVT : {
     R[A].i = v;
     NEXT();
 }
-L_RNGCHK:
-    NEXT();
 L_EQ:
     R[A].i = R[B].i == R[C].i;
     NEXT();
@@ -788,9 +781,6 @@ L_LTS:
     NEXT();
 L_LES:
     R[A].i = compareStr(R[B].p, R[C].p) <= 0;
-    NEXT();
-L_SETNEW:
-    releaseSlot(R[A]);
     NEXT();
 L_SETINCL : {
     int64_t e = R[B].i;
@@ -1028,8 +1018,6 @@ L_CASTCHK : {
         PASCAL_ERR(classes.exception, "Invalid class typecast");
     NEXT();
 }
-L_ERROR:
-    PASCAL_ERR(classes.exception, "Invalid instruction");
 
 raise : {
     // pending holds one reference; find a handler, unwinding frames

@@ -61,7 +61,6 @@ public:
 
     void load(Program* prog);
     void unload();
-    Program* program() const { return prog_; }
     void resetGlobals();
 
     // Runs the main block / a routine; script errors leave as Uncaught, a stop as Aborted.
@@ -77,8 +76,6 @@ public:
     Engine& engine;
     const StdClasses& classes;
     std::atomic<bool> stopFlag {false};
-    std::vector<int> lineStarts; // character offset of each row, for positions
-    void rowCol(int pos, int& row, int& col) const;
     // Where an offset of the compiled text comes from: file number, offset there, row, column.
     void place(int pos, int& file, int& filePos, int& row, int& col) const;
     SourceMap sourceMap; // files[0] is the main text

@@ -2,7 +2,8 @@
 
 // Runtime values. A slot is 8 bytes; its meaning is fixed by the static type the
 // compiler gave it: raw (ordinals, reals, var-parameter pointers) or managed (a
-// reference-counted heap object: string, block, object box, or null).
+// reference-counted heap object: string, block, object box, or null). The heap
+// itself is in Heap.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +100,7 @@ inline void unpin(RcObj* p)
         freeHeap(p);
 }
 
-// Strings
+// Strings (the functions not inline here are in Heap.cpp)
 StrRep* newStr(int64_t len, int64_t cap = 0);
 StrRep* makeStr(std::string_view s);
 inline int64_t strLen(const RcObj* p)
@@ -133,7 +134,7 @@ inline bool equalStr(RcObj* a, RcObj* b)
     return la == 0 || std::memcmp(static_cast<StrRep*>(a)->data(), static_cast<StrRep*>(b)->data(), size_t(la)) == 0;
 }
 
-// Blocks
+// Blocks (the functions not inline here are in Heap.cpp)
 Block* newBlock(const BlockType* bt, int64_t count);
 inline Block* newBlock(const BlockType* bt)
 {

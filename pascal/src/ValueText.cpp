@@ -1,3 +1,5 @@
+// Readable text of script values for the debugger (ValueText.h).
+
 #include "ValueText.h"
 
 #include "rtl/StrRoutines.h"

@@ -1,3 +1,6 @@
+// qscript --browser (BrowserRunner.h): a script run against a browser with
+// the full function library.
+
 #include "BrowserRunner.h"
 #include "DataFolder.h"
 #include "CommandLine.h"

@@ -1,3 +1,5 @@
+// qscript --debug: the line debugger's commands (DebugCli.h).
+
 #include "DebugCli.h"
 
 #include "RunReport.h"

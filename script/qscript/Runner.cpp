@@ -1,3 +1,6 @@
+// qscript's plain runs (Runner.h): arguments, reading the script, output
+// natives, messages and exit status.
+
 #include "Runner.h"
 
 #include "RunReport.h"

@@ -160,3 +160,44 @@ TEST(LanguageErrors, RuntimeErrorsHaveShortTexts)
         EXPECT_EQ(h.engine.ExecError().row, 4) << e.stmt;
     }
 }
+
+// The argument checks of the routines the compiler expands inline.
+TEST(LanguageErrors, IntrinsicArgumentsAreChecked)
+{
+    struct E {
+        const char* stmt;
+        int col;
+        const char* text;
+    };
+    const E cases[] = {
+        {"i := Exit", 8, "Expression expected, but 'Exit' is a procedure"},
+        {"i := Inc(i)", 8, "Expression expected, but 'Inc' is a procedure"},
+        {"Exit(3)", 3, "Exit with a value is allowed only in a function"},
+        {"i := Copy(s)", 13, "Not enough actual parameters"},
+        {"i := Copy(d, 1, 2)", 13, "Incompatible types in Copy"},
+        {"i := Length(d)", 15, "Incompatible types in Length"},
+        {"SetLength(d, 1)", 13, "String or dynamic array variable required"},
+        {"SetLength(s, 1, 2)", 13, "Too many actual parameters"},
+        {"SetLength(a, 1, 2)", 13, "Too many dimensions for SetLength"},
+        {"Inc(d)", 7, "Ordinal variable required"},
+        {"Inc(i, 'x')", 10, "Integer expression expected"},
+        {"i := Chr('a')", 12, "Integer expression expected"},
+        {"i := Ord(d)", 12, "Ordinal type required"},
+        {"i := High(d)", 13, "Ordinal or array type required"},
+        {"i := Assigned(i)", 17, "Object or array expected"},
+        {"Include(i, 1)", 11, "Set variable required"},
+        {"i := Length(s", 16, "')' expected but ';' found"},
+    };
+    for (const E& e : cases) {
+        Harness h;
+        EXPECT_FALSE(h.compile(std::string("program P;\nvar i: Integer; s: string; d: Double; a: array of Integer;\n"
+                                           "begin\n  ") +
+                               e.stmt + ";\nend."))
+            << e.stmt;
+        ASSERT_EQ(h.engine.CompilerMessageCount(), 1) << e.stmt;
+        const pascal::CompilerMessage& m = h.engine.CompilerMessages()[0];
+        EXPECT_EQ(m.text, e.text) << e.stmt;
+        EXPECT_EQ(m.row, 4) << e.stmt;
+        EXPECT_EQ(m.col, e.col) << e.stmt;
+    }
+}

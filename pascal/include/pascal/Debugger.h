@@ -4,7 +4,8 @@
 // preprocessor, that pauses at breakpoints and steps, and shows variables.
 // While paused it calls OnIdle again and again; the handler dispatches the
 // host's events and may call ExecuteFunction (a nested call, which can be
-// stepped like the outer one) or one of the commands below.
+// stepped like the outer one) or one of the commands below. Implemented in
+// src/DebugEngine.cpp.
 
 #include "pascal/Engine.h"
 
@@ -81,7 +82,6 @@ private:
     Mode mode_ = Mode::Free;
     size_t overDepth_ = 0;
     bool* resumed_ = nullptr; // of the innermost pause
-    int pauseFrame_ = -1;     // frame shown while paused
     std::set<std::pair<std::string, int>> breakpoints_;
     DebugPosition where_;
     struct LastLine {

@@ -112,10 +112,9 @@ struct ClassInfo;
 
 // The arguments and result of one call of a native routine. Parameter
 // indexes are 0-based and exclude Self. A thrown std::exception becomes a
-// runtime error of the script with the exception's text.
+// runtime error of the script with the exception's text. (src/NativeCall.cpp)
 class NativeCall {
 public:
-    NativeCall(VM& vm, Value* slots, const NativeEntry& entry);
     int count() const;
     std::string str(int i) const;
     int64_t integer(int i) const;
@@ -139,6 +138,8 @@ public:
     Engine& engine() const;
 
 private:
+    friend class VM; // builds one per call
+    NativeCall(VM& vm, Value* slots, const NativeEntry& entry);
     Value* slot(int i) const;
     VM& vm_;
     Value* slots_;
@@ -147,10 +148,9 @@ private:
 
 using NativeFunction = std::function<void(NativeCall&)>;
 
-// Registers one host class; declarations are Pascal texts.
+// Registers one host class; declarations are Pascal texts. (src/ClassRegistry.cpp)
 class ClassBuilder {
 public:
-    explicit ClassBuilder(Engine& e, ClassInfo& c) : engine_(e), cls_(c) { }
     // "constructor Create(AOwner: TObject);" — the routine returns the instance with returnObject.
     ClassBuilder& constructor(std::string_view decl, NativeFunction fn);
     // "function Add(const S: string): Integer;"
@@ -160,6 +160,8 @@ public:
     ClassBuilder& property(std::string_view decl, NativeFunction getter, NativeFunction setter = {});
 
 private:
+    friend class Engine; // RegisterClass builds it
+    ClassBuilder(Engine& e, ClassInfo& c) : engine_(e), cls_(c) { }
     Engine& engine_;
     ClassInfo& cls_;
 };
@@ -188,6 +190,8 @@ struct LineEvent {
     std::string_view file;
 };
 
+// The engine (src/Engine.cpp; RegisterClass in src/ClassRegistry.cpp,
+// Disassemble in src/Disasm.cpp).
 class Engine {
 public:
     Engine();
@@ -236,10 +240,14 @@ public:
     // The compiled program's instructions as text, for engine developers.
     std::string Disassemble() const;
 
-    struct Impl;
-    Impl& impl() { return *impl_; }
-
 private:
+    // The engine's state, defined in src/EngineImpl.h. Only the engine's own
+    // classes reach it.
+    struct Impl;
+    friend class DebugEngine;
+    friend class ClassBuilder;
+    Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
     std::unique_ptr<Impl> impl_;
 };
 
