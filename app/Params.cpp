@@ -1,4 +1,5 @@
 #include "Params.h"
+
 #include "FieldText.h"
 
 #include "AddParam.h"

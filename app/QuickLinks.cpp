@@ -1,4 +1,5 @@
 #include "QuickLinks.h"
+
 #include "FieldText.h"
 
 #include "Prompts.h"

@@ -1,4 +1,5 @@
 #include "NewUser.h"
+
 #include "FieldText.h"
 
 #include "EncDLL.h"

@@ -1,9 +1,10 @@
 #include "QuilloDM.h"
+
 #include "StoreLayout.h"
 
+#include "CommandLine.h"
 #include "FieldText.h"
 #include "Prompts.h"
-#include "CommandLine.h"
 #include "Session.h"
 
 #include <QFileInfo>

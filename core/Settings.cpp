@@ -71,16 +71,6 @@ void SaveEncryptionMode(int mode)
                                 QString::fromStdString(EncryptField("*", std::to_string(mode))));
 }
 
-QString LoadCertificate()
-{
-    return SettingsStore().readString(kParam, QStringLiteral("VALID"));
-}
-
-void SaveCertificate(const QString& certificate)
-{
-    SettingsStore().writeString(kParam, QStringLiteral("VALID"), certificate);
-}
-
 void LoadLanguageSetting()
 {
     LanguageFile = SettingsStore().readString(kLang, QStringLiteral("VALUE"));

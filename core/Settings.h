@@ -26,8 +26,6 @@ IniStore SettingsStore();
 
 int LoadEncryptionMode();
 void SaveEncryptionMode(int mode); // PARAM/SETTING, encrypted with the "*" prefix
-QString LoadCertificate();         // PARAM/VALID
-void SaveCertificate(const QString& certificate);
 
 void LoadLanguageSetting();
 void SaveLanguageSetting();

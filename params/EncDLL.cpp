@@ -1,4 +1,5 @@
 #include "EncDLL.h"
+
 #include "LibraryBinding.h"
 
 #include "ProgramFolder.h"

@@ -1,4 +1,5 @@
 #include "IniStore.h"
+
 #include "AtomicFile.h"
 
 #include <QDir>

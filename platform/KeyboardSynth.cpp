@@ -1,4 +1,5 @@
 #include "KeyboardSynth.h"
+
 #include "KeyNames.h"
 
 #include <X11/XKBlib.h>

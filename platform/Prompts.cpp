@@ -1,6 +1,7 @@
 #include "Prompts.h"
-#include "ConsolePrompts.h"
+
 #include "ConsoleOutput.h"
+#include "ConsolePrompts.h"
 
 namespace quillo {
 

@@ -1,4 +1,5 @@
 #include "RecordStore.h"
+
 #include "AtomicFile.h"
 
 #include <QDir>

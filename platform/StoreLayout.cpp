@@ -1,4 +1,5 @@
 #include "StoreLayout.h"
+
 #include "AtomicFile.h"
 
 #include <QDir>

@@ -207,6 +207,12 @@ int main(int argc, char** argv)
     }
     try {
         StartSession(0, arguments);
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        setPrompts(nullptr);
+        return run::CannotRun;
+    }
+    try {
         const int status = runProgram(headless, timeoutSeconds);
         setPrompts(nullptr);
         return status;

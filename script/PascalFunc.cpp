@@ -1,5 +1,7 @@
 #include "PascalFunc.h"
 
+#include "rtl/StrRoutines.h"
+
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -32,28 +34,17 @@ std::string native(std::string path)
     return path;
 }
 
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
 
 } // namespace
 
 int64_t PosEx(const std::string& subStr, const std::string& s, int64_t offset)
 {
-    if (subStr.empty() || offset < 1 || offset > int64_t(s.size()))
-        return 0;
-    const size_t at = s.find(subStr, size_t(offset - 1));
-    return at == std::string::npos ? 0 : int64_t(at) + 1;
+    return pascal::rtl::Pos(subStr, s, offset);
 }
 
 std::string MidStr(const std::string& text, int64_t start, int64_t count)
 {
-    if (start < 1)
-        start = 1;
-    if (count <= 0 || start > int64_t(text.size()))
-        return {};
-    return text.substr(size_t(start - 1), size_t(std::min<int64_t>(count, int64_t(text.size()) - start + 1)));
+    return pascal::rtl::Copy(text, start, count);
 }
 
 std::string RightStr(const std::string& text, int64_t count)
@@ -67,18 +58,12 @@ std::string RightStr(const std::string& text, int64_t count)
 
 std::string TrimRight(const std::string& s)
 {
-    size_t end = s.size();
-    while (end > 0 && isBlankOrControl(s[end - 1]))
-        --end;
-    return s.substr(0, end);
+    return pascal::rtl::TrimRight(s);
 }
 
 std::string TrimLeft(const std::string& s)
 {
-    size_t start = 0;
-    while (start < s.size() && isBlankOrControl(s[start]))
-        ++start;
-    return s.substr(start);
+    return pascal::rtl::TrimLeft(s);
 }
 
 bool DirectoryExists(const std::string& path)

@@ -1,6 +1,6 @@
-// Thin wrappers of run-time routines offered to scripts: string positions and
-// parts, folders and file names. Positions and counts are 1-based; "/" is the
-// path delimiter and "\" is accepted as one too.
+// Run-time routines offered to scripts: string positions and parts (those of the
+// engine's run-time library), folders and file names. Positions and counts are
+// 1-based; "/" is the path delimiter and "\" is accepted as one too.
 #pragma once
 
 #include <cstdint>

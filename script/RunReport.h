@@ -9,10 +9,10 @@ namespace quillo::run {
 
 enum Status : int {
     Ended = 0,        // the script ran to its end (quillo and qscript --browser: it called QuilloScriptEnd)
-    CompileError = 1, // also a refused login or a missing script file
+    CompileError = 1, // also a refused login or a missing or unreadable script file
     RuntimeError = 2, // in the main block, an event handler or a page load
     TimedOut = 3,     // it did not end within the time-out
-    CannotRun = 4,    // unreadable file, not in the script tree, no browser
+    CannotRun = 4,    // not in the script tree, no browser, settings that cannot be used
     UsageError = 64,  // the command line itself is wrong (as sysexits' EX_USAGE)
 };
 

@@ -2,16 +2,17 @@
 // the full function library.
 
 #include "BrowserRunner.h"
-#include "DataFolder.h"
+
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
+#include "DataFolder.h"
 
-#include "Settings.h"
 #include "Prompts.h"
 #include "QuilloDM.h"
-#include "UnattendedRun.h"
 #include "Script.h"
 #include "Session.h"
+#include "Settings.h"
+#include "UnattendedRun.h"
 #include "WebEngineDriver.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ int runBrowser(const BrowserOptions& opts)
         host.LoadScriptFile(opts.file);
     } catch (const std::exception& e) {
         run.say(QString::fromUtf8(e.what()));
-        return run::CannotRun;
+        return run::CompileError;
     }
     host.state().RunIndex = -1;
     if (!host.CompileScript())

@@ -111,7 +111,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
-        return quillo::run::CannotRun;
+        return quillo::run::CompileError;
     }
     pascal::DebugEngine engine;
     std::filesystem::path path(opts.file);

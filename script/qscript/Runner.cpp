@@ -3,8 +3,8 @@
 
 #include "Runner.h"
 
-#include "RunReport.h"
 #include "pascal/Engine.h"
+#include "RunReport.h"
 
 #include <fstream>
 #include <iostream>
@@ -86,7 +86,7 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
     std::vector<std::string> lines;
     if (!readScriptLines(opts.file, lines)) {
         err << "qscript: cannot read " << opts.file << "\n";
-        return quillo::run::CannotRun;
+        return quillo::run::CompileError;
     }
     pascal::Engine engine;
     engine.Options().mainFileName = opts.file;

@@ -1,7 +1,7 @@
 // The main window as a user meets it: roles, the address box and history, the
 // secure icon, quick links and function links that run their script.
-#include "WindowFixture.h"
 #include "ProgramFolder.h"
+#include "WindowFixture.h"
 
 #include "About.h"
 #include "QuickLinks.h"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 using namespace quillo::test;
@@ -45,7 +46,9 @@ protected:
         ASSERT_EQ(quillo({"--add-user", "alice", "--password", "secret1", "--admin"}).status, 0);
     }
 
-    Outcome quillo(const QStringList& args, int waitMs = 60000)
+    Outcome quillo(const QStringList& args, int waitMs = 60000) { return program("quillo", args, waitMs); }
+
+    Outcome program(const QString& name, const QStringList& args, int waitMs = 60000)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -55,7 +58,7 @@ protected:
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         p.setProcessEnvironment(env);
-        p.start(kBuildDir + "/bin/quillo", args);
+        p.start(kBuildDir + "/bin/" + name, args);
         EXPECT_TRUE(p.waitForFinished(waitMs));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput())};
@@ -108,6 +111,50 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
         const Outcome o = run(c.script, c.extra);
         EXPECT_EQ(o.status, c.status) << c.script.toStdString() << "\n" << o.out.toStdString();
         EXPECT_TRUE(o.out.contains(c.output)) << c.script.toStdString() << "\n" << o.out.toStdString();
+    }
+}
+
+// The line that places an error, or says the time-out, without the program's name.
+QString outcomeLine(const QString& out)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^(\\S+\\(\\d+,\\d+\\) (Runtime e|E)rror: .*|\\w+: time-out.*)$"),
+        QRegularExpression::MultilineOption);
+    const QString found = line.match(out).captured(1);
+    // "quillo: time-out, ..." and "qscript: time-out, ..." say the same.
+    return found.contains(QLatin1String(": time-out")) ? found.section(QLatin1Char(':'), 1) : found;
+}
+
+TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
+{
+    script("ends.nbs", "program a; begin Writeln('done'); QuilloScriptEnd; end.");
+    script("broken.nbs", "program b; begin Writeln( end.");
+    script("fails.nbs", "program c; var i: integer; begin i := 0; i := 10 div i; end.");
+    script("loops.nbs", "program e; var i: integer; begin while True do i := i + 1; end.");
+    struct Case {
+        QString script;
+        QStringList options;
+        int status;
+        bool placed; // an error or time-out line is expected
+    };
+    const QList<Case> cases = {
+        {"ends.nbs", {}, 0, false},
+        {"broken.nbs", {}, 1, true},
+        {"fails.nbs", {}, 2, true},
+        {"loops.nbs", {"--timeout", "3"}, 3, true},
+        {"ends.nbs", {"--timeout", "zero"}, 64, false},
+    };
+    const QStringList login {"/LOGIN", "alice", "/PASSWORD", "secret1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString() + " " + c.options.join(' ').toStdString());
+        const Outcome q = quillo(QStringList {"--headless"} + c.options + login +
+                                 QStringList {"/SCRIPT", c.script, "/AUTOCLOSE", "TRUE"});
+        const Outcome s = program("qscript", QStringList {"--browser"} + c.options +
+                                                 QStringList {folder.data() + "ALICE/" + c.script} + login);
+        EXPECT_EQ(q.status, c.status) << q.out.toStdString();
+        EXPECT_EQ(s.status, c.status) << s.out.toStdString();
+        EXPECT_EQ(outcomeLine(q.out), outcomeLine(s.out)) << q.out.toStdString() << "\n" << s.out.toStdString();
+        EXPECT_EQ(!outcomeLine(q.out).isEmpty(), c.placed) << q.out.toStdString();
     }
 }
 

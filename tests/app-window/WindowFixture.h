@@ -2,14 +2,14 @@
 // the main window built for that user, with scripted prompts.
 #pragma once
 
-#include "TestDataFolder.h"
 #include "FieldText.h"
+#include "TestDataFolder.h"
 
 #include "Main.h"
 #include "NewUser.h"
 #include "QuilloDM.h"
-#include "ScriptTree.h"
 #include "ScriptedPrompts.h"
+#include "ScriptTree.h"
 #include "Session.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The login step with the real login window, driven in-process (offscreen).
-#include "Login.h"
 #include "FieldText.h"
+#include "Login.h"
 #include "NewUser.h"
 #include "QuilloDM.h"
 #include "ScriptedPrompts.h"

@@ -134,14 +134,14 @@ TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
         f.write("[PARAM]\nSETTING=\"AAAA\"\n"); // not a value the library wrote
     }
     Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4); // cannot run
     EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
     EXPECT_EQ(bytes(ini), "[PARAM]\nSETTING=\"AAAA\"\n"); // left as it was
 
     ASSERT_TRUE(QFile::remove(ini));
     ASSERT_TRUE(QDir().mkpath(ini)); // cannot be read as a file
     r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
 }
 

@@ -1,7 +1,7 @@
 // Keyboard synthesis and window activation on a real X server (Xvfb), typing into
 // a window of another process found by its title.
-#include "KeyNames.h"
 #include "KeyboardSynth.h"
+#include "KeyNames.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // scripted prompts; the parameter data module is made anew for each case.
 #pragma once
 
-#include "Settings.h"
 #include "EncDLL.h"
 #include "FieldText.h"
 #include "ParamsDataModuleUnit.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TestDataFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The parameter store operations behind GetParam, SetParam and DelParam.
 #include "ConsolePrompts.h"
-#include "FieldText.h"
 #include "EncDLL.h"
+#include "FieldText.h"
 #include "ParamFixture.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The parameter editor and its add-or-edit dialog, driven in-process (offscreen).
 #include "AddParam.h"
 #include "FieldText.h"
-#include "Params.h"
 #include "ParamFixture.h"
+#include "Params.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

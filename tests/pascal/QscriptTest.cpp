@@ -1,7 +1,7 @@
 // The command-line runner: output, message format and exit status.
 
-#include "RunReport.h"
 #include "Runner.h"
+#include "RunReport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,5 +97,5 @@ TEST(Qscript, ArgumentErrors)
     std::ostringstream out, err;
     ok.file = "/nonexistent/dir/x.pas";
     ok.compileOnly = false;
-    EXPECT_EQ(qscript::run(ok, out, err), quillo::run::CannotRun);
+    EXPECT_EQ(qscript::run(ok, out, err), quillo::run::CompileError);
 }

@@ -1,9 +1,9 @@
 // Binding the script functions to the stand-alone browser's windows.
-#include "ScriptHarness.h"
-#include "Session.h"
 #include "DevToolsBrowser.h"
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
+#include "ScriptHarness.h"
+#include "Session.h"
 #include "Waiter.h"
 
 #include <gtest/gtest.h>

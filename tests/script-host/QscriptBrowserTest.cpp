@@ -1,7 +1,7 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
-#include "ScriptHarness.h"
 #include "CommandLine.h"
+#include "ScriptHarness.h"
 #include "TestDataFolder.h"
 
 #include <QDir>

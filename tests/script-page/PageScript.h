@@ -2,9 +2,9 @@
 // embedded browser and on the stand-alone Chromium.
 #pragma once
 
-#include "ScriptLibrary.h"
 #include "BrowserHarness.h"
 #include "PageDriver.h"
+#include "ScriptLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // GetParam, SetParam and DelParam on a real parameter store in a temporary data
 // folder.
-#include "Settings.h"
 #include "EncDLL.h"
 #include "FieldText.h"
 #include "ParamsDataModuleUnit.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
-#include "TestDataFolder.h"
+#include "Settings.h"
 #include "SystemHost.h"
+#include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The system, file and string functions run by real scripts.
-#include "Session.h"
 #include "CommandLine.h"
 #include "ProgramFolder.h"
 #include "ScriptedPrompts.h"
+#include "Session.h"
 #include "SystemHost.h"
 
 #include <gtest/gtest.h>

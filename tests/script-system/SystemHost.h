@@ -4,8 +4,8 @@
 // group (noting each request as it arrives).
 #pragma once
 
-#include "KeyboardFunctions.h"
 #include "CommandLine.h"
+#include "KeyboardFunctions.h"
 #include "ScriptLibrary.h"
 #include "SystemFunctions.h"
 

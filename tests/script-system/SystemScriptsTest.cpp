@@ -1,11 +1,11 @@
 // System and keyboard functions in the real script host: page loads during
 // Sleep, and typing into a window of another process on an X server (Xvfb)
 // that the keyboard cases start themselves.
-#include "Settings.h"
 #include "ParamsDataModuleUnit.h"
 #include "Registration.h"
 #include "ScriptHarness.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
