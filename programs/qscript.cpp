@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--browser") == 0)
         return runBrowserMode(argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "usage: qscript [--compile-only | --disassemble | --debug] FILE"
+        std::cout << "usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
                      "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
         return 0;
     }
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!qscript::parseArgs(args, opts, error)) {
         std::cerr << "qscript: " << error
-                  << "\nusage: qscript [--compile-only | --disassemble | --debug] FILE"
+                  << "\nusage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
                      "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
         return quillo::run::UsageError;
     }

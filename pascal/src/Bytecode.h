@@ -198,6 +198,7 @@ struct Function {
     std::vector<int> managedSlots; // sorted
     std::vector<int> entryZero;    // slots cleared on entry: managed ones and declared variables
     std::vector<std::pair<int, const BlockType*>> initBlocks;
+    int64_t blockBytes = 0; // what the initBlocks take on each call
     std::vector<LineEntry> lines;
     std::vector<Handler> handlers;
     std::vector<VarInfo> vars; // parameters and locals, for listings

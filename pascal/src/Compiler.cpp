@@ -115,8 +115,10 @@ int Compiler::newLocal(Type* t, const std::string& name, bool byRef)
     markSlot(slot, managed);
     fixedTop_ = slot + 1;
     tempTop_ = std::max(tempTop_, fixedTop_);
-    if (!byRef && t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set)
+    if (!byRef && t->bt && t->kind != TypeKind::DynArray && t->kind != TypeKind::Set) {
         fn_->initBlocks.emplace_back(slot, t->bt);
+        fn_->blockBytes += blockBytes(t->bt);
+    }
     fn_->vars.push_back({name, t, slot, byRef});
     return slot;
 }
@@ -578,8 +580,10 @@ void Compiler::routine(bool isFunction)
         s.slot = slot;
         declare(prm.name, std::move(s), pos);
     }
-    if (sig.result && (sig.result->kind == TypeKind::Record || sig.result->kind == TypeKind::StaticArray))
+    if (sig.result && (sig.result->kind == TypeKind::Record || sig.result->kind == TypeKind::StaticArray)) {
         f->initBlocks.emplace_back(0, sig.result->bt);
+        f->blockBytes += blockBytes(sig.result->bt);
+    }
     declarations(false);
     if (!is(Tok::Begin))
         error(std::string("'begin' expected but ") + tokName(cur().kind) + " found");

@@ -16,6 +16,9 @@ namespace pascal {
 
 static constexpr size_t kStackSlots = size_t(1) << 22; // 32 MB of slots, touched on use
 static constexpr size_t kMaxFrames = 200000;
+// What the frames of one run may hold, slots and local records and arrays
+// together: a runaway recursion ends with "Stack overflow" at this size.
+static constexpr int64_t kStackBytes = int64_t(64) << 20;
 
 VM::VM(Engine& e, const StdClasses& c) : engine(e), classes(c), maxFrames_(kMaxFrames)
 {
@@ -105,6 +108,12 @@ void VM::unload()
     for (int s : prog_->globalManaged)
         releaseSlot(g[s]);
     prog_ = nullptr;
+}
+
+int64_t VM::heldWith(const Function* f) const
+{
+    const int64_t below = frames_.empty() ? 0 : frames_.back().held;
+    return below + int64_t(f->frameSize) * int64_t(sizeof(Value)) + f->blockBytes;
 }
 
 Value* VM::topOfStack() const
@@ -239,7 +248,7 @@ void VM::runMain()
     std::memset(base + prog_->nglobals, 0, size_t(m->frameSize - prog_->nglobals) * sizeof(Value));
     for (auto& [slot, bt] : m->initBlocks)
         base[slot].p = newBlock(bt);
-    frames_.push_back({m, m->code.data(), base, pins_.size()});
+    frames_.push_back({m, m->code.data(), base, pins_.size(), 0}); // globals are no stack
     execute(entry);
 }
 
@@ -249,7 +258,8 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
         throw Uncaught {makeException(classes.exception, "Stack overflow")};
     RunGuard guard(runDepth_);
     Value* base = topOfStack();
-    if (base + f->frameSize + 1 > stackEnd_ || frames_.size() >= maxFrames_) {
+    const int64_t held = heldWith(f);
+    if (base + f->frameSize + 1 > stackEnd_ || frames_.size() >= maxFrames_ || held > kStackBytes) {
         for (size_t k = 0; k < args.size(); ++k)
             if (owned[k])
                 decRef(args[k].p);
@@ -262,7 +272,7 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
         base[slot].p = newBlock(bt);
     size_t entry = frames_.size();
     // a pseudo-instruction the callee returns to: RET of the callee stops at entry
-    frames_.push_back({f, f->code.data(), base, pins_.size()});
+    frames_.push_back({f, f->code.data(), base, pins_.size(), held});
     execute(entry);
     Value r = base[0];
     base[0].i = 0;
@@ -891,7 +901,8 @@ L_OPENARR : {
 L_CALL : {
     const Function* f = prog_->funcs[size_t(B)].get();
     Value* nb = R + A;
-    if (nb + f->frameSize > stackEnd_ || frames_.size() >= maxFrames_)
+    const int64_t held = heldWith(f);
+    if (nb + f->frameSize > stackEnd_ || frames_.size() >= maxFrames_ || held > kStackBytes)
         PASCAL_ERR(classes.exception, "Stack overflow");
     // dead temps of the caller above the call area are reused by the callee
     {
@@ -910,7 +921,7 @@ L_CALL : {
     for (auto& [slot, bt] : f->initBlocks)
         nb[slot].p = newBlock(bt);
     fr->ip = ip;
-    frames_.push_back({f, f->code.data(), nb, pins_.size()});
+    frames_.push_back({f, f->code.data(), nb, pins_.size(), held});
     fr = &frames_.back();
     fn = f;
     code = f->code.data();

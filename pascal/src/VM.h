@@ -47,6 +47,7 @@ struct CallFrame {
     const Ins* ip; // the instruction being executed (the CALL while a callee runs)
     Value* base;
     size_t pinBase; // height of the pin stack when the frame was entered
+    int64_t held;   // bytes of slots and local blocks of this frame and those below it
 };
 
 struct StdClasses {
@@ -86,6 +87,8 @@ public:
 private:
     void execute(size_t entry);
     void executeLoop(size_t entry);
+    // The bytes the frames would hold with a frame of f on top.
+    int64_t heldWith(const Function* f) const;
     Value* topOfStack() const;
     void releaseFrame(const CallFrame& f, bool keepResult);
     void unwindTo(size_t entry);

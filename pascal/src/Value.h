@@ -136,6 +136,18 @@ inline bool equalStr(RcObj* a, RcObj* b)
 
 // Blocks (the functions not inline here are in Heap.cpp)
 Block* newBlock(const BlockType* bt, int64_t count);
+// Bytes that newBlock(bt) takes with the blocks it creates inside, as a frame's
+// local records and static arrays hold them.
+inline int64_t blockBytes(const BlockType* bt)
+{
+    int64_t bytes = int64_t(sizeof(Block)) + bt->count * int64_t(sizeof(Value));
+    if (bt->isArray)
+        return bt->elemInit ? bytes + bt->count * blockBytes(bt->elemInit) : bytes;
+    for (const BlockType* inner : bt->slotInit)
+        if (inner)
+            bytes += blockBytes(inner);
+    return bytes;
+}
 inline Block* newBlock(const BlockType* bt)
 {
     return newBlock(bt, bt->count);

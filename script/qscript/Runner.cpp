@@ -6,15 +6,31 @@
 #include "pascal/Engine.h"
 #include "RunReport.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <iostream>
 
 namespace qscript {
 
 bool parseArgs(const std::vector<std::string>& args, Options& opts, std::string& error)
 {
-    for (const std::string& a : args) {
-        if (a == "--compile-only") {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--timeout") {
+            const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+            char* end = nullptr;
+            const long seconds = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+            if (seconds <= 0 || seconds > 1000000 || *end != '\0') {
+                error = "--timeout needs a number of seconds greater than 0";
+                return false;
+            }
+            opts.timeoutSeconds = int(seconds);
+        } else if (a == "--compile-only") {
             opts.compileOnly = true;
         } else if (a == "--debug") {
             opts.debug = true;
@@ -104,8 +120,30 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
         out << "compiled " << engine.Script().size() << " lines\n";
         return 0;
     }
+    // The run's clock, on a thread of its own so that it also ends an endless loop.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> timedOut {false};
+    std::thread clock([&] {
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, std::chrono::seconds(opts.timeoutSeconds), [&] { return done; })) {
+            timedOut = true;
+            engine.Stop();
+        }
+    });
     bool ran = engine.Execute();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    clock.join();
     out.flush();
+    if (timedOut) {
+        err << "qscript: time-out, the script did not end within " << opts.timeoutSeconds << " s\n";
+        return quillo::run::TimedOut;
+    }
     if (!ran) {
         reportRuntimeError(engine, opts.file, err);
         return quillo::run::RuntimeError;

@@ -17,6 +17,7 @@ struct Options {
     bool compileOnly = false; // check the script and report compile time only
     bool disassemble = false; // print the compiled instructions instead of running
     bool debug = false;       // run under the line debugger (commands on standard input)
+    int timeoutSeconds = 60;  // a run that has not ended by then is stopped (not under the debugger)
 };
 
 // Parses argv; on a usage error returns false and fills error.

@@ -17,7 +17,7 @@ struct Result {
     std::string out, err;
 };
 
-Result runScript(const std::string& text)
+Result runScript(const std::string& text, int timeoutSeconds = 60)
 {
     auto path = std::filesystem::temp_directory_path() /
                 ("qscript_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -25,6 +25,7 @@ Result runScript(const std::string& text)
     std::ofstream(path) << text;
     qscript::Options opts;
     opts.file = path.string();
+    opts.timeoutSeconds = timeoutSeconds;
     std::ostringstream out, err;
     int status = qscript::run(opts, out, err);
     // messages name the file; show it as F
@@ -98,4 +99,22 @@ TEST(Qscript, ArgumentErrors)
     ok.file = "/nonexistent/dir/x.pas";
     ok.compileOnly = false;
     EXPECT_EQ(qscript::run(ok, out, err), quillo::run::CompileError);
+
+    for (const char* bad : {"0", "-1", "x", "3s"}) {
+        qscript::Options t;
+        EXPECT_FALSE(qscript::parseArgs({"--timeout", bad, "a.pas"}, t, error)) << bad;
+        EXPECT_EQ(error, "--timeout needs a number of seconds greater than 0");
+    }
+    qscript::Options t;
+    EXPECT_TRUE(qscript::parseArgs({"--timeout", "5", "a.pas"}, t, error));
+    EXPECT_EQ(t.timeoutSeconds, 5);
+}
+
+TEST(Qscript, TheTimeoutEndsAnEndlessLoop)
+{
+    const Result r =
+        runScript("program P;\nvar i: Integer;\nbegin\n  Writeln('looping');\n  while True do i := i + 1;\nend.", 1);
+    EXPECT_EQ(r.status, quillo::run::TimedOut);
+    EXPECT_EQ(r.out, "looping\n");
+    EXPECT_EQ(r.err, "qscript: time-out, the script did not end within 1 s\n");
 }

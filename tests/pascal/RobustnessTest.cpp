@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <random>
+#include <string>
 
 using testing_pascal::Harness;
 
@@ -20,6 +21,20 @@ TEST(Robustness, DeepRecursionIsARuntimeError)
     EXPECT_TRUE(h.run("program P;\nfunction D(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := "
                       "D(n - 1) + 1;\nend;\nbegin\n  Writeln(IntToStr(D(50000)));\nend."));
     EXPECT_EQ(h.out, "50000\n");
+}
+
+TEST(Robustness, LocalArraysCountTowardsTheStack)
+{
+    // Each call holds an 8 KB local array: the recursion ends long before the
+    // frame count would, having held tens of megabytes, not gigabytes.
+    Harness h;
+    EXPECT_FALSE(h.run("program P;\nvar Depth: Integer;\nprocedure Down;\nvar Pad: array[1..1000] of Integer;\n"
+                       "begin\n  Depth := Depth + 1;\n  Pad[1] := Depth;\n  Down;\nend;\n"
+                       "begin\n  try\n    Down;\n  finally\n    Writeln(IntToStr(Depth));\n  end;\nend."));
+    EXPECT_EQ(h.engine.ExecError().text, "Stack overflow");
+    const int depth = std::stoi(h.out);
+    EXPECT_GT(depth, 1000);
+    EXPECT_LT(depth, 20000);
 }
 
 TEST(Robustness, BinaryGarbageGivesACompilerError)
