@@ -1,13 +1,14 @@
+// The main window: builds its widgets, connects them, and answers the browser,
+// the tree and the keyboard. Its commands are built in MainMenus, the
+// function-link page is written by FunctionLinkPage.
 #include "Main.h"
+
+#include "FieldText.h"
+#include "FunctionLinkPage.h"
+#include "Lang.h"
+#include "MainMenus.h"
 #include "Manual.h"
 #include "ProgramFolder.h"
-#include "FieldText.h"
-
-#include "About.h"
-#include "BrowserConfig.h"
-#include "Settings.h"
-#include "Lang.h"
-#include "Params.h"
 #include "Prompts.h"
 #include "QuickLinks.h"
 #include "QuilloDM.h"
@@ -15,22 +16,19 @@
 #include "Script.h"
 #include "ScriptTree.h"
 #include "Session.h"
+#include "Settings.h"
 #include "ShowErrors.h"
 #include "WebEngineDriver.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
@@ -38,7 +36,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextStream>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -47,20 +44,13 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <optional>
 
 namespace quillo {
-
 
 using script::ScriptForm;
 
 namespace {
-
-const char* const kButtonText = "Quillo Web Automation";
-
-// Items shown to administrators only; their windows come with later work, so
-// they stay disabled whatever the role allows (the "roleAllows" property).
-const QStringList kAdminItems = {QStringLiteral("mnuUserAddNewUser"), QStringLiteral("mnuUserManageUsers"),
-                                 QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("mnuToolsLangConfig")};
 
 // The companion program name in the program folder, or "" when it is not there.
 QString companion(const QString& name)
@@ -96,17 +86,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     WebBrowser1 = new browser::WebEngineDriver(nullptr, this);
     WebBrowser1->view()->setObjectName(QStringLiteral("WebBrowser1"));
-    createActions();
-    createMenus();
+    CreateMainActions(*this);
     createLayout();
+    CreateMainMenus(*this);
+    connectTree();
 
     // 2.-3. The role and the administrators' items.
     CurrentRole = DecryptText(CurrentUser, CurrentRole);
-    const bool admin = CurrentRole == QLatin1String("ADMIN");
-    for (const QString& name : kAdminItems) {
-        action(name)->setProperty("roleAllows", admin);
-        action(name)->setEnabled(false);
-    }
+    ApplyMainRole(*this, CurrentRole == QLatin1String("ADMIN"));
     // 4. Caption.
     setWindowTitle(QStringLiteral("Quillo 2.4b - logged in as ") + CurrentFullName);
     // 5. The script tree.
@@ -117,6 +104,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     ScriptForm().state().TempFiles.clear();
     ScriptForm().state().InlineScriptLines.clear();
     connectBrowser();
+    bindHost();
     URLs->setEditText(CurrentHomePage);
     if (!CurrentHomePage.isEmpty()) {
         m_homePageLoading = true;
@@ -148,22 +136,26 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     DeleteTempFiles();
-    if (script::TScriptForm* host = script::ScriptFormIfCreated()) {
-        if (host->ScriptTree == tvQuillo)
-            host->ScriptTree = nullptr;
-        if (host->ScriptBrowser() == WebBrowser1)
-            host->setScriptBrowser(nullptr);
-    }
+    unbindHost();
 }
 
-QAction* TMainForm::addAction(const QString& name, const QString& text, const QKeySequence& key)
+void TMainForm::bindHost()
 {
-    auto* a = new QAction(text, this);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    QMainWindow::addAction(a);
-    return a;
+    script::TScriptForm& host = ScriptForm();
+    host.setScriptBrowser(WebBrowser1);
+    host.ScriptTree = tvQuillo;
+}
+
+void TMainForm::unbindHost()
+{
+    script::TScriptForm* host = script::ScriptFormIfCreated();
+    if (!host)
+        return;
+    // A newer window may have bound the host since.
+    if (host->ScriptTree == tvQuillo)
+        host->ScriptTree = nullptr;
+    if (host->ScriptBrowser() == WebBrowser1)
+        host->setScriptBrowser(nullptr);
 }
 
 QAction* TMainForm::action(const QString& objectName) const
@@ -174,168 +166,6 @@ QAction* TMainForm::action(const QString& objectName) const
 QToolButton* TMainForm::button(const QString& objectName) const
 {
     return findChild<QToolButton*>(objectName);
-}
-
-void TMainForm::createActions()
-{
-    connect(addAction(QStringLiteral("BackAction"), QStringLiteral("Back")), &QAction::triggered, this,
-            [this] { WebBrowser1->back(); });
-    connect(addAction(QStringLiteral("ForwardAction"), QStringLiteral("Forward")), &QAction::triggered, this,
-            [this] { WebBrowser1->forward(); });
-    connect(addAction(QStringLiteral("StopAction"), QStringLiteral("Stop")), &QAction::triggered, this,
-            [this] { WebBrowser1->stop(); });
-    connect(addAction(QStringLiteral("RefreshAction"), QStringLiteral("Refresh")), &QAction::triggered, this,
-            [this] { GoToAddress(); });
-    connect(addAction(QStringLiteral("HomeAction"), QStringLiteral("Home")), &QAction::triggered, this, [this] {
-        URLs->setEditText(CurrentHomePage);
-        GoToAddress();
-    });
-    connect(addAction(QStringLiteral("ScriptAction"), QStringLiteral("Script")), &QAction::triggered, this, [this] {
-        ScriptForm().ScriptTree = tvQuillo;
-        ScriptForm().show();
-        ScriptForm().setWindowState(ScriptForm().windowState() & ~Qt::WindowMinimized);
-        ScriptForm().raise();
-    });
-    connect(addAction(QStringLiteral("ParametersAction"), QStringLiteral("Parameters")), &QAction::triggered, this,
-            [] { ParamsForm().setVisible(!ParamsForm().isVisible()); });
-    connect(addAction(QStringLiteral("RunAction"), QStringLiteral("Run")), &QAction::triggered, this,
-            [this] { RunSelectedScript(); });
-    connect(addAction(QStringLiteral("CaptureAction"), QStringLiteral("Capture")), &QAction::triggered, this,
-            [] { QProcess::startDetached(companion(QStringLiteral("peekshot")), {}); });
-    addAction(QStringLiteral("WizardAction"), QStringLiteral("Wizard"))->setEnabled(false);
-    connect(addAction(QStringLiteral("TaskManAction"), QStringLiteral("Task Man")), &QAction::triggered, this, [this] {
-        QProcess::startDetached(m_taskManagerPath, {});
-        QProcess::startDetached(QFileInfo(m_taskManagerPath).absolutePath() + QStringLiteral("/quilloui"), {});
-    });
-    addAction(QStringLiteral("RecorderAction"), QStringLiteral("Recorder"))->setEnabled(false);
-}
-
-void TMainForm::createMenus()
-{
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
-    file->actions().last()->setObjectName(QStringLiteral("mnuFileExit"));
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    auto checkItem = [&](const QString& name, const QString& text, const QKeySequence& key = {}) {
-        QAction* a = view->addAction(text);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        a->setChecked(true);
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
-    connect(checkItem(QStringLiteral("mnuViewToolbar"), QStringLiteral("&Toolbar")), &QAction::triggered, this,
-            [this](bool on) { CoolBar1->setVisible(on); });
-    connect(checkItem(QStringLiteral("mnuViewStatusBar"), QStringLiteral("St&atus Bar")), &QAction::triggered, this,
-            [this](bool on) { statusBar()->setVisible(on); });
-    connect(checkItem(QStringLiteral("mnuViewWebsites"), QStringLiteral("&Websites"), Qt::Key_F3), &QAction::triggered,
-            this, [this] { mnuViewWebsitesClick(); });
-    // The calendar panel is not part of the program yet.
-    QAction* outlook = checkItem(QStringLiteral("mnuViewOutlook"), QStringLiteral("&Outlook Bar"), Qt::Key_F4);
-    outlook->setVisible(false);
-    outlook->setEnabled(false);
-    view->addSeparator();
-    auto historyStep = [this](int step) {
-        const int i = HistoryIndex + step;
-        if (i < 0 || i >= History.size())
-            return;
-        URLs->setEditText(History.at(i));
-        GoToAddress();
-    };
-    QAction* back = view->addAction(QStringLiteral("&Back"));
-    back->setObjectName(QStringLiteral("mnuViewBack"));
-    connect(back, &QAction::triggered, this, [historyStep] { historyStep(-1); });
-    QAction* forward = view->addAction(QStringLiteral("&Forward"));
-    forward->setObjectName(QStringLiteral("mnuViewForward"));
-    connect(forward, &QAction::triggered, this, [historyStep] { historyStep(1); });
-    QAction* stop = view->addAction(QStringLiteral("&Stop"));
-    stop->setObjectName(QStringLiteral("mnuViewStop"));
-    connect(stop, &QAction::triggered, action(QStringLiteral("StopAction")), &QAction::trigger);
-    QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
-    refresh->setObjectName(QStringLiteral("mnuViewRefresh"));
-    connect(refresh, &QAction::triggered, action(QStringLiteral("RefreshAction")), &QAction::trigger);
-
-    QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
-    user->setObjectName(QStringLiteral("mnuUser"));
-    auto item = [](QMenu* menu, const QString& name, const QString& text) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        return a;
-    };
-    item(user, QStringLiteral("mnuUserDeleteCurrent"), QStringLiteral("&Delete Current"))->setVisible(false);
-    item(user, QStringLiteral("mnuUserAddNewUser"), QStringLiteral("&Add New User"));
-    item(user, QStringLiteral("mnuUserManageUsers"), QStringLiteral("&Manage Users"));
-    item(user, QStringLiteral("mnuUserChangeInfo"), QStringLiteral("&Change User Info"))->setEnabled(false);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    QAction* outlookConfig =
-        item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
-    outlookConfig->setVisible(false);
-    outlookConfig->setEnabled(false);
-    item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration"));
-    item(tools, QStringLiteral("mnuToolsLangConfig"), QStringLiteral("&Language Configuration"));
-    QAction* ie = item(tools, QStringLiteral("mnuToolsAddQuilloToIE"), QStringLiteral("&Add Quillo to IE Toolbar"));
-    ie->setCheckable(true);
-    ie->setToolTip(QStringLiteral("Adds a Quillo button on the Internet Explorer Toolbar"));
-    ie->setStatusTip(ie->toolTip());
-    // The button starts the plug-in host: offered once that program is installed
-    // beside this one, or to remove a button written earlier.
-    const auto updateButtonItem = [ie] {
-        const bool present = IEToolbarButtonPresent();
-        ie->setChecked(present);
-        ie->setEnabled(present || QFileInfo(ProgramDir() + QStringLiteral("qiloexpbr")).isExecutable());
-    };
-    updateButtonItem();
-    connect(tools, &QMenu::aboutToShow, this, updateButtonItem);
-    connect(ie, &QAction::triggered, this, ShowingErrors([this, ie] {
-                const bool add = !IEToolbarButtonPresent();
-                ie->setChecked(!add);
-                SetIEToolbarButton(add);
-                ie->setChecked(add);
-            }));
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* manual = item(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("&User's Manual (PDF Format)"));
-    manual->setShortcut(Qt::Key_F1);
-    connect(manual, &QAction::triggered, this, [] { OpenManual(ProgramDir()); });
-    QMenu* docs = help->addMenu(QStringLiteral("&Customer Documentations"));
-    docs->menuAction()->setObjectName(QStringLiteral("mnuHelpCustDoc"));
-    const QString site = QString::fromLatin1(kMakerPage);
-    connect(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")),
-            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("samples.html")); });
-    connect(item(docs, QStringLiteral("mnuHelpPascalFunc"), QStringLiteral("&Pascal Functions && References")),
-            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("functions.html")); });
-    QMenu* services = help->addMenu(QStringLiteral("&Quillo Services"));
-    services->menuAction()->setObjectName(QStringLiteral("mnuHelpServices"));
-    connect(item(services, QStringLiteral("mnuHelpWhatsNew"), QStringLiteral("&What's New with Quillo")),
-            &QAction::triggered, this, [site] { script::OpenInNewBrowser(site + QStringLiteral("news.html")); });
-    item(services, QStringLiteral("mnuHelpBlogger"), QStringLiteral("Quillo &Blogger"))->setEnabled(false);
-    help->addSeparator();
-    connect(item(help, QStringLiteral("mnuHelpAbout"), QStringLiteral("&About...")), &QAction::triggered, this, [this] {
-        TAboutBox box(this);
-        box.exec();
-    });
-
-    // The tree's pop-up menu.
-    pmTreeView = new QMenu(this);
-    pmTreeView->setObjectName(QStringLiteral("pmTreeView"));
-    connect(item(pmTreeView, QStringLiteral("pmnuLaunchwithIE"), QStringLiteral("&Launch in IE")), &QAction::triggered,
-            this, [this] { LaunchScriptInIE(); });
-    connect(item(pmTreeView, QStringLiteral("pmnuExecuteScript"), QStringLiteral("&Execute Script")),
-            &QAction::triggered, this, [this] { RunSelectedScript(); });
-    connect(item(pmTreeView, QStringLiteral("pmnuViewScript"), QStringLiteral("&View Script")), &QAction::triggered,
-            action(QStringLiteral("ScriptAction")), &QAction::trigger);
-    item(pmTreeView, QStringLiteral("pmnuDeleteScript"), QStringLiteral("&Delete Script"));
-    pmTreeView->addSeparator();
-    item(pmTreeView, QStringLiteral("pmnuRefreshTree"), QStringLiteral("&Refresh"))->setShortcut(Qt::Key_F5);
-    item(pmTreeView, QStringLiteral("pmnuCreateFolder"), QStringLiteral("&Create Folder"));
-    item(pmTreeView, QStringLiteral("pmnuDeleteFolder"), QStringLiteral("Dele&te Folder"));
 }
 
 void TMainForm::createLayout()
@@ -355,36 +185,7 @@ void TMainForm::createLayout()
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setMinimumHeight(36);
     ToolBar1->setIconSize(QSize(18, 18));
-    const QList<QPair<QString, QString>> buttons = {
-        {QStringLiteral("BackBtn"), QStringLiteral("BackAction")},
-        {QStringLiteral("ForwardBtn"), QStringLiteral("ForwardAction")},
-        {QStringLiteral("StopBtn"), QStringLiteral("StopAction")},
-        {QStringLiteral("RefreshBtn"), QStringLiteral("RefreshAction")},
-        {QStringLiteral("HomeBtn"), QStringLiteral("HomeAction")},
-        {QStringLiteral("ScriptBtn"), QStringLiteral("ScriptAction")},
-        {QStringLiteral("ParamBtn"), QStringLiteral("ParametersAction")},
-        {QStringLiteral("RunBtn"), QStringLiteral("RunAction")},
-        {QStringLiteral("CaptureBtn"), QStringLiteral("CaptureAction")},
-        {QStringLiteral("WizardBtn"), QStringLiteral("WizardAction")},
-        {QStringLiteral("TaskManBtn"), QStringLiteral("TaskManAction")},
-        {QStringLiteral("RecorderBtn"), QStringLiteral("RecorderAction")},
-    };
-    const QList<QStyle::StandardPixmap> icons = {
-        QStyle::SP_ArrowBack,           QStyle::SP_ArrowForward, QStyle::SP_BrowserStop,
-        QStyle::SP_BrowserReload,       QStyle::SP_DirHomeIcon,  QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileDialogInfoView,  QStyle::SP_MediaPlay,    QStyle::SP_DesktopIcon,
-        QStyle::SP_FileDialogNewFolder, QStyle::SP_ComputerIcon, QStyle::SP_DialogSaveButton};
-    for (int i = 0; i < buttons.size(); ++i) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(buttons[i].first);
-        QAction* a = action(buttons[i].second);
-        a->setIcon(style()->standardIcon(icons[i]));
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setMinimumSize(60, 36);
-        b->setIconSize(QSize(18, 18));
-        ToolBar1->addWidget(b);
-    }
+    FillMainToolBar(*this, ToolBar1);
     topBand->addWidget(ToolBar1, 1);
     Animate1 = new QProgressBar(CoolBar1);
     Animate1->setObjectName(QStringLiteral("Animate1"));
@@ -457,8 +258,10 @@ void TMainForm::createLayout()
     connect(QuickLinks, &TQuickLinks::addressFocusRequested, this, [this] { URLs->setFocus(); });
     connect(QuickLinks, &TQuickLinks::addLinkRequested, this,
             ShowingErrors([this] { QuickLinks->mnuAddLinkClick(URLs->currentText()); }));
+}
 
-    // The tree's commands.
+void TMainForm::connectTree()
+{
     connect(tvQuillo, &QTreeWidget::itemClicked, this, [this] {
         ShowSelectedScriptFunctions();
         UpdateTreeCommands();
@@ -471,18 +274,6 @@ void TMainForm::createLayout()
         UpdateTreeCommands();
         pmTreeView->popup(tvQuillo->viewport()->mapToGlobal(at));
     });
-    connect(action(QStringLiteral("pmnuDeleteScript")), &QAction::triggered, this,
-            ShowingErrors([this] { tvQuillo->DeleteScript(); }));
-    connect(action(QStringLiteral("pmnuRefreshTree")), &QAction::triggered, this,
-            ShowingErrors([this] { tvQuillo->Refresh(); }));
-    // F5 works in the tree, not only while its pop-up menu is open.
-    QAction* refresh = action(QStringLiteral("pmnuRefreshTree"));
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    tvQuillo->addAction(refresh);
-    connect(action(QStringLiteral("pmnuCreateFolder")), &QAction::triggered, this,
-            ShowingErrors([this] { tvQuillo->CreateFolder(); }));
-    connect(action(QStringLiteral("pmnuDeleteFolder")), &QAction::triggered, this,
-            ShowingErrors([this] { tvQuillo->DeleteFolder(); }));
     connect(tvQuillo, &TScriptTree::treeRebuilt, this, [this] { UpdateTreeCommands(); });
     UpdateTreeCommands();
 }
@@ -504,8 +295,6 @@ void TMainForm::connectBrowser()
         button(QStringLiteral("StopBtn"))->setProperty("imageIndex", 2);
         Animate1->setRange(0, 1);
     });
-    ScriptForm().setScriptBrowser(WebBrowser1);
-    ScriptForm().ScriptTree = tvQuillo;
 }
 
 void TMainForm::navigateTo(const QString& address)
@@ -518,6 +307,21 @@ void TMainForm::GoToAddress()
 {
     AddToAddressList = true;
     WebBrowser1->navigate(script::ScriptAddress(URLs->currentText()));
+}
+
+void TMainForm::GoHome()
+{
+    URLs->setEditText(CurrentHomePage);
+    GoToAddress();
+}
+
+void TMainForm::HistoryStep(int step)
+{
+    const int i = HistoryIndex + step;
+    if (i < 0 || i >= History.size())
+        return;
+    URLs->setEditText(History.at(i));
+    GoToAddress();
 }
 
 QStringList TMainForm::addressList() const
@@ -579,7 +383,6 @@ void TMainForm::onDocumentComplete(const QString& address)
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         emit scriptFailed(run::RuntimeError);
     }
-    host.ScriptTree = tvQuillo;
     try {
         host.CheckFunctionLink(address, true);
     } catch (const std::exception& e) {
@@ -589,15 +392,20 @@ void TMainForm::onDocumentComplete(const QString& address)
     StatusPanel0->setText(WebBrowser1->title());
 }
 
-bool TMainForm::RunSelectedScript()
+bool TMainForm::RunSelectedScript(RunWhere where)
 {
-    script::TScriptForm& host = ScriptForm();
-    host.ScriptTree = tvQuillo;
-    host.setScriptBrowser(WebBrowser1);
+    if (where == RunWhere::StandAlone) {
+        // The stand-alone window opens on the script's start address: only a
+        // script file that is there is launched.
+        QTreeWidgetItem* node = tvQuillo->selectedNode();
+        if (!node || tvQuillo->isRoot(node) || !QFileInfo::exists(tvQuillo->NodeToPath(node)))
+            return false;
+    }
     if (tvQuillo->selectedCount() != 1)
         return false;
+    script::TScriptForm& host = ScriptForm();
     if (host.StopWaitingRun()) {
-        QTimer::singleShot(50, this, [this] { RunSelectedScript(); });
+        QTimer::singleShot(50, this, [this, where] { RunSelectedScript(where); });
         return true;
     }
     host.state().RunIndex = 0;
@@ -614,7 +422,17 @@ bool TMainForm::RunSelectedScript()
         emit scriptFailed(run::CompileError);
         return false;
     }
-    host.state().ExecuteBrowser = script::ebEmbedded;
+    if (where == RunWhere::Embedded) {
+        host.state().ExecuteBrowser = script::ebEmbedded;
+    } else {
+        const QString start = script::FindStartAddress(host.editorLines());
+        host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
+        if (!host.ExternalBrowser()) {
+            prompts().showMessage(host.lastBrowserError(), MessageKind::Error);
+            emit scriptFailed(run::CannotRun);
+            return false;
+        }
+    }
     if (!host.ExecuteScript()) {
         emit scriptFailed(run::RuntimeError);
         return false;
@@ -628,58 +446,7 @@ void TMainForm::tvQuilloDblClick()
     if (!node || node->text(0) == QLatin1String("Generic") || node->text(0).toUpper() == CurrentUser.toUpper() ||
         TScriptTree::imageIndex(node) == kImageFolder)
         return;
-    RunSelectedScript();
-}
-
-void TMainForm::LaunchScriptInIE()
-{
-    QTreeWidgetItem* node = tvQuillo->selectedNode();
-    if (!node || tvQuillo->isRoot(node))
-        return;
-    CurrentScriptPath = tvQuillo->NodeToPath(node);
-    if (!QFileInfo::exists(CurrentScriptPath))
-        return;
-    QStringList lines;
-    QFile file(CurrentScriptPath);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QString start = script::FindStartAddress(lines);
-    script::TScriptForm& host = ScriptForm();
-    host.ScriptTree = tvQuillo;
-    if (tvQuillo->selectedCount() != 1)
-        return;
-    if (host.StopWaitingRun()) {
-        QTimer::singleShot(50, this, [this] { LaunchScriptInIE(); });
-        return;
-    }
-    try {
-        host.LoadSelectedScript(tvQuillo, 0);
-    } catch (const std::exception& e) {
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        return;
-    }
-    if (!host.CompileScript()) {
-        emit scriptFailed(run::CompileError);
-        return;
-    }
-    host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
-    if (!host.ExternalBrowser()) {
-        prompts().showMessage(host.lastBrowserError(), MessageKind::Error);
-        emit scriptFailed(run::CannotRun);
-        return;
-    }
-    if (!host.ExecuteScript())
-        emit scriptFailed(run::RuntimeError);
-}
-
-QString TMainForm::FunctionPageDir()
-{
-    const QString program = ProgramDir();
-    if (QFileInfo(program).isWritable())
-        return program;
-    const QString dir = ConfigDir() + QStringLiteral("/pages/");
-    QDir().mkpath(dir);
-    return dir;
+    RunSelectedScript(RunWhere::Embedded);
 }
 
 void TMainForm::ShowSelectedScriptFunctions()
@@ -696,53 +463,21 @@ void TMainForm::ShowScriptFunctions(const QString& file)
 {
     script::TScriptForm& host = ScriptForm();
     host.FunctionAddresses.clear();
-    const QString dir = FunctionPageDir();
-    const QString page = dir + QStringLiteral("functemp.html");
-    if (QFile::exists(page) && !QFile::remove(page) && QFile::exists(page) && !QFileInfo(page).isWritable()) {
-        prompts().showMessage(QStringLiteral("Quillo Error: Unable to Delete ") + page, MessageKind::Error);
+    const FunctionLinkPage page;
+    std::optional<QStringList> addresses;
+    try {
+        addresses = page.write(file);
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         return;
     }
-    auto write = [&page](const QString& line) {
-        QFile out(page);
-        if (!out.open(QIODevice::Append | QIODevice::Text))
-            return false;
-        out.write((line + QLatin1Char('\n')).toUtf8());
-        return true;
-    };
-    const QString frame = dir + QStringLiteral("NBFunc.html");
-    if (!QFile::exists(frame)) {
-        QFile out(frame);
-        if (out.open(QIODevice::WriteOnly))
-            out.write("<html><head><title>Script functions</title></head>\n"
-                      "<body style=\"margin:0\"><iframe src=\"functemp.html\" "
-                      "style=\"border:0;width:100%;height:100%\"></iframe></body></html>\n");
-    }
-    if (!write(QStringLiteral("<b><font size=\"4\" face=\"Arial\" color=\"#800080\">") +
-               QFileInfo(file).completeBaseName() + QStringLiteral("</font></b>")) ||
-        !write(QStringLiteral("<BR><BR>")))
+    if (!addresses)
         return;
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        static const QString marker = QStringLiteral("QUILLOFUNCTION('");
-        const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-        for (const QString& line : lines) {
-            const qsizetype at = line.toUpper().indexOf(marker);
-            if (at < 0)
-                continue;
-            const qsizetype start = at + marker.size();
-            const qsizetype end = line.indexOf(QStringLiteral("')"), start);
-            const QString inner = (end < 0 ? line.mid(start) : line.mid(start, end - start)).trimmed();
-            const qsizetype comma = inner.indexOf(QLatin1Char(','));
-            QString name = (comma < 0 ? inner : inner.left(comma)).trimmed().remove(QLatin1Char('\''));
-            QString address = (comma < 0 ? QString() : inner.mid(comma + 1)).trimmed().remove(QLatin1Char('\''));
-            if (!write(QStringLiteral("<a target=\"_parent\" href=") + address + QLatin1Char('>') + name +
-                       QStringLiteral("</a><BR>")))
-                break;
-            host.FunctionAddresses.append(address);
-            WebBrowser1->navigate(QUrl::fromLocalFile(frame));
-        }
-    }
-    if (host.FunctionAddresses.isEmpty() && WebBrowser1->url().toString().contains(QLatin1String("NBFunc.html"))) {
+    host.FunctionAddresses = *addresses;
+    if (!addresses->isEmpty())
+        WebBrowser1->navigate(QUrl::fromLocalFile(page.framePath()));
+    else if (WebBrowser1->url().toString().contains(QLatin1String("NBFunc.html"))) {
+        // A script without links: the page of the one before goes.
         URLs->setEditText(CurrentHomePage);
         if (!CurrentHomePage.isEmpty())
             WebBrowser1->navigate(script::ScriptAddress(CurrentHomePage));
@@ -752,20 +487,13 @@ void TMainForm::ShowScriptFunctions(const QString& file)
 
 void TMainForm::UpdateTreeCommands()
 {
-    const int image = TScriptTree::imageIndex(tvQuillo->selectedNode());
-    const bool folder = image == kImageFolder;
-    const bool scriptNode = image == kImageLogin || image == kImageSearch;
-    action(QStringLiteral("pmnuDeleteFolder"))->setVisible(folder);
-    for (const char* name : {"pmnuViewScript", "pmnuDeleteScript", "pmnuExecuteScript", "pmnuLaunchwithIE"})
-        action(QString::fromLatin1(name))->setVisible(scriptNode);
-    action(QStringLiteral("ScriptAction"))->setEnabled(scriptNode);
-    action(QStringLiteral("RunAction"))->setEnabled(scriptNode);
+    UpdateTreeMenuItems(*this, TScriptTree::imageIndex(tvQuillo->selectedNode()));
 }
 
 void TMainForm::tiExecuteScriptTimer()
 {
     if (CmdExecInIE == 1)
-        LaunchScriptInIE();
+        RunSelectedScript(RunWhere::StandAlone);
     else
         tvQuilloDblClick();
     tiExecuteScript->stop();
@@ -811,64 +539,7 @@ bool TMainForm::StartCommandLineScript()
 
 void TMainForm::TranslateCaptions()
 {
-    const QStringList toolbarKeys = {QStringLiteral("BACK"),    QStringLiteral("FORWARD"), QStringLiteral("STOP"),
-                                     QStringLiteral("REFRESH"), QStringLiteral("HOME"),    QStringLiteral("SCRIPT"),
-                                     QStringLiteral("PARAM"),   QStringLiteral("RUN"),     QStringLiteral("CAPTURE"),
-                                     QStringLiteral("WIZARD"),  QStringLiteral("NTM"),     QStringLiteral("RECORDER")};
-    const QStringList actions = {
-        QStringLiteral("BackAction"),       QStringLiteral("ForwardAction"), QStringLiteral("StopAction"),
-        QStringLiteral("RefreshAction"),    QStringLiteral("HomeAction"),    QStringLiteral("ScriptAction"),
-        QStringLiteral("ParametersAction"), QStringLiteral("RunAction"),     QStringLiteral("CaptureAction"),
-        QStringLiteral("WizardAction"),     QStringLiteral("TaskManAction"), QStringLiteral("RecorderAction")};
-    for (int i = 0; i < actions.size(); ++i)
-        action(actions[i])->setText(TranslateText(QStringLiteral("MAIN_TOOLBAR_BUTTON_") + toolbarKeys[i]));
-    const QList<QPair<const char*, const char*>> menu = {
-        {"mnuFile", "MAIN_MENU_FILE"},
-        {"mnuFileExit", "MAIN_MENU_FILE_EXIT"},
-        {"mnuView", "MAIN_MENU_VIEW"},
-        {"mnuViewToolbar", "MAIN_MENU_VIEW_TOOLBAR"},
-        {"mnuViewStatusBar", "MAIN_MENU_VIEW_STATUS"},
-        {"mnuViewWebsites", "MAIN_MENU_VIEW_WEBSITES"},
-        {"mnuViewOutlook", "MAIN_MENU_VIEW_OUTLOOKBAR"},
-        {"mnuViewBack", "MAIN_MENU_VIEW_BACK"},
-        {"mnuViewForward", "MAIN_MENU_VIEW_FORWARD"},
-        {"mnuViewStop", "MAIN_MENU_VIEW_STOP"},
-        {"mnuViewRefresh", "MAIN_MENU_VIEW_REFRESH"},
-        {"mnuUser", "MAIN_MENU_USER"},
-        {"mnuUserDeleteCurrent", "MAIN_MENU_USER_DELETE"},
-        {"mnuUserAddNewUser", "MAIN_MENU_USER_ADD"},
-        {"mnuUserManageUsers", "MAIN_MENU_USER_MANAGE"},
-        {"mnuUserChangeInfo", "MAIN_MENU_USER_CHANGE_INFO"},
-        {"mnuTools", "MAIN_MENU_TOOLS"},
-        {"mnuToolsOutlookConfig", "MAIN_MENU_TOOLS_OUTLOOK"},
-        {"mnuToolsEncryptConfig", "MAIN_MENU_TOOLS_ENCRYPT"},
-        {"mnuToolsLangConfig", "MAIN_MENU_TOOLS_LANGUAGE"},
-        {"mnuToolsAddQuilloToIE", "MAIN_MENU_TOOLS_IE_TOOLBAR"},
-        {"mnuHelp", "MAIN_MENU_HELP"},
-        {"mnuOnlineHelp", "MAIN_MENU_HELP_MANUAL"},
-        {"mnuHelpCustDoc", "MAIN_MENU_HELP_CUST_DOC"},
-        {"mnuHelpSamples", "MAIN_MENU_HELP_CUST_DOC_SAMPLES"},
-        {"mnuHelpPascalFunc", "MAIN_MENU_HELP_CUST_DOC_PASCAL_FUNC"},
-        {"mnuHelpServices", "MAIN_MENU_HELP_SERVICES"},
-        {"mnuHelpWhatsNew", "MAIN_MENU_HELP_SERVICES_NEW"},
-        {"mnuHelpBlogger", "MAIN_MENU_HELP_SERVICES_BLOGGER"},
-        {"mnuHelpAbout", "MAIN_MENU_HELP_ABOUT"},
-        {"pmnuLaunchwithIE", "TREEVIEW_POPUP_MENU_IE"},
-        {"pmnuExecuteScript", "TREEVIEW_POPUP_MENU_EXEC"},
-        {"pmnuViewScript", "TREEVIEW_POPUP_MENU_VIEW"},
-        {"pmnuDeleteScript", "TREEVIEW_POPUP_MENU_DELETE_SCRIPT"},
-        {"pmnuRefreshTree", "TREEVIEW_POPUP_MENU_REFRESH"},
-        {"pmnuCreateFolder", "TREEVIEW_POPUP_MENU_CREATE_FOLDER"},
-        {"pmnuDeleteFolder", "TREEVIEW_POPUP_MENU_DELETE_FOLDER"},
-    };
-    for (const auto& [name, key] : menu) {
-        QAction* a = action(QString::fromLatin1(name));
-        if (!a)
-            if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(name)))
-                a = m->menuAction();
-        if (a)
-            a->setText(TranslateText(QString::fromLatin1(key)));
-    }
+    TranslateMainMenus(*this);
     ToolBarQuickLinks->setToolTip(TranslateText(QStringLiteral("HINT_QUICK_LINKS")).remove(QLatin1Char('&')));
 }
 
@@ -898,6 +569,25 @@ void TMainForm::UpdateToolButtons()
     action(QStringLiteral("RecorderAction"))->setEnabled(false);
 }
 
+void TMainForm::ShowScriptWindow()
+{
+    script::TScriptForm& host = ScriptForm();
+    host.show();
+    host.setWindowState(host.windowState() & ~Qt::WindowMinimized);
+    host.raise();
+}
+
+void TMainForm::StartCapture()
+{
+    QProcess::startDetached(companion(QStringLiteral("peekshot")), {});
+}
+
+void TMainForm::StartTaskManager()
+{
+    QProcess::startDetached(m_taskManagerPath, {});
+    QProcess::startDetached(QFileInfo(m_taskManagerPath).absolutePath() + QStringLiteral("/quilloui"), {});
+}
+
 void TMainForm::DeleteTempFiles()
 {
     script::TScriptForm* host = script::ScriptFormIfCreated();
@@ -909,54 +599,6 @@ void TMainForm::DeleteTempFiles()
             QFile::remove(file);
     state.TempFiles.clear();
     state.InlineScriptLines.clear();
-}
-
-QString TMainForm::BrowserButtonManifestPath()
-{
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return config + QStringLiteral("/chromium/NativeMessagingHosts/org.quillo.qiloexpbr.json");
-}
-
-bool TMainForm::IEToolbarButtonPresent()
-{
-    QFile file(BrowserButtonManifestPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-    return manifest.value(QStringLiteral("description")).toString().trimmed().toUpper() ==
-           QString::fromLatin1(kButtonText).toUpper();
-}
-
-void TMainForm::SetIEToolbarButton(bool add)
-{
-    const QString path = BrowserButtonManifestPath();
-    if (add) {
-        const QString icon = ProgramDir() + QStringLiteral("quillo.ico");
-        QJsonObject manifest {
-            {QStringLiteral("name"), QStringLiteral("org.quillo.qiloexpbr")},
-            {QStringLiteral("description"), QString::fromLatin1(kButtonText)},
-            {QStringLiteral("path"), ProgramDir() + QStringLiteral("qiloexpbr")},
-            {QStringLiteral("type"), QStringLiteral("stdio")},
-            {QStringLiteral("menu_status_bar"), QStringLiteral("Run Quillo")},
-            {QStringLiteral("exec"), ProgramDir() + QStringLiteral("quillo")},
-            {QStringLiteral("band_clsid"), QString::fromLatin1(script::kPluginBarId)},
-            {QStringLiteral("icon"), QFile::exists(icon) ? icon : QStringLiteral(",4")},
-            {QStringLiteral("allowed_origins"), QJsonArray()},
-        };
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(manifest).toJson()) < 0)
-            throw std::runtime_error(("Cannot write " + path).toStdString());
-        prompts().showMessage(
-            QStringLiteral("You will need to restart Internet Explorer in order to see the Quillo button."),
-            MessageKind::Information);
-    } else {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw std::runtime_error(("Cannot remove " + path).toStdString());
-        prompts().showMessage(
-            QStringLiteral("The Quillo button will no longer be available in Internet Explorer after you restart it."),
-            MessageKind::Information);
-    }
 }
 
 void TMainForm::mnuViewWebsitesClick()
@@ -1034,7 +676,6 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    ScriptForm().setScriptBrowser(WebBrowser1);
     TranslateCaptions();
     LoadWindowSettings();
     QuickLinks->LoadQuickLinks();

@@ -1,5 +1,6 @@
 // The main window: a web browser with the address box, the toolbar, the quick
-// links, the script tree on the left and the status bar.
+// links, the script tree on the left and the status bar. Its commands are built
+// by MainMenus.h and call the public slots below; programs/quillo shows it.
 #pragma once
 
 #include <QDate>
@@ -22,6 +23,12 @@ class WebEngineDriver;
 }
 class TQuickLinks;
 class TScriptTree;
+
+// Where a script runs: in the main window's browser or in a stand-alone browser window.
+enum class RunWhere {
+    Embedded,
+    StandAlone
+};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -58,19 +65,27 @@ public:
     QToolButton* button(const QString& objectName) const;
 
     void GoToAddress();
+    void GoHome();
+    // One step back (-1) or forward (1) in History.
+    void HistoryStep(int step);
     void TranslateCaptions();
     void LoadWindowSettings();
     void SaveWindowSettings();
     void UpdateToolButtons();
     void UpdateTreeCommands();
+    void mnuViewWebsitesClick();
+    void ShowScriptWindow();
+    void StartCapture();
+    void StartTaskManager();
     // Deletes the temporary files script functions wrote and empties the
     // inline-script buffer; also when the window goes.
     void DeleteTempFiles();
 
-    // The Run command: the selected script in this window's browser. False when
-    // nothing ran (no script selected, loading or compiling failed).
-    bool RunSelectedScript();
-    void LaunchScriptInIE();
+    // Runs the selected script, in this window's browser or in a stand-alone
+    // browser window opened on the script's start address. False when nothing
+    // ran (no script selected, loading, compiling or opening the browser failed).
+    bool RunSelectedScript(RunWhere where);
+    // Writes the function-link page of the selected script and shows it.
     void ShowSelectedScriptFunctions();
     void ShowScriptFunctions(const QString& file);
     // Selects the command-line script's node and starts tiExecuteScript; false
@@ -80,14 +95,6 @@ public:
     // window, or at once when there is none or it is already there, instead of
     // waiting for tiExecuteScript. For runs nobody watches.
     void StartCommandLineScriptEarly();
-
-    // The stand-alone browser's button (native-messaging host manifest).
-    static QString BrowserButtonManifestPath();
-    static bool IEToolbarButtonPresent();
-    void SetIEToolbarButton(bool add);
-
-    // Where the script-function page is written.
-    static QString FunctionPageDir();
 
     // The address box entries, top first.
     QStringList addressList() const;
@@ -106,10 +113,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void createActions();
-    void createMenus();
     void createLayout();
+    void connectTree();
     void connectBrowser();
+    // The script host runs scripts in this window's browser and reads this
+    // window's tree; bound once, let go when the window goes.
+    void bindHost();
+    void unbindHost();
     void FormShow();
     void onBeforeNavigate(const QString& address);
     void onDocumentComplete(const QString& address);
@@ -119,8 +129,6 @@ private:
     void navigateTo(const QString& address);
     void tvQuilloDblClick();
     void tiExecuteScriptTimer();
-    void mnuViewWebsitesClick();
-    QAction* addAction(const QString& name, const QString& text, const QKeySequence& key = {});
 
     bool m_shown = false;
     bool m_homePageLoading = false; // until the first page has completed

@@ -6,6 +6,7 @@
 #include "ScriptLibrary.h"
 #include "ChromiumProcess.h"
 #include "PageDriver.h"
+#include "PlugIn.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -49,9 +50,6 @@ QUrl ScriptAddress(const QString& text);
 
 // The lines of the script a new editor shows.
 QStringList TemplateLines();
-
-// The class identifier of the plug-in's bar, hidden when the attached window quits.
-inline constexpr const char* kPluginBarId = "{8D6C0DCD-8D1D-4CCB-9A14-CD88F39B8B1C}";
 
 class TScriptForm : public QWidget, public HostContext {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "WindowFixture.h"
 
 #include "About.h"
+#include "BrowserButton.h"
+#include "FunctionLinkPage.h"
 #include "QuickLinks.h"
 #include "Script.h"
 #include "TestSite.h"
@@ -58,8 +60,8 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
     EXPECT_FALSE(item->isChecked());
 
     // A button written earlier (as the command writes it) can be removed.
-    window->SetIEToolbarButton(true);
-    QFile manifest(TMainForm::BrowserButtonManifestPath());
+    band::SetBrowserButton(true);
+    QFile manifest(band::BrowserButtonManifestPath());
     EXPECT_TRUE(manifest.fileName().startsWith(folder.config())) << manifest.fileName().toStdString();
     ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
     const QJsonObject json = QJsonDocument::fromJson(manifest.readAll()).object();
@@ -287,7 +289,7 @@ TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
         window->tvQuillo->SelectNodeByText("quick.nbs");
         window->action("RunAction")->trigger();
     });
-    window->RunSelectedScript(); // returns once the waiting run has been stopped
+    window->RunSelectedScript(RunWhere::Embedded); // returns once the waiting run has been stopped
     EXPECT_TRUE(started);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("quick ran"); }, 15000))
         << host.outputLines().join('\n').toStdString();
@@ -311,7 +313,7 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
     window->ShowSelectedScriptFunctions();
     script::TScriptForm& host = script::ScriptForm();
     EXPECT_EQ(host.FunctionAddresses, QStringList({"page1.htm", "page2.htm"}));
-    QFile page(TMainForm::FunctionPageDir() + "functemp.html");
+    QFile page(FunctionLinkPage().listPath());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
     EXPECT_TRUE(html.contains("<a target=\"_parent\" href=page1.htm>Find</a><BR>"));
