@@ -13,7 +13,7 @@ namespace quillo {
 int RunUnattended(TMainForm& window, int timeoutSeconds)
 {
     script::TScriptForm& host = script::ScriptForm();
-    script::UnattendedRun run(host, QStringLiteral("quillo"), timeoutSeconds);
+    script::UnattendedRun run(host.runner(), QStringLiteral("quillo"), timeoutSeconds);
     QObject::connect(&window, &TMainForm::scriptFailed, &run, [&run](int status) { run.decide(run::Status(status)); });
     // With /AUTOCLOSE the window closes as soon as the script's call has returned
     // (unless it navigated again); without, nobody could close it.

@@ -14,7 +14,8 @@ browser::ChromiumConfig ChromiumConfigFromSettings()
     if (!settings.binary.isEmpty())
         config.binary = settings.binary;
     config.port = settings.port > 0 && settings.port <= 65535 ? quint16(settings.port) : 0;
-    config.profileDir = settings.profile;
+    if (!settings.profile.isEmpty())
+        config.profileDir = settings.profile;
     return config;
 }
 

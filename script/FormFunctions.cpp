@@ -205,21 +205,22 @@ void ClickHotSpot(HostContext& host, pascal::NativeCall& call)
     call.returnBoolean(followed);
 }
 
-constexpr std::array kFormFunctions {
-    LibraryEntry {"Fill", Fill},
-    LibraryEntry {"ClickButton", ClickButton},
-    LibraryEntry {"ClickImageButton", ClickImageButton},
-    LibraryEntry {"ClickButtonUsingCaption", ClickButtonUsingCaption},
-    LibraryEntry {"CheckRadioValue", CheckRadioValue},
-    LibraryEntry {"FillLogin", FillLogin},
-    LibraryEntry {"FillFieldInFrame", FillFieldInFrame},
-    LibraryEntry {"ClickButtonInFrame", ClickButtonInFrame},
-    LibraryEntry {"SelectListItem", SelectListItem},
-    LibraryEntry {"SubmitForm", SubmitForm},
-    LibraryEntry {"FillTextArea", FillTextArea},
-    LibraryEntry {"ClickButtonValue", ClickButtonValue},
-    LibraryEntry {"SelectListIndex", SelectListIndex},
-    LibraryEntry {"ClickHotSpot", ClickHotSpot},
+// Position in the catalogue (the registration order), declaration, code.
+constexpr LibraryEntry kFormFunctions[] = {
+    {3, "function Fill(FieldName : string; Value : string): Boolean;", Fill},
+    {4, "procedure ClickButton(sButtonName : string);", ClickButton},
+    {5, "procedure ClickImageButton(sname : string);", ClickImageButton},
+    {24, "function ClickButtonUsingCaption(sCaptionText : string): boolean;", ClickButtonUsingCaption},
+    {27, "function CheckRadioValue(ControlName, sValue: string): boolean;", CheckRadioValue},
+    {29, "function FillLogin(FieldName : string; sValue : string): Boolean;", FillLogin},
+    {30, "function FillFieldInFrame(FieldName : string; Value : string): Boolean;", FillFieldInFrame},
+    {31, "procedure ClickButtonInFrame(sButtonName : string);", ClickButtonInFrame},
+    {34, "function SelectListItem(ControlName, sValue: string): boolean;", SelectListItem},
+    {38, "function SubmitForm(FormName: string): boolean;", SubmitForm},
+    {39, "function FillTextArea(FieldName : string; Value : string): Boolean;", FillTextArea},
+    {44, "procedure ClickButtonValue(sValue : string);", ClickButtonValue},
+    {47, "function SelectListIndex(ControlName: string; nValue: integer): boolean;", SelectListIndex},
+    {75, "function ClickHotSpot(MapName, AltText: string): Boolean;", ClickHotSpot},
 };
 
 } // namespace

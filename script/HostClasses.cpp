@@ -1,3 +1,5 @@
+// TForm, TMemo and TApplication: the objects over the window's widgets and the
+// registration of the classes.
 #include "HostClasses.h"
 #include "ScriptText.h"
 
@@ -13,7 +15,6 @@
 namespace quillo::script {
 
 namespace {
-
 
 QPlainTextEdit& memo(pascal::NativeCall& c)
 {
@@ -32,6 +33,13 @@ QWidget& form(pascal::NativeCall& c)
 }
 
 } // namespace
+
+MemoLines::MemoLines(QPlainTextEdit* edit, Appender append) : m_edit(edit), m_append(std::move(append)) { }
+
+MemoObject::MemoObject(QPlainTextEdit* edit, MemoLines::Appender append)
+    : edit(edit), lines(edit, std::move(append)) { }
+
+FormObject::FormObject(QWidget* widget) : widget(widget) { }
 
 QStringList MemoLines::lines() const
 {

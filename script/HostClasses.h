@@ -1,15 +1,17 @@
 // The host classes scripts see through their variables: TForm (Self), TMemo
-// (Memo1, Memo2) and TApplication (Application).
+// (Memo1, Memo2) and TApplication (Application). The runner registers the
+// classes; the window that shows a script makes the TForm and TMemo objects.
 #pragma once
 
 #include "pascal/Strings.h"
 
-#include <QPlainTextEdit>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QPlainTextEdit;
 class QWidget;
 
 namespace pascal {
@@ -23,7 +25,7 @@ class MemoLines : public pascal::Strings {
 public:
     using Appender = std::function<void(const QString&)>;
     // Add goes through append when given (the output pane's trace).
-    explicit MemoLines(QPlainTextEdit* edit, Appender append = {}) : m_edit(edit), m_append(std::move(append)) { }
+    explicit MemoLines(QPlainTextEdit* edit, Appender append = {});
     int Count() const override;
     std::string Get(int index) const override;
     void Put(int index, const std::string& s) override;
@@ -41,17 +43,14 @@ private:
 
 class MemoObject : public pascal::Object {
 public:
-    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {})
-        : edit(edit), lines(edit, std::move(append))
-    {
-    }
+    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {});
     QPointer<QPlainTextEdit> edit;
     MemoLines lines;
 };
 
 class FormObject : public pascal::Object {
 public:
-    explicit FormObject(QWidget* widget) : widget(widget) { }
+    explicit FormObject(QWidget* widget);
     QPointer<QWidget> widget;
 };
 

@@ -1,5 +1,5 @@
 // Script end, navigation and the choice of browser.
-#include "Script.h"
+#include "ScriptRunner.h"
 #include "ScriptLibrary.h"
 #include "Session.h"
 #include "PageDriver.h"
@@ -18,16 +18,16 @@ QString arg(pascal::NativeCall& c, int i)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// The full host, for the functions that attach or open windows; null in a host
+// The runner, for the functions that attach or open windows; null in a host
 // that offers only the shared context.
-TScriptForm* form(HostContext& host)
+ScriptRunner* runner(HostContext& host)
 {
-    return qobject_cast<TScriptForm*>(host.hostObject());
+    return qobject_cast<ScriptRunner*>(host.hostObject());
 }
 
 void QuilloScriptEnd(HostContext& host, pascal::NativeCall&)
 {
-    if (TScriptForm* f = form(host)) {
+    if (ScriptRunner* f = runner(host)) {
         f->EndScript();
         return;
     }
@@ -90,7 +90,7 @@ void SetExecuteBrowser(HostContext& host, pascal::NativeCall& c)
 {
     if (arg(c, 0).toUpper() == QLatin1String("IE")) {
         if (host.state().ExecuteBrowser == ebEmbedded)
-            if (TScriptForm* f = form(host))
+            if (ScriptRunner* f = runner(host))
                 f->OpenInExternalBrowser(CurrentHomePage);
         host.state().ExecuteBrowser = ebExternal;
     } else {
@@ -106,14 +106,14 @@ void IsExecuteScriptIE(HostContext& host, pascal::NativeCall& c)
 
 void GetActiveBrowserWindow(HostContext& host, pascal::NativeCall& c)
 {
-    if (TScriptForm* f = form(host))
+    if (ScriptRunner* f = runner(host))
         f->AttachExternalBrowser();
     c.returnBoolean(true);
 }
 
 void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
 {
-    TScriptForm* f = form(host);
+    ScriptRunner* f = runner(host);
     if (!f)
         return;
     if (!f->StartExternalBrowserInstance())
@@ -123,20 +123,21 @@ void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
     GoToURL(host, c);
 }
 
-constexpr std::array<LibraryEntry, 12> kHostFunctions = {{
-    {"QuilloScriptEnd", QuilloScriptEnd},
-    {"IsPartOf", IsPartOf},
-    {"IsLastScript", IsLastScript},
-    {"GetSelectedFunction", GetSelectedFunction},
-    {"QuilloFunction", QuilloFunction},
-    {"Navigate", Navigate},
-    {"GoToURL", GoToURL},
-    {"GoHome", GoHome},
-    {"SetExecuteBrowser", SetExecuteBrowser},
-    {"IsExecuteScriptIE", IsExecuteScriptIE},
-    {"GetActiveBrowserWindow", GetActiveBrowserWindow},
-    {"OpenInternetExplorer", OpenInternetExplorer},
-}};
+// Position in the catalogue (the registration order), declaration, code.
+constexpr LibraryEntry kHostFunctions[] = {
+    {1, "procedure GoHome;", GoHome},
+    {2, "procedure Navigate(URL : string);", Navigate},
+    {10, "function IsLastScript : Boolean;", IsLastScript},
+    {14, "function IsPartOf(sSubStr, sStr : string): boolean;", IsPartOf},
+    {15, "function GetSelectedFunction: string;", GetSelectedFunction},
+    {16, "procedure QuilloFunction(sDesc, sFunction : string);", QuilloFunction},
+    {26, "procedure GoToURL(URL : string);", GoToURL},
+    {35, "procedure QuilloScriptEnd;", QuilloScriptEnd},
+    {46, "procedure OpenInternetExplorer(sURL : string);", OpenInternetExplorer},
+    {83, "function GetActiveBrowserWindow: boolean;", GetActiveBrowserWindow},
+    {89, "function IsExecuteScriptIE : boolean;", IsExecuteScriptIE},
+    {90, "function SetExecuteBrowser(sBrowser: string) : boolean;", SetExecuteBrowser},
+};
 
 } // namespace
 

@@ -128,12 +128,13 @@ Workers& workers()
     return instance;
 }
 
-const LibraryEntry kEntries[] = {
-    {"GetActiveWindow", GetActiveWindowFn},
-    {"SendString", SendStringFn},
-    {"SendKeyPress", SendKeyPressFn},
-    {"SendStringToWindow", SendStringToWindowFn},
-    {"SendKeyPressToWindow", SendKeyPressToWindowFn},
+// Position in the catalogue (the registration order), declaration, code.
+constexpr LibraryEntry kEntries[] = {
+    {84, "function GetActiveWindow(sTitle: string): boolean;", GetActiveWindowFn},
+    {85, "function SendString(str : string): boolean;", SendStringFn},
+    {86, "function SendKeyPress(sKey : string): boolean;", SendKeyPressFn},
+    {87, "function SendStringToWindow(WndTitle, str : string; nDelay: integer): boolean;", SendStringToWindowFn},
+    {88, "function SendKeyPressToWindow(WndTitle, sKey : string; nDelay: integer): boolean;", SendKeyPressToWindowFn},
 };
 
 } // namespace

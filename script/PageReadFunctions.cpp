@@ -351,24 +351,25 @@ void ExecuteWebScript(HostContext& host, pascal::NativeCall& call)
     call.returnBoolean(true);
 }
 
-constexpr std::array kPageReadFunctions {
-    LibraryEntry {"ClickHyperLink", ClickHyperLink},
-    LibraryEntry {"ExtractHyperLinks", ExtractHyperLinks},
-    LibraryEntry {"HyperLinkExists", HyperLinkExists},
-    LibraryEntry {"ClickPartialHyperLink", ClickPartialHyperLink},
-    LibraryEntry {"GetHyperLinkFile", GetHyperLinkFile},
-    LibraryEntry {"GetURLFile", GetURLFile},
-    LibraryEntry {"ClickMultiHyperLink", ClickMultiHyperLink},
-    LibraryEntry {"ExecuteWebScript", ExecuteWebScript},
-    LibraryEntry {"DeleteIECache", DeleteIECache},
-    LibraryEntry {"PrintWebPage", PrintWebPage},
-    LibraryEntry {"GetTableCell", GetTableCell},
-    LibraryEntry {"SaveWebPageToFile", SaveWebPageToFile},
-    LibraryEntry {"GetWebPageTitle", GetWebPageTitle},
-    LibraryEntry {"ExtractURLParam", ExtractURLParam},
-    LibraryEntry {"GetTableCellURLS", GetTableCellURLS},
-    LibraryEntry {"GetTopicURLS", GetTopicURLS},
-    LibraryEntry {"InsertDomainToURLS", InsertDomainToURLS},
+// Position in the catalogue (the registration order), declaration, code.
+constexpr LibraryEntry kPageReadFunctions[] = {
+    {13, "function ClickHyperLink(sKeyword : string): boolean;", ClickHyperLink},
+    {19, "procedure ExtractHyperLinks(sOutputFile, sKeyword, sMarker: string);", ExtractHyperLinks},
+    {20, "function HyperLinkExists(sLink: string): boolean;", HyperLinkExists},
+    {21, "function ClickPartialHyperLink(sKeyword : string): boolean;", ClickPartialHyperLink},
+    {22, "procedure GetHyperLinkFile(sFileName, sHyperLink: string);", GetHyperLinkFile},
+    {23, "procedure GetURLFile(sFileName, sURL: string);", GetURLFile},
+    {25, "function ClickMultiHyperLink(sKeyword : string): boolean;", ClickMultiHyperLink},
+    {32, "function ExecuteWebScript(sScript, sLanguage : string): boolean;", ExecuteWebScript},
+    {33, "procedure DeleteIECache;", DeleteIECache},
+    {36, "procedure PrintWebPage(sPrintOption, sPrompt: string);", PrintWebPage},
+    {37, "function GetTableCell(TablePos, RowPos, CellPos : integer): string;", GetTableCell},
+    {41, "procedure SaveWebPageToFile(sFileName: string);", SaveWebPageToFile},
+    {42, "function GetWebPageTitle: string;", GetWebPageTitle},
+    {45, "function ExtractURLParam(sField: string): string;", ExtractURLParam},
+    {48, "function GetTableCellURLS(TablePos, RowPos, CellPos : integer): string;", GetTableCellURLS},
+    {49, "function GetTopicURLS(sSearchStr: string): string;", GetTopicURLS},
+    {52, "procedure InsertDomainToURLS(sDomain: string; var sText: string);", InsertDomainToURLS},
 };
 
 } // namespace

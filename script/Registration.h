@@ -1,6 +1,6 @@
-// The function library as the engines see it: the catalogue's declaration
-// texts in registration order, each bound to the group entry of its name, and
-// the script variables of the two engines.
+// The function library as the engines see it: the group files' entries in
+// catalogue order (registration order), and the script variables of the two
+// engines.
 #pragma once
 
 #include "ScriptLibrary.h"
@@ -15,7 +15,7 @@ class Engine;
 
 namespace quillo::script {
 
-class TScriptForm;
+class ScriptRunner;
 
 enum class EngineRole {
     Normal,
@@ -26,11 +26,11 @@ enum class EngineRole {
 std::span<const char* const> CatalogueDeclarations();
 // The routine name a declaration text declares.
 QString DeclarationName(const char* declaration);
-// The group entry of that name (letter case ignored), or null.
+// The entry of that name (letter case ignored), or null.
 const LibraryEntry* FindLibraryEntry(const QString& name);
 
 // From the engine's compile event: adds every declaration, then the engine's
 // variables (Self, Memo1, Memo2 for normal runs; Self, Application for debug runs).
-void RegisterLibrary(pascal::Engine& engine, TScriptForm& host, EngineRole role);
+void RegisterLibrary(pascal::Engine& engine, ScriptRunner& host, EngineRole role);
 
 } // namespace quillo::script

@@ -1,6 +1,6 @@
 #include "RunWatchdog.h"
 
-#include "Script.h"
+#include "ScriptRunner.h"
 #include "SystemFunctions.h"
 
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 
 namespace quillo::script {
 
-RunWatchdog::RunWatchdog(TScriptForm& host, int seconds, std::function<void()> onTimeout)
+RunWatchdog::RunWatchdog(ScriptRunner& host, int seconds, std::function<void()> onTimeout)
 {
     m_thread = std::thread([this, &host, seconds, onTimeout = std::move(onTimeout)] {
         std::unique_lock lock(m_mutex);

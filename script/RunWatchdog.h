@@ -12,12 +12,12 @@
 
 namespace quillo::script {
 
-class TScriptForm;
+class ScriptRunner;
 
 class RunWatchdog {
 public:
     // onTimeout runs on the user-interface thread, after the engines were stopped.
-    RunWatchdog(TScriptForm& host, int seconds, std::function<void()> onTimeout);
+    RunWatchdog(ScriptRunner& host, int seconds, std::function<void()> onTimeout);
     ~RunWatchdog();
     RunWatchdog(const RunWatchdog&) = delete;
     RunWatchdog& operator=(const RunWatchdog&) = delete;

@@ -2,9 +2,9 @@
 //
 // Every native function of the library is a LibraryFunction: it gets the host
 // (trace output, the pages it may drive, the shared state) and the engine's call
-// (arguments, result, var parameters). Each group of functions lists its entries
-// by name; the registration table pairs the catalogue's declaration texts with
-// these entries by name (letter case ignored).
+// (arguments, result, var parameters). Each group file lists its functions with
+// their declaration texts and their places in the catalogue; registration
+// (Registration.cpp) adds them in catalogue order.
 #pragma once
 
 #include "pascal/Engine.h"
@@ -58,8 +58,8 @@ public:
     virtual browser::PageDriver* scriptBrowser() = 0;
 
     virtual HostState& state() = 0;
-    // The host's window object: events for it (such as the deferred-typing
-    // requests) are posted to it and handed to the group that owns their type.
+    // The host's object: events for it (such as the deferred-typing requests)
+    // are posted to it and handed to the group that owns their type.
     virtual QObject* hostObject() = 0;
     // The engine the current call runs in.
     virtual pascal::Engine& engine() = 0;
@@ -67,13 +67,17 @@ public:
 
 using LibraryFunction = void (*)(HostContext&, pascal::NativeCall&);
 
+// One function of the library: its place in the catalogue (from 1; the order
+// in which the engines register the functions is part of the scripts'
+// interface), its declaration as scripts see it, kept exactly, and its code.
 struct LibraryEntry {
-    const char* name;
+    int position;
+    const char* declaration;
     LibraryFunction function;
 };
 
 // The groups, each defined in its own file.
-std::span<const LibraryEntry> HostFunctions();     // navigation, script end, binding (Host*.cpp)
+std::span<const LibraryEntry> HostFunctions();     // navigation, script end, binding (HostFunctions.cpp)
 std::span<const LibraryEntry> FormFunctions();     // filling and clicking (FormFunctions.cpp)
 std::span<const LibraryEntry> PageReadFunctions(); // links, tables, downloads, page (PageReadFunctions.cpp)
 std::span<const LibraryEntry> SystemFunctions();   // dialogs, parameters, files, waiting (SystemFunctions.cpp)

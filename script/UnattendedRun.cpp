@@ -3,7 +3,7 @@
 #include "BrowserConfig.h"
 #include "ConsoleOutput.h"
 #include "RunWatchdog.h"
-#include "Script.h"
+#include "ScriptRunner.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -39,18 +39,18 @@ int TakeTimeoutOption(QStringList& args, int fallback)
     return seconds;
 }
 
-UnattendedRun::UnattendedRun(TScriptForm& host, const QString& program, int timeoutSeconds)
+UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds)
     : m_host(host), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
     host.setExternalBrowserConfig(UnattendedChromiumConfig(m_profile.path()));
     // A script the clock stopped fails with "Script stopped", which is the time-out.
     m_watchdog = std::make_unique<RunWatchdog>(host, timeoutSeconds, [this] { decide(run::TimedOut); });
-    connect(&host, &TScriptForm::traced, this, [](const QString& line) { PrintLine(line); });
-    connect(&host, &TScriptForm::errorPlaced, this, [](const QString& line) { PrintLine(line); });
-    connect(&host, &TScriptForm::pageNotLoaded, this, [this](const QString& address, const QString& reason) {
+    connect(&host, &ScriptRunner::traced, this, [](const QString& line) { PrintLine(line); });
+    connect(&host, &ScriptRunner::errorPlaced, this, [](const QString& line) { PrintLine(line); });
+    connect(&host, &ScriptRunner::pageNotLoaded, this, [this](const QString& address, const QString& reason) {
         say(QStringLiteral("the page %1 could not be loaded: %2").arg(address, reason));
     });
-    connect(&host, &TScriptForm::pageLoadFailed, this, [this] { decide(run::RuntimeError); });
+    connect(&host, &ScriptRunner::pageLoadFailed, this, [this] { decide(run::RuntimeError); });
 }
 
 UnattendedRun::~UnattendedRun()

@@ -16,7 +16,7 @@
 namespace quillo::script {
 
 class RunWatchdog;
-class TScriptForm;
+class ScriptRunner;
 
 inline constexpr int kDefaultRunTimeoutSeconds = 300;
 
@@ -34,7 +34,7 @@ class UnattendedRun : public QObject {
 public:
     // program names the lines that are the program's own ("quillo: ..."). The
     // host's stand-alone browsers are headless, with a profile of the run's own.
-    UnattendedRun(TScriptForm& host, const QString& program, int timeoutSeconds);
+    UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds);
     // Ends the host's stand-alone browsers before their profile goes.
     ~UnattendedRun() override;
 
@@ -52,7 +52,7 @@ public:
     void say(const QString& text) const;
 
 private:
-    TScriptForm& m_host;
+    ScriptRunner& m_host;
     QString m_program;
     int m_timeoutSeconds;
     bool m_timeoutSaid = false;

@@ -111,7 +111,7 @@ int runBrowser(const BrowserOptions& opts)
 
     TScriptForm host;
     host.setScriptBrowser(&page);
-    UnattendedRun run(host, QStringLiteral("qscript"), opts.timeoutSeconds);
+    UnattendedRun run(host.runner(), QStringLiteral("qscript"), opts.timeoutSeconds);
     QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
     // The main window's part of the page-load protocol, for the embedded browser.
     QObject::connect(

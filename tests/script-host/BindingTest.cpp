@@ -1,4 +1,5 @@
 // Binding the script functions to the stand-alone browser's windows.
+#include "PlugIn.h"
 #include "DevToolsBrowser.h"
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"

@@ -4,6 +4,7 @@
 #include "ScriptHarness.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -59,18 +60,26 @@ TEST(Registration, EveryDeclarationHasItsFunction)
             missing.append(DeclarationName(d));
     EXPECT_TRUE(missing.isEmpty()) << "without a function: " << missing.join(", ").toStdString();
 
-    // Each group entry answers exactly one declaration: nothing twice, nothing extra.
+    // Each group entry has a place of its own and a name of its own: nothing
+    // twice, nothing extra.
     QStringList declared;
     for (const char* d : CatalogueDeclarations())
         declared.append(DeclarationName(d).toUpper());
     QStringList entries;
+    QList<int> places;
     for (auto group : {HostFunctions(), FormFunctions(), PageReadFunctions(), SystemFunctions(), KeyboardFunctions()})
-        for (const LibraryEntry& e : group)
-            entries.append(QString::fromLatin1(e.name).toUpper());
+        for (const LibraryEntry& e : group) {
+            entries.append(DeclarationName(e.declaration).toUpper());
+            places.append(e.position);
+        }
     EXPECT_EQ(entries.size(), 90);
     entries.sort();
     declared.sort();
     EXPECT_EQ(entries, declared);
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()).size(), 90);
+    std::sort(places.begin(), places.end());
+    for (int i = 0; i < places.size(); ++i)
+        EXPECT_EQ(places.at(i), i + 1);
 }
 
 TEST(Registration, CallsMustMatchTheDeclaredParameters)

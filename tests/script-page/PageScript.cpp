@@ -2,7 +2,6 @@
 
 #include "Waiter.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace quillo::script::test {
@@ -44,12 +43,12 @@ constexpr const char* kDeclarations[] = {
     "function ClickHotSpot(MapName, AltText: string): Boolean;",
 };
 
+// The group entry declared by exactly this text.
 LibraryFunction entryNamed(const QString& declaration)
 {
-    const QString name = declaration.section(' ', 1).section(QRegularExpression("[ (:;]"), 0, 0);
     for (auto group : {FormFunctions(), PageReadFunctions()})
         for (const LibraryEntry& e : group)
-            if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            if (declaration == QLatin1String(e.declaration))
                 return e.function;
     return nullptr;
 }

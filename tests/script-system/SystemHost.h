@@ -11,10 +11,10 @@
 
 #include <QGuiApplication>
 #include <QObject>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillo::test {
@@ -149,15 +149,14 @@ public:
     std::vector<Request> requests;
 
 private:
+    // The group entry declared by exactly this text.
     static LibraryFunction find(const char* declaration)
     {
-        QString name = QString::fromLatin1(declaration).section(QLatin1Char(' '), 1, 1);
-        name = name.left(name.indexOf(QRegularExpression(QStringLiteral("[(:;]"))));
         for (auto group : {SystemFunctions(), KeyboardFunctions()})
             for (const LibraryEntry& entry : group)
-                if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+                if (std::string_view(entry.declaration) == declaration)
                     return entry.function;
-        throw std::logic_error("no library entry for " + name.toStdString());
+        throw std::logic_error(std::string("no library entry declared as ") + declaration);
     }
 
     HostState state_;

@@ -209,7 +209,7 @@ protected:
     // Notes the deferred requests the host takes from its queue, and the output
     // pane at that moment.
     struct RequestSpy : QObject {
-        explicit RequestSpy(TScriptForm& host) : host(host) { host.installEventFilter(this); }
+        explicit RequestSpy(TScriptForm& host) : host(host) { host.hostObject()->installEventFilter(this); }
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (int(e->type()) == kDeferredKeysEvent)

@@ -1,0 +1,389 @@
+// The runner: engines and their library, compile and run, the page-load
+// protocol and the attached stand-alone window.
+#include "ScriptRunner.h"
+
+#include "RunReport.h"
+#include "ScriptText.h"
+
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "HostClasses.h"
+#include "KeyboardFunctions.h"
+#include "Lang.h"
+#include "PageDialogs.h"
+#include "Prompts.h"
+#include "Registration.h"
+#include "Session.h"
+#include "BrowserConfig.h"
+#include "PlugIn.h"
+#include "Settings.h"
+#include "SystemFunctions.h"
+#include "Waiter.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quillo::script {
+
+namespace {
+
+// The address's file-name part: the text after its last "\" or ":", and for a
+// local file (the function page's links) also after its last "/".
+QString addressFileName(const QString& address)
+{
+    qsizetype cut = std::max(address.lastIndexOf(QLatin1Char('\\')), address.lastIndexOf(QLatin1Char(':')));
+    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        cut = std::max(cut, address.lastIndexOf(QLatin1Char('/')));
+    return address.mid(cut + 1);
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std::make_unique<ApplicationObject>())
+{
+    RoutePageDialogsToPrompts();
+    RegisterHostClasses(PSScript);
+    RegisterHostClasses(ScriptDebugger);
+    PSScript.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Normal); };
+    PSScript.OnExecute = [this](pascal::Engine& e) { bindObjects(e, false); };
+    ScriptDebugger.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Debugger); };
+    ScriptDebugger.OnExecute = [this](pascal::Engine& e) {
+        bindObjects(e, true);
+        trace(QStringLiteral("Start debug..."));
+    };
+
+    m_browsers.setConfig(ChromiumConfigFromSettings());
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_eventConnections))
+        disconnect(c);
+    CloseExternalBrowsers();
+    JoinKeyboardWorkers();
+}
+
+void ScriptRunner::setScriptObjects(pascal::Object* self, pascal::Object* memo1, pascal::Object* memo2)
+{
+    m_self = self;
+    m_memo1 = memo1;
+    m_memo2 = memo2;
+}
+
+void ScriptRunner::bindObjects(pascal::Engine& engine, bool debugger)
+{
+    const auto bind = [&engine](const char* name, pascal::Object* object) {
+        if (object)
+            engine.SetVarToInstance(name, object);
+    };
+    bind("Self", m_self);
+    if (debugger) {
+        bind("Application", m_application.get());
+    } else {
+        bind("Memo1", m_memo1);
+        bind("Memo2", m_memo2);
+    }
+}
+
+QStringList ScriptRunner::LoadSelectedScript(ScriptTreeView* tree, int index)
+{
+    const QStringList captions = tree->selectedNodeCaptions(index);
+    QString path;
+    if (captions.size() > 1) {
+        path = NodeToPath(captions);
+        emit scriptSelected(captions.first());
+    } else {
+        path = GenericDir + QStringLiteral("Template.nbs");
+    }
+    return LoadScriptFile(path);
+}
+
+QStringList ScriptRunner::LoadScriptFile(const QString& path)
+{
+    CurrentScriptPath = path;
+    ScriptFileName = path;
+    const QStringList lines = ReadScriptFile(path);
+    emit scriptLoaded(lines);
+    emit outputCleared();
+    return lines;
+}
+
+// "file(row,col): what" for a message; the script's own file when the engine
+// names none of its own.
+QString ScriptRunner::placeText(const std::string& file, int row, int col, const char* kind,
+                                const std::string& text) const
+{
+    std::string name = file;
+    if (name.empty() || name == "Unnamed")
+        name = toScript(ScriptFileName.isEmpty() ? QStringLiteral("script") : QFileInfo(ScriptFileName).fileName());
+    return fromScript(run::ErrorLine(name, row, col, kind, text));
+}
+
+bool ScriptRunner::CompileScript(const QStringList& lines)
+{
+    emit outputCleared();
+    ScriptDebugger.SetScript({});
+    std::vector<std::string> script;
+    for (const QString& line : lines)
+        script.push_back(toScript(line));
+    PSScript.SetScript(std::move(script));
+    trace(TranslateText(QStringLiteral("SCRIPT_MSG_COMPILING")));
+    const bool ok = PSScript.Compile();
+    bool placed = false;
+    for (const pascal::CompilerMessage& m : PSScript.CompilerMessages()) {
+        trace(QStringLiteral("Compiler: ") + fromScript(m.text));
+        if (m.isError()) {
+            emit errorPlaced(placeText(m.file, m.row, m.col, "Error", m.text));
+            if (!placed) {
+                emit errorAt(m.pos);
+                placed = true;
+            }
+        }
+    }
+    trace(TranslateText(ok ? QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY")
+                           : QStringLiteral("SCRIPT_MSG_COMPILATION_FAILED")));
+    return ok;
+}
+
+bool ScriptRunner::ExecuteScript()
+{
+    const bool ok = PSScript.Execute();
+    if (ok) {
+        trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
+        return true;
+    }
+    const pascal::RuntimeErrorInfo& e = PSScript.ExecError();
+    if (e.row > 0)
+        emit errorPlaced(placeText(e.file, e.row, e.col, "Runtime error", e.text));
+    emit errorAt(e.charPos);
+    // A stopped run has no place to name.
+    if (e.procNo < 0)
+        trace(fromScript(e.text));
+    else
+        trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.') +
+              QString::number(e.bytecodePos));
+    return false;
+}
+
+bool ScriptRunner::StopWaitingRun()
+{
+    if (!PSScript.Running())
+        return false;
+    PSScript.Stop();
+    EndScriptWaits();
+    return true;
+}
+
+void ScriptRunner::RunSelectedScript(bool resetBrowser)
+{
+    if (!ScriptTree || ScriptTree->selectedCount() != 1)
+        return;
+    if (StopWaitingRun()) {
+        QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
+        return;
+    }
+    m_state.RunIndex = 0;
+    QStringList lines;
+    try {
+        lines = LoadSelectedScript(ScriptTree, 0);
+    } catch (...) {
+        m_state.RunIndex = -1;
+        throw;
+    }
+    m_state.RunIndex = -1;
+    if (!CompileScript(lines))
+        return;
+    if (resetBrowser)
+        m_state.ExecuteBrowser = ebEmbedded;
+    ExecuteScript();
+}
+
+bool ScriptRunner::CompileAndRunLines(const QStringList& lines)
+{
+    emit outputCleared();
+    if (CompileScript(lines)) {
+        ExecuteScript();
+        return true;
+    }
+    prompts().showMessage(TranslateText(QStringLiteral("WEB_RECORDER_MSG_COMPILATION_ERROR")), MessageKind::Error);
+    return false;
+}
+
+void ScriptRunner::DocumentCompleted(const QString& address)
+{
+    bool normal = false;
+    for (const std::string& line : PSScript.Script())
+        if (line.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
+            normal = true;
+            break;
+        }
+    callOnDocumentComplete(normal ? PSScript : ScriptDebugger, address);
+}
+
+void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
+{
+    // A stopped run that has not unwound yet gets no more page loads.
+    if (engine.Stopping())
+        return;
+    try {
+        engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+    } catch (const pascal::ScriptError& e) {
+        if (engine.Stopping())
+            return; // stopped while it ran: the stop is no error of the page load
+        if (e.info().row > 0)
+            emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text));
+        throw;
+    } catch (...) {
+        // The engine ends a stopped nested call with its own signal, meant for
+        // the run it is nested in; that run stops when its wait returns, and
+        // nothing may leave through the event loop that delivered this load.
+        if (engine.Stopping())
+            return;
+        throw;
+    }
+}
+
+bool ScriptRunner::CheckFunctionLink(const QString& address, bool resetBrowser)
+{
+    if (FunctionAddresses.isEmpty())
+        return false;
+    const QString name = addressFileName(address);
+    if (!FunctionAddresses.contains(name, Qt::CaseInsensitive))
+        return false;
+    m_state.SelectedFunction = name;
+    RunSelectedScript(resetBrowser);
+    return true;
+}
+
+void ScriptRunner::EndScript()
+{
+    m_state.ScriptEnded = true;
+    quillo::ScriptEnded = true;
+    if (ScriptDebugger.Running()) {
+        ScriptDebugger.Stop();
+        EndScriptWaits();
+    }
+    emit scriptEnded();
+}
+
+browser::PageDriver* ScriptRunner::documentPage()
+{
+    if (m_state.ExecuteBrowser == ebExternal)
+        return ExternalDocument() ? m_externalBrowser.data() : nullptr;
+    return m_scriptBrowser;
+}
+
+browser::PageDriver* ScriptRunner::navigationPage()
+{
+    return m_state.ExecuteBrowser == ebExternal ? m_externalBrowser.data() : m_scriptBrowser.data();
+}
+
+pascal::Engine& ScriptRunner::engine()
+{
+    return m_currentEngine ? *m_currentEngine : PSScript;
+}
+
+void ScriptRunner::setScriptBrowser(browser::PageDriver* page)
+{
+    if (page == m_scriptBrowser)
+        return;
+    disconnect(m_scriptBrowserFailures);
+    m_scriptBrowser = page;
+    if (page)
+        m_scriptBrowserFailures =
+            connect(page, &browser::PageDriver::loadFailed, this,
+                    [this](const QUrl& url, const QString& reason) { emit pageNotLoaded(url.toString(), reason); });
+}
+
+void ScriptRunner::CloseExternalBrowsers()
+{
+    m_externalBrowser = nullptr;
+    m_browsers.closeAll();
+}
+
+void ScriptRunner::OpenInExternalBrowser(const QString& address)
+{
+    m_browsers.openWindow(address);
+    AttachExternalBrowser();
+}
+
+void ScriptRunner::AttachExternalBrowser()
+{
+    m_externalBrowser = nullptr;
+    m_browsers.findRunning();
+    for (browser::DevToolsBrowser* instance : m_browsers.instances()) {
+        if (!instance->isConnected())
+            continue;
+        for (const browser::PageTarget& target : instance->pageTargets()) {
+            QString error;
+            browser::DevToolsDriver* page = instance->attach(target.id, &error);
+            if (!page)
+                continue;
+            m_externalBrowser = page;
+            m_externalDocument = false;
+            m_state.ExecuteBrowser = ebExternal;
+            // A web document: the agent answers and the window shows a web address
+            // (not one of the browser's own pages).
+            const browser::AgentReply ping = browser::callAgentAndWait(*page, {{"op", "ping"}}, 5000);
+            static const QStringList webSchemes = {"http", "https", "file", "about", "data"};
+            m_externalDocument = ping.ok && webSchemes.contains(QUrl(ping.result.value("url").toString()).scheme());
+            if (!page->property("quilloDocumentWatch").toBool()) {
+                // The captured document is gone once the window loads another one.
+                page->setProperty("quilloDocumentWatch", true);
+                connect(page, &browser::PageDriver::beforeNavigate, this, [this, page](const QUrl&, bool top) {
+                    if (top && m_externalBrowser == page)
+                        m_externalDocument = false;
+                });
+            }
+            if (m_externalDocument)
+                connectExternalEvents(page);
+        }
+    }
+}
+
+void ScriptRunner::connectExternalEvents(browser::PageDriver* page)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_eventConnections))
+        disconnect(c);
+    m_eventConnections.clear();
+    m_eventConnections.append(connect(
+        page, &browser::PageDriver::documentComplete, this,
+        [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); }, Qt::QueuedConnection));
+    m_eventConnections.append(
+        connect(page, &browser::PageDriver::loadFailed, this,
+                [this](const QUrl& url, const QString& reason) { emit pageNotLoaded(url.toString(), reason); }));
+    m_eventConnections.append(connect(page, &browser::PageDriver::quit, this, [this] {
+        if (m_externalBrowser)
+            m_externalBrowser->hideBar(QLatin1String(kPluginBarId));
+    }));
+    m_eventConnections.append(connect(page, &browser::PageDriver::newWindow, this, [this](const QUrl&) {
+        if (HostMode == 1 && m_externalBrowser)
+            m_externalBrowser->hideBar(QLatin1String(kPluginBarId));
+    }));
+}
+
+void ScriptRunner::onExternalDocumentComplete(const QString& address, bool top)
+{
+    try {
+        callOnDocumentComplete(PSScript, address);
+    } catch (const std::exception& e) {
+        const QString text = fromScript(e.what());
+        emit externalDocumentCompleted(address, top);
+        prompts().showMessage(text, MessageKind::Error);
+        emit pageLoadFailed(text);
+        return;
+    }
+    emit externalDocumentCompleted(address, top);
+    CheckFunctionLink(address, false);
+}
+
+bool ScriptRunner::event(QEvent* e)
+{
+    if (int(e->type()) == kDeferredKeysEvent && HandleKeyboardEvent(*this, e))
+        return true;
+    return QObject::event(e);
+}
+
+} // namespace quillo::script

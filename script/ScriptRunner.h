@@ -1,0 +1,148 @@
+// The widget-free script runner: the normal and debugger engines, compiling and
+// running script lines, the page-load protocol (OnDocumentComplete and the
+// function links), the host context the function library calls, and the binding
+// to the embedded browser or an attached stand-alone window. Output lines,
+// errors and loaded scripts leave by signals; the script window (Script.h)
+// shows them, unattended runs print them.
+#pragma once
+
+#include "PageDriver.h"
+#include "ScriptLibrary.h"
+#include "ScriptSource.h"
+#include "StandaloneBrowsers.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace quillo::script {
+
+class ApplicationObject;
+
+class ScriptRunner : public QObject, public HostContext {
+    Q_OBJECT
+public:
+    explicit ScriptRunner(QObject* parent = nullptr);
+    ~ScriptRunner() override;
+
+    pascal::Engine PSScript;
+    pascal::Engine ScriptDebugger;
+
+    ScriptTreeView* ScriptTree = nullptr;
+    QString ScriptFileName;        // names the places of errors
+    QStringList FunctionAddresses; // case-insensitive
+
+    // What Self, Memo1 and Memo2 stand for in the runs that start from now on
+    // (a window's objects); without them those variables are nil.
+    void setScriptObjects(pascal::Object* self, pascal::Object* memo1, pascal::Object* memo2);
+
+    // The script of the index-th selected node of the tree (the template for a
+    // root), read as LoadScriptFile reads it.
+    QStringList LoadSelectedScript(ScriptTreeView* tree, int index);
+    // Reads a script file: CurrentScriptPath and ScriptFileName name it, then
+    // scriptLoaded and outputCleared. A file that cannot be read throws.
+    QStringList LoadScriptFile(const QString& path);
+    bool CompileScript(const QStringList& lines);
+    bool ExecuteScript();
+    void RunSelectedScript(bool resetBrowser);
+    // A run that is waiting (Sleep, a message box) while another is asked for
+    // is stopped: its program cannot be replaced under it. True when one was;
+    // the new run then starts once the stopped one has unwound.
+    bool StopWaitingRun();
+    // Compiles and runs the lines; a box says when they do not compile.
+    bool CompileAndRunLines(const QStringList& lines);
+    // The embedded browser's page-load protocol: calls OnDocumentComplete(address)
+    // through whichever engine holds a script. Errors of the call are thrown
+    // (pascal::ScriptError) to the caller, whose error box shows them. Callers
+    // deliver the browser's completion events through the event loop (a queued
+    // connection): page functions then may wait on the page.
+    void DocumentCompleted(const QString& address);
+    // The function-link check after a page load: restarts the selected script
+    // when the address names one of FunctionAddresses.
+    bool CheckFunctionLink(const QString& address, bool resetBrowser);
+    // Marks the script run as ended (QuilloScriptEnd).
+    void EndScript();
+
+    void OpenInExternalBrowser(const QString& address);
+    void AttachExternalBrowser();
+    // Starts another stand-alone browser instance with a profile of its own.
+    bool StartExternalBrowserInstance() { return m_browsers.start(); }
+    // Why the last start of a stand-alone browser failed.
+    QString lastBrowserError() const { return m_browsers.lastError(); }
+    // Ends the stand-alone browsers this runner started and lets go of the others.
+    void CloseExternalBrowsers();
+
+    browser::PageDriver* ScriptBrowser() const { return m_scriptBrowser; }
+    void setScriptBrowser(browser::PageDriver* page);
+    browser::PageDriver* ExternalBrowser() const { return m_externalBrowser; }
+    bool ExternalDocument() const { return m_externalBrowser && m_externalDocument; }
+    // How stand-alone browser instances are started.
+    void setExternalBrowserConfig(const browser::ChromiumConfig& config) { m_browsers.setConfig(config); }
+    // The stand-alone browser instances in the order they were started or connected.
+    QList<browser::DevToolsBrowser*> externalBrowserInstances() const { return m_browsers.instances(); }
+    // Uses a stand-alone browser that someone else owns (it must outlive the runner).
+    void addExternalBrowserInstance(browser::DevToolsBrowser* instance) { m_browsers.add(instance); }
+
+    // HostContext
+    void trace(const QString& line) override { emit traced(line); }
+    browser::PageDriver* documentPage() override;
+    browser::PageDriver* navigationPage() override;
+    browser::PageDriver* scriptBrowser() override { return m_scriptBrowser; }
+    HostState& state() override { return m_state; }
+    QObject* hostObject() override { return this; }
+    pascal::Engine& engine() override;
+    void setCurrentEngine(pascal::Engine* engine) { m_currentEngine = engine; }
+    pascal::Engine* currentEngine() const { return m_currentEngine; }
+
+signals:
+    // One output line (trace, Writeln, Memo2.Lines.Add).
+    void traced(const QString& line);
+    // The output so far is void: a compilation or a script load starts.
+    void outputCleared();
+    // A script was chosen in the tree (its node's caption), before its file is read.
+    void scriptSelected(const QString& caption);
+    // A script file was read (LoadScriptFile).
+    void scriptLoaded(const QStringList& lines);
+    // A compile or runtime error with its place, "file(row,col) Error: text".
+    void errorPlaced(const QString& text);
+    // The byte offset in the script's lines (joined by "\n") of the first
+    // compile error or of a runtime error; -1 when the error has no place.
+    void errorAt(int charPos);
+    // QuilloScriptEnd was called.
+    void scriptEnded();
+    // A page-load event of the attached window raised this error.
+    void pageLoadFailed(const QString& text);
+    // The script's browser or the attached window could not load a page.
+    void pageNotLoaded(const QString& address, const QString& reason);
+    // A document of the attached window completed and was handed to the script.
+    void externalDocumentCompleted(const QString& address, bool top);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    // "file(row,col) kind: text" (RunReport.h), the script file's name for an unnamed place.
+    QString placeText(const std::string& file, int row, int col, const char* kind, const std::string& text) const;
+    void bindObjects(pascal::Engine& engine, bool debugger);
+    void connectExternalEvents(browser::PageDriver* page);
+    void onExternalDocumentComplete(const QString& address, bool top);
+    void callOnDocumentComplete(pascal::Engine& engine, const QString& address);
+
+    pascal::Object* m_self = nullptr;
+    pascal::Object* m_memo1 = nullptr;
+    pascal::Object* m_memo2 = nullptr;
+    std::unique_ptr<ApplicationObject> m_application;
+    HostState m_state;
+    pascal::Engine* m_currentEngine = nullptr;
+    QPointer<browser::PageDriver> m_scriptBrowser;
+    QMetaObject::Connection m_scriptBrowserFailures;
+    QPointer<browser::PageDriver> m_externalBrowser;
+    bool m_externalDocument = false;
+    QList<QMetaObject::Connection> m_eventConnections;
+    StandaloneBrowsers m_browsers;
+};
+
+} // namespace quillo::script

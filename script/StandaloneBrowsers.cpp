@@ -1,0 +1,114 @@
+// Starting, finding, opening windows in and ending the stand-alone browsers.
+#include "StandaloneBrowsers.h"
+
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "PageDriver.h"
+#include "ScriptSource.h"
+#include "Waiter.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace quillo::script {
+
+StandaloneBrowsers::StandaloneBrowsers() = default;
+
+StandaloneBrowsers::~StandaloneBrowsers()
+{
+    closeAll();
+}
+
+QList<browser::DevToolsBrowser*> StandaloneBrowsers::instances() const
+{
+    QList<browser::DevToolsBrowser*> out;
+    for (const auto& b : m_instances)
+        if (b)
+            out.append(b.data());
+    return out;
+}
+
+void StandaloneBrowsers::add(browser::DevToolsBrowser* instance)
+{
+    m_instances.append(instance);
+}
+
+void StandaloneBrowsers::keep(std::unique_ptr<browser::DevToolsBrowser> instance)
+{
+    m_instances.append(instance.get());
+    m_owned.push_back(std::move(instance));
+}
+
+browser::DevToolsBrowser* StandaloneBrowsers::connectOrLaunch()
+{
+    if (!m_instances.empty() && m_instances.back() && m_instances.back()->isConnected())
+        return m_instances.back();
+    QString error;
+    auto b = browser::DevToolsBrowser::connectOrLaunch(m_config, &error);
+    if (!b)
+        return nullptr;
+    keep(std::move(b));
+    return m_instances.back();
+}
+
+void StandaloneBrowsers::closeAll()
+{
+    m_instances.clear();
+    m_owned.clear(); // each ends its browser before its profile goes
+    m_profiles.clear();
+}
+
+bool StandaloneBrowsers::start()
+{
+    auto profile = std::make_unique<QTemporaryDir>();
+    if (!profile->isValid())
+        return false;
+    browser::ChromiumConfig config = m_config;
+    config.port = 0;
+    config.profileDir = profile->path();
+    QString error;
+    auto b = browser::DevToolsBrowser::launch(config, &error);
+    if (!b) {
+        m_lastError = error;
+        return false;
+    }
+    keep(std::move(b));
+    m_profiles.push_back(std::move(profile));
+    return true;
+}
+
+void StandaloneBrowsers::findRunning()
+{
+    if (!m_instances.empty())
+        return;
+    const QUrl endpoint = browser::ChromiumProcess::readActivePort(m_config.profileDir);
+    QString error;
+    if (endpoint.isValid())
+        if (auto b = browser::DevToolsBrowser::connectTo(endpoint, &error))
+            keep(std::move(b));
+}
+
+void StandaloneBrowsers::openWindow(const QString& address)
+{
+    browser::DevToolsBrowser* b = connectOrLaunch();
+    if (!b)
+        return;
+    QString error;
+    const QUrl url = ScriptAddress(address);
+    const QString id = b->openPage(url, &error);
+    // Until the new window shows the address's document (not its first blank page).
+    if (browser::DevToolsDriver* page = id.isEmpty() ? nullptr : b->attach(id, &error)) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < browser::kDefaultWaitMs) {
+            const browser::AgentReply ping = browser::callAgentAndWait(*page, {{"op", "ping"}}, 2000);
+            if (ping.ok && (url == QUrl(QStringLiteral("about:blank")) ||
+                            ping.result.value("url").toString() != QLatin1String("about:blank")))
+                break;
+            browser::await<bool>([](auto done) { QTimer::singleShot(50, [done] { done(true); }); });
+        }
+    }
+}
+
+} // namespace quillo::script
