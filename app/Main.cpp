@@ -492,11 +492,13 @@ void TMainForm::UpdateTreeCommands()
 
 void TMainForm::tiExecuteScriptTimer()
 {
+    // Stopped first: a main block that waits (Sleep) runs the event loop, where
+    // the timer would start the script a second time.
+    tiExecuteScript->stop();
     if (CmdExecInIE == 1)
         RunSelectedScript(RunWhere::StandAlone);
     else
         tvQuilloDblClick();
-    tiExecuteScript->stop();
 }
 
 void TMainForm::StartCommandLineScriptEarly()

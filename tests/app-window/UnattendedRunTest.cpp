@@ -158,6 +158,15 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
     }
 }
 
+TEST_F(UnattendedRun, AMainBlockThatWaitsRunsOnce)
+{
+    script("sleeps.nbs", "program s; begin Writeln('started'); Sleep(3000); Writeln('woke'); QuilloScriptEnd; end.");
+    const Outcome o = run("sleeps.nbs");
+    EXPECT_EQ(o.status, 0) << o.out.toStdString();
+    EXPECT_EQ(o.out.count("started"), 1) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("woke")) << o.out.toStdString();
+}
+
 TEST_F(UnattendedRun, RefusedLoginFails)
 {
     script("ends.nbs", "program a; begin QuilloScriptEnd; end.");
