@@ -1,5 +1,6 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 #include "BrowserRunner.h"
+#include "HeadlessMessages.h"
 #include "RunReport.h"
 #include "UnattendedRun.h"
 
@@ -10,7 +11,10 @@
 int main(int argc, char** argv)
 {
     // No display needed, unless a platform was asked for.
-    quillo::script::PrepareProcess(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    quillo::script::PrepareProcess(headless);
+    if (headless)
+        quillo::script::QuietHeadlessMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qscript"));
 

@@ -8,6 +8,7 @@
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 #include "ConsoleOutput.h"
+#include "HeadlessMessages.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv)
     }
     const bool headless = wantsHeadless(argc, argv);
     script::PrepareProcess(headless);
+    if (headless)
+        script::QuietHeadlessMessages();
     QuilloApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));

@@ -17,6 +17,7 @@ namespace {
 struct Outcome {
     int status = -1;
     QString out;
+    QString err;
 };
 
 // The demo site program, on a free port of 127.0.0.1, for the life of the object.
@@ -61,7 +62,7 @@ protected:
         p.start(kBuildDir + "/bin/" + name, args);
         EXPECT_TRUE(p.waitForFinished(waitMs));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput())};
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     void script(const QString& name, const QByteArray& text)
@@ -156,6 +157,17 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
         EXPECT_EQ(outcomeLine(q.out), outcomeLine(s.out)) << q.out.toStdString() << "\n" << s.out.toStdString();
         EXPECT_EQ(!outcomeLine(q.out).isEmpty(), c.placed) << q.out.toStdString();
     }
+}
+
+TEST_F(UnattendedRun, StandardErrorKeepsOnlyWhatTheUserMustRead)
+{
+    script("ends.nbs", "program a; begin Writeln('hello'); QuilloScriptEnd; end.");
+    const Outcome q = run("ends.nbs");
+    EXPECT_EQ(q.status, 0) << q.out.toStdString();
+    EXPECT_EQ(q.err, "");
+    const Outcome s = program("qscript", {"--browser", folder.data() + "ALICE/ends.nbs"});
+    EXPECT_EQ(s.status, 0) << s.out.toStdString();
+    EXPECT_EQ(s.err, "");
 }
 
 TEST_F(UnattendedRun, AMainBlockThatWaitsRunsOnce)
