@@ -20,6 +20,7 @@
 #include "SystemFunctions.h"
 #include "Waiter.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -48,6 +49,13 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
     RegisterHostClasses(ScriptDebugger);
     PSScript.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Normal); };
     PSScript.OnExecute = [this](pascal::Engine& e) { bindObjects(e, false); };
+    PSScript.OnYield = [this](pascal::Engine&) {
+        if (m_yielding)
+            return;
+        m_yielding = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_yielding = false;
+    };
     ScriptDebugger.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Debugger); };
     ScriptDebugger.OnExecute = [this](pascal::Engine& e) {
         bindObjects(e, true);
@@ -366,6 +374,10 @@ void ScriptRunner::connectExternalEvents(browser::PageDriver* page)
 
 void ScriptRunner::onExternalDocumentComplete(const QString& address, bool top)
 {
+    if (m_yielding) {
+        QTimer::singleShot(kRetryLoadMs, this, [this, address, top] { onExternalDocumentComplete(address, top); });
+        return;
+    }
     try {
         callOnDocumentComplete(PSScript, address);
     } catch (const std::exception& e) {

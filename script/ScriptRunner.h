@@ -92,6 +92,12 @@ public:
     browser::PageDriver* navigationPage() override;
     browser::PageDriver* scriptBrowser() override { return m_scriptBrowser; }
     HostState& state() override { return m_state; }
+
+    // A script that runs without waiting hands its thread to the event loop now
+    // and then, so that windows repaint and Stop works. Page loads that arrive
+    // then wait for the run to end or wait: their handlers check this and retry.
+    bool yielding() const { return m_yielding; }
+    static constexpr int kRetryLoadMs = 20;
     QObject* hostObject() override { return this; }
     pascal::Engine& engine() override;
     void setCurrentEngine(pascal::Engine* engine) { m_currentEngine = engine; }
@@ -136,6 +142,7 @@ private:
     pascal::Object* m_memo2 = nullptr;
     std::unique_ptr<ApplicationObject> m_application;
     HostState m_state;
+    bool m_yielding = false;
     pascal::Engine* m_currentEngine = nullptr;
     QPointer<browser::PageDriver> m_scriptBrowser;
     QMetaObject::Connection m_scriptBrowserFailures;

@@ -6,8 +6,13 @@
 #include "pascal/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 // Computed-goto dispatch is a GNU extension.
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -228,6 +233,43 @@ RuntimeErrorInfo VM::errorInfo(ObjBox* box) const
 }
 
 namespace {
+// Raises the VM's yield flag at the engine's interval while the outermost run
+// goes on, from a thread of its own (the run keeps its thread busy).
+class YieldTicker {
+public:
+    YieldTicker(std::atomic<bool>& flag, int intervalMs)
+    {
+        thread_ = std::thread([this, &flag, intervalMs] {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return done_; }))
+                flag.store(true, std::memory_order_relaxed);
+        });
+    }
+    ~YieldTicker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+std::unique_ptr<YieldTicker> tickerFor(const Engine& engine, int runDepth, std::atomic<bool>& flag)
+{
+    if (runDepth > 0 || !engine.OnYield || engine.YieldIntervalMs <= 0)
+        return nullptr;
+    flag.store(false, std::memory_order_relaxed);
+    return std::make_unique<YieldTicker>(flag, engine.YieldIntervalMs);
+}
+
 struct RunGuard {
     explicit RunGuard(int& d) : d_(d) { ++d_; }
     ~RunGuard() { --d_; }
@@ -239,6 +281,7 @@ void VM::runMain()
 {
     if (runDepth_ > 200)
         throw Uncaught {makeException(classes.exception, "Stack overflow")};
+    const auto ticker = tickerFor(engine, runDepth_, yieldFlag);
     RunGuard guard(runDepth_);
     const Function* m = prog_->funcs[0].get();
     Value* base = stack_.get();
@@ -256,6 +299,7 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
 {
     if (runDepth_ > 200)
         throw Uncaught {makeException(classes.exception, "Stack overflow")};
+    const auto ticker = tickerFor(engine, runDepth_, yieldFlag);
     RunGuard guard(runDepth_);
     Value* base = topOfStack();
     const int64_t held = heldWith(f);
@@ -315,6 +359,7 @@ void VM::executeLoop(size_t entry)
     const Value* K = prog_->consts.data();
     ObjBox* pending = nullptr;
     std::atomic<bool>& stop = stopFlag;
+    std::atomic<bool>& yield = yieldFlag;
 
 #define DISPATCH() goto* labels[ip->op]
 #define NEXT()                                                                                                         \
@@ -327,6 +372,8 @@ void VM::executeLoop(size_t entry)
         ip = code + (t);                                                                                               \
         if (__builtin_expect(stop.load(std::memory_order_relaxed), 0))                                                 \
             goto stopped;                                                                                              \
+        if (__builtin_expect(yield.load(std::memory_order_relaxed), 0))                                                \
+            goto yielding;                                                                                             \
         DISPATCH();                                                                                                    \
     } while (0)
 #define A (ip->a)
@@ -1066,6 +1113,22 @@ raise : {
         code = fn->code.data();
         R = fr->base;
     }
+}
+
+yielding : {
+    // As during a native routine that waits: the host's events may run other
+    // routines of the script, which leave the frames as they found them.
+    yield.store(false, std::memory_order_relaxed);
+    fr->ip = ip;
+    try {
+        engine.OnYield(engine);
+    } catch (...) {
+        // the host's own trouble; the run goes on
+    }
+    if (stop.load(std::memory_order_relaxed))
+        goto stopped;
+    fr = &frames_.back();
+    DISPATCH();
 }
 
 stopped : {

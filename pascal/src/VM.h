@@ -77,6 +77,9 @@ public:
     Engine& engine;
     const StdClasses& classes;
     std::atomic<bool> stopFlag {false};
+    // Set about every Engine::YieldIntervalMs while the outermost run goes on and
+    // Engine::OnYield is set; the next jump or call hands control to OnYield.
+    std::atomic<bool> yieldFlag {false};
     // Where an offset of the compiled text comes from: file number, offset there, row, column.
     void place(int pos, int& file, int& filePos, int& row, int& col) const;
     SourceMap sourceMap; // files[0] is the main text

@@ -18,9 +18,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace qscript {
@@ -113,21 +115,26 @@ int runBrowser(const BrowserOptions& opts)
     host.setScriptBrowser(&page);
     UnattendedRun run(host.runner(), QStringLiteral("qscript"), opts.timeoutSeconds);
     QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
-    // The main window's part of the page-load protocol, for the embedded browser.
+    // The main window's part of the page-load protocol, for the embedded browser;
+    // a load that arrives while the script runs on waits until it ends or waits.
+    std::function<void(const QString&)> documentComplete = [&](const QString& address) {
+        if (host.runner().yielding()) {
+            QTimer::singleShot(ScriptRunner::kRetryLoadMs, &run,
+                               [&documentComplete, address] { documentComplete(address); });
+            return;
+        }
+        try {
+            host.DocumentCompleted(address);
+        } catch (const std::exception& e) {
+            prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            run.decide(run::RuntimeError);
+            return;
+        }
+        host.CheckFunctionLink(address, true);
+    };
     QObject::connect(
         &page, &quillo::browser::PageDriver::documentComplete, &run,
-        [&](const QUrl& url, bool) {
-            const QString address = url.toString();
-            try {
-                host.DocumentCompleted(address);
-            } catch (const std::exception& e) {
-                prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-                run.decide(run::RuntimeError);
-                return;
-            }
-            host.CheckFunctionLink(address, true);
-        },
-        Qt::QueuedConnection);
+        [&documentComplete](const QUrl& url, bool) { documentComplete(url.toString()); }, Qt::QueuedConnection);
 
     host.state().RunIndex = 0;
     try {

@@ -371,3 +371,22 @@ TEST(Embedding, RegistrationOutsideTheCompileEventIsRefused)
     e.SetScript({"program P;", "begin", "end."});
     EXPECT_TRUE(e.Compile());
 }
+
+TEST(Embedding, OnYieldLetsTheHostRunRoutinesAndStopALoopThatNeverWaits)
+{
+    Harness h;
+    int yields = 0;
+    h.engine.YieldIntervalMs = 5;
+    h.engine.OnYield = [&](pascal::Engine& e) {
+        // the host's events may call a routine of the script, as a page load does
+        if (++yields == 2)
+            e.ExecuteFunction({pascal::ScriptValue::string("from the host")}, "Note");
+        if (yields == 3)
+            e.Stop();
+    };
+    EXPECT_FALSE(h.run("program P;\nvar i: Integer;\nprocedure Note(s: string);\nbegin\n  Writeln(s);\nend;\n"
+                       "begin\n  i := 0;\n  while True do i := i + 1;\nend."));
+    EXPECT_EQ(h.engine.ExecError().text, "Script stopped");
+    EXPECT_EQ(yields, 3);
+    EXPECT_EQ(h.out, "from the host\n");
+}

@@ -236,6 +236,12 @@ public:
     std::function<void(Engine&)> OnExecute;
     std::function<void(Engine&)> OnAfterExecute;
     std::function<void(Engine&, const LineEvent&)> OnLine;
+    // Called about every YieldIntervalMs from a running script, between two
+    // instructions (at a jump or a call), so that a host keeps its windows alive
+    // and can Stop a script that never waits. The host's events may run other
+    // routines of the script there, as during a waiting native routine.
+    std::function<void(Engine&)> OnYield;
+    int YieldIntervalMs = 50;
 
     // The compiled program's instructions as text, for engine developers.
     std::string Disassemble() const;
