@@ -184,6 +184,13 @@ TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
         {{"--add-user", "../../x", "--password", "other12"},
          1,
          "Message: A user name cannot contain \"/\" or \"\\\".\n"},
+        {{"--add-user", "ev\x1b[0mil", "--password", "other12"},
+         1,
+         "Message: A user name cannot contain control characters or text-direction marks.\n"},
+        {{"--add-user", QChar(0x202E) + QString("nimda"), "--password", "other12"},
+         1,
+         "Message: A user name cannot contain control characters or text-direction marks.\n"},
+        {{"--add-user", "blanks", "--password", "      "}, 1, "Message: A password cannot be only blanks.\n"},
         {{"--add-user", "Robert", "--password", "abcde "}, 0, "Information: User ROBERT added as user.\n"},
         {{"--add-user", "robert"}, 64, ""}, // a usage error
     };
