@@ -1,6 +1,7 @@
 #include "DataFolder.h"
 
 #include "ProgramFolder.h"
+#include "RecordStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,20 @@ QString DefaultDataDir()
 
 void PrepareDataFolder(const QString& dataDir)
 {
-    const QString shipped = ProgramDir() + QStringLiteral("Data/");
+    PrepareDataFolder(dataDir, ProgramDir() + QStringLiteral("Data/"));
+}
+
+void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
+{
+    const QString shipped = shippedDir.endsWith(QLatin1Char('/')) ? shippedDir : shippedDir + QLatin1Char('/');
     if (QDir(dataDir) == QDir(shipped) || !QDir(shipped).exists())
         return;
+    const bool isNew = QDir(dataDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QDir().mkpath(dataDir);
     // What the program needs to open its stores and offer the shared template;
-    // no user, link or other store is brought along.
+    // no store is copied: the shipped ones may hold records.
     QStringList files = QDir(shipped).entryList({QStringLiteral("*.xtr")}, QDir::Files);
-    files << QStringLiteral("param.nbi") << QStringLiteral("_Generic/Template.nbs");
+    files << QStringLiteral("_Generic/Template.nbs");
     for (const QString& name : std::as_const(files)) {
         const QString to = dataDir + name;
         if (QFileInfo::exists(to) || !QFileInfo::exists(shipped + name))
@@ -35,6 +42,17 @@ void PrepareDataFolder(const QString& dataDir)
         QDir().mkpath(QFileInfo(to).absolutePath());
         if (QFile::copy(shipped + name, to))
             QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!isNew || QFileInfo::exists(dataDir + QStringLiteral("param.nbi")))
+        return;
+    try {
+        RecordStore params;
+        params.setFiles(dataDir + QStringLiteral("param.nbi"), dataDir + QStringLiteral("paramDp.xtr"),
+                        dataDir + QStringLiteral("paramXl.xtr"));
+        params.open();
+        params.transact([](QList<RecordStore::Record>&) { return true; }); // written without records
+    } catch (const StoreError&) {
+        // Left missing: opening the parameter store reports it.
     }
 }
 

@@ -7,9 +7,13 @@ namespace quillo {
 
 // $QUILLO_DATA_DIR when set, else ProgramDir() + "Data/"; always with a closing "/".
 QString DefaultDataDir();
-// A data folder of its own ($QUILLO_DATA_DIR) that is new or empty gets what the
-// program needs from the shipped one: the transformation files, an empty
-// parameter store and the shared template. Nothing there is replaced.
+// A data folder of its own ($QUILLO_DATA_DIR) gets what the program needs from
+// the shipped one (shippedDir, by default ProgramDir() + "Data/"): the
+// transformation files and the shared template when missing, and, when the
+// folder is new or empty, a parameter store without records. No user's record
+// is copied, and an existing folder that lost its parameter store does not get
+// a new one (opening it then says so). Nothing there is replaced.
 void PrepareDataFolder(const QString& dataDir);
+void PrepareDataFolder(const QString& dataDir, const QString& shippedDir);
 
 } // namespace quillo

@@ -18,6 +18,19 @@ bool lengthOk(const QString& s)
     return s.size() >= 5 && s.size() <= 10;
 }
 
+// Control characters (escape sequences among them) and the marks that turn
+// text direction would make one name look like another in lists and folders.
+bool hasHiddenCharacters(const QString& s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+            u == 0x200E || u == 0x200F || u == 0x061C)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QString& password, const QString& verify)
@@ -34,6 +47,10 @@ std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QSt
         return NewUserProblem {kUserLengthText, NewUserField::UserName};
     if (userName.contains(QLatin1Char('/')) || userName.contains(QLatin1Char('\\')) || userName.contains(QChar(0)))
         return NewUserProblem {QStringLiteral("A user name cannot contain \"/\" or \"\\\"."), NewUserField::UserName};
+    if (hasHiddenCharacters(userName))
+        return NewUserProblem {kUserHiddenCharactersText, NewUserField::UserName};
+    if (password.trimmed().isEmpty())
+        return NewUserProblem {kBlankPasswordText, NewUserField::Verify};
     return std::nullopt;
 }
 

@@ -20,8 +20,10 @@ struct NewUserProblem {
 };
 
 // The checks, in order: not "_Generic", password and verification equal
-// (trimmed), both name and password 5 to 10 characters as typed, and no folder
-// separator in the name (the name becomes a folder).
+// (trimmed), both name and password 5 to 10 characters as typed, no folder
+// separator in the name (the name becomes a folder), no control character or
+// text-direction mark in the name, and a password that is not only blanks (it
+// is stored trimmed).
 std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QString& password, const QString& verify);
 
 // Appends the user's record (password trimmed, role ADMIN or USER, no
@@ -35,5 +37,8 @@ bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password,
 
 inline const QString kUserNameUsedText = QStringLiteral("Cannot add user because this user name is already used");
 inline const QString kUserLengthText = QStringLiteral("User name and password should both be 5 to 10 characters");
+inline const QString kUserHiddenCharactersText =
+    QStringLiteral("A user name cannot contain control characters or text-direction marks.");
+inline const QString kBlankPasswordText = QStringLiteral("A password cannot be only blanks.");
 
 } // namespace quillo

@@ -31,9 +31,13 @@ QString ownerFilter(const QString& userName)
     return QStringLiteral("F1 = ") + quoted(OwnerTag(userName));
 }
 
-void writeBack(RecordStore& store)
+// The first record of the owner with that encoded name, or -1.
+qsizetype findParameter(const QList<RecordStore::Record>& records, const QString& owner, const QString& encodedName)
 {
-    store.applyUpdates();
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].fields[0] == owner && records[i].fields[1] == encodedName)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -132,54 +136,48 @@ QString ReadParameter(const QString& name)
 
 void DeleteParameter(const QString& name)
 {
-    if (!LocateParameter(name))
+    const QString owner = OwnerTag(scope.user);
+    const QString encoded = EncodeParamText(name);
+    if (owner.isEmpty() || encoded.isEmpty())
         return;
-    RecordStore& store = DataModule2().ClientDataSet1;
-    store.remove();
-    writeBack(store);
-    RefreshParameterList();
+    bool found = false;
+    DataModule2().ClientDataSet1.transact([&](QList<RecordStore::Record>& records) {
+        const qsizetype at = findParameter(records, owner, encoded);
+        found = at >= 0;
+        if (found)
+            records.removeAt(at);
+        return found;
+    });
+    if (found)
+        RefreshParameterList();
 }
 
 void WriteParameter(const QString& name, const QString& value)
 {
+    const QString owner = RequireEncoded(OwnerTag(scope.user));
     const QString encodedName = RequireEncoded(EncodeParamText(name));
     const QString encodedValue = RequireEncoded(EncodeParamText(value));
     const QString type = RequireEncoded(EncryptText(scope.user, kPlainType));
-    // The old record goes and the new one comes in one write.
-    const bool replacing = LocateParameter(name);
-    RecordStore& store = DataModule2().ClientDataSet1;
-    if (replacing)
-        store.remove();
-    store.append();
-    store.setFieldValue(QStringLiteral("F2"), encodedName);
-    store.setFieldValue(QStringLiteral("F3"), encodedValue);
-    store.setFieldValue(QStringLiteral("F4"), type);
-    store.post();
-    writeBack(store);
+    // Looked up and replaced under the store's lock, so that writers of one
+    // name never leave two records of it.
+    DataModule2().ClientDataSet1.transact([&](QList<RecordStore::Record>& records) {
+        const qsizetype at = findParameter(records, owner, encodedName);
+        if (at >= 0)
+            records.removeAt(at);
+        records.append({{owner, encodedName, encodedValue, type}, {}});
+        return true;
+    });
     RefreshParameterList();
 }
 
 void DeleteUserParameters(const QString& userName)
 {
-    if (OwnerTag(userName).isEmpty())
+    const QString owner = OwnerTag(userName);
+    if (owner.isEmpty())
         return; // without the encryption library no record can be told apart
-    RecordStore& store = DataModule2().ClientDataSet1;
-    store.reloadIfChanged();
-    const QString saved = store.filter();
-    store.setFilter(ownerFilter(userName));
-    try {
-        if (!store.isEmpty()) {
-            while (!store.isEmpty()) {
-                store.first();
-                store.remove();
-            }
-            writeBack(store);
-        }
-    } catch (...) {
-        store.setFilter(saved);
-        throw;
-    }
-    store.setFilter(saved);
+    DataModule2().ClientDataSet1.transact([&](QList<RecordStore::Record>& records) {
+        return records.removeIf([&](const RecordStore::Record& r) { return r.fields[0] == owner; }) > 0;
+    });
 }
 
 void RefreshParameterList()

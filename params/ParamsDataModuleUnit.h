@@ -55,9 +55,11 @@ bool LocateParameter(const QString& name);
 // consulted: a hidden value is returned in plain.
 QString ReadParameter(const QString& name);
 // Replaces the first parameter of that name, if any, by a new, unhidden one at
-// the end of the store.
+// the end of the store. Lookup and write happen under the store's lock, so
+// writers in several processes never make two records of one name.
 void WriteParameter(const QString& name, const QString& value);
-// Deletes the first parameter of that name; nothing when there is none.
+// Deletes the first parameter of that name (under the store's lock); nothing
+// when there is none.
 void DeleteParameter(const QString& name);
 // Deletes every parameter of the user (any letter case), for deleting a user.
 void DeleteUserParameters(const QString& userName);

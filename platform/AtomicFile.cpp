@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,6 +47,33 @@ void syncFolder(const QString& folder)
     }
 }
 
+QString folderOf(const QString& path) // path is absolute
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// ".<name>.XXXXXX" beside the file: mkstemp's template and what it makes.
+QString temporaryPrefix(const QString& target)
+{
+    return folderOf(target) + QStringLiteral("/.") + nameOf(target) + QLatin1Char('.');
+}
+
+bool isTemporaryName(const QString& name, const QString& prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (!name[i].isLetterOrNumber() || name[i].unicode() > 0x7f)
+            return false;
+    return true;
+}
+
 // A folder whose files its group shares (set-group-ID): new files give the
 // group what the owner gets.
 mode_t modeForNewFile(const QString& folder, int mode)
@@ -57,10 +86,9 @@ mode_t modeForNewFile(const QString& folder, int mode)
 
 void writeFile(const QString& path, const QByteArray& data, int mode, bool keepSharing)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    QByteArray tmpl =
-        QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
+    const QString target = finalTarget(path);
+    const QString folder = folderOf(target);
+    QByteArray tmpl = QFile::encodeName(temporaryPrefix(target) + QStringLiteral("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         fail(QStringLiteral("Cannot write"), path, errno);
@@ -69,7 +97,7 @@ void writeFile(const QString& path, const QByteArray& data, int mode, bool keepS
     // that those who shared it still can.
     struct stat old { };
     mode_t fileMode = keepSharing ? modeForNewFile(folder, mode) : mode_t(mode);
-    if (keepSharing && ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &old) == 0) {
+    if (keepSharing && ::stat(QFile::encodeName(target).constData(), &old) == 0) {
         fileMode = old.st_mode & 07777;
         if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
             // not a member of that group: the file keeps this user's group
@@ -82,7 +110,7 @@ void writeFile(const QString& path, const QByteArray& data, int mode, bool keepS
         ::unlink(tmpl.constData());
         fail(QStringLiteral("Cannot write"), tmp, err);
     }
-    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0) {
         const int renameErr = errno;
         ::unlink(tmpl.constData());
         fail(QStringLiteral("Cannot replace"), path, renameErr);
@@ -129,10 +157,55 @@ bool readWholeFile(const QString& path, QByteArray* data)
     return true;
 }
 
+QString finalTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat st { };
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(name.constData(), buf, sizeof buf);
+        if (n < 0 || n == ssize_t(sizeof buf))
+            fail(QStringLiteral("Cannot follow the link"), current, n < 0 ? errno : ENAMETOOLONG);
+        const QString to = QFile::decodeName(QByteArray(buf, n));
+        // Not cleaned: ".." after a linked folder is the kernel's to resolve.
+        current = to.startsWith(QLatin1Char('/')) ? to : folderOf(current) + QLatin1Char('/') + to;
+    }
+    fail(QStringLiteral("Cannot follow the link"), path, ELOOP);
+}
+
+void removeStaleTemporaryFiles(const QString& path)
+{
+    const QString target = finalTarget(path);
+    // No lock file: no writer ever locked, so none left a file.
+    const int fd = ::open(QFile::encodeName(target + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const QString prefix = temporaryPrefix(target);
+        const QString namePrefix = nameOf(prefix);
+        if (DIR* dir = ::opendir(QFile::encodeName(folderOf(target)).constData())) {
+            while (const dirent* e = ::readdir(dir)) {
+                const QString name = QFile::decodeName(e->d_name);
+                struct stat st { };
+                const QByteArray full = QFile::encodeName(folderOf(prefix) + QLatin1Char('/') + name);
+                if (isTemporaryName(name, namePrefix) && ::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                    ::unlink(full.constData());
+            }
+            ::closedir(dir);
+        }
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+}
+
 FileLock::FileLock(const QString& path)
 {
-    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
-    const mode_t mode = modeForNewFile(QFileInfo(path).absolutePath(), 0600);
+    const QString target = finalTarget(path);
+    const QByteArray lockPath = QFile::encodeName(target + QStringLiteral(".lock"));
+    const mode_t mode = modeForNewFile(folderOf(target), 0600);
     fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (fd_ < 0 && errno == EACCES)
         fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC); // another user's lock file: flock needs no write

@@ -1,5 +1,7 @@
 // Files that are replaced whole, never torn: write a temporary file beside the
-// target, flush it to disk, then rename it over the target.
+// target, flush it to disk, then rename it over the target. A target that is a
+// symbolic link is written through: the file it finally names is replaced in
+// its own folder and the link stays a link.
 #pragma once
 
 #include <QByteArray>
@@ -26,7 +28,17 @@ void writeSharedFileAtomically(const QString& path, const QByteArray& data, int 
 // be read; returns false when it does not exist.
 bool readWholeFile(const QString& path, QByteArray* data);
 
-// An exclusive advisory lock on "<path>.lock", held for the object's lifetime, so
+// The file path finally names: symbolic links followed, also a last one that
+// points to no file yet. Throws FileError for a loop of links.
+QString finalTarget(const QString& path);
+
+// Removes the temporary files that writers of path left when they died. Writers
+// make them only while holding path's lock, so nothing is removed while anyone
+// holds it (a live writer's file) or when no writer has ever locked path.
+void removeStaleTemporaryFiles(const QString& path);
+
+// An exclusive advisory lock on "<path>.lock" (beside the file path finally
+// names), held for the object's lifetime, so
 // that read-modify-write cycles of several processes on one file do not interleave.
 class FileLock {
 public:

@@ -11,8 +11,9 @@ namespace quillo {
 
 namespace {
 
+// A line keeps its bytes as read (any encoding); only its structure is decoded.
 struct Line {
-    QString raw;
+    QByteArray raw;
     QString section; // for a section header: its name
     QString key;     // for an entry: its key
     bool isSection = false;
@@ -120,10 +121,10 @@ Parsed parse(const QByteArray& data)
 {
     Parsed p;
     QString section;
-    for (const QString& raw : QString::fromUtf8(data).split(QLatin1Char('\n'))) {
+    for (const QByteArray& raw : data.split('\n')) {
         Line line;
         line.raw = raw;
-        const QString t = raw.trimmed();
+        const QString t = QString::fromUtf8(raw).trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             section = t.mid(1, t.size() - 2).trimmed();
             line.isSection = true;
@@ -163,7 +164,7 @@ qsizetype findEntry(const Parsed& p, const QString& section, const QString& key)
 
 QString valueOf(const Line& line)
 {
-    return line.raw.mid(line.raw.indexOf(QLatin1Char('=')) + 1);
+    return QString::fromUtf8(line.raw.mid(line.raw.indexOf('=') + 1));
 }
 
 } // namespace
@@ -226,6 +227,7 @@ void IniStore::write(const QString& section, const QString& key, const IniValue&
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Cannot create folder \"%1\"").arg(folder).toStdString());
+    removeStaleTemporaryFiles(path_);
     FileLock lock(path_);
     Parsed p = load(path_);
 
@@ -236,14 +238,19 @@ void IniStore::write(const QString& section, const QString& key, const IniValue&
     const QString encoded = asInteger ? value.text : quote(value.text);
 
     if (at >= 0) {
+        // The key and the blanks around "=" as written, and a line end of "\r\n", stay.
         Line& line = p.lines[at];
-        line.raw = line.raw.left(line.raw.indexOf(QLatin1Char('=')) + 1) + encoded;
+        qsizetype keep = line.raw.indexOf('=') + 1;
+        while (keep < line.raw.size() && (line.raw[keep] == ' ' || line.raw[keep] == '\t'))
+            ++keep;
+        const bool crlf = line.raw.endsWith('\r');
+        line.raw = line.raw.left(keep) + encoded.toUtf8() + (crlf ? "\r" : "");
     } else {
         Line entry;
         entry.isEntry = true;
         entry.section = section;
         entry.key = key;
-        entry.raw = key + QLatin1Char('=') + encoded;
+        entry.raw = key.toUtf8() + '=' + encoded.toUtf8();
         // After the last line of the section, or in a new section at the end.
         qsizetype insertAt = -1;
         for (qsizetype i = 0; i < p.lines.size(); ++i) {
@@ -257,17 +264,17 @@ void IniStore::write(const QString& section, const QString& key, const IniValue&
             Line header;
             header.isSection = true;
             header.section = section;
-            header.raw = QLatin1Char('[') + section + QLatin1Char(']');
+            header.raw = '[' + section.toUtf8() + ']';
             p.lines.append(header);
             insertAt = p.lines.size();
         }
         p.lines.insert(insertAt, entry);
     }
 
-    QString out;
+    QByteArray out;
     for (const Line& l : p.lines)
-        out += l.raw + QLatin1Char('\n');
-    writeFileAtomically(path_, out.toUtf8());
+        out += l.raw + '\n';
+    writeFileAtomically(path_, out);
 }
 
 } // namespace quillo

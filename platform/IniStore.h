@@ -1,7 +1,8 @@
 // A small typed INI file: sections of named values, each an integer (written
 // bare: WIDTH=800) or a string (written quoted: WIDTH="800"). Every access opens
-// the file, reads or changes it, and closes it again; writes are atomic and
-// serialised between processes, and lines the store does not understand are kept.
+// the file, reads or changes it, and closes it again; writes are atomic (through
+// a symbolic link to the file it names) and serialised between processes, and
+// every line a write does not change keeps its bytes, whatever their encoding.
 #pragma once
 
 #include <QString>

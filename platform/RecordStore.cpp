@@ -27,10 +27,19 @@ QString shown(const QString& path)
 }
 
 // Which of the visible rows holds the occurrence-th copy of a record.
-int findOccurrence(const QList<QStringList>& records, const QList<int>& rows, const QStringList& record, int occurrence)
+int findOccurrence(const QList<RecordStore::Record>& records, const QList<int>& rows, const QStringList& record,
+                   int occurrence)
 {
     for (int i = 0; i < rows.size(); ++i)
-        if (records[rows[i]] == record && occurrence-- == 0)
+        if (records[rows[i]].fields == record && occurrence-- == 0)
+            return i;
+    return -1;
+}
+
+qsizetype indexOfFields(const QList<RecordStore::Record>& records, const QStringList& fields)
+{
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].fields == fields)
             return i;
     return -1;
 }
@@ -60,8 +69,13 @@ void RecordStore::open()
         throw StoreError(QStringLiteral("The filter \"%1\" names a field that \"%2\" does not have")
                              .arg(filterText_, shown(dataFile_))
                              .toStdString());
+    try {
+        removeStaleTemporaryFiles(dataFile_);
+    } catch (const FileError&) {
+        // Only tidying: the store opens all the same.
+    }
     rememberFileStamp();
-    records_ = readDataFile();
+    records_ = readDataFile().records;
     open_ = true;
     cursor_ = 0;
 }
@@ -81,7 +95,7 @@ bool RecordStore::reloadIfChanged()
     if (!open_ || state_ != State::Browse || !pending_.isEmpty() || currentStamp() == stamp_)
         return false;
     rememberFileStamp();
-    records_ = readDataFile();
+    records_ = readDataFile().records;
     cursor_ = 0;
     return true;
 }
@@ -123,9 +137,9 @@ void RecordStore::setFiltered(bool on)
     cursor_ = 0;
 }
 
-bool RecordStore::passes(const QStringList& record) const
+bool RecordStore::passes(const Record& record) const
 {
-    return !filtered_ || filterField_ < 0 || record.value(filterField_) == filterValue_;
+    return !filtered_ || filterField_ < 0 || record.fields.value(filterField_) == filterValue_;
 }
 
 QList<int> RecordStore::visibleRows() const
@@ -176,7 +190,7 @@ bool RecordStore::locate(const QString& field, const QString& value)
     const int f = fieldIndex(field);
     const QList<int> rows = visibleRows();
     for (int i = 0; i < rows.size(); ++i) {
-        if (records_[rows[i]][f] == value) {
+        if (records_[rows[i]].fields[f] == value) {
             cursor_ = i;
             return true;
         }
@@ -191,7 +205,7 @@ bool RecordStore::locate(const QString& field1, const QString& value1, const QSt
     const int f2 = fieldIndex(field2);
     const QList<int> rows = visibleRows();
     for (int i = 0; i < rows.size(); ++i) {
-        const QStringList& r = records_[rows[i]];
+        const QStringList& r = records_[rows[i]].fields;
         if (r[f1] == value1 && r[f2] == value2) {
             cursor_ = i;
             return true;
@@ -207,7 +221,7 @@ QString RecordStore::fieldValue(const QString& field) const
     if (state_ != State::Browse)
         return buffer_[f];
     const QList<int> rows = visibleRows();
-    return cursor_ < rows.size() ? records_[rows[cursor_]][f] : QString();
+    return cursor_ < rows.size() ? records_[rows[cursor_]].fields[f] : QString();
 }
 
 void RecordStore::checkStorable(const QString& value) const
@@ -247,7 +261,7 @@ void RecordStore::edit()
     if (eof())
         throw StoreError(
             QStringLiteral("The store \"%1\" has no current record to edit").arg(shown(dataFile_)).toStdString());
-    buffer_ = records_[visibleRows()[cursor_]];
+    buffer_ = records_[visibleRows()[cursor_]].fields;
     state_ = State::Edit;
 }
 
@@ -260,13 +274,13 @@ void RecordStore::post()
         beforePost(*this);
     int row;
     if (state_ == State::Insert) {
-        records_.append(buffer_);
+        records_.append({buffer_, {}});
         pending_.append({Change::Insert, {}, buffer_});
         row = int(records_.size()) - 1;
     } else {
         row = visibleRows()[cursor_];
-        pending_.append({Change::Update, records_[row], buffer_});
-        records_[row] = buffer_;
+        pending_.append({Change::Update, records_[row].fields, buffer_});
+        records_[row].fields = buffer_;
     }
     state_ = State::Browse;
     buffer_.clear();
@@ -288,7 +302,7 @@ void RecordStore::remove()
         throw StoreError(
             QStringLiteral("The store \"%1\" has no current record to delete").arg(shown(dataFile_)).toStdString());
     const int row = visibleRows()[cursor_];
-    pending_.append({Change::Delete, records_[row], {}});
+    pending_.append({Change::Delete, records_[row].fields, {}});
     records_.removeAt(row);
 }
 
@@ -297,29 +311,42 @@ void RecordStore::applyUpdates()
     requireBrowse("apply");
     if (pending_.isEmpty())
         return;
+    commit({});
+}
 
+void RecordStore::transact(const std::function<bool(QList<Record>& records)>& change)
+{
+    requireBrowse("change");
+    commit(change);
+}
+
+void RecordStore::commit(const std::function<bool(QList<Record>&)>& change)
+{
     // Where the cursor is, by content, so it can be found in the merged records.
     const QList<int> before = visibleRows();
     QStringList anchor;
     int occurrence = 0;
     if (cursor_ < before.size()) {
-        anchor = records_[before[cursor_]];
+        anchor = records_[before[cursor_]].fields;
         for (int i = 0; i < cursor_; ++i)
-            occurrence += records_[before[i]] == anchor ? 1 : 0;
+            occurrence += records_[before[i]].fields == anchor ? 1 : 0;
     }
 
     const int unique = uniqueField_.isEmpty() ? -1 : fieldIndex(uniqueField_);
-    QList<QStringList> merged;
+    Contents merged;
+    QList<Record> onDisk;
+    bool written = false;
     try {
         FileLock lock(dataFile_);
         merged = readDataFile();
-        const QList<QStringList> onDisk = merged;
+        QList<Record>& records = merged.records;
+        onDisk = records;
         for (const Change& c : pending_) {
-            const qsizetype at = c.kind == Change::Insert ? -1 : merged.indexOf(c.before);
+            const qsizetype at = c.kind == Change::Insert ? -1 : indexOfFields(records, c.before);
             switch (c.kind) {
             case Change::Insert:
-                if (unique >= 0 && std::any_of(merged.cbegin(), merged.cend(), [&](const QStringList& r) {
-                        return r.value(unique) == c.after.value(unique);
+                if (unique >= 0 && std::any_of(records.cbegin(), records.cend(), [&](const Record& r) {
+                        return r.fields.value(unique) == c.after.value(unique);
                     })) {
                     records_ = onDisk;
                     rememberFileStamp();
@@ -328,27 +355,42 @@ void RecordStore::applyUpdates()
                     throw DuplicateRecordError(
                         QStringLiteral("%1: another record has this %2").arg(dataFile_, uniqueField_).toStdString());
                 }
-                merged.append(c.after);
+                records.append({c.after, {}});
                 break;
             case Change::Update:
                 // Changed or deleted meanwhile by another process: keep ours beside it.
                 if (at >= 0)
-                    merged[at] = c.after;
+                    records[at].fields = c.after;
                 else
-                    merged.append(c.after);
+                    records.append({c.after, {}});
                 break;
             case Change::Delete:
                 if (at >= 0)
-                    merged.removeAt(at);
+                    records.removeAt(at);
                 break;
             }
         }
-        writeSharedFileAtomically(dataFile_, renderDataFile(merged), 0600);
+        written = !pending_.isEmpty();
+        if (change && change(records)) {
+            written = true;
+            for (const Record& r : std::as_const(records)) {
+                if (r.fields.size() != layout_.fieldCount())
+                    throw StoreError(QStringLiteral("A record for \"%1\" has %2 fields instead of %3")
+                                         .arg(shown(dataFile_))
+                                         .arg(r.fields.size())
+                                         .arg(layout_.fieldCount())
+                                         .toStdString());
+                for (const QString& value : r.fields)
+                    checkStorable(value);
+            }
+        }
+        if (written)
+            writeSharedFileAtomically(dataFile_, renderDataFile(merged), 0600);
         rememberFileStamp();
     } catch (const FileError& e) {
         throw StoreError(e.what());
     }
-    records_ = merged;
+    records_ = written ? merged.records : onDisk;
     pending_.clear();
 
     const QList<int> after = visibleRows();
@@ -371,7 +413,7 @@ void RecordStore::requireBrowse(const char* operation) const
                              .toStdString());
 }
 
-QList<QStringList> RecordStore::readDataFile() const
+RecordStore::Contents RecordStore::readDataFile() const
 {
     QByteArray data;
     try {
@@ -381,8 +423,18 @@ QList<QStringList> RecordStore::readDataFile() const
         throw StoreError(e.what());
     }
 
-    QList<QStringList> records;
+    // Attributes are taken by name as written: unknown ones, namespace
+    // declarations among them, go back into the file unchanged.
+    const auto others = [](const QXmlStreamAttributes& attrs, const QStringList& known) {
+        Attributes out;
+        for (const QXmlStreamAttribute& a : attrs)
+            if (!known.contains(a.qualifiedName()))
+                out.append({a.qualifiedName().toString(), a.value().toString()});
+        return out;
+    };
+    Contents contents;
     QXmlStreamReader xml(data);
+    xml.setNamespaceProcessing(false);
     int depth = 0;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -393,6 +445,8 @@ QList<QStringList> RecordStore::readDataFile() const
             if (depth == 1 && xml.name() != layout_.rootElement)
                 unreadable(dataFile_, QStringLiteral("the document element is <%1>, not <%2>")
                                           .arg(xml.name().toString(), layout_.rootElement));
+            if (depth == 1)
+                contents.rootAttributes = others(xml.attributes(), {});
             if (depth == 2 && xml.name() != layout_.recordElement)
                 unreadable(dataFile_, QStringLiteral("line %1: <%2> is not a record (<%3>)")
                                           .arg(xml.lineNumber())
@@ -402,11 +456,17 @@ QList<QStringList> RecordStore::readDataFile() const
                                           .arg(xml.lineNumber())
                                           .arg(xml.name().toString()));
             if (depth == 2) {
-                QStringList record;
+                Record record;
                 const auto attrs = xml.attributes();
-                for (const QString& a : layout_.attributes)
-                    record.append(attrs.value(a).toString());
-                records.append(record);
+                for (const QString& a : layout_.attributes) {
+                    if (!attrs.hasAttribute(a))
+                        unreadable(dataFile_, QStringLiteral("line %1: a record lacks the attribute \"%2\"")
+                                                  .arg(xml.lineNumber())
+                                                  .arg(a));
+                    record.fields.append(attrs.value(a).toString());
+                }
+                record.others = others(attrs, layout_.attributes);
+                contents.records.append(record);
             }
         } else if (xml.isCharacters() && !xml.isWhitespace()) {
             unreadable(dataFile_, QStringLiteral("line %1: unexpected text").arg(xml.lineNumber()));
@@ -417,20 +477,24 @@ QList<QStringList> RecordStore::readDataFile() const
                                   .arg(xml.lineNumber())
                                   .arg(xml.columnNumber())
                                   .arg(xml.errorString()));
-    return records;
+    return contents;
 }
 
-QByteArray RecordStore::renderDataFile(const QList<QStringList>& records) const
+QByteArray RecordStore::renderDataFile(const Contents& contents) const
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(layout_.rootElement);
-    for (const QStringList& r : records) {
+    for (const auto& [name, value] : contents.rootAttributes)
+        xml.writeAttribute(name, value);
+    for (const Record& r : contents.records) {
         xml.writeEmptyElement(layout_.recordElement);
         for (int i = 0; i < layout_.fieldCount(); ++i)
-            xml.writeAttribute(layout_.attributes[i], r[i]);
+            xml.writeAttribute(layout_.attributes[i], r.fields[i]);
+        for (const auto& [name, value] : r.others)
+            xml.writeAttribute(name, value);
     }
     xml.writeEndElement();
     xml.writeEndDocument();

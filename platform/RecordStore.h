@@ -9,8 +9,10 @@
 // Writing never loses data: applyUpdates takes the store's lock, reads the file
 // again, replays the pending changes on what it read (so records that another
 // process wrote meanwhile stay), and replaces the file atomically, readable by
-// its owner only. A data file that cannot be parsed is reported with its name
-// and never overwritten.
+// its owner only; transact does a read-modify-write the same way. A data file
+// that does not parse cleanly (malformed XML, a record without a field the
+// layout names, ...) is reported with its name and never overwritten.
+// Attributes the layout does not name are kept as they are.
 #pragma once
 
 #include "StoreLayout.h"
@@ -30,6 +32,11 @@ public:
         Insert
     };
 
+    struct Record {
+        QStringList fields;                        // F1..Fn
+        QList<std::pair<QString, QString>> others; // attributes the layout does not name, in file order
+    };
+
     RecordStore() = default;
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -39,8 +46,9 @@ public:
     const QString& dataFile() const { return dataFile_; }
 
     // Reads both transformation files and the data file. A missing data file is
-    // an empty store (created by the first write). Throws StoreError naming the
-    // file; the store then stays closed.
+    // an empty store (created by the first write). Removes the temporary files
+    // of writers that died. Throws StoreError naming the file; the store then
+    // stays closed.
     void open();
     void close();
     bool isOpen() const { return open_; }
@@ -90,6 +98,14 @@ public:
     // the file as it is.
     void applyUpdates();
 
+    // A read-modify-write under the store's lock: reads the file, applies the
+    // pending changes, runs change on every record as it then is (unfiltered,
+    // in file order), writes the result and shows it. change returns false
+    // when it changed nothing (then only pending changes are written). When
+    // change throws, nothing is written and the pending changes stay. Other
+    // errors as applyUpdates.
+    void transact(const std::function<bool(QList<Record>& records)>& change);
+
     // The field whose value no two records may share; none by default.
     void setUniqueField(const QString& field) { uniqueField_ = field; }
 
@@ -109,11 +125,17 @@ private:
 
     int fieldIndex(const QString& field) const;
     QList<int> visibleRows() const;
-    bool passes(const QStringList& record) const;
+    bool passes(const Record& record) const;
     void requireOpen() const;
     void requireBrowse(const char* operation) const;
-    QList<QStringList> readDataFile() const;
-    QByteArray renderDataFile(const QList<QStringList>& records) const;
+    using Attributes = QList<std::pair<QString, QString>>;
+    struct Contents {
+        Attributes rootAttributes;
+        QList<Record> records;
+    };
+    void commit(const std::function<bool(QList<Record>&)>& change);
+    Contents readDataFile() const;
+    QByteArray renderDataFile(const Contents& contents) const;
     void rememberFileStamp();
     void checkStorable(const QString& value) const;
 
@@ -121,7 +143,7 @@ private:
     StoreLayout layout_;
     bool open_ = false;
 
-    QList<QStringList> records_; // every record, in file order
+    QList<Record> records_; // every record, in file order
     QList<Change> pending_;
     QString uniqueField_;
     QString filterText_;

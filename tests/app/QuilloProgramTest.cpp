@@ -124,6 +124,21 @@ TEST(QuilloFreshDataFolder, ANewDataFolderGetsWhatTheProgramNeeds)
     EXPECT_FALSE(QFile::exists(data + "/DEMOADMIN")); // no shipped user comes along
 }
 
+TEST_F(QuilloProgram, AFolderInUseWithoutItsParameterStoreSaysSo)
+{
+    QDir().mkpath(folder.data() + "ALICE");
+    QFile script(folder.data() + "ALICE/Param.nbs");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("program a; begin Writeln(GetParam('site')); QuilloScriptEnd; end.");
+    script.close();
+    ASSERT_TRUE(QFile::remove(folder.data() + "param.nbi"));
+
+    const Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "Param.nbs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("Error: Cannot access Parameters Database!\n")) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.data() + "param.nbi"));
+}
+
 TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
 {
     const QString ini = folder.config() + "/QUILLO.INI";
@@ -169,6 +184,13 @@ TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
         {{"--add-user", "../../x", "--password", "other12"},
          1,
          "Message: A user name cannot contain \"/\" or \"\\\".\n"},
+        {{"--add-user", "ev\x1b[0mil", "--password", "other12"},
+         1,
+         "Message: A user name cannot contain control characters or text-direction marks.\n"},
+        {{"--add-user", QChar(0x202E) + QString("nimda"), "--password", "other12"},
+         1,
+         "Message: A user name cannot contain control characters or text-direction marks.\n"},
+        {{"--add-user", "blanks", "--password", "      "}, 1, "Message: A password cannot be only blanks.\n"},
         {{"--add-user", "Robert", "--password", "abcde "}, 0, "Information: User ROBERT added as user.\n"},
         {{"--add-user", "robert"}, 64, ""}, // a usage error
     };

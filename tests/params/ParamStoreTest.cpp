@@ -4,7 +4,12 @@
 #include "FieldText.h"
 #include "ParamFixture.h"
 
+#include <QProcess>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace quillo;
 using namespace quillo::test;
@@ -112,6 +117,43 @@ TEST_F(ParamStore, AParameterWrittenByAnotherProcessIsFound)
     EXPECT_EQ(ReadParameter("late"), "arrived");
     WriteParameter("mine", "too"); // merged, not written over
     EXPECT_EQ(fileRecords().size(), 2);
+}
+
+TEST_F(ParamStore, WriterProcessesOfTheSameNamesLeaveOneRecordPerName)
+{
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("name %1").arg(i);
+    const int rounds = 10;
+    const QStringList tags = {"a", "b", "c", "d"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& tag : tags) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(kBuildDir + "/tests/param_writer",
+                              QStringList {DataDir, "ALICE", tag, QString::number(rounds)} + names);
+    }
+    for (const auto& w : writers) {
+        ASSERT_TRUE(w->waitForFinished(240000));
+        EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().constData();
+        EXPECT_EQ(w->readAllStandardOutput(), "done\n");
+    }
+
+    const auto records = fileRecords();
+    EXPECT_EQ(records.size(), names.size());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string encoded = enc("ALICE", name);
+        EXPECT_EQ(std::count_if(records.cbegin(), records.cend(),
+                                [&](const QStringList& r) { return r[1].toStdString() == encoded; }),
+                  1);
+        // The last write of a name is one writer's last round.
+        const QString value = ReadParameter(name);
+        EXPECT_TRUE(value.endsWith(QStringLiteral(":%1").arg(rounds - 1)) && tags.contains(value.left(1)))
+            << value.toStdString();
+        WriteParameter(name, "set last");
+        EXPECT_EQ(ReadParameter(name), "set last");
+    }
+    EXPECT_EQ(fileRecords().size(), names.size());
 }
 
 TEST_F(ParamStore, CustomAndDoubleModesEncodeNameAndValueOnly)

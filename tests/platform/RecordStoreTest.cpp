@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -166,6 +167,8 @@ TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
         "<other/>",                                        // wrong document element
         "<items><item owner=\"A\"><sub/></item></items>",  // not a record
         "<items>text</items>",
+        "<items><item owner=\"A\" name=\"1\" value=\"\"/></items>",              // a record lacks a field
+        "<items><item owner=\"A\" name=\"\xe9\" value=\"\" type=\"\"/></items>", // not UTF-8
     };
     for (const QByteArray& bytes : damaged) {
         SCOPED_TRACE(bytes.constData());
@@ -188,6 +191,156 @@ TEST_F(StoreTest, AnUnreadableDataFileIsNamedAndNeverOverwritten)
         writeFileAtomically(path("items.xml"), "<items/>");
         openStore(writer);
     }
+}
+
+TEST_F(StoreTest, AttributesTheLayoutDoesNotNameSurviveEveryWrite)
+{
+    writeFileAtomically(path("items.xml"),
+                        "<items xmlns:x=\"urn:other\" version=\"3\">"
+                        "<item owner=\"A\" name=\"keep\" value=\"\" type=\"\" login=\"joe\" x:tag=\"t&amp;1\"/>"
+                        "<item owner=\"A\" name=\"edit\" value=\"old\" type=\"\" login=\"ann\"/>"
+                        "<item owner=\"A\" name=\"gone\" value=\"\" type=\"\" login=\"bob\"/>"
+                        "</items>");
+    RecordStore s;
+    openStore(s);
+    ASSERT_TRUE(s.locate("F2", "edit"));
+    s.edit();
+    s.setFieldValue("F3", "new");
+    s.post();
+    ASSERT_TRUE(s.locate("F2", "gone"));
+    s.remove();
+    add(s, {"B", "added", "", ""});
+    s.applyUpdates();
+    s.transact([](QList<RecordStore::Record>& records) {
+        records[0].fields[2] = "by transaction";
+        return true;
+    });
+
+    const QByteArray xml = fileBytes("items.xml");
+    EXPECT_TRUE(xml.contains("<items xmlns:x=\"urn:other\" version=\"3\">")) << xml.constData();
+    EXPECT_TRUE(xml.contains("name=\"keep\" value=\"by transaction\" type=\"\" login=\"joe\" x:tag=\"t&amp;1\"/>"))
+        << xml.constData();
+    EXPECT_TRUE(xml.contains("name=\"edit\" value=\"new\" type=\"\" login=\"ann\"/>")) << xml.constData();
+    EXPECT_FALSE(xml.contains("bob")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<item owner=\"B\" name=\"added\" value=\"\" type=\"\"/>")) << xml.constData();
+    RecordStore again;
+    openStore(again);
+    EXPECT_EQ(all(again), (QList<QStringList> {
+                              {"A", "keep", "by transaction", ""}, {"A", "edit", "new", ""}, {"B", "added", "", ""}}));
+}
+
+TEST_F(StoreTest, ATransactionChangesTheFileAsItIsNow)
+{
+    RecordStore a, b;
+    openStore(a);
+    openStore(b);
+    add(a, {"A", "count", "1", ""});
+    a.applyUpdates();
+    // b has not read a's record: the transaction sees it all the same.
+    add(b, {"B", "pending", "", ""});
+    b.transact([](QList<RecordStore::Record>& records) {
+        EXPECT_EQ(records.size(), 2); // a's record and b's pending one
+        for (RecordStore::Record& r : records)
+            if (r.fields[1] == "count")
+                r.fields[2] = QString::number(r.fields[2].toInt() + 1);
+        return true;
+    });
+    EXPECT_FALSE(b.hasPendingChanges());
+    EXPECT_EQ(all(b), (QList<QStringList> {{"A", "count", "2", ""}, {"B", "pending", "", ""}}));
+
+    // A change that fails writes nothing and keeps what was pending.
+    const QByteArray before = fileBytes("items.xml");
+    add(b, {"B", "later", "", ""});
+    EXPECT_THROW(b.transact([](QList<RecordStore::Record>& records) -> bool {
+        records.clear();
+        throw std::runtime_error("no");
+    }),
+                 std::runtime_error);
+    EXPECT_THROW(b.transact([](QList<RecordStore::Record>& records) {
+        records.append({{"C", QString("bad") + QChar(1), "", ""}, {}});
+        return true;
+    }),
+                 StoreError);
+    EXPECT_EQ(fileBytes("items.xml"), before);
+    EXPECT_TRUE(b.hasPendingChanges());
+    EXPECT_EQ(b.recordCount(), 3);
+}
+
+TEST_F(StoreTest, AStoreReachedThroughALinkIsWrittenThroughIt)
+{
+    struct Case {
+        const char* name;
+        QString link;   // the store's file name, a link
+        QString target; // the file it finally names
+        std::function<void()> makeLinks;
+    };
+    ASSERT_TRUE(QDir().mkpath(path("real/deeper")));
+    const QList<Case> cases = {
+        {"relative link", path("items.xml"), path("real/one.xml"),
+         [this] { ASSERT_TRUE(QFile::link("real/one.xml", path("items.xml"))); }},
+        {"chain of links", path("items.xml"), path("real/deeper/two.xml"),
+         [this] {
+             ASSERT_TRUE(QFile::link("deeper/two.xml", path("real/hop.xml")));
+             ASSERT_TRUE(QFile::link(path("real/hop.xml"), path("items.xml")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("items.xml"));
+        c.makeLinks();
+        // A link to no file yet: the first write creates the file it names.
+        for (const char* value : {"first", "second"}) {
+            RecordStore s;
+            openStore(s);
+            add(s, {"A", value, "", ""});
+            s.applyUpdates();
+        }
+        EXPECT_TRUE(QFileInfo(c.link).isSymLink());
+        QFile target(c.target);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        const QByteArray xml = target.readAll();
+        EXPECT_TRUE(xml.contains("name=\"first\"") && xml.contains("name=\"second\"")) << xml.constData();
+        EXPECT_EQ(fileBytes("items.xml"), xml);
+        EXPECT_TRUE(QFile::exists(c.target + ".lock")); // writers through any link share one lock
+        for (const QString& folder : {dir.path(), path("real"), path("real/deeper")})
+            EXPECT_TRUE(QDir(folder).entryList({".*.xml.*"}, QDir::Files | QDir::Hidden).isEmpty())
+                << folder.toStdString();
+    }
+}
+
+TEST_F(StoreTest, ADeadWritersTemporaryFileIsRemovedAtTheNextOpen)
+{
+    {
+        RecordStore s;
+        openStore(s);
+        add(s, {"A", "kept", "", ""});
+        s.applyUpdates();
+    }
+    const QByteArray stored = fileBytes("items.xml");
+    const auto temporaries = [this] {
+        return QDir(dir.path()).entryList({".items.xml.*"}, QDir::Files | QDir::Hidden);
+    };
+    QProcess writer;
+    writer.start(kBuildDir + "/tests/store_writer", {"--dying", dir.path()});
+    ASSERT_TRUE(writer.waitForStarted());
+    QByteArray out;
+    while (!out.contains("writing\n") && writer.waitForReadyRead(30000))
+        out += writer.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("writing\n")) << writer.readAllStandardError().constData();
+    ASSERT_EQ(temporaries().size(), 1);
+
+    // The writer lives: its file stays.
+    RecordStore s;
+    openStore(s);
+    EXPECT_EQ(temporaries().size(), 1);
+
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    s.close();
+    openStore(s);
+    EXPECT_TRUE(temporaries().isEmpty());
+    EXPECT_EQ(all(s), (QList<QStringList> {{"A", "kept", "", ""}}));
+    EXPECT_EQ(fileBytes("items.xml"), stored);
 }
 
 TEST_F(StoreTest, AStoreThatCannotBeLockedKeepsTheChangesPending)
