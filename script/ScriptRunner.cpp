@@ -232,8 +232,9 @@ void ScriptRunner::DocumentCompleted(const QString& address)
 
 void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
 {
-    // A stopped run that has not unwound yet gets no more page loads.
-    if (engine.Stopping())
+    // A stopped run that has not unwound yet gets no more page loads, nor does a
+    // script that failed to compile (its errors were said once).
+    if (engine.Stopping() || !engine.Compiled())
         return;
     try {
         engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");

@@ -122,6 +122,7 @@ TEST_P(Protocol, ARuntimeErrorInTheEventIsRaisedAtEveryPageLoad)
 
 TEST_P(Protocol, AMissingOrMisdeclaredEventIsAnErrorOfThePageLoad)
 {
+    // A script that did not compile gets no page loads: its errors were said once.
     struct Case {
         const char* script;
         bool compiles;
@@ -133,15 +134,16 @@ TEST_P(Protocol, AMissingOrMisdeclaredEventIsAnErrorOfThePageLoad)
         {"program TwoParams;\nprocedure OnDocumentComplete(URL, Frame: string);\nbegin\nend;\nbegin\nend.", true,
          "Not enough parameters"},
         {"program Broken;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\nbegin\n  Nothing;\nend.", false,
-         "Unknown Procedure"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(h.compile(c.script), c.compiles);
         const qsizetype before = h.errors().size();
         ASSERT_TRUE(h.load("target.html"));
-        ASSERT_EQ(h.errors().size(), before + 1);
-        EXPECT_EQ(h.errors().last(), c.error);
+        ASSERT_EQ(h.errors().size(), before + (c.error.isEmpty() ? 0 : 1));
+        if (!c.error.isEmpty())
+            EXPECT_EQ(h.errors().last(), c.error);
     }
 }
 

@@ -204,6 +204,8 @@ public:
     EngineOptions& Options();
 
     bool Compile();
+    // A program from the last Compile is there to run (false after a failed one).
+    bool Compiled() const;
     bool Execute();
     const std::vector<CompilerMessage>& CompilerMessages() const;
     int CompilerMessageCount() const { return int(CompilerMessages().size()); }
