@@ -43,8 +43,7 @@ protected:
         ASSERT_TRUE(site.start());
         login("alice");
         openWindow();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         display = XOpenDisplay(nullptr);
         ASSERT_TRUE(display);
     }
@@ -75,8 +74,8 @@ TEST_F(RealInputTest, FirstClickIntoAPageFieldAfterTheAddressBoxTakesTheTypedTex
     QWebEnginePage* page = window->WebBrowser1->page();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return evaluate(page, "document.readyState").toString() == "complete"; }, 10000));
-    // The address box has the focus, as after typing an address.
-    window->URLs->setFocus();
+    // The address box has the focus, clicked as a user does.
+    click(window->URLs->lineEdit()->mapToGlobal(window->URLs->lineEdit()->rect().center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->URLs->lineEdit()->hasFocus(); }, 5000));
 
     const QVariantList at = evaluate(page, "(function () { var r = document.querySelector('input[name=user]')"
