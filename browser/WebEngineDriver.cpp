@@ -262,7 +262,7 @@ void WebEngineDriver::onAgentMessage(const QString& json)
         const QUrl url(msg.value("url").toString());
         if (msg.value("top").toBool())
             emitTopComplete(url);
-        else
+        else if (!isErrorPage(url)) // the error page's own frames are not the page's
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg.value("active").toObject());
