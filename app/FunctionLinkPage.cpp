@@ -1,11 +1,10 @@
 #include "FunctionLinkPage.h"
 
-#include "ProgramFolder.h"
-#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -35,11 +34,16 @@ FunctionLinkPage::FunctionLinkPage(const QString& dir) : m_dir(dir) { }
 
 QString FunctionLinkPage::DefaultDir()
 {
-    const QString program = ProgramDir();
-    if (QFileInfo(program).isWritable())
-        return program;
-    const QString dir = ConfigDir() + QStringLiteral("/pages/");
+    // The user's own runtime folder (a cache folder where there is none), never
+    // the program folder, which users of one installation share.
+    QString base;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString dir = base + QStringLiteral("/quillo-pages/");
     QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -26,7 +26,7 @@ public:
     // The pages live in dir (ending in "/").
     explicit FunctionLinkPage(const QString& dir = DefaultDir());
 
-    // The program folder when it is writable, else a folder of the configuration.
+    // A folder of the user's own: in the runtime folder, or the cache folder.
     static QString DefaultDir();
 
     QString framePath() const { return m_dir + QStringLiteral("NBFunc.html"); }

@@ -3,6 +3,7 @@
 // function-link page is written by FunctionLinkPage.
 #include "Main.h"
 
+#include "BusyIndicator.h"
 #include "FieldText.h"
 #include "FunctionLinkPage.h"
 #include "Lang.h"
@@ -29,8 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
-#include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -105,6 +107,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     ScriptForm().state().InlineScriptLines.clear();
     connectBrowser();
     bindHost();
+    updateBackForward();
     URLs->setEditText(CurrentHomePage);
     if (!CurrentHomePage.isEmpty()) {
         m_homePageLoading = true;
@@ -144,6 +147,9 @@ void TMainForm::bindHost()
     script::TScriptForm& host = ScriptForm();
     host.setScriptBrowser(WebBrowser1);
     host.ScriptTree = tvQuillo;
+    // GoHome in a script goes where the Home button goes.
+    if (!CurrentHomePage.isEmpty())
+        WebBrowser1->setHomePage(script::ScriptAddress(CurrentHomePage));
 }
 
 void TMainForm::unbindHost()
@@ -187,11 +193,8 @@ void TMainForm::createLayout()
     ToolBar1->setIconSize(QSize(18, 18));
     FillMainToolBar(*this, ToolBar1);
     topBand->addWidget(ToolBar1, 1);
-    Animate1 = new QProgressBar(CoolBar1);
+    Animate1 = new TBusyIndicator(CoolBar1);
     Animate1->setObjectName(QStringLiteral("Animate1"));
-    Animate1->setFixedSize(60, 40);
-    Animate1->setTextVisible(false);
-    Animate1->setRange(0, 1);
     topBand->addWidget(Animate1);
     bands->addLayout(topBand);
 
@@ -228,6 +231,9 @@ void TMainForm::createLayout()
     auto* treeLayout = new QVBoxLayout(pnlTreeView);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     tvQuillo = new TScriptTree(pnlTreeView);
+    // View > Websites narrows the panel to 3 pixels: neither may hold it wider.
+    tvQuillo->setMinimumWidth(1);
+    pnlTreeView->setMinimumWidth(3);
     tvQuillo->setContextMenuPolicy(Qt::CustomContextMenu);
     tvQuillo->installEventFilter(this);
     treeLayout->addWidget(tvQuillo);
@@ -235,8 +241,11 @@ void TMainForm::createLayout()
     Splitter1->addWidget(WebBrowser1->view());
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({185, 800});
-    connect(Splitter1, &QSplitter::splitterMoved, this,
-            [this](int pos) { action(QStringLiteral("mnuViewWebsites"))->setChecked(pos > 3); });
+    Splitter1->setChildrenCollapsible(false);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos) {
+        action(QStringLiteral("mnuViewWebsites"))->setChecked(pos > 3);
+        tvQuillo->setVisible(pos > 3);
+    });
     layout->addWidget(Splitter1, 1);
     setCentralWidget(central);
 
@@ -280,8 +289,16 @@ void TMainForm::connectTree()
 
 void TMainForm::connectBrowser()
 {
-    connect(WebBrowser1, &browser::PageDriver::beforeNavigate, this,
-            [this](const QUrl& url, bool) { onBeforeNavigate(url.toString()); });
+    connect(WebBrowser1, &browser::PageDriver::beforeNavigate, this, [this](const QUrl& url, bool topLevel) {
+        if (topLevel)
+            m_loadError.clear();
+        onBeforeNavigate(url.toString());
+    });
+    connect(WebBrowser1, &browser::PageDriver::loadFailed, this,
+            [this](const QUrl& url, const QString& reason) {
+                m_loadError = url.toString() + QStringLiteral(": ") + reason;
+                StatusPanel0->setText(m_loadError);
+            });
     // Page loads reach the script through the event loop, so that page
     // functions called from OnDocumentComplete may wait on the page.
     connect(
@@ -289,11 +306,11 @@ void TMainForm::connectBrowser()
         [this](const QUrl& url, bool) { onDocumentComplete(url.toString()); }, Qt::QueuedConnection);
     connect(WebBrowser1, &browser::PageDriver::downloadBegin, this, [this] {
         button(QStringLiteral("StopBtn"))->setProperty("imageIndex", 4);
-        Animate1->setRange(0, 0);
+        Animate1->play();
     });
     connect(WebBrowser1, &browser::PageDriver::downloadComplete, this, [this] {
         button(QStringLiteral("StopBtn"))->setProperty("imageIndex", 2);
-        Animate1->setRange(0, 1);
+        Animate1->stop();
     });
 }
 
@@ -306,7 +323,23 @@ void TMainForm::navigateTo(const QString& address)
 void TMainForm::GoToAddress()
 {
     AddToAddressList = true;
-    WebBrowser1->navigate(script::ScriptAddress(URLs->currentText()));
+    const QString text = URLs->currentText();
+    QPointer<TMainForm> self(this);
+    WebBrowser1->navigate(script::ScriptAddress(text), [self, text](const browser::Outcome& outcome) {
+        if (self && !outcome.ok) {
+            self->AddToAddressList = false;
+            self->refuseAddress(text);
+        }
+    });
+}
+
+void TMainForm::refuseAddress(const QString& text)
+{
+    StatusPanel0->setText(text.trimmed().isEmpty()
+                              ? QStringLiteral("Type a web address or the path of a file, then press Enter.")
+                              : QStringLiteral("\"%1\" is not an address: type a web address such as "
+                                               "http://127.0.0.1/ or the path of a file.")
+                                    .arg(text.trimmed()));
 }
 
 void TMainForm::GoHome()
@@ -356,7 +389,7 @@ void TMainForm::onBeforeNavigate(const QString& address)
         URLs->insertItem(0, address);
     }
     URLs->setEditText(address);
-    StatusPanel0->setText(WebBrowser1->url().toString());
+    StatusPanel0->setText(WebBrowser1->title());
     setSecure(address);
     updateBackForward();
 }
@@ -389,7 +422,7 @@ void TMainForm::onDocumentComplete(const QString& address)
         ShowError(e); // the selected script is gone or cannot be read
     }
     URLs->setEditText(address);
-    StatusPanel0->setText(WebBrowser1->title());
+    StatusPanel0->setText(m_loadError.isEmpty() ? WebBrowser1->title() : m_loadError);
 }
 
 bool TMainForm::RunSelectedScript(RunWhere where)
@@ -547,7 +580,14 @@ void TMainForm::TranslateCaptions()
 
 void TMainForm::LoadWindowSettings()
 {
-    const FormPlacement p = LoadFormPlacement();
+    FormPlacement p = LoadFormPlacement();
+    // Without a stored size the window opens wide enough for the whole tool bar.
+    if (!SettingsStore().read(QStringLiteral("FORMSIZE"), QStringLiteral("WIDTH"))) {
+        const int bar = CoolBar1->sizeHint().width() + 2 * CoolBar1->layout()->contentsMargins().left();
+        p.width = std::max(p.width, bar);
+        if (const QScreen* screen = this->screen())
+            p.width = std::min(p.width, screen->availableGeometry().width());
+    }
     setGeometry(p.left, p.top, p.width, p.height);
     tiExecuteScript->setInterval(LoadCommandLineExecTime());
 }
@@ -609,6 +649,7 @@ void TMainForm::mnuViewWebsitesClick()
     // triggered() has toggled the check mark already: it was on when it is now off.
     const bool wasOn = !websites->isChecked();
     const int total = Splitter1->width();
+    tvQuillo->setVisible(!wasOn);
     Splitter1->setSizes({wasOn ? 3 : 185, std::max(1, total - (wasOn ? 3 : 185))});
     statusBar()->setVisible(websites->isChecked());
 }

@@ -11,7 +11,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -21,6 +20,7 @@ namespace quillo {
 namespace browser {
 class WebEngineDriver;
 }
+class TBusyIndicator;
 class TQuickLinks;
 class TScriptTree;
 
@@ -39,7 +39,7 @@ public:
     // Components, by their object names.
     QWidget* CoolBar1;
     QToolBar* ToolBar1;
-    QProgressBar* Animate1;
+    TBusyIndicator* Animate1;
     QComboBox* URLs;
     QToolBar* ToolBarQuickLinks;
     QWidget* pnlTreeView;
@@ -125,6 +125,8 @@ private:
     void onDocumentComplete(const QString& address);
     void updateBackForward();
     void setSecure(const QString& address);
+    // Why the address box's text could not be gone to, in the status bar.
+    void refuseAddress(const QString& text);
     void RecordActivity();
     void navigateTo(const QString& address);
     void tvQuilloDblClick();
@@ -132,6 +134,7 @@ private:
 
     bool m_shown = false;
     bool m_homePageLoading = false; // until the first page has completed
+    QString m_loadError; // why the last page could not be loaded, until the next navigation
     QString m_taskManagerPath;
 };
 

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -95,6 +96,14 @@ const QPair<const char*, const char*> kMenuCaptions[] = {
     {"pmnuDeleteFolder", "TREEVIEW_POPUP_MENU_DELETE_FOLDER"},
 };
 
+// Captions that name the Windows browser name the stand-alone browser here.
+QString platformBrowserText(QString text)
+{
+    static const QRegularExpression toolbar(QStringLiteral("\\b(the )?(IE|Internet Explorer) Toolbar\\b"));
+    static const QRegularExpression browser(QStringLiteral("\\b(IE|Internet Explorer)\\b"));
+    return text.replace(toolbar, QStringLiteral("the Chromium Toolbar")).replace(browser, QStringLiteral("Chromium"));
+}
+
 QAction* item(QMenu* menu, const QString& name, const QString& text)
 {
     QAction* a = menu->addAction(text);
@@ -157,9 +166,10 @@ void createToolsMenu(TMainForm& window)
     outlookConfig->setEnabled(false);
     item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration"));
     item(tools, QStringLiteral("mnuToolsLangConfig"), QStringLiteral("&Language Configuration"));
-    QAction* ie = item(tools, QStringLiteral("mnuToolsAddQuilloToIE"), QStringLiteral("&Add Quillo to IE Toolbar"));
+    QAction* ie = item(tools, QStringLiteral("mnuToolsAddQuilloToIE"),
+                       platformBrowserText(QStringLiteral("&Add Quillo to IE Toolbar")));
     ie->setCheckable(true);
-    ie->setToolTip(QStringLiteral("Adds a Quillo button on the Internet Explorer Toolbar"));
+    ie->setToolTip(platformBrowserText(QStringLiteral("Adds a Quillo button on the Internet Explorer Toolbar")));
     ie->setStatusTip(ie->toolTip());
     // The button starts the plug-in host: offered once that program is installed
     // beside this one, or to remove a button written earlier.
@@ -213,7 +223,7 @@ void createTreeMenu(TMainForm& window)
     TScriptTree* tree = window.tvQuillo;
     QMenu* menu = window.pmTreeView = new QMenu(&window);
     menu->setObjectName(QStringLiteral("pmTreeView"));
-    QObject::connect(item(menu, QStringLiteral("pmnuLaunchwithIE"), QStringLiteral("&Launch in IE")),
+    QObject::connect(item(menu, QStringLiteral("pmnuLaunchwithIE"), platformBrowserText(QStringLiteral("&Launch in IE"))),
                      &QAction::triggered, &window, [&window] { window.RunSelectedScript(RunWhere::StandAlone); });
     QObject::connect(item(menu, QStringLiteral("pmnuExecuteScript"), QStringLiteral("&Execute Script")),
                      &QAction::triggered, &window, [&window] { window.RunSelectedScript(RunWhere::Embedded); });
@@ -326,7 +336,7 @@ void TranslateMainMenus(TMainForm& window)
             if (QMenu* m = window.findChild<QMenu*>(QString::fromLatin1(name)))
                 a = m->menuAction();
         if (a)
-            a->setText(TranslateText(QString::fromLatin1(key)));
+            a->setText(platformBrowserText(TranslateText(QString::fromLatin1(key))));
     }
 }
 

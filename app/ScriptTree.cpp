@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStyle>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillo {
@@ -119,40 +119,23 @@ void TScriptTree::BuildScriptTree(const QString& userName)
     emit treeRebuilt();
 }
 
+// Folders first, then files, each in name order with letter case ignored
+// (ties in ordinal order, so that the order never depends on the listing).
 void TScriptTree::FillTreeFromFolder(QTreeWidgetItem* parent, const QString& folder)
 {
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    QTreeWidgetItem* firstFolder = nullptr;
-    QList<QPair<QTreeWidgetItem*, QString>> folders;
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (!info.isDir()) {
-            addNode(parent, name, ScriptImageForName(name));
-            continue;
-        }
-        auto* node = new QTreeWidgetItem(QStringList(name));
-        node->setData(0, kImageRole, int(kImageFolder));
-        node->setIcon(0, iconFor(kImageFolder));
-        if (!firstFolder) {
-            parent->insertChild(0, node);
-            firstFolder = node;
-        } else {
-            // Walk the folders after the first one; stop at the first greater
-            // caption or at the first file.
-            int at = parent->indexOfChild(firstFolder);
-            for (; at < parent->childCount(); ++at) {
-                QTreeWidgetItem* sibling = parent->child(at);
-                if (imageIndex(sibling) != kImageFolder || sibling->text(0).compare(name, Qt::CaseSensitive) > 0)
-                    break;
-            }
-            parent->insertChild(at, node);
-        }
-        folders.append({node, folder + name + QLatin1Char('/')});
-    }
-    for (const auto& [node, path] : folders)
-        FillTreeFromFolder(node, path);
+    QDir dir(folder);
+    const auto byName = [](const QFileInfo& a, const QFileInfo& b) {
+        const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.fileName() < b.fileName();
+    };
+    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    for (const QFileInfo& info : std::as_const(folders))
+        FillTreeFromFolder(addNode(parent, info.fileName(), kImageFolder), folder + info.fileName() + QLatin1Char('/'));
+    for (const QFileInfo& info : std::as_const(files))
+        addNode(parent, info.fileName(), ScriptImageForName(info.fileName()));
 }
 
 QStringList TScriptTree::captionsUp(const QTreeWidgetItem* node) const

@@ -40,6 +40,12 @@ constexpr int kTopFallbackMs = 3000;
 // Time the profile's cache clearing is given before the next request.
 constexpr int kCacheSettleMs = 1000;
 
+// The browser's own error page stands in for a document that could not be loaded.
+bool isErrorPage(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("chrome-error");
+}
+
 } // namespace
 
 class WebEngineDriver::Page : public QWebEnginePage {
@@ -52,8 +58,13 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        if (isMainFrame)
+        // The error page of a failed load is no navigation of the user's.
+        if (isErrorPage(url))
+            return true;
+        if (isMainFrame) {
+            m_driver->m_requestedUrl = url;
             m_driver->onLoadStarted();
+        }
         emit m_driver->beforeNavigate(url, isMainFrame);
         return true;
     }
@@ -151,7 +162,12 @@ void WebEngineDriver::startNavigation(const QUrl& url, DoneCallback accepted)
 
 QUrl WebEngineDriver::url() const
 {
-    return m_page->url();
+    return reported(m_page->url());
+}
+
+QUrl WebEngineDriver::reported(const QUrl& url) const
+{
+    return isErrorPage(url) && !m_requestedUrl.isEmpty() ? m_requestedUrl : url;
 }
 
 QString WebEngineDriver::title() const
@@ -230,7 +246,7 @@ void WebEngineDriver::emitTopComplete(const QUrl& url)
 {
     m_topFallback->stop();
     m_topReported = true;
-    emit documentComplete(url, true);
+    emit documentComplete(reported(url), true);
 }
 
 QString WebEngineDriver::agentPrelude() const
@@ -246,7 +262,7 @@ void WebEngineDriver::onAgentMessage(const QString& json)
         const QUrl url(msg.value("url").toString());
         if (msg.value("top").toBool())
             emitTopComplete(url);
-        else
+        else if (!isErrorPage(url)) // the error page's own frames are not the page's
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg.value("active").toObject());

@@ -57,6 +57,8 @@ private:
     void onLoadFinished(bool ok);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void emitTopComplete(const QUrl& url);
+    // The address asked for in place of the error page a failed load shows.
+    QUrl reported(const QUrl& url) const;
     void printToPrinter(bool prompt, DoneCallback done);
     void printPreview(DoneCallback done);
 
@@ -68,6 +70,7 @@ private:
     QPageLayout m_pageLayout;
     bool m_topReported = false;
     bool m_loading = false;
+    QUrl m_requestedUrl; // the top document's address last asked for
     QString m_consoleKey;
 };
 

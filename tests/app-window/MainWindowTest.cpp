@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "About.h"
+#include "BusyIndicator.h"
 #include "BrowserButton.h"
 #include "FunctionLinkPage.h"
 #include "QuickLinks.h"
@@ -12,6 +13,12 @@
 #include "WebEngineDriver.h"
 
 #include <QAction>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +115,112 @@ TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(script::ScriptForm().state().TempFiles.isEmpty());
     EXPECT_TRUE(script::ScriptForm().state().InlineScriptLines.isEmpty());
+}
+
+TEST_F(WindowTest, DefaultWindowShowsTheWholeToolBarAndNamesTheStandAloneBrowser)
+{
+    login("boss");
+    openWindow(); // no stored position or size
+    QTest::qWaitFor([&] { return window->ToolBar1->isVisible(); }, 5000);
+    QApplication::processEvents();
+    const QStringList buttons = {"BackBtn", "ForwardBtn", "StopBtn", "RefreshBtn", "HomeBtn", "ScriptBtn",
+                                 "ParamBtn", "RunBtn", "CaptureBtn", "WizardBtn", "TaskManBtn", "RecorderBtn"};
+    for (const QString& name : buttons)
+        EXPECT_TRUE(window->button(name)->isVisible()) << name.toStdString() << " is in the overflow menu";
+    for (QToolButton* b : window->ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(b->isVisible());
+    EXPECT_GT(window->width(), 600);
+    EXPECT_LE(window->width(), window->screen()->availableGeometry().width());
+
+    const QList<QPair<QString, QString>> texts = {{"pmnuLaunchwithIE", "&Launch in Chromium"},
+                                                  {"mnuToolsAddQuilloToIE", "&Add Quillo to the Chromium Toolbar"}};
+    for (const auto& [item, text] : texts)
+        EXPECT_EQ(window->action(item)->text(), text);
+    EXPECT_FALSE(window->action("mnuToolsAddQuilloToIE")->toolTip().contains("Internet Explorer"));
+}
+
+TEST_F(WindowTest, WebsitesCollapsesTheTreeAndBringsItBack)
+{
+    login("boss");
+    openWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAction* websites = window->action("mnuViewWebsites");
+    ASSERT_TRUE(websites->isChecked());
+    for (const bool on : {false, true}) {
+        QTest::keyClick(window.get(), Qt::Key_F3);
+        EXPECT_EQ(websites->isChecked(), on);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->pnlTreeView->width() == (on ? 185 : 3); }, 5000))
+            << window->pnlTreeView->width();
+        EXPECT_EQ(window->tvQuillo->isVisible(), on);
+        EXPECT_EQ(window->statusBar()->isVisible(), on);
+    }
+}
+
+TEST_F(WindowTest, FunctionLinkPagesGoToTheUsersOwnFolder)
+{
+    login("boss");
+    openWindow();
+    writeFile(userDir() + "funcs.nbs", "begin\n  QuilloFunction('Find', 'page1.htm');\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("funcs.nbs"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), cache = qgetenv("XDG_CACHE_HOME");
+    QDir().mkpath(folder.config() + "/run");
+    QFile::setPermissions(folder.config() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+    struct Case {
+        QByteArray runtimeDir; // empty: none
+        QString expectedUnder;
+    };
+    const Case cases[] = {{(folder.config() + "/run").toUtf8(), folder.config() + "/run/"},
+                          {QByteArray(), folder.config() + "/cache/"}};
+    qputenv("XDG_CACHE_HOME", (folder.config() + "/cache").toUtf8());
+    for (const Case& c : cases) {
+        if (c.runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
+        window->ShowSelectedScriptFunctions();
+        const QString list = FunctionLinkPage().listPath();
+        EXPECT_TRUE(list.startsWith(c.expectedUnder)) << list.toStdString();
+        EXPECT_TRUE(QFile::exists(list));
+        EXPECT_TRUE(QFile::exists(FunctionLinkPage().framePath()));
+    }
+    EXPECT_FALSE(QFile::exists(ProgramDir() + "functemp.html"));
+    EXPECT_FALSE(QFile::exists(ProgramDir() + "NBFunc.html"));
+    runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+    cache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", cache);
+}
+
+TEST_F(WindowTest, DemoScriptsSayWhatTheyNeedWhenRunFromTheTree)
+{
+    login("boss");
+    openWindow();
+    for (const QString& name : {"DemoLogin.nbl", "DemoSearch.nbs", "DemoTable.nbs"})
+        ASSERT_TRUE(QFile::copy(kSourceDir + "/data/DEMOADMIN/" + name, userDir() + name));
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    struct Case {
+        QString script;
+        QStringList needs;
+    };
+    const Case cases[] = {{"DemoLogin.nbl", {"DEMO_SITE_ADDRESS", "DEMO_SITE_PASSWORD"}},
+                          {"DemoSearch.nbs", {"DEMO_SITE_ADDRESS"}},
+                          {"DemoTable.nbs", {"DEMO_SITE_ADDRESS"}}};
+    script::TScriptForm& host = script::ScriptForm();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->tvQuillo->SelectNodeByText(c.script));
+        ScriptEnded = false;
+        EXPECT_TRUE(window->RunSelectedScript(RunWhere::Embedded)) << c.script.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ScriptEnded; }, 10000)) << c.script.toStdString();
+        const QString out = host.outputLines().join('\n');
+        EXPECT_TRUE(out.contains(c.script.section('.', 0, 0) + " needs ")) << out.toStdString();
+        for (const QString& parameter : c.needs)
+            EXPECT_TRUE(out.contains(parameter)) << out.toStdString();
+        EXPECT_TRUE(out.contains("README")) << out.toStdString();
+        // Nowhere to go: the browser was never sent to a relative address.
+        EXPECT_FALSE(window->WebBrowser1->url().toString().contains("pages/")) << c.script.toStdString();
+        EXPECT_TRUE(window->History.filter("pages/").isEmpty()) << window->History.join(' ').toStdString();
+    }
 }
 
 class BrowsingTest : public WindowTest {
@@ -358,6 +471,136 @@ TEST_F(BrowsingTest, LoggedInWindowShowsTreeLinksAndPage)
     const QString dir = QString(QUILLO_BUILD_DIR) + "/tests/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + "/main_window.png"));
+}
+
+TEST_F(BrowsingTest, BusyAnimationPlaysOnlyWhileLoading)
+{
+    EXPECT_FALSE(window->Animate1->isPlaying());
+    EXPECT_TRUE(window->Animate1->isVisible());
+    bool playedWhileLoading = false;
+    QObject::connect(window->WebBrowser1, &browser::PageDriver::beforeNavigate, window.get(),
+                     [&](const QUrl&, bool top) { playedWhileLoading |= top && window->Animate1->isPlaying(); });
+    for (const QString& name : {"index.html", "frames.html", "tables.html"}) {
+        playedWhileLoading = false;
+        typeAddress(page(name));
+        EXPECT_TRUE(playedWhileLoading) << name.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Animate1->isPlaying(); }, 10000)) << name.toStdString();
+    }
+}
+
+TEST_F(BrowsingTest, BackAndForwardWaitForHistoryAndTheStatusBarNamesThePage)
+{
+    EXPECT_FALSE(window->button("BackBtn")->isEnabled());
+    EXPECT_FALSE(window->button("ForwardBtn")->isEnabled());
+    typeAddress(page("index.html"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusPanel0->text() == "Quillo Test Site"; }, 5000))
+        << window->StatusPanel0->text().toStdString();
+    EXPECT_FALSE(window->button("BackBtn")->isEnabled());
+    QString shownOnNavigate;
+    QObject::connect(window->WebBrowser1, &browser::PageDriver::beforeNavigate, window.get(),
+                     [&](const QUrl&, bool top) {
+                         if (top)
+                             shownOnNavigate = window->StatusPanel0->text();
+                     });
+    typeAddress(page("links.html"));
+    // The location name of the page being left, never the address.
+    EXPECT_EQ(shownOnNavigate, "Quillo Test Site");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusPanel0->text() == "Links"; }, 5000))
+        << window->StatusPanel0->text().toStdString();
+    EXPECT_TRUE(window->button("BackBtn")->isEnabled());
+}
+
+TEST_F(BrowsingTest, WordsThatAreNoAddressAreExplained)
+{
+    struct Case {
+        QString typed;
+        QString said;
+    };
+    const Case cases[] = {{"hello world", "\"hello world\" is not an address"},
+                          {"find me a page", "\"find me a page\" is not an address"},
+                          {"   ", "Type a web address"}};
+    for (const Case& c : cases) {
+        window->StatusPanel0->clear();
+        window->URLs->setEditText(c.typed);
+        QTest::keyClick(window->URLs->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(window->StatusPanel0->text().contains(c.said)) << window->StatusPanel0->text().toStdString();
+        EXPECT_TRUE(window->History.isEmpty());
+        EXPECT_FALSE(window->AddToAddressList);
+    }
+}
+
+TEST_F(BrowsingTest, FailedLoadKeepsTheAddressAndRefreshRetriesIt)
+{
+    // A port nobody listens on, for now.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString address = QString("http://127.0.0.1:%1/pages/index.html").arg(port);
+    QSignalSpy failed(window->WebBrowser1, &browser::PageDriver::loadFailed);
+    QSignalSpy completed(window->WebBrowser1, &browser::PageDriver::documentComplete);
+    window->URLs->setEditText(address);
+    QTest::keyClick(window->URLs->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0 && completed.count() > 0; }, 15000));
+    QTest::qWaitFor([&] { return !window->WebBrowser1->isBusy(); }, 5000);
+    QApplication::processEvents();
+    EXPECT_EQ(window->URLs->currentText(), address);
+    EXPECT_EQ(completed.last().at(0).toUrl().toString(), address);
+    EXPECT_EQ(window->WebBrowser1->url().toString(), address);
+    EXPECT_EQ(window->History, QStringList({address}));
+    EXPECT_TRUE(window->StatusPanel0->text().contains(address)) << window->StatusPanel0->text().toStdString();
+
+    // The site is there now: Refresh loads the address.
+    testsite::TestSite late;
+    ASSERT_TRUE(late.start(port));
+    window->button("RefreshBtn")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->WebBrowser1->title() == "Quillo Test Site"; }, 15000))
+        << window->WebBrowser1->title().toStdString();
+    EXPECT_EQ(window->URLs->currentText(), address);
+}
+
+TEST_F(BrowsingTest, GoHomeInAScriptGoesToTheUsersHomePage)
+{
+    window.reset();
+    FreeDataModule();
+    login("homer", true, page("index.html"));
+    openWindow();
+    waitFor(page("index.html"));
+    typeAddress(page("links.html"));
+    writeFile(userDir() + "home.nbs", "program home;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+                                      "begin\n  GoHome;\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("home.nbs"));
+    ASSERT_TRUE(window->RunSelectedScript(RunWhere::Embedded));
+    waitFor(page("index.html"));
+    EXPECT_EQ(window->URLs->currentText(), page("index.html"));
+}
+
+TEST_F(BrowsingTest, FunctionLinkRunsItsScriptWhetherOrNotItsFileExists)
+{
+    writeFile(userDir() + "links.nbs", "program links;\n"
+                                       "procedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+                                       "begin\n"
+                                       "  QuilloFunction('There', 'there.htm');\n"
+                                       "  QuilloFunction('Missing', 'missing.htm');\n"
+                                       "  Writeln('chosen ' + GetSelectedFunction);\n"
+                                       "end.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("links.nbs"));
+    window->ShowSelectedScriptFunctions();
+    const QString dir = QFileInfo(FunctionLinkPage().listPath()).absolutePath();
+    writeFile(dir + "/there.htm", "<html><body>there</body></html>");
+    QFile::remove(dir + "/missing.htm");
+    script::TScriptForm& host = script::ScriptForm();
+    // As a click on the link in the page: the frame's own window goes to the address.
+    for (const QString& link : {"there.htm", "missing.htm"}) {
+        window->WebBrowser1->navigate(QUrl::fromLocalFile(dir + "/" + link));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("chosen " + link); }, 15000))
+            << host.outputLines().join('\n').toStdString();
+        EXPECT_EQ(host.state().SelectedFunction, link);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->WebBrowser1->isBusy(); }, 5000));
+    }
+    QFile::remove(dir + "/there.htm");
 }
 
 TEST_F(BrowsingTest, AboutBoxNamesThisSystem)

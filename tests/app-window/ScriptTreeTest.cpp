@@ -52,23 +52,29 @@ TEST_F(ScriptTreeTest, RootsFoldersFirstInOrdinalOrderThenFiles)
         EXPECT_EQ(TScriptTree::imageIndex(node(caption)), image) << caption.toStdString();
 }
 
-TEST_F(ScriptTreeTest, FolderOrderDoesNotDependOnTheListingOrder)
+TEST_F(ScriptTreeTest, FoldersThenFilesEachInNameOrderWithLetterCaseIgnored)
 {
-    // Many folders in whatever order the file system lists them.
-    const QStringList names = {"zeta", "Beta", "alpha", "Zulu", "mid", "Alpha2", "_x"};
-    for (const QString& n : names)
+    // Many folders and files, created in an order of no sort, listed by the
+    // file system in whatever order it keeps them.
+    const QStringList folders = {"zeta", "Beta", "alpha", "Zulu", "mid", "Alpha2", "_x", "beta2"};
+    const QStringList files = {"Zoo.nbs", "apple.nbl", "Mango.txt", "banana.nbs", "Apple2.nbs", "cherry.NBS"};
+    for (const QString& n : folders)
         QDir().mkpath(userDir() + "many/" + n);
-    writeFile(userDir() + "many/file.nbs", "");
+    for (const QString& n : files)
+        writeFile(userDir() + "many/" + n, "");
     tree().BuildScriptTree(CurrentUser);
     QTreeWidgetItem* many = node("many");
     ASSERT_NE(many, nullptr);
     QStringList got;
     for (int i = 0; i < many->childCount(); ++i)
         got << many->child(i)->text(0);
-    QStringList expected = names;
-    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-    expected << "file.nbs";
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, QStringList({"_x", "alpha", "Alpha2", "Beta", "beta2", "mid", "zeta", "Zulu", "apple.nbl",
+                                "Apple2.nbs", "banana.nbs", "cherry.NBS", "Mango.txt", "Zoo.nbs"}));
+    // The roots' own children follow the same order.
+    QStringList user;
+    for (int i = 0; i < tree().topLevelItem(1)->childCount(); ++i)
+        user << tree().topLevelItem(1)->child(i)->text(0);
+    EXPECT_EQ(user, QStringList({"Alpha", "beta", "many", "both.nbl.nbs", "notes.txt", "search.nbs"}));
 }
 
 TEST_F(ScriptTreeTest, NodePathsAndSearches)
