@@ -1,5 +1,8 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
+// Core dumps are off from the start: the process comes to hold parameter values.
 #include "BrowserRunner.h"
+#include "CommandLine.h"
+#include "CoreDumps.h"
 #include "RunReport.h"
 #include "UnattendedRun.h"
 
@@ -9,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    quillo::DisableCoreDumps();
     // No display needed, unless a platform was asked for.
     quillo::script::PrepareProcess(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
@@ -21,6 +25,10 @@ int main(int argc, char** argv)
         args.removeFirst();
     qscript::BrowserOptions opts;
     QString error;
+    if (!quillo::TakePasswordOption(args, error)) {
+        std::fprintf(stderr, "qscript: %s\n", qPrintable(error));
+        return quillo::run::UsageError;
+    }
     if (!qscript::parseBrowserArgs(args, opts, error)) {
         std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kBrowserUsage);
         return quillo::run::UsageError;
