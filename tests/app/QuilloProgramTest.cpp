@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -157,14 +158,16 @@ TEST_F(QuilloProgram, PasswordFromAFileOrStandardInput)
         const Outcome r = quillo(c.args, c.input);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
+        // Qt may warn on standard error too; the program's own lines start with its name.
+        const QStringList said = r.err.split('\n').filter(QRegularExpression("^quillo: "));
         if (c.err.isEmpty())
-            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(said.isEmpty()) << r.err.toStdString();
         else
-            EXPECT_TRUE(r.err.startsWith("quillo: ") && r.err.contains(c.err)) << r.err.toStdString();
+            EXPECT_TRUE(said.size() == 1 && (said.first() + '\n').contains(c.err)) << r.err.toStdString();
     }
     // --add-user takes its password the same way.
-    EXPECT_EQ(quillo({"--add-user", "bob", "--password-stdin"}, "bobs-pw1\n").status, 0);
-    EXPECT_EQ(quillo({"--headless", "/LOGIN", "bob", "/PASSWORD", "bobs-pw1"}).status, 0);
+    EXPECT_EQ(quillo({"--add-user", "bobby", "--password-stdin"}, "bobs-pw1\n").status, 0);
+    EXPECT_EQ(quillo({"--headless", "/LOGIN", "bobby", "/PASSWORD", "bobs-pw1"}).status, 0);
 }
 
 // A process that comes to hold parameter values writes no core file: the limit
