@@ -1,6 +1,9 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
+// Core dumps are off from the start: the process comes to hold parameter values.
 #include "BrowserRunner.h"
 #include "HeadlessMessages.h"
+#include "CommandLine.h"
+#include "CoreDumps.h"
 #include "RunReport.h"
 #include "UnattendedRun.h"
 
@@ -10,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    quillo::DisableCoreDumps();
     // No display needed, unless a platform was asked for.
     const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     quillo::script::PrepareProcess(headless);
@@ -25,6 +29,10 @@ int main(int argc, char** argv)
         args.removeFirst();
     qscript::BrowserOptions opts;
     QString error;
+    if (!quillo::TakePasswordOption(args, error)) {
+        std::fprintf(stderr, "qscript: %s\n", qPrintable(error));
+        return quillo::run::UsageError;
+    }
     if (!qscript::parseBrowserArgs(args, opts, error)) {
         std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kBrowserUsage);
         return quillo::run::UsageError;

@@ -3,12 +3,18 @@
 //   quillo [--headless] [--timeout S] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
 //          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
 //
+// --password-file FILE (mode 0600 or 0400) or --password-stdin give the password
+// without it standing in the process list. Core dumps are off from the start:
+// the process comes to hold parameter values.
+//
 // Headless, the command-line script runs in an offscreen main window with its
 // output pane on standard output; the exit status tells how it ended
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
+#include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "HeadlessMessages.h"
+#include "CoreDumps.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
@@ -104,6 +110,10 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
             TerminateProgram(run::UsageError);
         }
     }
+    if (!havePassword && OptionPassword()) {
+        r.password = *OptionPassword();
+        havePassword = true;
+    }
     if (!haveName || !havePassword) {
         std::fprintf(stderr,
                      "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
@@ -182,9 +192,13 @@ int main(int argc, char** argv)
             "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
             "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
             "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
-            "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+            "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n"
+            "In place of /PASSWORD PW (or --password PW), which every local user can see in the process list:\n"
+            "       --password-file FILE   the first line of FILE, a file of yours of mode 0600 or 0400\n"
+            "       --password-stdin       the first line of standard input\n");
         return 0;
     }
+    DisableCoreDumps();
     const bool headless = wantsHeadless(argc, argv);
     script::PrepareProcess(headless);
     if (headless)
@@ -199,6 +213,11 @@ int main(int argc, char** argv)
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
         std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");
+        return run::UsageError;
+    }
+    QString passwordError;
+    if (!TakePasswordOption(arguments, passwordError)) {
+        std::fprintf(stderr, "quillo: %s\n", passwordError.toLocal8Bit().constData());
         return run::UsageError;
     }
 

@@ -1,7 +1,9 @@
 #include "PageDialogs.h"
 
-#include "Prompts.h"
+#include "ConsoleOutput.h"
+#include "ConsolePrompts.h"
 #include "PageDriver.h"
+#include "Prompts.h"
 
 namespace quillo::script {
 
@@ -9,9 +11,22 @@ namespace {
 
 const QString kCaption = QStringLiteral("Message from webpage");
 
-browser::DialogAnswer ask(const browser::PageDialog& dialog)
+// A page writes what it likes: on a console its text is one line with its
+// control characters escaped, so that it can neither move the cursor nor start
+// a line that looks like the program's. A dialog box shows it as it is.
+browser::PageDialog forPrompts(browser::PageDialog dialog)
+{
+    if (dynamic_cast<ConsolePrompts*>(&prompts())) {
+        dialog.message = EscapeControls(dialog.message);
+        dialog.defaultText = EscapeControls(dialog.defaultText);
+    }
+    return dialog;
+}
+
+browser::DialogAnswer ask(const browser::PageDialog& page)
 {
     using Kind = browser::PageDialog::Kind;
+    const browser::PageDialog dialog = forPrompts(page);
     switch (dialog.kind) {
     case Kind::Alert:
         prompts().showMessage(dialog.message, MessageKind::Warning, kCaption);
@@ -21,7 +36,9 @@ browser::DialogAnswer ask(const browser::PageDialog& dialog)
     case Kind::BeforeUnload:
         return {prompts().confirm(QStringLiteral("Are you sure you want to leave this page?"), kCaption, true), {}};
     case Kind::Prompt: {
-        const std::optional<QString> text = prompts().askText(kCaption, dialog.message, dialog.defaultText);
+        std::optional<QString> text = prompts().askText(kCaption, dialog.message, dialog.defaultText);
+        if (text && *text == dialog.defaultText)
+            text = page.defaultText; // the default answer as the page gave it
         return {text.has_value(), text.value_or(QString())};
     }
     }

@@ -13,6 +13,7 @@
 #include "PageDialogs.h"
 #include "Prompts.h"
 #include "Registration.h"
+#include "Secrets.h"
 #include "Session.h"
 #include "BrowserConfig.h"
 #include "PlugIn.h"
@@ -118,15 +119,20 @@ QStringList ScriptRunner::LoadScriptFile(const QString& path)
     return lines;
 }
 
+void ScriptRunner::trace(const QString& line)
+{
+    emit traced(MaskSecrets(line));
+}
+
 // "file(row,col): what" for a message; the script's own file when the engine
-// names none of its own.
+// names none of its own. Parameter values in the text are masked.
 QString ScriptRunner::placeText(const std::string& file, int row, int col, const char* kind,
                                 const std::string& text) const
 {
     std::string name = file;
     if (name.empty() || name == "Unnamed")
         name = toScript(ScriptFileName.isEmpty() ? QStringLiteral("script") : QFileInfo(ScriptFileName).fileName());
-    return fromScript(run::ErrorLine(name, row, col, kind, text));
+    return MaskSecrets(fromScript(run::ErrorLine(name, row, col, kind, text)));
 }
 
 bool ScriptRunner::CompileScript(const QStringList& lines)
@@ -243,7 +249,10 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
             return; // stopped while it ran: the stop is no error of the page load
         if (e.info().row > 0)
             emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text));
-        throw;
+        // The caller shows the text in a box: masked as the output pane is.
+        pascal::RuntimeErrorInfo info = e.info();
+        info.text = toScript(MaskSecrets(fromScript(info.text)));
+        throw pascal::ScriptError(info);
     } catch (...) {
         // The engine ends a stopped nested call with its own signal, meant for
         // the run it is nested in; that run stops when its wait returns, and
@@ -382,7 +391,7 @@ void ScriptRunner::onExternalDocumentComplete(const QString& address, bool top)
     try {
         callOnDocumentComplete(PSScript, address);
     } catch (const std::exception& e) {
-        const QString text = fromScript(e.what());
+        const QString text = MaskSecrets(fromScript(e.what()));
         emit externalDocumentCompleted(address, top);
         prompts().showMessage(text, MessageKind::Error);
         emit pageLoadFailed(text);

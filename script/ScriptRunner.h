@@ -87,7 +87,8 @@ public:
     void addExternalBrowserInstance(browser::DevToolsBrowser* instance) { m_browsers.add(instance); }
 
     // HostContext
-    void trace(const QString& line) override { emit traced(line); }
+    // Parameter values in the line are masked (Secrets.h).
+    void trace(const QString& line) override;
     browser::PageDriver* documentPage() override;
     browser::PageDriver* navigationPage() override;
     browser::PageDriver* scriptBrowser() override { return m_scriptBrowser; }

@@ -8,6 +8,7 @@
 #include "PascalFunc.h"
 #include "ProgramStart.h"
 #include "Prompts.h"
+#include "Secrets.h"
 #include "Session.h"
 #include "SystemFiles.h"
 #include "rtl/DateTime.h"
@@ -39,7 +40,7 @@ namespace {
 
 void ShowMessageFn(HostContext&, NativeCall& c)
 {
-    prompts().showMessage(fromScript(c.str(0)));
+    prompts().showMessage(MaskSecrets(fromScript(c.str(0))));
 }
 
 void WritelnFn(HostContext& host, NativeCall& c)
@@ -55,9 +56,12 @@ void ReadlnFn(HostContext&, NativeCall& c)
 
 // ---- Parameters ----
 
+// A stored value is a secret from here on: the run's output masks it.
 void GetParamFn(HostContext&, NativeCall& c)
 {
-    c.returnStr(toScript(ReadParameter(fromScript(c.str(0)))));
+    const QString value = ReadParameter(fromScript(c.str(0)));
+    AddSecret(value);
+    c.returnStr(toScript(value));
 }
 void SetParamFn(HostContext&, NativeCall& c)
 {
@@ -79,7 +83,9 @@ void GetArrayParamFn(HostContext&, NativeCall& c)
 void WriteToLogFn(HostContext&, NativeCall& c)
 {
     const std::string file = c.str(0);
-    if (!AppendLogLine(file, c.str(1), c.str(2), pascal::rtl::Now()))
+    // A log is output too: parameter values are masked in it.
+    const std::string text = toScript(MaskSecrets(fromScript(c.str(2))));
+    if (!AppendLogLine(file, c.str(1), text, pascal::rtl::Now()))
         prompts().showMessage(QStringLiteral("Error in writing to file ") + fromScript(file));
 }
 

@@ -16,7 +16,8 @@ struct BrowserOptions {
 };
 
 inline constexpr const char* kBrowserUsage =
-    "usage: qscript --browser [--external] [--timeout S] FILE [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
+    "usage: qscript --browser [--external] [--timeout S] [--password-file F | --password-stdin] FILE\n"
+    "                         [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
 
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error);

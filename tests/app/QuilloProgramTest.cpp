@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quillo::test;
 
@@ -15,6 +19,7 @@ namespace {
 struct Outcome {
     int status = -1;
     QString out;
+    QString err;
 };
 
 class QuilloProgram : public ::testing::Test {
@@ -28,7 +33,7 @@ protected:
                   "Information: User ALICE added as administrator.\n");
     }
 
-    Outcome quillo(const QStringList& args)
+    Outcome quillo(const QStringList& args, const QByteArray& input = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,9 +46,11 @@ protected:
             env.insert("QT_QPA_PLATFORM", platform);
         p.setProcessEnvironment(env);
         p.start(kBuildDir + "/bin/quillo", args);
+        p.write(input);
+        p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput())};
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     QByteArray bytes(const QString& path)
@@ -104,6 +111,112 @@ TEST_F(QuilloProgram, CommandLineLogins)
     // So does a display nobody sees.
     platform = "offscreen";
     EXPECT_EQ(quillo({"/LOGIN", "alice", "/PASSWORD", "secret1"}).out, kLoggedIn);
+}
+
+// The password from a private file or standard input, never from the process
+// list; a file others may read is a usage error (64) before any login.
+TEST_F(QuilloProgram, PasswordFromAFileOrStandardInput)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const QString& name, const QByteArray& content, QFile::Permissions mode) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        EXPECT_TRUE(f.setPermissions(mode));
+        return f.fileName();
+    };
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QString rw = file("rw", "secret1\n", owner);
+    const QString ro = file("ro", "secret1", QFile::ReadOwner);
+    const QString wrong = file("wrong", "Secret1\n", owner);
+    const QString group = file("group", "secret1\n", owner | QFile::ReadGroup);
+    const QString world = file("world", "secret1\n", owner | QFile::ReadOther);
+    const QString refused = " can be read or changed by others";
+    const QString oneWay = "quillo: give the password one way only: --password-file, --password-stdin or /PASSWORD\n";
+    struct Case {
+        QStringList args;
+        QByteArray input;
+        int status;
+        QString out, err;
+    };
+    const Case cases[] = {
+        {{"--headless", "--password-file", rw, "/LOGIN", "alice"}, {}, 0, kLoggedIn, {}},
+        {{"--headless", "/LOGIN", "alice", "--password-file", ro}, {}, 0, kLoggedIn, {}},
+        {{"--headless", "--password-stdin", "/LOGIN", "alice"}, "secret1\nmore\n", 0, kLoggedIn, {}},
+        {{"--headless", "--password-file", wrong, "/LOGIN", "alice"}, {}, 1, kInvalid, {}},
+        {{"--headless", "--password-stdin", "/LOGIN", "alice"}, "Secret1", 1, kInvalid, {}},
+        {{"--headless", "--password-file", group, "/LOGIN", "alice"}, {}, 64, {}, refused + " (mode 0640)"},
+        {{"--headless", "--password-file", world, "/LOGIN", "alice"}, {}, 64, {}, refused + " (mode 0604)"},
+        {{"--headless", "--password-file", dir.filePath("none"), "/LOGIN", "alice"}, {}, 64, {}, "cannot open"},
+        {{"--headless", "--password-stdin", "/LOGIN", "alice"}, "", 64, {}, "no password on the first line"},
+        {{"--headless", "--password-stdin", "/LOGIN", "alice", "/PASSWORD", "secret1"}, "secret1\n", 64, {}, oneWay},
+        {{"--headless", "--password-file", rw, "--password-stdin", "/LOGIN", "alice"}, "secret1\n", 64, {}, oneWay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = quillo(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        // Qt may warn on standard error too; the program's own lines start with its name.
+        const QStringList said = r.err.split('\n').filter(QRegularExpression("^quillo: "));
+        if (c.err.isEmpty())
+            EXPECT_TRUE(said.isEmpty()) << r.err.toStdString();
+        else
+            EXPECT_TRUE(said.size() == 1 && (said.first() + '\n').contains(c.err)) << r.err.toStdString();
+    }
+    // --add-user takes its password the same way.
+    EXPECT_EQ(quillo({"--add-user", "bobby", "--password-stdin"}, "bobs-pw1\n").status, 0);
+    EXPECT_EQ(quillo({"--headless", "/LOGIN", "bobby", "/PASSWORD", "bobs-pw1"}).status, 0);
+}
+
+// A process that comes to hold parameter values writes no core file: the limit
+// is 0 before it has read its password.
+TEST_F(QuilloProgram, CoreDumpsAreOffFromTheStart)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    // The program starts with core files allowed, whatever this shell's limit.
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+    rlimit allowed = before;
+    if (allowed.rlim_max == 0 && ::geteuid() == 0)
+        allowed.rlim_max = RLIM_INFINITY;
+    allowed.rlim_cur = allowed.rlim_max;
+    if (allowed.rlim_cur == 0 || ::setrlimit(RLIMIT_CORE, &allowed) != 0)
+        GTEST_SKIP() << "core files cannot be allowed here, so their being off cannot be seen";
+    p.start(kBuildDir + "/bin/quillo", {"--headless", "--password-stdin", "/LOGIN", "alice"});
+    const bool started = p.waitForStarted(10000);
+    ::setrlimit(RLIMIT_CORE, &before);
+    ASSERT_TRUE(started);
+    const QString limits = QString("/proc/%1/limits").arg(p.processId());
+    QString coreLine;
+    const auto coreLimitIsZero = [&] {
+        QFile f(limits);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+            if (line.startsWith("Max core file size"))
+                coreLine = line.simplified();
+        return coreLine == "Max core file size 0 0 bytes";
+    };
+    // Waits for the program to get there, the password not given yet.
+    bool zero = false;
+    for (int i = 0; i < 200 && !zero && p.state() == QProcess::Running; ++i) {
+        zero = coreLimitIsZero();
+        if (!zero)
+            p.waitForFinished(50);
+    }
+    EXPECT_TRUE(zero) << coreLine.toStdString();
+    p.write("secret1\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), kLoggedIn);
 }
 
 TEST(QuilloFreshDataFolder, ANewDataFolderGetsWhatTheProgramNeeds)

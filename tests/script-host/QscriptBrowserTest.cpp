@@ -26,6 +26,7 @@ protected:
 
     // Runs qscript --browser on the script text while this process serves the site.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QByteArray input; // standard input of the runs
 
     RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
                   const QString& waitForLine = {})
@@ -46,6 +47,8 @@ protected:
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.setProcessEnvironment(env);
         p.start();
+        p.write(input);
+        p.closeWriteChannel();
         RunResult r;
         QByteArray out;
         auto read = [&] { out += p.readAllStandardOutput(); };
@@ -224,17 +227,96 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
 
     const QString script = "program Params;\nbegin\n"
                            "  SetParam('site', 'kept value');\n"
+                           "  if GetParam('site') = 'kept value' then Writeln('got the value kept');\n"
                            "  Writeln('got ' + GetParam('site'));\n"
                            "  QuilloScriptEnd;\nend.\n";
     const RunResult ok = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "Secret1"});
     EXPECT_EQ(ok.status, 0) << ok.out.toStdString();
-    EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString();
+    EXPECT_TRUE(lines(ok).contains("got the value kept")) << ok.out.toStdString();
+    EXPECT_TRUE(lines(ok).contains("got ***")) << ok.out.toStdString(); // a stored value is masked
 
     const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
     EXPECT_EQ(refused.status, 1) << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains("The User Name and Password you entered is not valid. Terminating..."))
         << refused.out.toStdString();
     EXPECT_FALSE(refused.out.contains("got"));
+}
+
+// What a run fetched from the parameter store never shows: not in Writeln, a
+// message box, a runtime error's text or a log. The password comes from
+// standard input here.
+TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
+{
+    quillo::test::DataFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+
+    const QString log = dir.filePath("run.log");
+    struct Case {
+        QString fails, shown;
+    };
+    const Case cases[] = {
+        {"n := StrToInt(GetParam('pw'));", "\"***\" is an invalid integer"},
+        {"Reset(GetParam('pw'));", "Cannot open file \"***\""},
+    };
+    input = "Secret1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fails.toStdString());
+        QFile::remove(log);
+        const RunResult r = run(QStringLiteral("program Masks;\nvar n: Integer;\nbegin\n"
+                                               "  SetParam('pw', 'S3cr3t-value');\n"
+                                               "  Writeln('pw is ' + GetParam('pw'));\n"
+                                               "  ShowMessage('box ' + GetParam('pw'));\n"
+                                               "  WriteToLog('%1', '', 'logged ' + GetParam('pw'));\n"
+                                               "  %2\n"
+                                               "end.\n")
+                                    .arg(log, c.fails),
+                                {"--password-stdin"}, {"/LOGIN", "tester"});
+        EXPECT_EQ(r.status, 2) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("S3cr3t")) << r.out.toStdString();
+        EXPECT_TRUE(lines(r).contains("pw is ***")) << r.out.toStdString();
+        EXPECT_TRUE(lines(r).contains("Message: box ***")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.shown)) << r.out.toStdString();
+        QFile written(log);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().trimmed(), "logged ***");
+    }
+    input.clear();
+}
+
+// A page's dialog text cannot drive the terminal or forge a line of its own.
+TEST_P(QscriptBrowser, PageDialogTextIsOneLineWithItsControlsEscaped)
+{
+    const RunResult r =
+        run(QStringLiteral("program Forges;\n"
+                           "procedure OnDocumentComplete(URL : string);\n"
+                           "begin\n"
+                           "  if IsPartOf('target.html', URL) then\n"
+                           "  begin\n"
+                           "    %1\n"
+                           "    ExecuteWebScript('alert(\"clear\" + String.fromCharCode(27) + \"[2J\" + "
+                           "String.fromCharCode(10) + \"quillo: forged\" + "
+                           "String.fromCharCode(0x202e) + \"end\")', 'JavaScript');\n"
+                           "    QuilloScriptEnd;\n"
+                           "  end;\n"
+                           "end;\n"
+                           "begin\n"
+                           "  Navigate('%2');\n"
+                           "end.\n")
+                .arg(GetParam() ? "GetActiveBrowserWindow;" : "", url("target.html")));
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1b))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x202e))) << r.out.toStdString();
+    for (const QString& line : lines(r))
+        EXPECT_FALSE(line.startsWith("quillo: forged")) << r.out.toStdString();
+    EXPECT_TRUE(lines(r).contains("Warning (Message from webpage): clear\\x1b[2J\\nquillo: forged\\u202eend"))
+        << r.out.toStdString();
 }
 
 namespace {
