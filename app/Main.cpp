@@ -294,11 +294,10 @@ void TMainForm::connectBrowser()
             m_loadError.clear();
         onBeforeNavigate(url.toString());
     });
-    connect(WebBrowser1, &browser::PageDriver::loadFailed, this,
-            [this](const QUrl& url, const QString& reason) {
-                m_loadError = url.toString() + QStringLiteral(": ") + reason;
-                StatusPanel0->setText(m_loadError);
-            });
+    connect(WebBrowser1, &browser::PageDriver::loadFailed, this, [this](const QUrl& url, const QString& reason) {
+        m_loadError = url.toString() + QStringLiteral(": ") + reason;
+        StatusPanel0->setText(m_loadError);
+    });
     // Page loads reach the script through the event loop, so that page
     // functions called from OnDocumentComplete may wait on the page.
     connect(
@@ -407,9 +406,19 @@ void TMainForm::updateBackForward()
     action(QStringLiteral("ForwardAction"))->setEnabled(!History.isEmpty() && HistoryIndex < History.size() - 1);
 }
 
+void TMainForm::StopScript()
+{
+    ScriptForm().runner().StopWaitingRun();
+}
+
 void TMainForm::onDocumentComplete(const QString& address)
 {
     script::TScriptForm& host = ScriptForm();
+    // A load that arrives while a script runs on waits until it ends or waits.
+    if (host.runner().yielding()) {
+        QTimer::singleShot(script::ScriptRunner::kRetryLoadMs, this, [this, address] { onDocumentComplete(address); });
+        return;
+    }
     try {
         host.DocumentCompleted(address);
     } catch (const std::exception& e) {
@@ -730,6 +739,8 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A running or waiting script ends with the window.
+    StopScript();
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();

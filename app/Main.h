@@ -66,6 +66,8 @@ public:
 
     void GoToAddress();
     void GoHome();
+    // Ends the script that runs or waits, at once (Stop, Escape, closing).
+    void StopScript();
     // One step back (-1) or forward (1) in History.
     void HistoryStep(int step);
     void TranslateCaptions();
@@ -134,7 +136,7 @@ private:
 
     bool m_shown = false;
     bool m_homePageLoading = false; // until the first page has completed
-    QString m_loadError; // why the last page could not be loaded, until the next navigation
+    QString m_loadError;            // why the last page could not be loaded, until the next navigation
     QString m_taskManagerPath;
 };
 

@@ -223,8 +223,9 @@ void createTreeMenu(TMainForm& window)
     TScriptTree* tree = window.tvQuillo;
     QMenu* menu = window.pmTreeView = new QMenu(&window);
     menu->setObjectName(QStringLiteral("pmTreeView"));
-    QObject::connect(item(menu, QStringLiteral("pmnuLaunchwithIE"), platformBrowserText(QStringLiteral("&Launch in IE"))),
-                     &QAction::triggered, &window, [&window] { window.RunSelectedScript(RunWhere::StandAlone); });
+    QObject::connect(
+        item(menu, QStringLiteral("pmnuLaunchwithIE"), platformBrowserText(QStringLiteral("&Launch in IE"))),
+        &QAction::triggered, &window, [&window] { window.RunSelectedScript(RunWhere::StandAlone); });
     QObject::connect(item(menu, QStringLiteral("pmnuExecuteScript"), QStringLiteral("&Execute Script")),
                      &QAction::triggered, &window, [&window] { window.RunSelectedScript(RunWhere::Embedded); });
     QObject::connect(item(menu, QStringLiteral("pmnuViewScript"), QStringLiteral("&View Script")), &QAction::triggered,
@@ -251,7 +252,13 @@ void CreateMainActions(TMainForm& window)
     browser::WebEngineDriver* page = window.WebBrowser1;
     QObject::connect(toolAction(window, "BackAction"), &QAction::triggered, &window, [page] { page->back(); });
     QObject::connect(toolAction(window, "ForwardAction"), &QAction::triggered, &window, [page] { page->forward(); });
-    QObject::connect(toolAction(window, "StopAction"), &QAction::triggered, &window, [page] { page->stop(); });
+    // Stop (also Escape) ends a running script as well as the page's loading.
+    QAction* stop = toolAction(window, "StopAction");
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    QObject::connect(stop, &QAction::triggered, &window, [page, &window] {
+        page->stop();
+        window.StopScript();
+    });
     QObject::connect(toolAction(window, "RefreshAction"), &QAction::triggered, &window,
                      [&window] { window.GoToAddress(); });
     QObject::connect(toolAction(window, "HomeAction"), &QAction::triggered, &window, [&window] { window.GoHome(); });

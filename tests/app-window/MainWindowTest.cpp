@@ -32,6 +32,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 using namespace quillo;
 using namespace quillo::test;
 
@@ -123,8 +130,8 @@ TEST_F(WindowTest, DefaultWindowShowsTheWholeToolBarAndNamesTheStandAloneBrowser
     openWindow(); // no stored position or size
     QTest::qWaitFor([&] { return window->ToolBar1->isVisible(); }, 5000);
     QApplication::processEvents();
-    const QStringList buttons = {"BackBtn", "ForwardBtn", "StopBtn", "RefreshBtn", "HomeBtn", "ScriptBtn",
-                                 "ParamBtn", "RunBtn", "CaptureBtn", "WizardBtn", "TaskManBtn", "RecorderBtn"};
+    const QStringList buttons = {"BackBtn",  "ForwardBtn", "StopBtn",    "RefreshBtn", "HomeBtn",    "ScriptBtn",
+                                 "ParamBtn", "RunBtn",     "CaptureBtn", "WizardBtn",  "TaskManBtn", "RecorderBtn"};
     for (const QString& name : buttons)
         EXPECT_TRUE(window->button(name)->isVisible()) << name.toStdString() << " is in the overflow menu";
     for (QToolButton* b : window->ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
@@ -166,8 +173,8 @@ TEST_F(WindowTest, FunctionLinkPagesGoToTheUsersOwnFolder)
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("funcs.nbs"));
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), cache = qgetenv("XDG_CACHE_HOME");
     QDir().mkpath(folder.config() + "/run");
-    QFile::setPermissions(folder.config() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.config() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     struct Case {
         QByteArray runtimeDir; // empty: none
         QString expectedUnder;
@@ -175,6 +182,9 @@ TEST_F(WindowTest, FunctionLinkPagesGoToTheUsersOwnFolder)
     const Case cases[] = {{(folder.config() + "/run").toUtf8(), folder.config() + "/run/"},
                           {QByteArray(), folder.config() + "/cache/"}};
     qputenv("XDG_CACHE_HOME", (folder.config() + "/cache").toUtf8());
+    // Left by earlier programs in this folder; this window must write none.
+    QFile::remove(ProgramDir() + "functemp.html");
+    QFile::remove(ProgramDir() + "NBFunc.html");
     for (const Case& c : cases) {
         if (c.runtimeDir.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
@@ -407,6 +417,85 @@ TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("quick ran"); }, 15000))
         << host.outputLines().join('\n').toStdString();
     EXPECT_FALSE(host.outputLines().contains("slow woke"));
+}
+
+// Ends the script from a thread of its own when nothing in the window could.
+class Rescue {
+public:
+    explicit Rescue(pascal::Engine& engine)
+        : m_thread([this, &engine] {
+              std::unique_lock lock(m_mutex);
+              if (!m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_done; })) {
+                  m_needed = true;
+                  engine.Stop();
+              }
+          })
+    {
+    }
+    ~Rescue() { finish(); }
+    bool needed()
+    {
+        finish();
+        return m_needed;
+    }
+
+private:
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_needed {false};
+    std::thread m_thread;
+};
+
+TEST_F(BrowsingTest, StopEscapeAndClosingEndARunningOrWaitingScript)
+{
+    writeFile(userDir() + "loops.nbs", "program loops;\nvar i: Integer;\nprocedure OnDocumentComplete(URL : string);\n"
+                                       "begin\nend;\nbegin\n  Writeln('loop starts');\n  while True do i := i + 1;\n"
+                                       "  Writeln('loop ended');\nend.\n");
+    writeFile(userDir() + "sleeps.nbs",
+              "program sleeps;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+              "begin\n  Writeln('sleep starts');\n  Sleep(60000);\n  Writeln('sleep ended');\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    script::TScriptForm& host = script::ScriptForm();
+    struct Case {
+        const char* script;
+        const char* started;
+        std::function<void()> end;
+    };
+    const QList<Case> cases = {
+        {"loops.nbs", "loop starts", [&] { window->action("StopAction")->trigger(); }},
+        {"loops.nbs", "loop starts", [&] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+        {"sleeps.nbs", "sleep starts", [&] { window->action("StopAction")->trigger(); }},
+        {"sleeps.nbs", "sleep starts", [&] { window->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        window->show();
+        ASSERT_TRUE(window->tvQuillo->SelectNodeByText(c.script));
+        bool started = false;
+        // The window answers while the script runs: this timer fires, and ends it.
+        QTimer::singleShot(300, window.get(), [&] {
+            started = host.outputLines().contains(c.started);
+            c.end();
+        });
+        Rescue rescue(host.runner().PSScript);
+        window->RunSelectedScript(RunWhere::Embedded);
+        EXPECT_FALSE(rescue.needed());
+        EXPECT_TRUE(started);
+        EXPECT_FALSE(host.outputLines().contains("loop ended") || host.outputLines().contains("sleep ended"))
+            << host.outputLines().join('\n').toStdString();
+        EXPECT_FALSE(host.runner().PSScript.Running());
+    }
 }
 
 TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
