@@ -8,6 +8,7 @@
 #include <QWebSocket>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ PipeTransport::PipeTransport(int writeFd, int readFd, QObject* parent)
 {
     for (int fd : {m_writeFd, m_readFd})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A browser that went makes a write fail with EPIPE instead of ending this program.
+    struct sigaction current = {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
     m_readNotifier = new QSocketNotifier(qintptr(m_readFd), QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &PipeTransport::onReadable);
     m_writeNotifier = new QSocketNotifier(qintptr(m_writeFd), QSocketNotifier::Write, this);
@@ -116,8 +121,10 @@ void PipeTransport::flush()
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             break; // the rest when the browser has read some
         } else {
-            close(); // the browser went
-            return;
+            // The browser went; said from the event loop, not from within a send.
+            m_out.clear();
+            QMetaObject::invokeMethod(this, &PipeTransport::close, Qt::QueuedConnection);
+            break;
         }
     }
     if (isOpen())

@@ -3,11 +3,13 @@
 #include "ListeningSockets.h"
 
 #include "DevToolsBrowser.h"
+#include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
 #include "PageAgent.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace quillo::browser::test {
@@ -141,6 +143,36 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     browser->close();
     EXPECT_FALSE(browser->process()->isRunning());
     EXPECT_EQ(log.of("quit").size(), 1); // the attached page reports the browser's end
+}
+
+TEST(DevToolsBrowserTest, ABrowserThatDiesIsAClosedConnectionNotTheEndOfThisProgram)
+{
+    QTemporaryDir dir;
+    ChromiumConfig config;
+    config.profileDir = dir.path();
+    config.headless = true;
+    QString error;
+    auto browser = DevToolsBrowser::launch(config, &error);
+    ASSERT_TRUE(browser) << qPrintable(error);
+    DevToolsDriver* driver = browser->attach(browser->pageTargets().value(0).id, &error);
+    ASSERT_TRUE(driver) << qPrintable(error);
+    EventLog log(*driver);
+    const QString pid = QString::number(browser->process()->processId());
+    ::kill(pid_t(pid.toLongLong()), SIGKILL);
+    // Gone, before this program has heard of it: the next command meets a pipe
+    // nobody reads.
+    bool dead = false;
+    for (int i = 0; i < 1000 && !dead; ++i) {
+        QFile stat("/proc/" + pid + "/stat");
+        dead = stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').last().startsWith(" Z");
+        if (!dead)
+            ::usleep(10000);
+    }
+    ASSERT_TRUE(dead);
+    browser->connection()->call("Browser.getVersion", {}, {}, &error);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(browser->isConnected());
+    EXPECT_TRUE(log.waitFor([](const Event& e) { return e.kind == "quit"; }));
 }
 
 } // namespace
