@@ -145,7 +145,7 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     EXPECT_EQ(log.of("quit").size(), 1); // the attached page reports the browser's end
 }
 
-TEST(DevToolsBrowserTest, ABrowserThatDiesIsAClosedConnectionNotTheEndOfThisProgram)
+TEST(DevToolsBrowserTest, ABrowserThatDiesIsAClosedConnection)
 {
     QTemporaryDir dir;
     ChromiumConfig config;
