@@ -516,7 +516,8 @@ TEST_F(UnattendedRun, TheStandaloneBrowserListensOnNoPortAndASignalEndsTheRunCle
         const QStringList browsers = r.browserPids();
         ASSERT_FALSE(browsers.isEmpty());
         // No TCP endpoint anyone could reach the browser's DevTools through.
-        EXPECT_EQ(listeningAddressesOf(r.process.processId()), QStringList());
+        const QStringList listening = listeningAddressesOf(r.process.processId());
+        EXPECT_TRUE(listening.isEmpty()) << listening.join(' ').toStdString();
         const QString runFolder = cache.filePath("quillo/browser-runs/" + QString::number(r.process.processId()));
         EXPECT_FALSE(QDir(runFolder).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot)); // the run's profile
         ::kill(pid_t(r.process.processId()), c.signal);
