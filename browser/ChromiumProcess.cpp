@@ -1,5 +1,6 @@
 #include "ChromiumProcess.h"
 
+#include "DevToolsTransport.h"
 #include "Waiter.h"
 
 #include <QDir>
@@ -7,7 +8,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -30,13 +34,20 @@ ChromiumProcess::~ChromiumProcess()
 {
     if (isRunning())
         stop();
+    for (int fd : {m_commandFd, m_replyFd})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 QStringList ChromiumProcess::arguments(const ChromiumConfig& config)
 {
-    QStringList args {
-        QStringLiteral("--remote-debugging-port=%1").arg(config.port),
-        QStringLiteral("--remote-debugging-address=127.0.0.1"),
+    QStringList args;
+    if (config.endpoint == DevToolsEndpoint::Pipe)
+        args << QStringLiteral("--remote-debugging-pipe");
+    else
+        args << QStringLiteral("--remote-debugging-port=%1").arg(config.port)
+             << QStringLiteral("--remote-debugging-address=127.0.0.1");
+    args << QStringList {
         QStringLiteral("--user-data-dir=%1").arg(config.profileDir),
         QStringLiteral("--no-first-run"),
         QStringLiteral("--no-default-browser-check"),
@@ -77,19 +88,55 @@ bool ChromiumProcess::start(const ChromiumConfig& config, QString* error, int ti
     }
     // A file left by an earlier run would name a dead endpoint.
     QFile::remove(QDir(config.profileDir).filePath(QStringLiteral("DevToolsActivePort")));
+    const bool pipe = config.endpoint == DevToolsEndpoint::Pipe;
+    // Our ends stay ours (close-on-exec); the child's ends are moved above the
+    // standard descriptors first, so that placing them on 3 and 4 never overlaps.
+    int commands[2] = {-1, -1};
+    int replies[2] = {-1, -1};
+    int childIn = -1;
+    int childOut = -1;
+    if (pipe) {
+        if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) {
+            *error =
+                QStringLiteral("cannot make the DevTools pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            for (int fd : {commands[0], commands[1], replies[0], replies[1]})
+                if (fd >= 0)
+                    ::close(fd);
+            return false;
+        }
+        childIn = ::fcntl(commands[0], F_DUPFD_CLOEXEC, 10);
+        childOut = ::fcntl(replies[1], F_DUPFD_CLOEXEC, 10);
+        ::close(commands[0]);
+        ::close(replies[1]);
+        m_commandFd = commands[1];
+        m_replyFd = replies[0];
+    }
     // The browser ends with this program, also when it is killed or crashes:
     // nothing of it stays running, holding the profile.
     const pid_t parent = ::getpid();
-    m_process.setChildProcessModifier([parent] {
+    m_process.setChildProcessModifier([parent, childIn, childOut] {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(1); // the program already went
+        // A terminal's Ctrl-C is for this program, which ends the browser itself.
+        ::setpgid(0, 0);
+        if (childIn >= 0 && (::dup2(childIn, 3) != 3 || ::dup2(childOut, 4) != 4))
+            ::_exit(1);
     });
     m_process.start(config.binary, arguments(config));
+    if (pipe) {
+        ::close(childIn);
+        ::close(childOut);
+    }
     if (!m_process.waitForStarted(timeoutMs)) {
         *error = QStringLiteral("cannot start %1: %2").arg(config.binary, m_process.errorString());
         return false;
     }
+    return pipe || waitForActivePort(config, error, timeoutMs);
+}
+
+bool ChromiumProcess::waitForActivePort(const ChromiumConfig& config, QString* error, int timeoutMs)
+{
     auto url = await<QUrl>(
         [&](std::function<void(const QUrl&)> done) {
             auto* poll = new QTimer(this);
@@ -115,6 +162,14 @@ bool ChromiumProcess::start(const ChromiumConfig& config, QString* error, int ti
     }
     m_webSocketUrl = *url;
     return true;
+}
+
+std::unique_ptr<DevToolsTransport> ChromiumProcess::takePipe()
+{
+    if (m_commandFd < 0)
+        return nullptr;
+    auto pipe = std::make_unique<PipeTransport>(std::exchange(m_commandFd, -1), std::exchange(m_replyFd, -1));
+    return pipe;
 }
 
 bool ChromiumProcess::isRunning() const

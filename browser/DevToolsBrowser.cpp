@@ -2,6 +2,7 @@
 
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
+#include "DevToolsTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,10 +46,23 @@ std::unique_ptr<DevToolsBrowser> DevToolsBrowser::launch(const ChromiumConfig& c
     browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
     QFile::remove(browser->m_orderFile);
     browser->m_process = std::make_unique<ChromiumProcess>();
-    if (!browser->m_process->start(config, error))
+    ChromiumProcess& process = *browser->m_process;
+    if (!process.start(config, error))
         return nullptr;
-    if (!browser->connectEndpoint(browser->m_process->webSocketUrl(), error))
+    bool connected = false;
+    if (std::unique_ptr<DevToolsTransport> pipe = process.takePipe()) {
+        browser->m_connection->open(std::move(pipe));
+        connected = browser->discoverTargets(error);
+    } else {
+        connected = browser->connectEndpoint(process.webSocketUrl(), error);
+    }
+    if (!connected) {
+        // A browser that finds its profile in use hands over to the one there and exits.
+        if (process.waitForExit(2000))
+            *error = QStringLiteral("%1 exited at start (is its profile folder in use by another browser?)")
+                         .arg(config.binary);
         return nullptr;
+    }
     return browser;
 }
 
@@ -75,8 +89,11 @@ std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectOrLaunch(const Chromium
 
 bool DevToolsBrowser::connectEndpoint(const QUrl& webSocketUrl, QString* error)
 {
-    if (!m_connection->open(webSocketUrl, kConnectTimeoutMs, error))
-        return false;
+    return m_connection->open(webSocketUrl, kConnectTimeoutMs, error) && discoverTargets(error);
+}
+
+bool DevToolsBrowser::discoverTargets(QString* error)
+{
     QStringList savedOrder;
     if (QFile file(m_orderFile); !m_orderFile.isEmpty() && file.open(QIODevice::ReadOnly))
         savedOrder = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -30,7 +30,8 @@ class DevToolsBrowser : public QObject {
 public:
     ~DevToolsBrowser() override;
 
-    // Starts a browser of its own and connects to it.
+    // Starts a browser of its own and connects to it (over a pipe unless the
+    // configuration asks for a port).
     static std::unique_ptr<DevToolsBrowser> launch(const ChromiumConfig& config, QString* error);
     // Connects to the browser that already runs on the profile's DevTools endpoint.
     static std::unique_ptr<DevToolsBrowser> connectTo(const QUrl& webSocketUrl, QString* error);
@@ -60,6 +61,8 @@ private:
     friend class DevToolsDriver;
     DevToolsBrowser();
     bool connectEndpoint(const QUrl& webSocketUrl, QString* error);
+    // Over an open connection: the page windows there, in their saved order.
+    bool discoverTargets(QString* error);
     void restoreOrder(const QStringList& known);
     void saveOrder() const;
     void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);

@@ -1,55 +1,37 @@
 #include "DevToolsConnection.h"
 
+#include "DevToolsTransport.h"
 #include "Waiter.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 
 namespace quillo::browser {
 
-DevToolsConnection::DevToolsConnection(QObject* parent) : QObject(parent)
-{
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &DevToolsConnection::onMessage);
-    connect(&m_socket, &QWebSocket::disconnected, this, &DevToolsConnection::onDisconnected);
-}
+DevToolsConnection::DevToolsConnection(QObject* parent) : QObject(parent) { }
 
 DevToolsConnection::~DevToolsConnection()
 {
-    m_socket.disconnect(this);
-    m_socket.abort();
+    if (m_transport)
+        m_transport->disconnect(this);
 }
 
 bool DevToolsConnection::open(const QUrl& webSocketUrl, int timeoutMs, QString* error)
 {
-    if (webSocketUrl.scheme() != QLatin1String("ws") || QHostAddress(webSocketUrl.host()) != QHostAddress::LocalHost) {
-        *error = QStringLiteral("DevTools address must be ws://127.0.0.1: %1").arg(webSocketUrl.toString());
+    auto socket = std::make_unique<WebSocketTransport>();
+    if (!socket->open(webSocketUrl, timeoutMs, error))
         return false;
-    }
-    auto ok = await<bool>(
-        [&](std::function<void(const bool&)> done) {
-            auto c1 = std::make_shared<QMetaObject::Connection>();
-            auto c2 = std::make_shared<QMetaObject::Connection>();
-            *c1 = connect(&m_socket, &QWebSocket::connected, this, [=] {
-                disconnect(*c1);
-                disconnect(*c2);
-                done(true);
-            });
-            *c2 = connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                          [=](QAbstractSocket::SocketError) {
-                              disconnect(*c1);
-                              disconnect(*c2);
-                              done(false);
-                          });
-            m_socket.open(webSocketUrl);
-        },
-        timeoutMs);
-    if (!ok || !*ok) {
-        *error = QStringLiteral("cannot connect to %1: %2").arg(webSocketUrl.toString(), m_socket.errorString());
-        m_socket.abort();
-        return false;
-    }
-    m_open = true;
+    open(std::move(socket));
     return true;
+}
+
+void DevToolsConnection::open(std::unique_ptr<DevToolsTransport> transport)
+{
+    if (m_transport)
+        m_transport->disconnect(this);
+    m_transport = std::move(transport);
+    connect(m_transport.get(), &DevToolsTransport::messageReceived, this, &DevToolsConnection::onMessage);
+    connect(m_transport.get(), &DevToolsTransport::closed, this, &DevToolsConnection::onClosed);
+    m_open = m_transport->isOpen();
 }
 
 bool DevToolsConnection::isOpen() const
@@ -59,7 +41,8 @@ bool DevToolsConnection::isOpen() const
 
 void DevToolsConnection::close()
 {
-    m_socket.close();
+    if (m_transport)
+        m_transport->close();
 }
 
 void DevToolsConnection::send(const QString& method, const QJsonObject& params, const QString& sessionId, Reply reply)
@@ -75,7 +58,7 @@ void DevToolsConnection::send(const QString& method, const QJsonObject& params, 
         message.insert("sessionId", sessionId);
     if (reply)
         m_pending.insert(id, std::move(reply));
-    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    m_transport->sendMessage(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject DevToolsConnection::call(const QString& method, const QJsonObject& params, const QString& sessionId,
@@ -98,9 +81,9 @@ QJsonObject DevToolsConnection::call(const QString& method, const QJsonObject& p
     return r->first;
 }
 
-void DevToolsConnection::onMessage(const QString& text)
+void DevToolsConnection::onMessage(const QByteArray& json)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject message = QJsonDocument::fromJson(json).object();
     if (message.contains("id")) {
         const Reply reply = m_pending.take(message.value("id").toInt());
         if (!reply)
@@ -115,7 +98,7 @@ void DevToolsConnection::onMessage(const QString& text)
                message.value("sessionId").toString());
 }
 
-void DevToolsConnection::onDisconnected()
+void DevToolsConnection::onClosed()
 {
     if (!m_open)
         return;

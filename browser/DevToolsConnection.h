@@ -4,14 +4,17 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <functional>
+#include <memory>
 
 namespace quillo::browser {
 
-// One WebSocket to a browser's DevTools endpoint. Commands carry an optional session
-// (flat mode); replies come back through callbacks, events as a signal.
+class DevToolsTransport;
+
+// One connection to a browser's DevTools, over a WebSocket or a pipe. Commands carry
+// an optional session (flat mode); replies come back through callbacks, events as a
+// signal.
 class DevToolsConnection : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +25,8 @@ public:
 
     // Connects to a ws:// address on 127.0.0.1 only; waits on a nested loop.
     bool open(const QUrl& webSocketUrl, int timeoutMs, QString* error);
+    // Speaks over a transport that is already open (the pipe of a started browser).
+    void open(std::unique_ptr<DevToolsTransport> transport);
     bool isOpen() const;
     void close();
 
@@ -35,10 +40,10 @@ signals:
     void closed();
 
 private:
-    void onMessage(const QString& text);
-    void onDisconnected();
+    void onMessage(const QByteArray& json);
+    void onClosed();
 
-    QWebSocket m_socket;
+    std::unique_ptr<DevToolsTransport> m_transport;
     int m_nextId = 1;
     QHash<int, Reply> m_pending;
     bool m_open = false;

@@ -22,7 +22,7 @@ browser::ChromiumConfig ChromiumConfigFromSettings()
 browser::ChromiumConfig UnattendedChromiumConfig(const QString& profileDir)
 {
     browser::ChromiumConfig config = ChromiumConfigFromSettings();
-    config.port = 0;
+    config.endpoint = browser::DevToolsEndpoint::Pipe;
     config.headless = true;
     config.profileDir = profileDir;
     return config;
@@ -32,6 +32,9 @@ bool OpenInNewBrowser(const QString& address)
 {
     browser::ChromiumConfig config = ChromiumConfigFromSettings();
     QDir().mkpath(config.profileDir);
+    // The user's browser, which runs on after this program: a later run attaches
+    // to it through the port it announces in its profile.
+    config.endpoint = browser::DevToolsEndpoint::Port;
     config.extraArguments << QStringLiteral("--new-window");
     config.startAddress = address;
     return QProcess::startDetached(config.binary, browser::ChromiumProcess::arguments(config));

@@ -9,12 +9,13 @@ namespace quillo::script {
 // Program, debugging port and profile folder from the settings store.
 browser::ChromiumConfig ChromiumConfigFromSettings();
 
-// For a run nobody watches: the configured program, headless, any free port,
-// the given profile folder of its own.
+// For a run nobody watches: the configured program, headless, DevTools on a
+// pipe, the given profile folder of its own.
 browser::ChromiumConfig UnattendedChromiumConfig(const QString& profileDir);
 
 // Opens the address in a new window of the user's stand-alone browser (the
-// configured program, port and profile); does not wait for it.
+// configured program, port and profile; the one place that opens a port); does
+// not wait for it.
 bool OpenInNewBrowser(const QString& address);
 
 } // namespace quillo::script

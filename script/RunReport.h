@@ -13,6 +13,7 @@ enum Status : int {
     RuntimeError = 2, // in the main block, an event handler or a page load
     TimedOut = 3,     // it did not end within the time-out
     CannotRun = 4,    // not in the script tree, no browser, settings that cannot be used
+    Signalled = 5,    // ended by SIGINT or SIGTERM (its browsers ended, their profiles removed)
     UsageError = 64,  // the command line itself is wrong (as sysexits' EX_USAGE)
 };
 

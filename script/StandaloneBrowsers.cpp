@@ -7,11 +7,52 @@
 #include "ScriptSource.h"
 #include "Waiter.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+
 namespace quillo::script {
+
+namespace {
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+QString RunProfilesRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/quillo/browser-runs");
+}
+
+QString RunProfilesDir()
+{
+    static const QString dir = [] {
+        const QDir root(RunProfilesRoot());
+        const qint64 self = QCoreApplication::applicationPid();
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const qint64 pid = name.toLongLong(&ok);
+            // A folder of this pid is from an earlier process that had it.
+            if (ok && (pid == self || !processRuns(pid)))
+                QDir(root.filePath(name)).removeRecursively();
+        }
+        const QString own = root.filePath(QString::number(self));
+        QDir().mkpath(own);
+        QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return own;
+    }();
+    return dir;
+}
 
 StandaloneBrowsers::StandaloneBrowsers() = default;
 
@@ -57,15 +98,18 @@ void StandaloneBrowsers::closeAll()
     m_instances.clear();
     m_owned.clear(); // each ends its browser before its profile goes
     m_profiles.clear();
+    if (m_startedAny)
+        QDir().rmdir(RunProfilesDir()); // when no other holds a profile there
 }
 
 bool StandaloneBrowsers::start()
 {
-    auto profile = std::make_unique<QTemporaryDir>();
+    m_startedAny = true;
+    auto profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/instance-XXXXXX"));
     if (!profile->isValid())
         return false;
     browser::ChromiumConfig config = m_config;
-    config.port = 0;
+    config.endpoint = browser::DevToolsEndpoint::Pipe;
     config.profileDir = profile->path();
     QString error;
     auto b = browser::DevToolsBrowser::launch(config, &error);

@@ -20,6 +20,14 @@ class DevToolsBrowser;
 
 namespace quillo::script {
 
+// The profiles of the browsers this process starts live in one folder named by
+// its pid, <cache>/quillo/browser-runs/<pid>, so that a run that was killed
+// leaves them where the next one finds them. The first call removes the folders
+// of processes that are gone and makes this process's one.
+QString RunProfilesDir();
+// The folder all processes' run folders are in.
+QString RunProfilesRoot();
+
 class StandaloneBrowsers {
 public:
     StandaloneBrowsers();
@@ -59,6 +67,7 @@ private:
     QList<QPointer<browser::DevToolsBrowser>> m_instances;
     std::vector<std::unique_ptr<browser::DevToolsBrowser>> m_owned;
     std::vector<std::unique_ptr<QTemporaryDir>> m_profiles;
+    bool m_startedAny = false;
 };
 
 } // namespace quillo::script

@@ -4,13 +4,36 @@
 #include "ConsoleOutput.h"
 #include "RunWatchdog.h"
 #include "ScriptRunner.h"
+#include "StandaloneBrowsers.h"
+#include "SystemFunctions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLoggingCategory>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillo::script {
+
+namespace {
+
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
+// The handler's end and the watching thread's end; one run at a time watches.
+int g_signalPipe[2] = {-1, -1};
+struct sigaction g_previous[2];
+
+void onSignalCaught(int signal)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
 
 void PrepareProcess(bool headless)
 {
@@ -42,7 +65,9 @@ int TakeTimeoutOption(QStringList& args, int fallback)
 UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds)
     : m_host(host), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
-    host.setExternalBrowserConfig(UnattendedChromiumConfig(m_profile.path()));
+    m_profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/run-XXXXXX"));
+    host.setExternalBrowserConfig(UnattendedChromiumConfig(m_profile->path()));
+    watchSignals();
     // A script the clock stopped fails with "Script stopped", which is the time-out.
     m_watchdog = std::make_unique<RunWatchdog>(host, timeoutSeconds, [this] { decide(run::TimedOut); });
     connect(&host, &ScriptRunner::traced, this, [](const QString& line) { PrintLine(line); });
@@ -57,6 +82,60 @@ UnattendedRun::~UnattendedRun()
 {
     m_watchdog.reset();
     m_host.CloseExternalBrowsers();
+    m_profile.reset();
+    QDir().rmdir(RunProfilesDir()); // when no other holds a profile there
+    unwatchSignals();
+}
+
+void UnattendedRun::watchSignals()
+{
+    if (g_signalPipe[0] >= 0 || ::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+        return;
+    // Byte 0 is this object's own word to stop watching.
+    m_signalThread = std::thread([this, in = g_signalPipe[0]] {
+        unsigned char byte = 0;
+        for (;;) {
+            const ssize_t n = ::read(in, &byte, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n != 1 || byte == 0)
+                return;
+            // A script busy in the user-interface thread stops first.
+            m_host.PSScript.Stop();
+            m_host.ScriptDebugger.Stop();
+            QMetaObject::invokeMethod(
+                this, [this, signal = int(byte)] { onSignal(signal); }, Qt::QueuedConnection);
+        }
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignalCaught;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(kWatchedSignals[i], &action, &g_previous[i]);
+}
+
+void UnattendedRun::unwatchSignals()
+{
+    if (!m_signalThread.joinable())
+        return;
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(kWatchedSignals[i], &g_previous[i], nullptr);
+    const unsigned char stop = 0;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &stop, 1);
+    m_signalThread.join();
+    for (int& fd : g_signalPipe)
+        ::close(std::exchange(fd, -1));
+}
+
+void UnattendedRun::onSignal(int signal)
+{
+    EndScriptWaits();
+    if (m_outcome == run::Signalled || timedOut())
+        return;
+    say(QStringLiteral("ended by %1").arg(signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+    m_outcome.reset(); // a signal ends whatever the run was about to report
+    decide(run::Signalled);
 }
 
 bool UnattendedRun::timedOut() const

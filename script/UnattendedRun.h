@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace quillo::script {
 
@@ -29,6 +31,9 @@ void PrepareProcess(bool headless);
 // Returns -1 when the value is not a number of seconds greater than 0.
 int TakeTimeoutOption(QStringList& args, int fallback = kDefaultRunTimeoutSeconds);
 
+// SIGINT and SIGTERM end the run as an outcome of its own (run::Signalled), so
+// that its browsers end and their profiles go; the profiles live under
+// RunProfilesDir(), where the next start removes those of a run that was killed.
 class UnattendedRun : public QObject {
     Q_OBJECT
 public:
@@ -52,11 +57,16 @@ public:
     void say(const QString& text) const;
 
 private:
+    void watchSignals();
+    void unwatchSignals();
+    void onSignal(int signal);
+
     ScriptRunner& m_host;
     QString m_program;
     int m_timeoutSeconds;
     bool m_timeoutSaid = false;
-    QTemporaryDir m_profile;
+    std::unique_ptr<QTemporaryDir> m_profile;
+    std::thread m_signalThread; // reads the signal handler's pipe
     std::optional<run::Status> m_outcome;
     std::unique_ptr<RunWatchdog> m_watchdog;
 };

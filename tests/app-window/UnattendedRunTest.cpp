@@ -1,16 +1,23 @@
 // quillo --headless as a server runs it: the command-line script in the
 // offscreen window, its output pane on standard output, the exit status.
 #include "TestDataFolder.h"
+#include "../browser/ListeningSockets.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
+
+#include <csignal>
 
 using namespace quillo::test;
+using quillo::browser::test::listeningAddressesOf;
 
 namespace {
 
@@ -391,3 +398,178 @@ TEST_F(UnattendedRun, APageThatCannotBeLoadedIsSaid)
 }
 
 } // namespace
+
+// A run with a stand-alone browser that is still running: its program, the
+// folder its browser profiles live in, and the browser processes.
+class RunningBrowserRun {
+public:
+    RunningBrowserRun(const QString& name, const QStringList& args, const DataFolder& folder, const QString& cache)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_CONFIG_DIR", folder.config());
+        env.insert("XDG_CONFIG_HOME", folder.config());
+        env.insert("XDG_CACHE_HOME", cache);
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(kBuildDir + "/bin/" + name, args);
+    }
+    ~RunningBrowserRun()
+    {
+        if (process.state() != QProcess::NotRunning)
+            process.kill(), process.waitForFinished();
+    }
+    // Waits until the output has the line; false when the program ended first.
+    bool waitForLine(const QString& line)
+    {
+        while (process.state() != QProcess::NotRunning && !out.split('\n').contains(line)) {
+            process.waitForReadyRead(1000);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            if (clock.hasExpired(60000))
+                return false;
+        }
+        return out.split('\n').contains(line);
+    }
+    // The pids of the program's descendants that are Chromium.
+    QStringList browserPids() const
+    {
+        QStringList tree {QString::number(process.processId())};
+        QStringList browsers;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+                if (pid.toInt() == 0 || tree.contains(pid))
+                    continue;
+                QFile stat("/proc/" + pid + "/stat");
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray text = stat.readAll();
+                const QByteArray comm = text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1);
+                if (tree.contains(QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2).split(' ').value(1)))) {
+                    tree << pid;
+                    grew = true;
+                    if (comm.startsWith("chrom"))
+                        browsers << pid;
+                }
+            }
+        }
+        return browsers;
+    }
+    int finish()
+    {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QProcess process;
+    QString out;
+    QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+// Waits (bounded) until none of the processes runs any more (an unreaped one
+// has ended too).
+bool allGone(const QStringList& pids)
+{
+    const auto runs = [](const QString& pid) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 1000; ++i) {
+        if (std::none_of(pids.begin(), pids.end(), runs))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// A script that shows a page in the stand-alone browser and then waits.
+const QByteArray kShowsAPageAndWaits = "program shows;\n"
+                                       "procedure OnDocumentComplete(URL : string);\n"
+                                       "begin\n"
+                                       "  if IsPartOf('welcome.html', URL) then Writeln('arrived');\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  Navigate(GetArrayParam(1) + 'pages/welcome.html');\n"
+                                       "end.\n";
+
+QStringList browserRunArgs(const QString& program, const DataFolder& folder, const QString& base)
+{
+    const QStringList login {"/LOGIN", "alice", "/PASSWORD", "secret1", "/PARAM1", base};
+    if (program == "qscript")
+        return QStringList {"--browser", "--external", "--timeout", "120", folder.data() + "ALICE/shows.nbs"} + login;
+    return QStringList {"--headless", "--timeout", "120"} + login +
+           QStringList {"/SCRIPT", "shows.nbs", "/AUTOCLOSE", "TRUE", "/EXEC", "IE"};
+}
+
+TEST_F(UnattendedRun, TheStandaloneBrowserListensOnNoPortAndASignalEndsTheRunCleanly)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("shows.nbs", kShowsAPageAndWaits);
+    const struct {
+        QString program;
+        int signal;
+        QString said;
+    } cases[] = {{"qscript", SIGTERM, "qscript: ended by SIGTERM"},
+                 {"quillo", SIGTERM, "quillo: ended by SIGTERM"},
+                 {"qscript", SIGINT, "qscript: ended by SIGINT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        QTemporaryDir cache;
+        RunningBrowserRun r(c.program, browserRunArgs(c.program, folder, site.base()), folder, cache.path());
+        ASSERT_TRUE(r.waitForLine("arrived")) << r.out.toStdString();
+        const QStringList browsers = r.browserPids();
+        ASSERT_FALSE(browsers.isEmpty());
+        // No TCP endpoint anyone could reach the browser's DevTools through.
+        const QStringList listening = listeningAddressesOf(r.process.processId());
+        EXPECT_TRUE(listening.isEmpty()) << listening.join(' ').toStdString();
+        const QString runFolder = cache.filePath("quillo/browser-runs/" + QString::number(r.process.processId()));
+        EXPECT_FALSE(QDir(runFolder).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot)); // the run's profile
+        ::kill(pid_t(r.process.processId()), c.signal);
+        EXPECT_EQ(r.finish(), 5) << r.out.toStdString();
+        EXPECT_TRUE(r.out.split('\n').contains(c.said)) << r.out.toStdString();
+        EXPECT_TRUE(allGone(browsers));
+        EXPECT_FALSE(QFile::exists(runFolder));
+    }
+}
+
+TEST_F(UnattendedRun, ProfilesOfAKilledRunAreRemovedAtTheNextStart)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("shows.nbs", kShowsAPageAndWaits);
+    script("ends.nbs", "program a; begin QuilloScriptEnd; end.");
+    QTemporaryDir cache;
+    // A run folder of a process that still runs (this one) stays.
+    const QString living = cache.filePath("quillo/browser-runs/" + QString::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(living + "/run-a/Default"));
+    for (const QString& program : {QStringLiteral("qscript"), QStringLiteral("quillo")}) {
+        SCOPED_TRACE(program.toStdString());
+        QString leftover;
+        {
+            RunningBrowserRun r(program, browserRunArgs(program, folder, site.base()), folder, cache.path());
+            ASSERT_TRUE(r.waitForLine("arrived")) << r.out.toStdString();
+            const QStringList browsers = r.browserPids();
+            leftover = cache.filePath("quillo/browser-runs/" + QString::number(r.process.processId()));
+            r.process.kill();
+            r.finish();
+            ASSERT_TRUE(allGone(browsers));
+        }
+        ASSERT_TRUE(QDir(leftover).exists()); // nobody could clean up after SIGKILL
+        RunningBrowserRun next(
+            "qscript", {"--browser", folder.data() + "ALICE/ends.nbs", "/LOGIN", "alice", "/PASSWORD", "secret1"},
+            folder, cache.path());
+        EXPECT_EQ(next.finish(), 0) << next.out.toStdString();
+        EXPECT_FALSE(QDir(leftover).exists());
+        EXPECT_TRUE(QDir(living).exists());
+    }
+}

@@ -70,7 +70,7 @@ bool load(PageDriver& driver, const QUrl& url, QList<Event>* events = nullptr);
 // pages that loaded before anyone listened.
 bool waitUntilLoaded(PageDriver& driver, const QUrl& url);
 
-// Local addresses of the listening TCP sockets of this process and its children.
+// Local addresses of the listening TCP sockets of this process and its descendants.
 QStringList listeningAddressesOfProcessTree();
 
 } // namespace quillo::browser::test

@@ -1,12 +1,15 @@
 // What only the stand-alone browser has: its process, its page windows and attaching.
 #include "BrowserHarness.h"
+#include "ListeningSockets.h"
 
 #include "DevToolsBrowser.h"
+#include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
 #include "PageAgent.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace quillo::browser::test {
@@ -17,18 +20,70 @@ TEST(DevToolsBrowserTest, LaunchArgumentsAndDefaults)
 {
     const ChromiumConfig defaults;
     EXPECT_EQ(defaults.binary, "chromium");
-    EXPECT_EQ(defaults.port, 0); // never a port another program may hold
+    EXPECT_EQ(defaults.endpoint, DevToolsEndpoint::Pipe); // no endpoint another user can reach
+    EXPECT_EQ(defaults.port, 0);                          // never a port another program may hold
     EXPECT_TRUE(defaults.profileDir.endsWith("/quillo/chromium-profile"));
-    ChromiumConfig config;
-    config.port = 0;
-    config.profileDir = "/tmp/p";
-    const QStringList args = ChromiumProcess::arguments(config);
-    for (const char* flag : {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
-                             "--user-data-dir=/tmp/p", "--no-first-run", "--disable-background-networking",
-                             "--disable-component-update", "--disable-sync", "--disable-quic"})
-        EXPECT_TRUE(args.contains(flag)) << flag;
-    EXPECT_EQ(args.contains("--no-sandbox"), ::geteuid() == 0);
-    EXPECT_FALSE(args.contains("--headless=new"));
+    const struct {
+        DevToolsEndpoint endpoint;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        {DevToolsEndpoint::Pipe,
+         {"--remote-debugging-pipe"},
+         {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1"}},
+        {DevToolsEndpoint::Port,
+         {"--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1"},
+         {"--remote-debugging-pipe"}},
+    };
+    for (const auto& c : cases) {
+        ChromiumConfig config;
+        config.endpoint = c.endpoint;
+        config.port = 0;
+        config.profileDir = "/tmp/p";
+        const QStringList args = ChromiumProcess::arguments(config);
+        for (const QString& flag :
+             c.present + QStringList {"--user-data-dir=/tmp/p", "--no-first-run", "--disable-background-networking",
+                                      "--disable-component-update", "--disable-sync", "--disable-quic"})
+            EXPECT_TRUE(args.contains(flag)) << qPrintable(flag);
+        for (const QString& flag : c.absent)
+            EXPECT_FALSE(args.contains(flag)) << qPrintable(flag);
+        EXPECT_EQ(args.contains("--no-sandbox"), ::geteuid() == 0);
+        EXPECT_FALSE(args.contains("--headless=new"));
+    }
+}
+
+TEST(DevToolsBrowserTest, ABrowserStartedHereListensOnNoPortUnlessAskedFor)
+{
+    const struct {
+        DevToolsEndpoint endpoint;
+        bool listens;
+    } cases[] = {{DevToolsEndpoint::Pipe, false}, {DevToolsEndpoint::Port, true}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ChromiumConfig config;
+        config.endpoint = c.endpoint;
+        config.profileDir = dir.path();
+        config.headless = true;
+        QString error;
+        auto browser = DevToolsBrowser::launch(config, &error);
+        ASSERT_TRUE(browser) << qPrintable(error);
+        // The browser works: a page opens and its agent answers.
+        const QUrl url = Harness::site().url("/pages/links.html");
+        const QString id = browser->openPage(url, &error);
+        DevToolsDriver* driver = id.isEmpty() ? nullptr : browser->attach(id, &error);
+        ASSERT_TRUE(driver) << qPrintable(error);
+        ASSERT_TRUE(waitUntilLoaded(*driver, url));
+        const QStringList listening = listeningAddressesOf(browser->process()->processId());
+        EXPECT_EQ(ChromiumProcess::readActivePort(dir.path()).isValid(), c.listens);
+        if (c.listens) {
+            ASSERT_EQ(listening.size(), 1) << qPrintable(listening.join(' '));
+            EXPECT_TRUE(listening[0].startsWith("127.0.0.1:")) << qPrintable(listening[0]);
+        } else {
+            EXPECT_TRUE(listening.isEmpty()) << qPrintable(listening.join(' '));
+        }
+        browser->close();
+        EXPECT_FALSE(browser->process()->isRunning());
+    }
 }
 
 TEST(DevToolsBrowserTest, MissingBinaryIsAClearError)
@@ -46,6 +101,8 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
 {
     QTemporaryDir dir;
     ChromiumConfig config;
+    // As the user's browser: a later connection finds it through its profile.
+    config.endpoint = DevToolsEndpoint::Port;
     config.port = 0;
     config.profileDir = dir.path();
     config.headless = true;
@@ -86,6 +143,36 @@ TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
     browser->close();
     EXPECT_FALSE(browser->process()->isRunning());
     EXPECT_EQ(log.of("quit").size(), 1); // the attached page reports the browser's end
+}
+
+TEST(DevToolsBrowserTest, ABrowserThatDiesIsAClosedConnection)
+{
+    QTemporaryDir dir;
+    ChromiumConfig config;
+    config.profileDir = dir.path();
+    config.headless = true;
+    QString error;
+    auto browser = DevToolsBrowser::launch(config, &error);
+    ASSERT_TRUE(browser) << qPrintable(error);
+    DevToolsDriver* driver = browser->attach(browser->pageTargets().value(0).id, &error);
+    ASSERT_TRUE(driver) << qPrintable(error);
+    EventLog log(*driver);
+    const QString pid = QString::number(browser->process()->processId());
+    ::kill(pid_t(pid.toLongLong()), SIGKILL);
+    // Gone, before this program has heard of it: the next command meets a pipe
+    // nobody reads.
+    bool dead = false;
+    for (int i = 0; i < 1000 && !dead; ++i) {
+        QFile stat("/proc/" + pid + "/stat");
+        dead = stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').last().startsWith(" Z");
+        if (!dead)
+            ::usleep(10000);
+    }
+    ASSERT_TRUE(dead);
+    browser->connection()->call("Browser.getVersion", {}, {}, &error);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(browser->isConnected());
+    EXPECT_TRUE(log.waitFor([](const Event& e) { return e.kind == "quit"; }));
 }
 
 } // namespace

@@ -363,6 +363,7 @@ TEST(QscriptExternal, TheBrowserGoesWithTheRun)
     ASSERT_TRUE(QDir().mkpath(profiles));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", profiles);
+    env.insert("XDG_CACHE_HOME", profiles); // where the run folders of the profiles are
     const auto start = [&](const QString& mode, QProcess& p) {
         p.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
         p.setArguments({"--browser", "--external", "--timeout", "60", f.fileName(), "/PARAM1", mode});
@@ -378,6 +379,8 @@ TEST(QscriptExternal, TheBrowserGoesWithTheRun)
     EXPECT_TRUE(ScriptHarness::waitUntil([&] { return processesNaming(profiles).isEmpty(); }, 10000));
     EXPECT_EQ(QDir(profiles).entryList({"qscript-*"}, QDir::AllEntries | QDir::Hidden),
               QStringList()); // no profile left
+    EXPECT_EQ(QDir(profiles + "/quillo/browser-runs").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 
     QProcess killed;
     start("wait", killed);
