@@ -142,8 +142,9 @@ TEST_P(Protocol, AMissingOrMisdeclaredEventIsAnErrorOfThePageLoad)
         const qsizetype before = h.errors().size();
         ASSERT_TRUE(h.load("target.html"));
         ASSERT_EQ(h.errors().size(), before + (c.error.isEmpty() ? 0 : 1));
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(h.errors().last(), c.error);
+        }
     }
 }
 
