@@ -422,7 +422,11 @@ void TMainForm::onDocumentComplete(const QString& address)
     try {
         host.DocumentCompleted(address);
     } catch (const std::exception& e) {
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        // Page loads reach a script long after it was started: the box names it.
+        const QString script = QFileInfo(host.ScriptFileName).fileName();
+        prompts().showMessage((script.isEmpty() ? QString() : script + QStringLiteral(": ")) +
+                                  QString::fromUtf8(e.what()),
+                              MessageKind::Error);
         emit scriptFailed(run::RuntimeError);
     }
     try {

@@ -128,7 +128,7 @@ TEST_F(WindowTest, DefaultWindowShowsTheWholeToolBarAndNamesTheStandAloneBrowser
 {
     login("boss");
     openWindow(); // no stored position or size
-    QTest::qWaitFor([&] { return window->ToolBar1->isVisible(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->ToolBar1->isVisible(); }, 5000));
     QApplication::processEvents();
     const QStringList buttons = {"BackBtn",  "ForwardBtn", "StopBtn",    "RefreshBtn", "HomeBtn",    "ScriptBtn",
                                  "ParamBtn", "RunBtn",     "CaptureBtn", "WizardBtn",  "TaskManBtn", "RecorderBtn"};
@@ -206,7 +206,7 @@ TEST_F(WindowTest, DemoScriptsSayWhatTheyNeedWhenRunFromTheTree)
 {
     login("boss");
     openWindow();
-    for (const QString& name : {"DemoLogin.nbl", "DemoSearch.nbs", "DemoTable.nbs"})
+    for (const QString name : {"DemoLogin.nbl", "DemoSearch.nbs", "DemoTable.nbs"})
         ASSERT_TRUE(QFile::copy(kSourceDir + "/data/DEMOADMIN/" + name, userDir() + name));
     window->tvQuillo->BuildScriptTree(CurrentUser);
     struct Case {
@@ -498,6 +498,27 @@ TEST_F(BrowsingTest, StopEscapeAndClosingEndARunningOrWaitingScript)
     }
 }
 
+TEST_F(BrowsingTest, AnErrorOfAPageLoadNamesItsScript)
+{
+    writeFile(userDir() + "raises.nbs",
+              QStringLiteral("program raises;\nprocedure OnDocumentComplete(URL : string);\nvar i: Integer;\n"
+                             "begin\n  i := 0;\n  i := 1 div i;\nend;\nbegin\n  Navigate('%1');\nend.\n")
+                  .arg(page("target.html"))
+                  .toUtf8());
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("raises.nbs"));
+    window->RunSelectedScript(RunWhere::Embedded);
+    const auto boxes = [&] {
+        QStringList texts;
+        for (const PromptRecord& r : answers.records())
+            if (r.messageKind == MessageKind::Error)
+                texts << r.text;
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().isEmpty(); }, 15000));
+    EXPECT_TRUE(boxes().first().startsWith("raises.nbs: ")) << boxes().first().toStdString();
+}
+
 TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
 {
     writeFile(userDir() + "funcs.nbs", "program funcs;\n"
@@ -569,7 +590,7 @@ TEST_F(BrowsingTest, BusyAnimationPlaysOnlyWhileLoading)
     bool playedWhileLoading = false;
     QObject::connect(window->WebBrowser1, &browser::PageDriver::beforeNavigate, window.get(),
                      [&](const QUrl&, bool top) { playedWhileLoading |= top && window->Animate1->isPlaying(); });
-    for (const QString& name : {"index.html", "frames.html", "tables.html"}) {
+    for (const QString name : {"index.html", "frames.html", "tables.html"}) {
         playedWhileLoading = false;
         typeAddress(page(name));
         EXPECT_TRUE(playedWhileLoading) << name.toStdString();
@@ -631,7 +652,7 @@ TEST_F(BrowsingTest, FailedLoadKeepsTheAddressAndRefreshRetriesIt)
     window->URLs->setEditText(address);
     QTest::keyClick(window->URLs->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0 && completed.count() > 0; }, 15000));
-    QTest::qWaitFor([&] { return !window->WebBrowser1->isBusy(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->WebBrowser1->isBusy(); }, 5000));
     QApplication::processEvents();
     EXPECT_EQ(window->URLs->currentText(), address);
     EXPECT_EQ(completed.last().at(0).toUrl().toString(), address);
@@ -682,7 +703,7 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScriptWhetherOrNotItsFileExists)
     QFile::remove(dir + "/missing.htm");
     script::TScriptForm& host = script::ScriptForm();
     // As a click on the link in the page: the frame's own window goes to the address.
-    for (const QString& link : {"there.htm", "missing.htm"}) {
+    for (const QString link : {"there.htm", "missing.htm"}) {
         window->WebBrowser1->navigate(QUrl::fromLocalFile(dir + "/" + link));
         EXPECT_TRUE(QTest::qWaitFor([&] { return host.outputLines().contains("chosen " + link); }, 15000))
             << host.outputLines().join('\n').toStdString();
