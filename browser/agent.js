@@ -211,7 +211,7 @@
       return { frames };
     },
     ping() {
-      return { url: location.href, readyState: document.readyState };
+      return { url: location.href, readyState: document.readyState, title: document.title };
     },
   };
 

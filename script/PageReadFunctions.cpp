@@ -206,7 +206,19 @@ void GetTableCellURLS(HostContext& host, pascal::NativeCall& call)
 void GetWebPageTitle(HostContext& host, pascal::NativeCall& call)
 {
     browser::PageDriver* page = host.navigationPage();
-    call.returnStr(page ? toScript(page->title()) : std::string());
+    if (!page) {
+        call.returnStr({});
+        return;
+    }
+    // The stand-alone browser tells a changed title late: ask the document.
+    if (dynamic_cast<browser::DevToolsDriver*>(page)) {
+        const browser::AgentReply reply = browser::callAgentAndWait(*page, {{"op", "ping"}}, 5000);
+        if (reply.ok) {
+            call.returnStr(toScript(reply.result.value("title").toString()));
+            return;
+        }
+    }
+    call.returnStr(toScript(page->title()));
 }
 
 void ExtractURLParam(HostContext& host, pascal::NativeCall& call)

@@ -97,6 +97,8 @@ TEST_P(PageScriptTest, SavePrintClearAndPageScripts)
     EXPECT_EQ(run("begin if ExecuteWebScript('document.title = ''Changed''', 'JavaScript') then Writeln('ran'); end."),
               (QStringList {"JavaScript document.title = 'Changed' executed", "ran"}));
     EXPECT_EQ(eval("document.title"), "Changed");
+    // The title the page's own script set is read at once, on both browsers.
+    EXPECT_EQ(run("begin Writeln(GetWebPageTitle); end."), QStringList {"Changed"});
     // A script the page cannot run, or a language it does not know, is a runtime error.
     for (const char* call :
          {"ExecuteWebScript('throw new Error(''boom'')', 'JScript')", "ExecuteWebScript('x = 1', 'VBScript')"}) {
