@@ -704,10 +704,6 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
 
 bool TMainForm::event(QEvent* event)
 {
-    if (event->type() == QEvent::Type(kDefaultAddressEvent)) {
-        navigateTo(QString::fromLatin1(kDefaultAddress));
-        return true;
-    }
     if (event->type() == QEvent::Type(kOutlookClosedEvent)) {
         action(QStringLiteral("mnuViewOutlook"))->setChecked(false);
         return true;

@@ -140,10 +140,7 @@ private:
     QString m_taskManagerPath;
 };
 
-// Custom events standing for the window messages 5120 and 5121.
-inline constexpr int kDefaultAddressEvent = 5120 + 1000;
+// A custom event standing for the window message 5121 (the calendar panel closed).
 inline constexpr int kOutlookClosedEvent = 5121 + 1000;
-// The address of event 5120.
-inline constexpr const char* kDefaultAddress = "about:blank";
 
 } // namespace quillo

@@ -31,7 +31,7 @@ QVariant evaluate(QWebEnginePage* page, const QString& code)
         result = v;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     return result;
 }
 

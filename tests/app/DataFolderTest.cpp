@@ -47,8 +47,9 @@ TEST_F(DataFolderTest, ANewFolderGetsAnEmptyParameterStore)
 {
     for (const QString& data : {dir.filePath("new/Data/"), dir.filePath("empty/")}) {
         SCOPED_TRACE(data.toStdString());
-        if (data.endsWith("empty/"))
+        if (data.endsWith("empty/")) {
             ASSERT_TRUE(QDir().mkpath(data));
+        }
         PrepareDataFolder(data, shipped.data());
         for (const char* name : {"paramDp.xtr", "paramXl.xtr", "CtrlsXl.xtr", "_Generic/Template.nbs"})
             EXPECT_EQ(bytes(data + name), bytes(shipped.data() + name)) << name;
