@@ -1,5 +1,7 @@
 #include "FunctionLinkPage.h"
 
+#include "RuntimeFolder.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -34,17 +36,7 @@ FunctionLinkPage::FunctionLinkPage(const QString& dir) : m_dir(dir) { }
 
 QString FunctionLinkPage::DefaultDir()
 {
-    // The user's own runtime folder (a cache folder where there is none), never
-    // the program folder, which users of one installation share.
-    QString base;
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    const QString dir = base + QStringLiteral("/quillo-pages/");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir;
+    return UserRuntimeFolder(QStringLiteral("quillo-pages"));
 }
 
 std::optional<QStringList> FunctionLinkPage::write(const QString& scriptFile) const

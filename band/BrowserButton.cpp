@@ -65,13 +65,13 @@ void SetBrowserButton(bool add)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(manifest).toJson()) < 0)
             throw std::runtime_error(("Cannot write " + path).toStdString());
         prompts().showMessage(
-            QStringLiteral("You will need to restart Internet Explorer in order to see the Quillo button."),
+            QStringLiteral("You will need to restart Chromium in order to see the Quillo button."),
             MessageKind::Information);
     } else {
         if (QFile::exists(path) && !QFile::remove(path))
             throw std::runtime_error(("Cannot remove " + path).toStdString());
         prompts().showMessage(
-            QStringLiteral("The Quillo button will no longer be available in Internet Explorer after you restart it."),
+            QStringLiteral("The Quillo button will no longer be available in Chromium after you restart it."),
             MessageKind::Information);
     }
 }

@@ -1,4 +1,6 @@
 #include "SystemFunctions.h"
+
+#include "RuntimeFolder.h"
 #include "ScriptText.h"
 #include "CommandLine.h"
 #include "ProgramFolder.h"
@@ -245,7 +247,7 @@ void ExecuteActiveScriptFn(HostContext& host, NativeCall& c)
 bool ExecuteInline(HostContext& host, const QString& extension, const QString& label)
 {
     HostState& state = host.state();
-    const QString name = TemporaryScriptDir(ProgramDir()) + QStringLiteral("TmpActiveScript.") + extension;
+    const QString name = TemporaryScriptDir() + QStringLiteral("TmpActiveScript.") + extension;
     QSaveFile file(name);
     bool saved = file.open(QIODevice::WriteOnly);
     for (const QString& line : state.InlineScriptLines)
@@ -433,15 +435,9 @@ void EndScriptWaits()
     }
 }
 
-QString TemporaryScriptDir(const QString& programDir)
+QString TemporaryScriptDir()
 {
-    const QFileInfo info(programDir);
-    if (!programDir.isEmpty() && info.isDir() && info.isWritable())
-        return programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/');
-    const QString dir =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quillo/");
-    QDir().mkpath(dir);
-    return dir;
+    return UserRuntimeFolder(QStringLiteral("quillo-scripts"));
 }
 
 std::span<const LibraryEntry> SystemFunctions()

@@ -14,9 +14,8 @@ namespace quillo::script {
 // waiting in Sleep ends without waiting out the time.
 void EndScriptWaits();
 
-// The folder for the temporary script files (TmpActiveScript.*): programDir
-// when it is a writable folder, else the user's cache folder "quillo/"
-// (created when missing). Always with a closing "/".
-QString TemporaryScriptDir(const QString& programDir);
+// The folder for the temporary script files (TmpActiveScript.*), which may hold
+// parameter values: the user's own runtime folder "quillo-scripts/".
+QString TemporaryScriptDir();
 
 } // namespace quillo::script

@@ -89,8 +89,8 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
     EXPECT_FALSE(manifest.exists());
     EXPECT_EQ(
         answers.texts(),
-        QStringList({"You will need to restart Internet Explorer in order to see the Quillo button.",
-                     "The Quillo button will no longer be available in Internet Explorer after you restart it."}));
+        QStringList({"You will need to restart Chromium in order to see the Quillo button.",
+                     "The Quillo button will no longer be available in Chromium after you restart it."}));
     emit tools->aboutToShow();
     EXPECT_FALSE(item->isEnabled());
 }

@@ -321,7 +321,7 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
         "end.",
     })) << host.error().toStdString();
 
-    const QString dir = TemporaryScriptDir(ProgramDir());
+    const QString dir = TemporaryScriptDir();
     const QString vbs = dir + "TmpActiveScript.vbs";
     const QString js = dir + "TmpActiveScript.js";
     EXPECT_EQ(host.lines,
@@ -361,13 +361,19 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     EXPECT_EQ(readAll(received), present);
 }
 
-TEST_F(SystemFunctionsTest, TemporaryScriptsGoToAUserFolderWhenTheProgramFolderIsNotWritable)
+TEST_F(SystemFunctionsTest, TemporaryScriptsGoToTheUsersOwnFolder)
 {
-    EXPECT_EQ(TemporaryScriptDir(tmp.path()), tmp.path() + "/");
-    const QString fallback = TemporaryScriptDir(path("no-such-program-folder"));
-    EXPECT_TRUE(fallback.endsWith("/quillo/")) << fallback.toStdString();
-    EXPECT_TRUE(QFileInfo(fallback).isDir());
-    EXPECT_TRUE(QFileInfo(fallback).isWritable());
+    // Never the program folder, even where it is writable: users of one
+    // installation would read each other's parameter values there.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", tmp.path().toUtf8());
+    const QString dir = TemporaryScriptDir();
+    runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(dir, tmp.path() + "/quillo-scripts/");
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_EQ(QFileInfo(dir).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions());
 }
 
 } // namespace
