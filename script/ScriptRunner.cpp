@@ -21,6 +21,7 @@
 #include "SystemFunctions.h"
 #include "Waiter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -50,6 +51,9 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
     RegisterHostClasses(ScriptDebugger);
     PSScript.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Normal); };
     PSScript.OnExecute = [this](pascal::Engine& e) { bindObjects(e, false); };
+    // Waiting routines run the event loop themselves: their turns put the yield off.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { PSScript.EventsProcessed(); });
     PSScript.OnYield = [this](pascal::Engine&) {
         if (m_yielding)
             return;

@@ -66,6 +66,10 @@ void Engine::Stop()
 {
     impl_->vm->stopFlag.store(true, std::memory_order_relaxed);
 }
+void Engine::EventsProcessed()
+{
+    impl_->vm->yieldFlag.store(false, std::memory_order_relaxed);
+}
 bool Engine::Compiled() const
 {
     return impl_->prog != nullptr;

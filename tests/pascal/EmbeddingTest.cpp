@@ -390,3 +390,23 @@ TEST(Embedding, OnYieldLetsTheHostRunRoutinesAndStopALoopThatNeverWaits)
     EXPECT_EQ(yields, 3);
     EXPECT_EQ(h.out, "from the host\n");
 }
+
+TEST(Embedding, NoYieldWhileTheHostsEventsRunInAWaitingRoutine)
+{
+    // A routine that waits runs the host's event loop, which says so: the run
+    // then owes no yield, however long it goes on.
+    Harness h;
+    int yields = 0;
+    h.engine.YieldIntervalMs = 5;
+    h.engine.OnYield = [&](pascal::Engine&) { ++yields; };
+    h.registerMore = [](pascal::Engine& e) {
+        e.AddFunction(
+            [&e](pascal::NativeCall&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                e.EventsProcessed();
+            },
+            "procedure Wait;");
+    };
+    EXPECT_TRUE(h.run("program P;\nvar i: Integer;\nbegin\n  for i := 1 to 40 do Wait;\nend."));
+    EXPECT_EQ(yields, 0);
+}

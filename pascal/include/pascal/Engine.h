@@ -244,6 +244,9 @@ public:
     // routines of the script there, as during a waiting native routine.
     std::function<void(Engine&)> OnYield;
     int YieldIntervalMs = 50;
+    // The host's events ran (a waiting routine's loop): no yield is due yet.
+    // Any thread may call it.
+    void EventsProcessed();
 
     // The compiled program's instructions as text, for engine developers.
     std::string Disassemble() const;
