@@ -415,10 +415,8 @@ void TMainForm::onDocumentComplete(const QString& address)
 {
     script::TScriptForm& host = ScriptForm();
     // A load that arrives while a script runs on waits until it ends or waits.
-    if (host.runner().yielding()) {
-        QTimer::singleShot(script::ScriptRunner::kRetryLoadMs, this, [this, address] { onDocumentComplete(address); });
+    if (host.runner().deferWhileYielding(this, [this, address] { onDocumentComplete(address); }))
         return;
-    }
     try {
         host.DocumentCompleted(address);
     } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
 #include "BrowserRunner.h"
-#include "HeadlessMessages.h"
 #include "CommandLine.h"
 #include "CoreDumps.h"
 #include "RunReport.h"
@@ -17,8 +16,6 @@ int main(int argc, char** argv)
     // No display needed, unless a platform was asked for.
     const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     quillo::script::PrepareProcess(headless);
-    if (headless)
-        quillo::script::QuietHeadlessMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qscript"));
 

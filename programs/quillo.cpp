@@ -13,7 +13,6 @@
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
-#include "HeadlessMessages.h"
 #include "CoreDumps.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
@@ -201,8 +200,6 @@ int main(int argc, char** argv)
     DisableCoreDumps();
     const bool headless = wantsHeadless(argc, argv);
     script::PrepareProcess(headless);
-    if (headless)
-        script::QuietHeadlessMessages();
     QuilloApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));

@@ -386,12 +386,18 @@ void ScriptRunner::connectExternalEvents(browser::PageDriver* page)
     }));
 }
 
+bool ScriptRunner::deferWhileYielding(QObject* context, std::function<void()> retry) const
+{
+    if (!m_yielding)
+        return false;
+    QTimer::singleShot(20, context, std::move(retry));
+    return true;
+}
+
 void ScriptRunner::onExternalDocumentComplete(const QString& address, bool top)
 {
-    if (m_yielding) {
-        QTimer::singleShot(kRetryLoadMs, this, [this, address, top] { onExternalDocumentComplete(address, top); });
+    if (deferWhileYielding(this, [this, address, top] { onExternalDocumentComplete(address, top); }))
         return;
-    }
     try {
         callOnDocumentComplete(PSScript, address);
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace quillo::script {
@@ -96,9 +97,11 @@ public:
 
     // A script that runs without waiting hands its thread to the event loop now
     // and then, so that windows repaint and Stop works. Page loads that arrive
-    // then wait for the run to end or wait: their handlers check this and retry.
+    // then wait for the run to end or wait: their handlers ask deferWhileYielding.
     bool yielding() const { return m_yielding; }
-    static constexpr int kRetryLoadMs = 20;
+    // While yielding, calls retry again a little later (as long as context lives)
+    // and returns true; otherwise false, and the caller handles the load now.
+    bool deferWhileYielding(QObject* context, std::function<void()> retry) const;
     QObject* hostObject() override { return this; }
     pascal::Engine& engine() override;
     void setCurrentEngine(pascal::Engine* engine) { m_currentEngine = engine; }

@@ -2,6 +2,7 @@
 
 #include "BrowserConfig.h"
 #include "ConsoleOutput.h"
+#include "HeadlessMessages.h"
 #include "RunWatchdog.h"
 #include "ScriptRunner.h"
 #include "StandaloneBrowsers.h"
@@ -40,6 +41,7 @@ void PrepareProcess(bool headless)
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (headless) {
+        QuietHeadlessMessages();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.*=false"));
     }

@@ -24,7 +24,7 @@ inline constexpr int kDefaultRunTimeoutSeconds = 300;
 
 // Before the QApplication exists: Qt WebEngine's sandbox off when running as
 // root (and only then); headless, the offscreen platform and none of the
-// browser's set-up notes on standard error.
+// browser's set-up notes on standard error (HeadlessMessages.h).
 void PrepareProcess(bool headless);
 
 // "--timeout S" among the arguments (removed from them); fallback when absent.

@@ -118,11 +118,8 @@ int runBrowser(const BrowserOptions& opts)
     // The main window's part of the page-load protocol, for the embedded browser;
     // a load that arrives while the script runs on waits until it ends or waits.
     std::function<void(const QString&)> documentComplete = [&](const QString& address) {
-        if (host.runner().yielding()) {
-            QTimer::singleShot(ScriptRunner::kRetryLoadMs, &run,
-                               [&documentComplete, address] { documentComplete(address); });
+        if (host.runner().deferWhileYielding(&run, [&documentComplete, address] { documentComplete(address); }))
             return;
-        }
         try {
             host.DocumentCompleted(address);
         } catch (const std::exception& e) {
