@@ -244,7 +244,15 @@
 
   const isTop = window === window.top;
   const loaded = () => notify({ event: 'load', url: location.href, top: isTop, title: isTop ? document.title : '' });
-  window.addEventListener('load', loaded);
+  // A shown top document reports once its first frame is drawn: a dialog a page
+  // script opens before that may never reach the browser.
+  const afterFrame = () => {
+    if (isTop && document.visibilityState === 'visible')
+      requestAnimationFrame(() => setTimeout(loaded, 0));
+    else
+      loaded();
+  };
+  window.addEventListener('load', afterFrame);
   // A page restored from the back-forward cache gets no load event.
   window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {

@@ -74,8 +74,11 @@ UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int tim
     m_watchdog = std::make_unique<RunWatchdog>(host, timeoutSeconds, [this] { decide(run::TimedOut); });
     connect(&host, &ScriptRunner::traced, this, [](const QString& line) { PrintLine(line); });
     connect(&host, &ScriptRunner::errorPlaced, this, [](const QString& line) { PrintLine(line); });
+    // A page the window loaded before the script started (its home page) is not the run's.
+    connect(&host, &ScriptRunner::outputCleared, this, [this] { m_compiling = true; });
     connect(&host, &ScriptRunner::pageNotLoaded, this, [this](const QString& address, const QString& reason) {
-        say(QStringLiteral("the page %1 could not be loaded: %2").arg(address, reason));
+        if (m_compiling)
+            say(QStringLiteral("the page %1 could not be loaded: %2").arg(address, reason));
     });
     connect(&host, &ScriptRunner::pageLoadFailed, this, [this] { decide(run::RuntimeError); });
 }

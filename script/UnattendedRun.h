@@ -65,6 +65,7 @@ private:
     QString m_program;
     int m_timeoutSeconds;
     bool m_timeoutSaid = false;
+    bool m_compiling = false; // the script's compilation started
     std::unique_ptr<QTemporaryDir> m_profile;
     std::thread m_signalThread; // reads the signal handler's pipe
     std::optional<run::Status> m_outcome;

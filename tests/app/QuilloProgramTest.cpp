@@ -106,7 +106,7 @@ TEST_F(QuilloProgram, CommandLineLogins)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Outcome r = quillo(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString());
     }
     // So does a display nobody sees.
     platform = "offscreen";
