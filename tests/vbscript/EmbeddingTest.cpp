@@ -1,0 +1,113 @@
+// The embedding interface: named objects with properties, errors with their
+// positions, and stopping a script that does not end.
+
+#include "vbscript/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using vbscript::Args;
+using vbscript::Engine;
+using vbscript::Outcome;
+using vbscript::Variant;
+
+// A host object with one property and one method, names case-insensitive.
+class Counter : public vbscript::Object {
+public:
+    std::string typeName() const override { return "Counter"; }
+    bool call(std::string_view name, Args& args, Variant& result) override
+    {
+        if (vbscript::sameName(name, "Value")) {
+            result = Variant::integer(value);
+            return true;
+        }
+        if (vbscript::sameName(name, "Add")) {
+            if (args.size() != 1)
+                throw vbscript::ScriptError(450, vbscript::errorDescription(450));
+            value += args[0].toLong();
+            return true;
+        }
+        return false;
+    }
+    bool put(std::string_view name, Args&, const Variant& v) override
+    {
+        if (!vbscript::sameName(name, "value"))
+            return false;
+        value = v.toLong();
+        return true;
+    }
+    int64_t value = 0;
+};
+
+TEST(VbscriptEmbedding, NamedObjectsAreReachedCaseInsensitively)
+{
+    auto counter = std::make_shared<Counter>();
+    Engine engine;
+    engine.addObject("Counter", counter);
+    ASSERT_EQ(engine.execute("COUNTER.value = 5\ncounter.ADD 3\nCounter.Add Counter.Value * 2\n"), Outcome::Finished)
+        << engine.error().message();
+    EXPECT_EQ(counter->value, 24);
+}
+
+TEST(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
+{
+    struct Case {
+        const char* source;
+        int number, line, column;
+        bool compilation;
+    };
+    const Case cases[] = {
+        {"Dim x\nx = 1\n    x = x / 0\n", 11, 3, 5, false},
+        {"x = 1\nIf x Then\n", 1014, 3, 1, true},
+        {"x = \"abc\n", 1033, 1, 5, true},
+        {"Counter.Nope\n", 438, 1, 1, false},
+        {"Dim a(2)\nSub S\n  a(3) = 1\nEnd Sub\nS\n", 9, 3, 3, false},
+        {"x = 1 +\n", 1023, 1, 8, true},
+        {"For i = 1 To 2\n", 1020, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.addObject("Counter", std::make_shared<Counter>());
+        EXPECT_EQ(engine.execute(c.source), Outcome::Error) << c.source;
+        const vbscript::ScriptError& e = engine.error();
+        EXPECT_EQ(e.number, c.number) << c.source;
+        EXPECT_EQ(e.line, c.line) << c.source;
+        EXPECT_EQ(e.column, c.column) << c.source;
+        EXPECT_EQ(e.compilation, c.compilation) << c.source;
+        EXPECT_EQ(e.description, vbscript::errorDescription(c.number)) << c.source;
+    }
+}
+
+TEST(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.compile("Do\nLoop\n"));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.stop();
+    });
+    EXPECT_EQ(engine.run(), Outcome::Stopped);
+    stopper.join();
+}
+
+TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
+{
+    Engine limited;
+    limited.setStepLimit(1000);
+    EXPECT_EQ(limited.execute("While True\nx = x + 1\nWend\n"), Outcome::Stopped);
+
+    Engine hooked;
+    int calls = 0;
+    hooked.setStepHook([&] { return ++calls < 3; }, 100);
+    EXPECT_EQ(hooked.execute("Sub R\n  R\nEnd Sub\nDo : x = 1 : Loop\n"), Outcome::Stopped);
+    EXPECT_EQ(calls, 3);
+
+    Engine deep; // unbounded recursion is the language's own error, not a crash
+    EXPECT_EQ(deep.execute("Sub R\n  R\nEnd Sub\nR\n"), Outcome::Error);
+    EXPECT_EQ(deep.error().number, 28);
+}
+
+} // namespace

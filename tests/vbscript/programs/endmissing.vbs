@@ -1,0 +1,3 @@
+WScript.Echo "never"
+If True Then
+  WScript.Echo "x"

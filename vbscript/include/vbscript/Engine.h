@@ -1,0 +1,71 @@
+#pragma once
+
+// Embedding interface of the VBScript engine: compile a script, add the named
+// objects it sees as globals, run its global code, stop it from any thread,
+// and read an error's number, position and description.
+
+#include "vbscript/Object.h"
+#include "vbscript/Variant.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vbscript {
+
+// How a run ended.
+enum class Outcome {
+    Finished,
+    Error,   // a compile or runtime error: see Engine::error()
+    Stopped, // stop(), the step hook, the step limit or a host's StopRun
+};
+
+// The questions a script asks the user (MsgBox, InputBox); the host answers.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // Returns the button pressed (vbOK = 1, ...).
+    virtual int msgBox(const std::string& text, int buttons, const std::string& title) = 0;
+    // Returns false when cancelled.
+    virtual bool inputBox(const std::string& prompt, const std::string& title, std::string& value) = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // A global the script sees under this name (case-insensitive). Add before run().
+    void addObject(const std::string& name, std::shared_ptr<Object> object);
+    void setPrompter(Prompter* prompter);
+
+    // Compiles the whole text; false on a compilation error (see error()).
+    bool compile(std::string_view source);
+    // Runs the global code of the compiled script.
+    Outcome run();
+    // Compiles and runs.
+    Outcome execute(std::string_view source);
+
+    const ScriptError& error() const;
+
+    // Thread-safe: the running script stops at its next statement.
+    void stop();
+    // Called every `interval` statements; returning false stops the script.
+    void setStepHook(std::function<bool()> hook, uint32_t interval = 10000);
+    // Stops the script after this many statements (0 = no limit).
+    void setStepLimit(uint64_t steps);
+    // Deepest nesting of procedure calls before "Out of stack space".
+    void setMaxCallDepth(int depth);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vbscript

@@ -1,0 +1,78 @@
+#pragma once
+
+// The VBScript value: a Variant with the language's subtypes. Hosts see it in
+// the arguments and results of their objects' members.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vbscript {
+
+class Object;
+struct Array;
+
+// VarType numbers as the language reports them.
+enum class VarType : uint16_t {
+    Empty = 0,
+    Null = 1,
+    Integer = 2,
+    Long = 3,
+    Single = 4,
+    Double = 5,
+    Currency = 6,
+    Date = 7,
+    String = 8,
+    Object = 9,
+    Error = 10,
+    Boolean = 11,
+    Byte = 17,
+    Array = 8204, // vbArray + vbVariant
+};
+
+struct Variant {
+    VarType type = VarType::Empty;
+    int64_t i = 0;             // Integer, Long, Byte, Boolean (-1/0), Currency (scaled by 10000)
+    double d = 0;              // Single, Double, Date
+    std::string s;             // String
+    std::shared_ptr<Object> o; // Object (null = Nothing)
+    std::shared_ptr<Array> a;  // Array
+
+    static Variant null();
+    static Variant boolean(bool v);
+    static Variant integer(int64_t v); // Integer, Long or Double by size
+    static Variant longValue(int64_t v);
+    static Variant number(double v);
+    static Variant date(double v);
+    static Variant string(std::string v);
+    static Variant object(std::shared_ptr<Object> v);
+    static Variant nothing() { return object(nullptr); }
+    static Variant array(std::vector<Variant> items); // zero-based, one dimension
+
+    bool isEmpty() const { return type == VarType::Empty; }
+    bool isNull() const { return type == VarType::Null; }
+    bool isObject() const { return type == VarType::Object; }
+    bool isArray() const { return type == VarType::Array; }
+    bool isString() const { return type == VarType::String; }
+    bool isNumeric() const; // a numeric subtype (Boolean and Date count)
+
+    // Conversions as the language does them; they raise the language's errors.
+    std::string toString() const;
+    double toDouble() const;
+    int64_t toLong() const; // rounded half to even, range of Long
+    bool toBool() const;
+};
+
+// An array of one or more dimensions, stored in column-major order as the language does.
+struct Array {
+    std::vector<int> lower;
+    std::vector<int> upper;
+    std::vector<Variant> items;
+    bool fixed = false; // declared with bounds: ReDim refuses it
+    int locks = 0;      // an element is passed by reference
+    size_t count() const { return items.size(); }
+    int dims() const { return int(upper.size()); }
+};
+
+} // namespace vbscript

@@ -1,0 +1,118 @@
+// The embedding interface.
+
+#include "vbscript/Engine.h"
+
+#include "Interp.h"
+#include "Parser.h"
+
+namespace vbscript {
+
+struct Engine::Impl {
+    RunControl control;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<Interp> interp;
+    ScriptError error {0, ""};
+
+    void fail(const ScriptError& e)
+    {
+        error = e;
+        if (error.line == 0)
+            error.line = 1, error.column = 1;
+    }
+};
+
+Engine::Engine() : impl_(std::make_unique<Impl>()) { }
+
+Engine::~Engine()
+{
+    if (impl_->interp)
+        impl_->interp->releaseAll();
+}
+
+void Engine::addObject(const std::string& name, std::shared_ptr<Object> object)
+{
+    const std::string lower = lowerCase(name);
+    auto& index = impl_->control.namedIndex;
+    if (const auto it = index.find(lower); it != index.end()) {
+        impl_->control.named[size_t(it->second)] = std::move(object);
+        return;
+    }
+    index[lower] = int(impl_->control.named.size());
+    impl_->control.named.push_back(std::move(object));
+}
+
+void Engine::setPrompter(Prompter* prompter)
+{
+    impl_->control.prompter = prompter;
+}
+
+bool Engine::compile(std::string_view source)
+{
+    try {
+        if (impl_->interp)
+            impl_->interp->releaseAll();
+        impl_->interp.reset();
+        impl_->program = compileProgram(source);
+        return true;
+    } catch (const ScriptError& e) {
+        impl_->fail(e);
+    } catch (const std::bad_alloc&) {
+        impl_->fail(ScriptError(1001, "Out of memory"));
+    }
+    impl_->program.reset();
+    return false;
+}
+
+Outcome Engine::run()
+{
+    if (!impl_->program)
+        return Outcome::Error;
+    impl_->control.stopRequested = false;
+    if (impl_->interp)
+        impl_->interp->releaseAll();
+    impl_->interp = std::make_unique<Interp>(*impl_->program, impl_->control);
+    try {
+        impl_->interp->runMain();
+        return Outcome::Finished;
+    } catch (const ScriptError& e) {
+        impl_->fail(e);
+    } catch (const StopRun&) {
+        return Outcome::Stopped;
+    } catch (const std::bad_alloc&) {
+        impl_->fail(ScriptError(7, errorDescription(7)));
+    }
+    return Outcome::Error;
+}
+
+Outcome Engine::execute(std::string_view source)
+{
+    return compile(source) ? run() : Outcome::Error;
+}
+
+const ScriptError& Engine::error() const
+{
+    return impl_->error;
+}
+
+void Engine::stop()
+{
+    impl_->control.stopRequested = true;
+}
+
+void Engine::setStepHook(std::function<bool()> hook, uint32_t interval)
+{
+    impl_->control.hook = std::move(hook);
+    impl_->control.hookInterval = interval ? interval : 1;
+}
+
+void Engine::setStepLimit(uint64_t steps)
+{
+    impl_->control.stepLimit = steps;
+}
+
+void Engine::setMaxCallDepth(int depth)
+{
+    impl_->control.maxDepth = depth;
+}
+
+} // namespace vbscript

@@ -1,0 +1,271 @@
+// Statements: the block runner with On Error Resume Next, and one function per
+// statement kind that needs more than a line.
+
+#include "Interp.h"
+
+namespace vbscript {
+
+namespace {
+
+void setCounter(Variant& v, int64_t n, VarType type)
+{
+    if (v.type == type) {
+        v.i = n;
+        return;
+    }
+    v = type == VarType::Integer ? makeInteger(n) : makeLong(n);
+    v.type = type;
+}
+
+std::shared_ptr<Array> newArray(Interp& in, std::vector<ExprPtr>& bounds, Frame& f)
+{
+    auto a = std::make_shared<Array>();
+    size_t count = 1;
+    for (auto& b : bounds) {
+        if (!b)
+            raise(9);
+        const int64_t upper = in.eval(*b, f).toLong();
+        if (upper < -1 || upper > 100000000)
+            raise(upper < -1 ? 9 : 7);
+        a->lower.push_back(0);
+        a->upper.push_back(int(upper));
+        count *= size_t(upper + 1);
+        if (count > 100000000)
+            raise(7);
+    }
+    a->items.resize(count);
+    return a;
+}
+
+} // namespace
+
+Flow Interp::execBlock(Block& block, Frame& f)
+{
+    for (auto& sp : block) {
+        Stmt& s = *sp;
+        try {
+            step();
+            const Flow r = exec(s, f);
+            if (r != Flow::Normal)
+                return r;
+        } catch (ScriptError& e) {
+            if (e.line == 0) {
+                e.line = s.line;
+                e.column = s.col;
+            }
+            if (!f.resumeNext)
+                throw;
+            err->set(e);
+        }
+    }
+    return Flow::Normal;
+}
+
+Flow Interp::exec(Stmt& s, Frame& f)
+{
+    switch (s.kind) {
+    case SK::Assign:
+        assign(*s.target, eval(*s.value, f), false, f);
+        return Flow::Normal;
+    case SK::Set:
+        assign(*s.target, eval(*s.value, f), true, f);
+        return Flow::Normal;
+    case SK::Call: {
+        eval(*s.target, f);
+        return Flow::Normal;
+    }
+    case SK::If:
+        for (size_t i = 0; i < s.conds.size(); ++i)
+            if (truth(*s.conds[i], f))
+                return execBlock(s.blocks[i], f);
+        if (s.hasElse)
+            return execBlock(s.blocks.back(), f);
+        return Flow::Normal;
+    case SK::Select: {
+        const Variant subject = eval(*s.value, f);
+        for (size_t i = 0; i < s.cases.size(); ++i)
+            for (auto& c : s.cases[i]) {
+                Variant v = eval(*c, f);
+                int r = 1;
+                if (compare(subject, v, false, r) && r == 0)
+                    return execBlock(s.blocks[i], f);
+            }
+        if (s.hasElse)
+            return execBlock(s.blocks.back(), f);
+        return Flow::Normal;
+    }
+    case SK::For: {
+        const Variant from = numeric(eval(*s.value, f));
+        const Variant to = numeric(eval(*s.to, f));
+        const Variant by = s.step ? numeric(eval(*s.step, f)) : makeInteger(1);
+        if (from.isNull() || to.isNull() || by.isNull())
+            raise(94);
+        Variant* var = ref(*s.target, f);
+        if (!var)
+            raise(501);
+        auto whole = [](const Variant& v) {
+            return v.type == VarType::Integer || v.type == VarType::Long || v.type == VarType::Byte ||
+                   v.type == VarType::Boolean;
+        };
+        if (whole(from) && whole(to) && whole(by)) {
+            const VarType type = from.type == VarType::Long || to.type == VarType::Long || by.type == VarType::Long
+                                     ? VarType::Long
+                                     : VarType::Integer;
+            const int64_t end = to.i, inc = by.i;
+            setCounter(*var, from.i, type);
+            for (;;) {
+                int64_t n = var->toLong();
+                if (inc >= 0 ? n > end : n < end)
+                    break;
+                const Flow r = execBlock(s.body, f);
+                if (r == Flow::ExitFor)
+                    break;
+                if (r != Flow::Normal)
+                    return r;
+                step();
+                var = ref(*s.target, f);
+                n = var->toLong() + inc;
+                setCounter(*var, n, n >= -32768 && n <= 32767 ? type : VarType::Long);
+            }
+            return Flow::Normal;
+        }
+        const double end = to.toDouble(), inc = by.toDouble();
+        *var = from;
+        for (;;) {
+            const double n = var->toDouble();
+            if (inc >= 0 ? n > end : n < end)
+                break;
+            const Flow r = execBlock(s.body, f);
+            if (r == Flow::ExitFor)
+                break;
+            if (r != Flow::Normal)
+                return r;
+            step();
+            var = ref(*s.target, f);
+            *var = binary(BinOp::Add, *var, by);
+        }
+        return Flow::Normal;
+    }
+    case SK::ForEach: {
+        const Variant coll = eval(*s.value, f);
+        std::vector<Variant> items;
+        if (coll.isArray())
+            items = coll.a->items;
+        else if (coll.isObject() && coll.o) {
+            if (!coll.o->items(items))
+                raise(451);
+        } else
+            raise(451);
+        for (Variant& item : items) {
+            assign(*s.target, item, item.isObject(), f);
+            const Flow r = execBlock(s.body, f);
+            if (r == Flow::ExitFor)
+                break;
+            if (r != Flow::Normal)
+                return r;
+        }
+        return Flow::Normal;
+    }
+    case SK::Do:
+        for (;;) {
+            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
+                break;
+            const Flow r = execBlock(s.body, f);
+            if (r == Flow::ExitDo)
+                break;
+            if (r != Flow::Normal)
+                return r;
+            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
+                break;
+            step(); // an empty loop still reaches the stop checks
+        }
+        return Flow::Normal;
+    case SK::Exit:
+        return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
+    case SK::Dim:
+        for (DimItem& d : s.dims) {
+            if (d.bounds.empty() && !d.dynamic)
+                continue;
+            Variant* v = ref(*d.target, f);
+            if (!v)
+                raise(501);
+            Variant arr;
+            arr.type = VarType::Array;
+            arr.a = d.dynamic ? std::make_shared<Array>() : newArray(*this, d.bounds, f);
+            arr.a->fixed = !d.dynamic;
+            *v = std::move(arr);
+        }
+        return Flow::Normal;
+    case SK::ReDim:
+        for (DimItem& d : s.dims) {
+            Variant* v = ref(*d.target, f);
+            if (!v)
+                raise(501);
+            if (v->isArray() && (v->a->fixed || v->a->locks))
+                raise(10);
+            auto fresh = newArray(*this, d.bounds, f);
+            if (s.preserve && v->isArray() && v->a->dims() > 0) {
+                const Array& old = *v->a;
+                if (old.dims() != fresh->dims())
+                    raise(9);
+                for (int k = 0; k + 1 < old.dims(); ++k)
+                    if (old.upper[size_t(k)] != fresh->upper[size_t(k)])
+                        raise(9);
+                // Column-major: only the last dimension changes, so items keep their offsets.
+                const size_t keep = std::min(old.items.size(), fresh->items.size());
+                for (size_t i = 0; i < keep; ++i)
+                    fresh->items[i] = old.items[i];
+            }
+            Variant arr;
+            arr.type = VarType::Array;
+            arr.a = std::move(fresh);
+            *v = std::move(arr);
+        }
+        return Flow::Normal;
+    case SK::Erase:
+        for (DimItem& d : s.dims) {
+            Variant* v = ref(*d.target, f);
+            if (!v || !v->isArray())
+                raise(13);
+            if (v->a->locks)
+                raise(10);
+            if (v->a->fixed) {
+                auto a = std::make_shared<Array>(*v->a);
+                for (Variant& item : a->items)
+                    item = Variant();
+                v->a = std::move(a);
+            } else
+                v->a = std::make_shared<Array>();
+        }
+        return Flow::Normal;
+    case SK::OnErrorResume:
+        f.resumeNext = true;
+        err->clear();
+        return Flow::Normal;
+    case SK::OnErrorGoto0:
+        f.resumeNext = false;
+        err->clear();
+        return Flow::Normal;
+    case SK::With: {
+        f.with.push_back(eval(*s.value, f));
+        struct Pop {
+            std::vector<Variant>& w;
+            ~Pop() { w.pop_back(); }
+        } pop {f.with};
+        return execBlock(s.body, f);
+    }
+    case SK::Const:
+        for (size_t i = 0; i < s.dims.size(); ++i) {
+            Expr& t = *s.dims[i].target;
+            Variant v = eval(*s.conds[i], f);
+            if (t.bind.kind == Binding::Local)
+                *f.slots[size_t(t.bind.index)] = std::move(v);
+            else if (t.bind.kind == Binding::Global)
+                globals[size_t(t.bind.index)] = std::move(v);
+        }
+        return Flow::Normal;
+    }
+    return Flow::Normal;
+}
+
+} // namespace vbscript

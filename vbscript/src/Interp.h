@@ -1,0 +1,128 @@
+#pragma once
+
+// The tree-walking interpreter: frames, calls with ByRef arguments, statements,
+// expressions, the Err object and instances of script classes.
+
+#include "Ast.h"
+#include "vbscript/Engine.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace vbscript {
+
+class ClassInstance;
+class ErrObject;
+
+enum class Flow : uint8_t {
+    Normal,
+    ExitDo,
+    ExitFor,
+    ExitProc,
+};
+
+struct Frame {
+    Proc* proc = nullptr;
+    std::vector<Variant> own;
+    std::vector<Variant*> slots; // own values or the caller's variables (ByRef)
+    std::shared_ptr<ClassInstance> me;
+    std::vector<Variant> with;
+    std::vector<std::shared_ptr<Array>> pinned; // arrays whose elements were passed ByRef
+    bool resumeNext = false;
+};
+
+// What the engine's owner set: named objects, prompts, stop requests, limits.
+struct RunControl {
+    std::map<std::string, int> namedIndex;
+    std::vector<std::shared_ptr<Object>> named;
+    Prompter* prompter = nullptr;
+    std::atomic<bool> stopRequested {false};
+    std::function<bool()> hook;
+    uint32_t hookInterval = 10000;
+    uint64_t stepLimit = 0;
+    int maxDepth = 2000;
+};
+
+class Interp {
+public:
+    Interp(Program& program, RunControl& control);
+    ~Interp();
+    void runMain();
+
+    // Exec.cpp
+    Flow execBlock(Block& block, Frame& f);
+    Flow exec(Stmt& s, Frame& f);
+
+    // Eval.cpp
+    Variant eval(Expr& e, Frame& f);
+    bool truth(Expr& e, Frame& f);
+    Variant* ref(Expr& e, Frame& f);
+    void assign(Expr& target, Variant value, bool isSet, Frame& f);
+    Args evalArgs(std::vector<ExprPtr>& args, Frame& f);
+
+    // Interp.cpp
+    Variant callWithExprs(Proc& p, std::vector<ExprPtr>& args, Frame& caller, std::shared_ptr<ClassInstance> me);
+    Variant callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me);
+    Variant callObject(const Variant& target, std::string_view name, Args& args);
+    void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value);
+    std::shared_ptr<ClassInstance> instantiate(ClassDef& cls);
+    Variant& element(Variant& array, Args& index); // raises 9/13
+    void bindDeferred(Expr& e, Frame& f);
+    void step();
+    // Breaks reference cycles between instances when the engine goes.
+    void releaseAll();
+    std::vector<std::weak_ptr<ClassInstance>> instances;
+
+    Program& program;
+    RunControl& control;
+    std::deque<Variant> globals;
+    std::shared_ptr<ErrObject> err;
+    std::mt19937 random {12345};
+    float lastRandom = 0;
+    int depth = 0;
+
+private:
+    Variant invoke(Proc& p, Frame& f);
+    uint64_t steps_ = 0;
+    uint32_t countdown_ = 0;
+};
+
+// An instance of a script class.
+class ClassInstance : public Object, public std::enable_shared_from_this<ClassInstance> {
+public:
+    ClassInstance(Interp& interp, ClassDef& cls);
+    ~ClassInstance() override;
+    std::string typeName() const override { return cls.name; }
+    bool call(std::string_view name, Args& args, Variant& result) override;
+    bool put(std::string_view name, Args& args, const Variant& value) override;
+    bool isMethod(std::string_view name) const override;
+    // Access from inside the class: private members too.
+    bool callMember(const std::string& lower, Args& args, Variant& result, bool inside);
+    bool putMember(const std::string& lower, Args& args, const Variant& value, bool inside);
+    Interp* interp;
+    ClassDef& cls;
+    std::vector<Variant> fields;
+};
+
+// The Err object.
+class ErrObject : public Object {
+public:
+    std::string typeName() const override { return "ErrObject"; }
+    bool call(std::string_view name, Args& args, Variant& result) override;
+    bool put(std::string_view name, Args& args, const Variant& value) override;
+    bool isMethod(std::string_view name) const override;
+    void set(const ScriptError& e);
+    void clear();
+    int64_t number = 0;
+    std::string description, source;
+};
+
+// Builtins.cpp: the standard functions and constants.
+Builtin findBuiltin(const std::string& lower);
+const Variant* findConstant(const std::string& lower);
+std::string lowerCase(std::string_view s);
+
+} // namespace vbscript

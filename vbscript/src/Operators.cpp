@@ -1,0 +1,361 @@
+// The operators on Variants: arithmetic with the language's result subtypes
+// (Integer overflowing into Long, Long into Double), concatenation,
+// comparison across subtypes, and the logical/bitwise operators.
+
+#include "Values.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace vbscript {
+
+namespace {
+
+// Order of the numeric result subtypes.
+int rank(VarType t)
+{
+    switch (t) {
+    case VarType::Byte:
+        return 0;
+    case VarType::Empty:
+    case VarType::Integer:
+    case VarType::Boolean:
+        return 1;
+    case VarType::Long:
+        return 2;
+    case VarType::Single:
+        return 3;
+    case VarType::Double:
+        return 4;
+    case VarType::Currency:
+        return 5;
+    case VarType::Date:
+        return 6;
+    default:
+        return 4;
+    }
+}
+
+bool integral(VarType t)
+{
+    return rank(t) <= 2;
+}
+
+Variant fitInteger(int64_t v, int r)
+{
+    if (r == 0 && v >= 0 && v <= 255) {
+        Variant b;
+        b.type = VarType::Byte;
+        b.i = v;
+        return b;
+    }
+    return r <= 1 ? makeInteger(v) : makeLong(v);
+}
+
+Variant fitReal(double v, VarType a, VarType b)
+{
+    const int ra = rank(a), rb = rank(b);
+    if ((a == VarType::Currency || b == VarType::Currency) && (ra <= 2 || rb <= 2 || (ra == 5 && rb == 5)))
+        return currency(v);
+    if ((a == VarType::Single || b == VarType::Single) && std::max(ra, rb) == 3 && std::min(ra, rb) <= 1) {
+        Variant s;
+        s.type = VarType::Single;
+        s.d = double(float(v));
+        return s;
+    }
+    if (!std::isfinite(v))
+        raise(6);
+    return Variant::number(v);
+}
+
+Variant arithmetic(BinOp op, const Variant& x, const Variant& y)
+{
+    const Variant a = numeric(x), b = numeric(y);
+    if (a.isNull() || b.isNull())
+        return Variant::null();
+    if (integral(a.type) && integral(b.type)) {
+        const int r = std::max(rank(a.type), rank(b.type));
+        switch (op) {
+        case BinOp::Add:
+            return fitInteger(a.i + b.i, r);
+        case BinOp::Sub:
+            return fitInteger(a.i - b.i, r);
+        default: {
+            const double p = double(a.i) * double(b.i);
+            if (std::fabs(p) < 9e15)
+                return fitInteger(a.i * b.i, r);
+            return Variant::number(p);
+        }
+        }
+    }
+    const double da = a.toDouble(), db = b.toDouble();
+    const bool dateA = a.type == VarType::Date, dateB = b.type == VarType::Date;
+    switch (op) {
+    case BinOp::Add:
+        if (dateA || dateB)
+            return Variant::date(da + db);
+        return fitReal(da + db, a.type, b.type);
+    case BinOp::Sub:
+        if (dateA && dateB)
+            return Variant::number(da - db);
+        if (dateA || dateB)
+            return Variant::date(da - db);
+        return fitReal(da - db, a.type, b.type);
+    default:
+        return fitReal(da * db, dateA ? VarType::Double : a.type, dateB ? VarType::Double : b.type);
+    }
+}
+
+// An operand of \ and Mod: rounded to a whole number in the range of Long.
+int64_t whole(const Variant& v, bool& small)
+{
+    small = small && rank(v.type) <= 1;
+    return v.toLong();
+}
+
+Variant integerDivision(BinOp op, const Variant& x, const Variant& y)
+{
+    const Variant a = numeric(x), b = numeric(y);
+    if (a.isNull() || b.isNull())
+        return Variant::null();
+    bool small = true;
+    const int64_t ia = whole(a, small), ib = whole(b, small);
+    if (ib == 0)
+        raise(11);
+    const int64_t r = op == BinOp::IntDiv ? ia / ib : ia % ib;
+    return small ? makeInteger(r) : makeLong(r);
+}
+
+Variant divide(const Variant& x, const Variant& y)
+{
+    const Variant a = numeric(x), b = numeric(y);
+    if (a.isNull() || b.isNull())
+        return Variant::null();
+    const double da = a.toDouble(), db = b.toDouble();
+    if (db == 0)
+        raise(da == 0 ? 6 : 11);
+    const double q = da / db;
+    if (!std::isfinite(q))
+        raise(6);
+    return Variant::number(q);
+}
+
+Variant power(const Variant& x, const Variant& y)
+{
+    const Variant a = numeric(x), b = numeric(y);
+    if (a.isNull() || b.isNull())
+        return Variant::null();
+    const double da = a.toDouble(), db = b.toDouble();
+    if (da < 0 && db != std::trunc(db))
+        raise(5);
+    if (da == 0 && db < 0)
+        raise(5);
+    const double p = std::pow(da, db);
+    if (!std::isfinite(p))
+        raise(6);
+    return Variant::number(p);
+}
+
+Variant concat(const Variant& a, const Variant& b)
+{
+    if (a.isNull() && b.isNull())
+        return Variant::null();
+    std::string s = a.isNull() ? std::string() : a.toString();
+    s += b.isNull() ? std::string() : b.toString();
+    return Variant::string(std::move(s));
+}
+
+Variant plus(const Variant& x, const Variant& y)
+{
+    const Variant& a = x.isObject() ? valueOf(x) : x;
+    const Variant& b = y.isObject() ? valueOf(y) : y;
+    if (a.isString() && (b.isString() || b.isEmpty()))
+        return Variant::string(a.s + b.s);
+    if (a.isEmpty() && b.isString())
+        return b;
+    return arithmetic(BinOp::Add, a, b);
+}
+
+// An operand of the logical operators: Boolean, whole number or Null.
+struct Logic {
+    bool null = false;
+    bool isBool = false;
+    bool small = true;
+    int64_t v = 0;
+};
+
+Logic logic(const Variant& x)
+{
+    const Variant a = valueOf(x);
+    Logic l;
+    if (a.isNull()) {
+        l.null = true;
+        return l;
+    }
+    if (a.type == VarType::Boolean) {
+        l.isBool = true;
+        l.v = a.i;
+        return l;
+    }
+    if (a.isString() && (sameName(a.s, "true") || sameName(a.s, "false"))) {
+        l.isBool = true;
+        l.v = sameName(a.s, "true") ? -1 : 0;
+        return l;
+    }
+    const Variant n = numeric(a);
+    l.small = rank(n.type) <= 1;
+    l.v = n.toLong();
+    return l;
+}
+
+Variant logical(BinOp op, const Variant& x, const Variant& y)
+{
+    const Logic a = logic(x), b = logic(y);
+    if (a.null || b.null) {
+        // Null And False is False, Null Or True is True; otherwise Null.
+        const Logic& other = a.null ? b : a;
+        if (!other.null) {
+            if (op == BinOp::And && other.v == 0)
+                return other.isBool ? Variant::boolean(false) : makeInteger(0);
+            if (op == BinOp::Or && other.v == -1)
+                return other.isBool ? Variant::boolean(true) : makeInteger(-1);
+            if (op == BinOp::Imp && a.null && other.v == -1)
+                return Variant::boolean(true);
+        }
+        return Variant::null();
+    }
+    int64_t r = 0;
+    switch (op) {
+    case BinOp::And:
+        r = a.v & b.v;
+        break;
+    case BinOp::Or:
+        r = a.v | b.v;
+        break;
+    case BinOp::Xor:
+        r = a.v ^ b.v;
+        break;
+    case BinOp::Eqv:
+        r = ~(a.v ^ b.v);
+        break;
+    default: // Imp
+        r = ~a.v | b.v;
+        break;
+    }
+    if (a.isBool && b.isBool)
+        return Variant::boolean(r != 0);
+    const bool small = a.small && b.small;
+    return small ? makeInteger(int16_t(r)) : makeLong(int32_t(r));
+}
+
+} // namespace
+
+bool compare(const Variant& x, const Variant& y, bool text, int& result)
+{
+    const Variant& a = x.isObject() ? valueOf(x) : x;
+    const Variant& b = y.isObject() ? valueOf(y) : y;
+    if (a.isNull() || b.isNull())
+        return false;
+    if (a.isArray() || b.isArray())
+        raise(13);
+    const bool sa = a.isString(), sb = b.isString();
+    if (sa || sb) {
+        if (sa != sb && !a.isEmpty() && !b.isEmpty()) {
+            result = sa ? 1 : -1; // a number is less than a string
+            return true;
+        }
+        const std::string& l = sa ? a.s : std::string();
+        const std::string& r = sb ? b.s : std::string();
+        const int c = text ? strcasecmp(l.c_str(), r.c_str()) : l.compare(r);
+        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        return true;
+    }
+    if (integral(a.type) && integral(b.type)) {
+        result = a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        return true;
+    }
+    const double da = a.toDouble(), db = b.toDouble();
+    result = da < db ? -1 : da > db ? 1 : 0;
+    return true;
+}
+
+Variant binary(BinOp op, const Variant& a, const Variant& b)
+{
+    switch (op) {
+    case BinOp::Add:
+        return plus(a, b);
+    case BinOp::Sub:
+    case BinOp::Mul:
+        return arithmetic(op, a, b);
+    case BinOp::Div:
+        return divide(a, b);
+    case BinOp::IntDiv:
+    case BinOp::Mod:
+        return integerDivision(op, a, b);
+    case BinOp::Pow:
+        return power(a, b);
+    case BinOp::Concat:
+        return concat(a.isObject() ? valueOf(a) : a, b.isObject() ? valueOf(b) : b);
+    case BinOp::Eq:
+    case BinOp::Ne:
+    case BinOp::Lt:
+    case BinOp::Gt:
+    case BinOp::Le:
+    case BinOp::Ge: {
+        int c = 0;
+        if (!compare(a, b, false, c))
+            return Variant::null();
+        const bool r = op == BinOp::Eq   ? c == 0
+                       : op == BinOp::Ne ? c != 0
+                       : op == BinOp::Lt ? c < 0
+                       : op == BinOp::Gt ? c > 0
+                       : op == BinOp::Le ? c <= 0
+                                         : c >= 0;
+        return Variant::boolean(r);
+    }
+    case BinOp::Is:
+        if (!a.isObject() || !b.isObject())
+            raise(424);
+        return Variant::boolean(a.o == b.o);
+    default:
+        return logical(op, a, b);
+    }
+}
+
+Variant negate(const Variant& x)
+{
+    const Variant a = numeric(x);
+    switch (a.type) {
+    case VarType::Null:
+        return a;
+    case VarType::Byte:
+    case VarType::Boolean:
+    case VarType::Integer:
+        return makeInteger(-a.i);
+    case VarType::Long:
+        return makeLong(-a.i);
+    case VarType::Currency: {
+        Variant c = a;
+        c.i = -c.i;
+        return c;
+    }
+    default: {
+        Variant r = a;
+        r.d = -r.d;
+        return r;
+    }
+    }
+}
+
+Variant logicalNot(const Variant& x)
+{
+    const Logic a = logic(x);
+    if (a.null)
+        return Variant::null();
+    if (a.isBool)
+        return Variant::boolean(a.v == 0);
+    return a.small ? makeInteger(int16_t(~a.v)) : makeLong(int32_t(~a.v));
+}
+
+} // namespace vbscript

@@ -1,0 +1,59 @@
+#pragma once
+
+// Helpers of the Variant conversions and operators, shared inside the engine.
+
+#include "vbscript/Object.h"
+#include "vbscript/Variant.h"
+
+#include <string>
+#include <string_view>
+
+namespace vbscript {
+
+// Numeric text as the conversions accept it ("  -1.5e3 ", "&HFF", "1,000"). False when not a number.
+bool parseNumber(std::string_view text, double& value);
+// Up to `digits` significant digits, exponent form only where needed ("1E+20").
+std::string formatNumber(double value, int digits = 15);
+std::string formatCurrency(int64_t scaled);
+int64_t roundEven(double value);
+// The value of an object's default member; other values unchanged.
+Variant valueOf(const Variant& v);
+// A numeric Variant for arithmetic: strings become Double, Empty Integer 0; Null stays Null.
+Variant numeric(const Variant& v);
+Variant makeInteger(int64_t v); // Integer, promoted to Long, then to Double
+Variant makeLong(int64_t v);    // Long, promoted to Double
+Variant currency(double value);
+const char* typeName(VarType type);
+std::string typeName(const Variant& v);
+int varType(const Variant& v);
+
+// Operators.cpp
+enum class BinOp {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Pow,
+    Concat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
+    Is,
+};
+Variant binary(BinOp op, const Variant& a, const Variant& b);
+Variant negate(const Variant& a);
+Variant logicalNot(const Variant& a);
+// -1, 0 or 1; false when either side is Null. Text comparison ignores case.
+bool compare(const Variant& a, const Variant& b, bool text, int& result);
+
+} // namespace vbscript

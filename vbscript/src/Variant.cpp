@@ -1,0 +1,400 @@
+// Variant construction, subtypes and conversions.
+
+#include "Values.h"
+
+#include "DateTime.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vbscript {
+
+Variant Variant::null()
+{
+    Variant v;
+    v.type = VarType::Null;
+    return v;
+}
+
+Variant Variant::boolean(bool b)
+{
+    Variant v;
+    v.type = VarType::Boolean;
+    v.i = b ? -1 : 0;
+    return v;
+}
+
+Variant Variant::integer(int64_t n)
+{
+    return makeInteger(n);
+}
+
+Variant Variant::longValue(int64_t n)
+{
+    return makeLong(n);
+}
+
+Variant Variant::number(double d)
+{
+    Variant v;
+    v.type = VarType::Double;
+    v.d = d;
+    return v;
+}
+
+Variant Variant::date(double d)
+{
+    Variant v;
+    v.type = VarType::Date;
+    v.d = d;
+    return v;
+}
+
+Variant Variant::string(std::string s)
+{
+    Variant v;
+    v.type = VarType::String;
+    v.s = std::move(s);
+    return v;
+}
+
+Variant Variant::object(std::shared_ptr<Object> o)
+{
+    Variant v;
+    v.type = VarType::Object;
+    v.o = std::move(o);
+    return v;
+}
+
+Variant Variant::array(std::vector<Variant> items)
+{
+    Variant v;
+    v.type = VarType::Array;
+    v.a = std::make_shared<Array>();
+    v.a->lower = {0};
+    v.a->upper = {int(items.size()) - 1};
+    v.a->items = std::move(items);
+    return v;
+}
+
+Variant makeInteger(int64_t n)
+{
+    if (n >= -32768 && n <= 32767) {
+        Variant v;
+        v.type = VarType::Integer;
+        v.i = n;
+        return v;
+    }
+    return makeLong(n);
+}
+
+Variant makeLong(int64_t n)
+{
+    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+        Variant v;
+        v.type = VarType::Long;
+        v.i = n;
+        return v;
+    }
+    return Variant::number(double(n));
+}
+
+Variant currency(double value)
+{
+    const double scaled = std::nearbyint(value * 10000.0);
+    if (!(std::fabs(scaled) < 9.2e18))
+        raise(6);
+    Variant v;
+    v.type = VarType::Currency;
+    v.i = int64_t(scaled);
+    return v;
+}
+
+bool Variant::isNumeric() const
+{
+    switch (type) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date:
+    case VarType::Boolean:
+    case VarType::Byte:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int64_t roundEven(double value)
+{
+    return int64_t(std::nearbyint(value)); // the default rounding mode is to nearest, ties to even
+}
+
+bool parseNumber(std::string_view text, double& value)
+{
+    size_t p = 0, n = text.size();
+    while (p < n && std::isspace(static_cast<unsigned char>(text[p])))
+        ++p;
+    while (n > p && std::isspace(static_cast<unsigned char>(text[n - 1])))
+        --n;
+    if (p == n)
+        return false;
+    if (text[p] == '&' && p + 1 < n) {
+        const char kind = char(std::toupper(static_cast<unsigned char>(text[p + 1])));
+        const int base = kind == 'H' ? 16 : kind == 'O' ? 8 : 0;
+        if (!base || p + 2 == n || n - p - 2 > 16)
+            return false;
+        uint64_t v = 0;
+        for (size_t i = p + 2; i < n; ++i) {
+            const int digit = std::isdigit(static_cast<unsigned char>(text[i]))    ? text[i] - '0'
+                              : std::isxdigit(static_cast<unsigned char>(text[i])) ? std::toupper(text[i]) - 'A' + 10
+                                                                                   : 99;
+            if (digit >= base)
+                return false;
+            v = v * uint64_t(base) + uint64_t(digit);
+        }
+        value = v <= 0xFFFF ? double(int16_t(v)) : v <= 0xFFFFFFFFu ? double(int32_t(v)) : double(v);
+        return true;
+    }
+    std::string clean;
+    for (size_t i = p; i < n; ++i)
+        if (text[i] != ',')
+            clean += text[i];
+    bool digits = false;
+    size_t i = 0;
+    if (i < clean.size() && (clean[i] == '+' || clean[i] == '-'))
+        ++i;
+    while (i < clean.size() && std::isdigit(static_cast<unsigned char>(clean[i])))
+        ++i, digits = true;
+    if (i < clean.size() && clean[i] == '.')
+        ++i;
+    while (i < clean.size() && std::isdigit(static_cast<unsigned char>(clean[i])))
+        ++i, digits = true;
+    if (!digits)
+        return false;
+    if (i < clean.size() && (clean[i] == 'e' || clean[i] == 'E')) {
+        ++i;
+        if (i < clean.size() && (clean[i] == '+' || clean[i] == '-'))
+            ++i;
+        if (i == clean.size() || !std::isdigit(static_cast<unsigned char>(clean[i])))
+            return false;
+        while (i < clean.size() && std::isdigit(static_cast<unsigned char>(clean[i])))
+            ++i;
+    }
+    if (i != clean.size())
+        return false;
+    value = std::strtod(clean.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+std::string formatNumber(double value, int digits)
+{
+    if (value == 0)
+        return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    std::string s = buf;
+    // "1.5E-07" as the language writes it; %G already drops trailing zeros.
+    const size_t e = s.find('E');
+    if (e != std::string::npos) {
+        size_t digitsStart = e + 2;
+        while (digitsStart + 2 < s.size() && s[digitsStart] == '0')
+            s.erase(digitsStart, 1);
+    }
+    return s;
+}
+
+std::string formatCurrency(int64_t scaled)
+{
+    const uint64_t magnitude = scaled < 0 ? 0 - uint64_t(scaled) : uint64_t(scaled);
+    std::string s = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string frac = std::to_string(magnitude % 10000 + 10000).substr(1);
+    while (!frac.empty() && frac.back() == '0')
+        frac.pop_back();
+    return frac.empty() ? s : s + "." + frac;
+}
+
+Variant valueOf(const Variant& v)
+{
+    if (v.type != VarType::Object)
+        return v;
+    if (!v.o)
+        raise(91);
+    Args none;
+    Variant result;
+    if (!v.o->call("", none, result))
+        raise(438);
+    if (result.type == VarType::Object)
+        raise(438);
+    return result;
+}
+
+Variant numeric(const Variant& v)
+{
+    switch (v.type) {
+    case VarType::Empty:
+        return makeInteger(0);
+    case VarType::String: {
+        double d;
+        if (!parseNumber(v.s, d))
+            raise(13);
+        return Variant::number(d);
+    }
+    case VarType::Object:
+        return numeric(valueOf(v));
+    case VarType::Array:
+    case VarType::Error:
+        raise(13);
+    default:
+        return v;
+    }
+}
+
+std::string Variant::toString() const
+{
+    switch (type) {
+    case VarType::Empty:
+        return {};
+    case VarType::Null:
+        raise(94);
+    case VarType::Boolean:
+        return i ? "True" : "False";
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Byte:
+        return std::to_string(i);
+    case VarType::Single:
+        return formatNumber(d, 7);
+    case VarType::Double:
+        return formatNumber(d);
+    case VarType::Currency:
+        return formatCurrency(i);
+    case VarType::Date:
+        return dates::format(d);
+    case VarType::String:
+        return s;
+    case VarType::Object:
+        return valueOf(*this).toString();
+    default:
+        raise(13);
+    }
+}
+
+double Variant::toDouble() const
+{
+    switch (type) {
+    case VarType::Empty:
+        return 0;
+    case VarType::Null:
+        raise(94);
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Byte:
+        return double(i);
+    case VarType::Currency:
+        return double(i) / 10000.0;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date:
+        return d;
+    case VarType::String: {
+        double v;
+        if (parseNumber(s, v))
+            return v;
+        if (dates::parse(s, v))
+            return v;
+        raise(13);
+    }
+    case VarType::Object:
+        return valueOf(*this).toDouble();
+    default:
+        raise(13);
+    }
+}
+
+int64_t Variant::toLong() const
+{
+    if (type == VarType::Integer || type == VarType::Long || type == VarType::Byte || type == VarType::Boolean)
+        return i;
+    const double v = toDouble();
+    if (!(v >= -2147483648.5 && v < 2147483647.5))
+        raise(6);
+    return roundEven(v);
+}
+
+bool Variant::toBool() const
+{
+    switch (type) {
+    case VarType::Empty:
+        return false;
+    case VarType::Null:
+        raise(94);
+    case VarType::String: {
+        if (sameName(s, "true"))
+            return true;
+        if (sameName(s, "false"))
+            return false;
+        double v;
+        if (!parseNumber(s, v))
+            raise(13);
+        return v != 0;
+    }
+    default:
+        return toDouble() != 0;
+    }
+}
+
+const char* typeName(VarType type)
+{
+    switch (type) {
+    case VarType::Empty:
+        return "Empty";
+    case VarType::Null:
+        return "Null";
+    case VarType::Integer:
+        return "Integer";
+    case VarType::Long:
+        return "Long";
+    case VarType::Single:
+        return "Single";
+    case VarType::Double:
+        return "Double";
+    case VarType::Currency:
+        return "Currency";
+    case VarType::Date:
+        return "Date";
+    case VarType::String:
+        return "String";
+    case VarType::Object:
+        return "Object";
+    case VarType::Error:
+        return "Error";
+    case VarType::Boolean:
+        return "Boolean";
+    case VarType::Byte:
+        return "Byte";
+    case VarType::Array:
+        return "Variant()";
+    }
+    return "Unknown";
+}
+
+std::string typeName(const Variant& v)
+{
+    if (v.type == VarType::Object)
+        return v.o ? v.o->typeName() : "Nothing";
+    return typeName(v.type);
+}
+
+int varType(const Variant& v)
+{
+    return int(v.type);
+}
+
+} // namespace vbscript
