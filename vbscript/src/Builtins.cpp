@@ -94,6 +94,14 @@ BuiltinTable makeTable()
             return Variant::string("");
         return Variant::string(value);
     };
+    t["createobject"] = [](Interp& in, Args& a) {
+        arity(a, 1, 2);
+        const std::string progId = a[0].toString();
+        std::shared_ptr<Object> made = in.control.factory ? in.control.factory(progId) : nullptr;
+        if (!made)
+            raise(429, progId);
+        return Variant::object(std::move(made));
+    };
     t["scriptengine"] = [](Interp&, Args& a) { return arity(a, 0, 0), Variant::string("VBScript"); };
     t["scriptenginemajorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(5); };
     t["scriptengineminorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(8); };

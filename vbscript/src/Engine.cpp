@@ -12,6 +12,7 @@ struct Engine::Impl {
     std::unique_ptr<Program> program;
     std::unique_ptr<Interp> interp;
     ScriptError error {0, ""};
+    int exitCode = 0;
 
     void fail(const ScriptError& e)
     {
@@ -46,6 +47,11 @@ void Engine::setPrompter(Prompter* prompter)
     impl_->control.prompter = prompter;
 }
 
+void Engine::setObjectFactory(std::function<std::shared_ptr<Object>(const std::string&)> factory)
+{
+    impl_->control.factory = std::move(factory);
+}
+
 bool Engine::compile(std::string_view source)
 {
     try {
@@ -68,6 +74,7 @@ Outcome Engine::run()
     if (!impl_->program)
         return Outcome::Error;
     impl_->control.stopRequested = false;
+    impl_->exitCode = 0;
     if (impl_->interp)
         impl_->interp->releaseAll();
     impl_->interp = std::make_unique<Interp>(*impl_->program, impl_->control);
@@ -76,7 +83,8 @@ Outcome Engine::run()
         return Outcome::Finished;
     } catch (const ScriptError& e) {
         impl_->fail(e);
-    } catch (const StopRun&) {
+    } catch (const StopRun& stop) {
+        impl_->exitCode = stop.exitCode;
         return Outcome::Stopped;
     } catch (const std::bad_alloc&) {
         impl_->fail(ScriptError(7, errorDescription(7)));
@@ -92,6 +100,11 @@ Outcome Engine::execute(std::string_view source)
 const ScriptError& Engine::error() const
 {
     return impl_->error;
+}
+
+int Engine::exitCode() const
+{
+    return impl_->exitCode;
 }
 
 void Engine::stop()

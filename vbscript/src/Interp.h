@@ -39,6 +39,7 @@ struct RunControl {
     std::map<std::string, int> namedIndex;
     std::vector<std::shared_ptr<Object>> named;
     Prompter* prompter = nullptr;
+    std::function<std::shared_ptr<Object>(const std::string&)> factory;
     std::atomic<bool> stopRequested {false};
     std::function<bool()> hook;
     uint32_t hookInterval = 10000;

@@ -43,6 +43,9 @@ public:
     // A global the script sees under this name (case-insensitive). Add before run().
     void addObject(const std::string& name, std::shared_ptr<Object> object);
     void setPrompter(Prompter* prompter);
+    // What CreateObject(progId) makes; without one, or when it returns nothing,
+    // CreateObject raises 429 naming the ProgID.
+    void setObjectFactory(std::function<std::shared_ptr<Object>(const std::string& progId)> factory);
 
     // Compiles the whole text; false on a compilation error (see error()).
     bool compile(std::string_view source);
@@ -52,6 +55,8 @@ public:
     Outcome execute(std::string_view source);
 
     const ScriptError& error() const;
+    // The code of a host's StopRun (WScript.Quit) that ended the last run.
+    int exitCode() const;
 
     // Thread-safe: the running script stops at its next statement.
     void stop();

@@ -1,0 +1,31 @@
+// The objects the script host offers to scripts: App, WScript, and what
+// CreateObject makes (Scripting.FileSystemObject, WScript.Shell).
+#pragma once
+
+#include "MemberObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace activescript {
+
+// What the WScript object reports and where its output goes.
+struct ScriptContext {
+    std::string scriptFullName;
+    std::vector<std::string> arguments;
+    std::function<void(const std::string&)> echo;
+};
+
+// App: GetExeName and ShowMessage (through the process prompts).
+std::shared_ptr<vbscript::Object> createAppObject();
+std::shared_ptr<vbscript::Object> createWScriptObject(const ScriptContext& context);
+// Raises 429 "ActiveX component can't create object" naming an unknown ProgID.
+std::shared_ptr<vbscript::Object> createObject(const std::string& progId);
+std::shared_ptr<vbscript::Object> createShellObject();
+
+// The text of a message or button answer for the language's button codes (vbOKOnly, vbYesNo, ...).
+int askWithButtons(const std::string& text, int buttons, const std::string& title);
+
+} // namespace activescript

@@ -1,0 +1,251 @@
+// JScript through QJSEngine: the host objects reach the script as proxies
+// whose property reads, writes and calls go to the objects by name.
+
+#include "ScriptRun.h"
+
+#include "HostObjects.h"
+
+#include <QJSEngine>
+#include <QObject>
+#include <QRegularExpression>
+
+namespace activescript {
+
+namespace {
+
+const char* const prelude = R"JS(
+(function (bridge) {
+    function unwrap(v) {
+        if (v !== null && typeof v === 'object') {
+            if (v.__host !== undefined) return wrap(v.__host);
+            if (Array.isArray(v)) return v.map(unwrap);
+        }
+        return v;
+    }
+    function wrap(id) {
+        return new Proxy(function () {}, {
+            get: function (t, name) {
+                if (name === '__hostId') return id;
+                if (typeof name !== 'string') return undefined;
+                if (bridge.isMethod(id, name))
+                    return function () { return unwrap(bridge.call(id, name, Array.prototype.slice.call(arguments))); };
+                return unwrap(bridge.call(id, name, []));
+            },
+            set: function (t, name, v) { bridge.put(id, name, [], v); return true; },
+            apply: function (t, self, args) { return unwrap(bridge.call(id, '', args)); }
+        });
+    }
+    this.ActiveXObject = function (progId) { return unwrap(bridge.create(String(progId))); };
+    this.Enumerator = function (coll) {
+        var items = coll === undefined ? [] : unwrap(bridge.items(coll.__hostId));
+        var i = 0;
+        this.atEnd = function () { return i >= items.length; };
+        this.moveNext = function () { i++; };
+        this.moveFirst = function () { i = 0; };
+        this.item = function () { return items[i]; };
+    };
+    return wrap;
+})
+)JS";
+
+class Bridge : public QObject {
+    Q_OBJECT
+public:
+    Bridge(QJSEngine& engine, std::atomic<bool>& stopRequested) : engine_(engine), stopRequested_(stopRequested) { }
+
+    int add(std::shared_ptr<vbscript::Object> object)
+    {
+        objects_.push_back(std::move(object));
+        return int(objects_.size()) - 1;
+    }
+
+    Q_INVOKABLE bool isMethod(int id, const QString& name) { return object(id) && object(id)->isMethod(utf8(name)); }
+
+    Q_INVOKABLE QJSValue call(int id, const QString& name, const QJSValue& args)
+    {
+        return guarded([&] {
+            vbscript::Args list = toArgs(args);
+            vbscript::Variant result;
+            if (!object(id) || !object(id)->call(utf8(name), list, result))
+                vbscript::raise(438, utf8(name));
+            return toJs(result);
+        });
+    }
+
+    Q_INVOKABLE QJSValue put(int id, const QString& name, const QJSValue& args, const QJSValue& value)
+    {
+        return guarded([&] {
+            vbscript::Args list = toArgs(args);
+            if (!object(id) || !object(id)->put(utf8(name), list, toVariant(value)))
+                vbscript::raise(438, utf8(name));
+            return QJSValue();
+        });
+    }
+
+    Q_INVOKABLE QJSValue items(int id)
+    {
+        return guarded([&] {
+            std::vector<vbscript::Variant> list;
+            if (!object(id) || !object(id)->items(list))
+                vbscript::raise(451);
+            return toJs(vbscript::Variant::array(std::move(list)));
+        });
+    }
+
+    Q_INVOKABLE QJSValue create(const QString& progId)
+    {
+        return guarded([&] { return toJs(vbscript::Variant::object(createObject(utf8(progId)))); });
+    }
+
+    std::optional<int> quitCode;
+
+private:
+    static std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+    vbscript::Object* object(int id) const
+    {
+        return id >= 0 && id < int(objects_.size()) ? objects_[size_t(id)].get() : nullptr;
+    }
+
+    template <class F> QJSValue guarded(F&& f)
+    {
+        try {
+            return f();
+        } catch (const vbscript::StopRun& quit) {
+            quitCode = quit.exitCode;
+            engine_.setInterrupted(true);
+        } catch (const vbscript::ScriptError& e) {
+            engine_.throwError(QString::fromStdString(e.description + (e.name.empty() ? "" : ": '" + e.name + "'")));
+        } catch (const std::exception& e) {
+            engine_.throwError(QString::fromUtf8(e.what()));
+        }
+        return QJSValue();
+    }
+
+    vbscript::Args toArgs(const QJSValue& array)
+    {
+        vbscript::Args args;
+        const int n = array.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < n; ++i)
+            args.push_back(toVariant(array.property(quint32(i))));
+        return args;
+    }
+
+    vbscript::Variant toVariant(const QJSValue& v)
+    {
+        using vbscript::Variant;
+        if (v.isUndefined())
+            return {};
+        if (v.isNull())
+            return Variant::null();
+        if (v.isBool())
+            return Variant::boolean(v.toBool());
+        if (v.isNumber()) {
+            const double d = v.toNumber();
+            return d == double(int64_t(d)) && std::abs(d) < 2147483648.0 ? Variant::integer(int64_t(d))
+                                                                         : Variant::number(d);
+        }
+        if (v.isString())
+            return Variant::string(utf8(v.toString()));
+        if (v.isArray()) {
+            std::vector<Variant> items;
+            const int n = v.property(QStringLiteral("length")).toInt();
+            for (int i = 0; i < n; ++i)
+                items.push_back(toVariant(v.property(quint32(i))));
+            return Variant::array(std::move(items));
+        }
+        const QJSValue id = v.property(QStringLiteral("__hostId"));
+        if (id.isNumber())
+            return Variant::object(objects_[size_t(id.toInt())]);
+        return Variant::string(utf8(v.toString()));
+    }
+
+    QJSValue toJs(const vbscript::Variant& v)
+    {
+        using vbscript::VarType;
+        switch (v.type) {
+        case VarType::Empty:
+            return QJSValue();
+        case VarType::Null:
+            return QJSValue(QJSValue::NullValue);
+        case VarType::Boolean:
+            return QJSValue(v.i != 0);
+        case VarType::Integer:
+        case VarType::Long:
+        case VarType::Byte:
+            return QJSValue(double(v.i));
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Currency:
+            return QJSValue(v.toDouble());
+        case VarType::Object: {
+            if (!v.o)
+                return QJSValue(QJSValue::NullValue);
+            QJSValue marker = engine_.newObject();
+            marker.setProperty(QStringLiteral("__host"), add(v.o));
+            return marker;
+        }
+        case VarType::Array: {
+            QJSValue array = engine_.newArray(quint32(v.a->items.size()));
+            for (size_t i = 0; i < v.a->items.size(); ++i)
+                array.setProperty(quint32(i), toJs(v.a->items[i]));
+            return array;
+        }
+        default:
+            return QJSValue(QString::fromStdString(v.toString()));
+        }
+    }
+
+    QJSEngine& engine_;
+    std::atomic<bool>& stopRequested_;
+    std::vector<std::shared_ptr<vbscript::Object>> objects_;
+};
+
+} // namespace
+
+RunResult runJScript(const std::string& source, const NamedObjects& objects, std::atomic<void*>& engineSlot,
+                     std::atomic<bool>& stopRequested)
+{
+    RunResult result;
+    QJSEngine engine;
+    engine.installExtensions(QJSEngine::ConsoleExtension);
+    Bridge bridge(engine, stopRequested);
+    QJSValue wrap = engine.evaluate(QString::fromLatin1(prelude)).call({engine.newQObject(&bridge)});
+    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
+    for (const auto& [name, object] : objects)
+        engine.globalObject().setProperty(QString::fromStdString(name), wrap.call({bridge.add(object)}));
+    engineSlot = &engine;
+    if (stopRequested)
+        engine.setInterrupted(true);
+    const QString fileName = QStringLiteral("script");
+    const QJSValue value = engine.evaluate(QString::fromUtf8(source.data(), qsizetype(source.size())), fileName);
+    engineSlot = nullptr;
+    if (bridge.quitCode) {
+        result.exitCode = *bridge.quitCode;
+        return result;
+    }
+    if (stopRequested) {
+        result.outcome = RunResult::Stopped;
+        return result;
+    }
+    if (value.isError()) {
+        result.outcome = RunResult::Error;
+        // An error a host object raised points into the prelude: the script's
+        // line is the innermost frame of the script in the stack.
+        result.line = value.property(QStringLiteral("lineNumber")).toInt();
+        static const QRegularExpression scriptFrame(QStringLiteral("@(?:file:)?script:(\\d+)"));
+        const auto frame = scriptFrame.match(value.property(QStringLiteral("stack")).toString());
+        if (frame.hasMatch())
+            result.line = frame.captured(1).toInt();
+        result.column = 1; // QJSEngine reports no column
+        const bool syntax = value.errorType() == QJSValue::SyntaxError;
+        result.description =
+            std::string(syntax ? "Microsoft JScript compilation error: " : "Microsoft JScript runtime error: ") +
+            value.toString().toStdString();
+    }
+    return result;
+}
+
+} // namespace activescript
+
+#include "JsRun.moc"

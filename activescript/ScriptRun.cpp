@@ -1,0 +1,68 @@
+#include "ScriptRun.h"
+
+#include "HostObjects.h"
+#include "vbscript/Engine.h"
+
+#include <QFileInfo>
+#include <QJSEngine>
+
+namespace activescript {
+
+std::optional<Language> languageOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("vbs"))
+        return Language::VBScript;
+    if (suffix == QLatin1String("js") || suffix == QLatin1String("jse"))
+        return Language::JScript;
+    return std::nullopt;
+}
+
+ScriptRun::ScriptRun(Language language, NamedObjects objects) : language_(language), objects_(std::move(objects)) { }
+
+ScriptRun::~ScriptRun() = default;
+
+void ScriptRun::stop()
+{
+    stopRequested_ = true;
+    void* engine = engine_.load();
+    if (!engine)
+        return;
+    if (language_ == Language::VBScript)
+        static_cast<vbscript::Engine*>(engine)->stop();
+    else
+        static_cast<QJSEngine*>(engine)->setInterrupted(true);
+}
+
+RunResult ScriptRun::run(const std::string& source)
+{
+    stopRequested_ = false;
+    if (language_ == Language::JScript)
+        return runJScript(source, objects_, engine_, stopRequested_);
+
+    RunResult result;
+    vbscript::Engine engine;
+    for (const auto& [name, object] : objects_)
+        engine.addObject(name, object);
+    engine.setPrompter(prompter_);
+    engine.setObjectFactory(createObject);
+    // A stop that came before the engine existed still counts.
+    engine.setStepHook([this] { return !stopRequested_.load(); }, 1000);
+    engine_ = &engine;
+    const vbscript::Outcome outcome = engine.execute(source);
+    engine_ = nullptr;
+    result.exitCode = engine.exitCode();
+    if (outcome == vbscript::Outcome::Error) {
+        const vbscript::ScriptError& e = engine.error();
+        result.outcome = RunResult::Error;
+        result.line = e.line;
+        result.column = e.column;
+        result.number = e.number;
+        result.description = e.message();
+    } else if (outcome == vbscript::Outcome::Stopped) {
+        result.outcome = stopRequested_ ? RunResult::Stopped : RunResult::Finished;
+    }
+    return result;
+}
+
+} // namespace activescript

@@ -1,0 +1,64 @@
+// One run of a VBScript or JScript text with the named objects the host
+// offers: the door the script host program and the editor window share.
+#pragma once
+
+#include "vbscript/Engine.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace activescript {
+
+enum class Language {
+    VBScript,
+    JScript,
+};
+
+// By extension: ".vbs" VBScript, ".js"/".jse" JScript; nothing otherwise.
+std::optional<Language> languageOf(const QString& fileName);
+
+struct RunResult {
+    enum Outcome {
+        Finished,
+        Error,
+        Stopped,
+    };
+    Outcome outcome = Finished;
+    int exitCode = 0; // WScript.Quit's code
+    int line = 0;     // of the error, 1-based
+    int column = 0;
+    int number = 0;          // the language's error number (VBScript)
+    std::string description; // "Microsoft VBScript runtime error 13: Type mismatch"
+};
+
+using NamedObjects = std::vector<std::pair<std::string, std::shared_ptr<vbscript::Object>>>;
+
+class ScriptRun {
+public:
+    ScriptRun(Language language, NamedObjects objects);
+    ~ScriptRun();
+    RunResult run(const std::string& source);
+    // Thread-safe: the script stops soon after.
+    void stop();
+    // MsgBox and InputBox of VBScript (not owned).
+    void setPrompter(vbscript::Prompter* prompter) { prompter_ = prompter; }
+
+private:
+    Language language_;
+    vbscript::Prompter* prompter_ = nullptr;
+    NamedObjects objects_;
+    std::atomic<bool> stopRequested_ {false};
+    std::atomic<void*> engine_ {nullptr}; // the engine of the current run, for stop()
+};
+
+// JsRun.cpp
+RunResult runJScript(const std::string& source, const NamedObjects& objects, std::atomic<void*>& engineSlot,
+                     std::atomic<bool>& stopRequested);
+
+} // namespace activescript

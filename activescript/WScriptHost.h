@@ -1,0 +1,20 @@
+// The command-line script host: runs a .vbs, .js or .jse file with the
+// WScript, App and CreateObject objects. The wscript program is its main.
+#pragma once
+
+#include <QStringList>
+
+namespace activescript {
+
+// Usage text of the program.
+QString scriptHostUsage();
+
+// Runs the command line (without the program name); returns the exit status:
+// WScript.Quit's code, 1 after an error, 2 for a wrong command line.
+// interactive: messages and Echo go to dialog boxes (a display is present and //I was given).
+int runScriptHost(const QStringList& arguments, bool interactive);
+
+// True when the command line asks for interactive use (//I).
+bool wantsInteractive(const QStringList& arguments);
+
+} // namespace activescript

@@ -1,0 +1,135 @@
+// wscript as a user runs it: output, files its scripts write, exit status.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+Outcome wscript(const QStringList& args, const QString& dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QUILLO_WS_TEST"), QStringLiteral("from-env"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(WSCRIPT_PATH), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+TEST(WScript, RunsTheProgramTableWithItsDocumentedOutput)
+{
+    const QDir dir(QStringLiteral(VBSCRIPT_PROGRAMS));
+    const QStringList programs = dir.entryList({QStringLiteral("*.vbs")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(programs.isEmpty());
+    for (const QString& name : programs) {
+        const Outcome r = wscript({name}, dir.path());
+        const QString expected = readText(dir.filePath(QString(name).replace(QLatin1String(".vbs"), ".out")));
+        EXPECT_EQ((r.out + r.err).toStdString(), expected.toStdString()) << name.toStdString();
+        const bool failed = expected.contains(QLatin1String("Microsoft VBScript"));
+        EXPECT_EQ(r.status, failed ? 1 : 0) << name.toStdString();
+    }
+}
+
+TEST(WScript, HostObjectsWorkFromBothLanguages)
+{
+    QTemporaryDir tmp;
+    const QString vbs = QStringLiteral(R"(Set fso = CreateObject("Scripting.FileSystemObject")
+Set sh = WScript.CreateObject("WScript.Shell")
+Set f = fso.CreateTextFile(WScript.Arguments(0) & "\note.txt")
+f.WriteLine "vb " & WScript.Arguments.Count & " " & sh.ExpandEnvironmentStrings("%QUILLO_WS_TEST%")
+f.WriteLine Replace(sh.Exec("echo piped").StdOut.ReadAll, vbLf, "") & " " & sh.Environment("PROCESS")("QUILLO_WS_TEST")
+f.Close
+fso.CreateFolder WScript.Arguments(0) & "/sub"
+n = 0
+For Each x In fso.GetFolder(WScript.Arguments(0)).Files
+  n = n + 1
+Next
+WScript.Echo WScript.ScriptName, n, fso.FolderExists(WScript.Arguments(0) & "/sub"), sh.Run("exit 7", 0, True)
+App.ShowMessage
+WScript.Quit 3
+)");
+    writeText(tmp.filePath(QStringLiteral("host.vbs")), vbs);
+    Outcome r = wscript({QStringLiteral("host.vbs"), tmp.path(), QStringLiteral("second")}, tmp.path());
+    EXPECT_EQ(r.status, 3) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("host.vbs 2 True 7\nMessage: \n"));
+    EXPECT_EQ(readText(tmp.filePath(QStringLiteral("note.txt"))), QStringLiteral("vb 2 from-env\npiped from-env\n"));
+
+    const QString js = QStringLiteral(R"(var fso = new ActiveXObject("Scripting.FileSystemObject");
+var t = fso.OpenTextFile(WScript.Arguments(0) + "/note.txt", 8);
+t.WriteLine("js " + WScript.Arguments.length);
+t.Close();
+var names = [];
+for (var e = new Enumerator(fso.GetFolder(WScript.Arguments(0)).SubFolders); !e.atEnd(); e.moveNext())
+    names.push(e.item().Name);
+WScript.Echo(WScript.ScriptName, names.join(","), String(App.GetExeName() == WScript.FullName));
+WScript.Quit(5);
+WScript.Echo("not reached");
+)");
+    writeText(tmp.filePath(QStringLiteral("host.js")), js);
+    r = wscript({QStringLiteral("host.js"), tmp.path()}, tmp.path());
+    EXPECT_EQ(r.status, 5) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("host.js sub true\n"));
+    EXPECT_TRUE(readText(tmp.filePath(QStringLiteral("note.txt"))).endsWith(QLatin1String("js 1\n")));
+}
+
+TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
+{
+    QTemporaryDir tmp;
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"progid.vbs", "WScript.Echo 1\nSet o = CreateObject(\"No.Such.Thing\")\n",
+         "progid.vbs(2, 1) Microsoft VBScript runtime error 429: ActiveX component can't create object: "
+         "'No.Such.Thing'\n"},
+        {"progid.js", "WScript.Echo(1);\nvar o = new ActiveXObject(\"No.Such.Thing\");\n",
+         "progid.js(2, 1) Microsoft JScript runtime error: Error: ActiveX component can't create object: "
+         "'No.Such.Thing'\n"},
+        {"missing.vbs", "WScript.Echo 1\nDo\n",
+         "missing.vbs(3, 1) Microsoft VBScript compilation error 1019: Expected 'Loop'\n"},
+        {"thrown.js", "WScript.Echo(1);\n\nthrow new Error('boom');\n",
+         "thrown.js(3, 1) Microsoft JScript runtime error: Error: boom\n"},
+    };
+    for (const Case& c : cases) {
+        writeText(tmp.filePath(QString::fromLatin1(c.file)), QString::fromUtf8(c.text));
+        const Outcome r = wscript({QString::fromLatin1(c.file)}, tmp.path());
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.err.toStdString(), c.error) << c.file;
+        EXPECT_EQ(r.out.toStdString(), QString::fromLatin1(c.file).startsWith("missing") ? "" : "1\n") << c.file;
+    }
+    const Outcome none = wscript({QStringLiteral("script.txt")}, tmp.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.contains(QLatin1String("no script engine"))) << none.err.toStdString();
+    const Outcome usage = wscript({}, tmp.path());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.contains(QLatin1String("//I"))) << usage.err.toStdString();
+}
+
+} // namespace
