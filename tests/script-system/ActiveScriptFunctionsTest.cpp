@@ -41,6 +41,8 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
 {
     ASSERT_TRUE(QFileInfo(ProgramDir() + "wscript").isExecutable());
     QTemporaryDir tmp;
+    // Temporary scripts of its own: other tests write TmpActiveScript.* at the same time.
+    qputenv("XDG_RUNTIME_DIR", tmp.path().toUtf8());
     ScriptedPrompts prompts;
     PromptsScope scope {prompts};
     SystemHost host;
