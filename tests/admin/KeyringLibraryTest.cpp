@@ -28,9 +28,14 @@ public:
         env_.remove("DISPLAY");
         bus_.setProcessEnvironment(env_);
         bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!bus_.waitForStarted(10000) || !bus_.waitForReadyRead(10000))
+        lastError_ = "no session bus";
+        if (!bus_.waitForStarted(10000))
+            return;
+        while (!bus_.canReadLine() && bus_.waitForReadyRead(10000)) { }
+        if (!bus_.canReadLine())
             return;
         env_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_.readLine()).trimmed());
+        lastError_ = "no keyring daemon";
         keyring_.setProcessEnvironment(env_);
         keyring_.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
         if (!keyring_.waitForStarted(10000))
@@ -75,7 +80,8 @@ public:
         probe.waitForFinished(30000);
         const QString out = QString::fromUtf8(probe.readAllStandardOutput()).chopped(1) +
                             QString::fromUtf8(probe.readAllStandardError());
-        return {probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, out};
+        const bool ok = probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        return {ok, ok ? out : QString("exit %1: %2").arg(probe.exitCode()).arg(out)};
     }
 
 private:
