@@ -16,10 +16,12 @@
 #include "RunReport.h"
 #include "Script.h"
 #include "ScriptTree.h"
+#include "UserAdmin.h"
 #include "Session.h"
 #include "Settings.h"
 #include "ShowErrors.h"
 #include "WebEngineDriver.h"
+#include "timeout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +47,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -133,6 +136,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     tiTimeOut = new QTimer(this);
     tiTimeOut->setObjectName(QStringLiteral("tiTimeOut"));
     tiTimeOut->setInterval(3000);
+    connect(tiTimeOut, &QTimer::timeout, this, [] { GetTimeoutForm().TimeoutTick(); });
 }
 
 TMainForm::~TMainForm()
@@ -667,8 +671,17 @@ void TMainForm::mnuViewWebsitesClick()
 
 void TMainForm::RecordActivity()
 {
-    LastActivityDate = QDate::currentDate();
-    LastActivitySeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+    if (TimeoutFormExists())
+        GetTimeoutForm().RecordActivity();
+}
+
+void TMainForm::StartInactivityLock()
+{
+    const int minutes = UserTimeoutMinutes(GetDataModule(), CurrentUser);
+    if (minutes <= 0 || minutes > std::numeric_limits<int>::max() / 60)
+        return;
+    tiTimeOut->start();
+    GetTimeoutForm().StartTimeout(minutes * 60, CurrentUser, CurrentPassword, CurrentFullName);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -732,6 +745,7 @@ void TMainForm::FormShow()
     StartCommandLineScript();
     UpdateToolButtons();
     UpdateTreeCommands();
+    ShowingErrors([this] { StartInactivityLock(); })();
     URLs->setFocus();
 }
 
