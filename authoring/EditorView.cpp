@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <cstring>
 
@@ -83,9 +84,10 @@ void SetupScriptEditor(QsciScintilla& editor)
     QObject::connect(&editor, &QsciScintilla::linesChanged, &editor, [&editor] { FitLineNumberMargin(editor); });
 
     editor.installEventFilter(new CompletionKeys(&editor));
+    // Opened once the character is in: "(" would otherwise end the new list at once.
     QObject::connect(&editor, &QsciScintillaBase::SCN_CHARADDED, &editor, [&editor](int ch) {
         if (ch == '(')
-            ShowCompletionList(editor);
+            QTimer::singleShot(0, &editor, [&editor] { ShowCompletionList(editor); });
     });
     // A header is no entry: choosing it inserts nothing.
     QObject::connect(&editor, qOverload<const char*, int>(&QsciScintillaBase::SCN_AUTOCSELECTION), &editor,
