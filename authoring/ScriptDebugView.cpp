@@ -2,6 +2,7 @@
 #include "ScriptDebugView.h"
 
 #include "DebugSession.h"
+#include "EditorView.h"
 #include "ScriptEditor.h"
 
 #include "Prompts.h"
@@ -55,7 +56,8 @@ ScriptDebugView::ScriptDebugView(TScriptEditor& window, QsciScintilla& editor, D
     : m_window(window), m_editor(editor), m_session(session)
 {
     m_editor.markerDefine(glyph(), kGlyph);
-    m_editor.setMarginMarkerMask(0, 1 << kGlyph);
+    m_editor.setMarginMarkerMask(kGlyphMargin, 1 << kGlyph);
+    m_editor.setMarginMarkerMask(kNumberMargin, 0);
     const auto background = [this](int marker, const QColor& colour) {
         m_editor.markerDefine(QsciScintilla::Background, marker);
         m_editor.setMarkerBackgroundColor(colour, marker);
