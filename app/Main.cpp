@@ -13,8 +13,10 @@
 #include "Prompts.h"
 #include "QuickLinks.h"
 #include "QuilloDM.h"
+#include "Params.h"
 #include "RunReport.h"
 #include "Script.h"
+#include "ScriptEditor.h"
 #include "ScriptTree.h"
 #include "UserAdmin.h"
 #include "Session.h"
@@ -628,10 +630,14 @@ void TMainForm::UpdateToolButtons()
 
 void TMainForm::ShowScriptWindow()
 {
-    script::TScriptForm& host = ScriptForm();
-    host.show();
-    host.setWindowState(host.windowState() & ~Qt::WindowMinimized);
-    host.raise();
+    ScriptForm().ScriptTree = tvQuillo;
+    authoring::TScriptEditor& editor = authoring::ScriptEditor();
+    if (!editor.showParameters)
+        editor.showParameters = [] { ParamsForm().exec(); };
+    editor.show();
+    editor.setWindowState(editor.windowState() & ~Qt::WindowMinimized);
+    editor.raise();
+    editor.activateWindow();
 }
 
 void TMainForm::StartCapture()
@@ -751,8 +757,10 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // A running or waiting script ends with the window.
+    // A running or waiting script ends with the window, a paused debug run too.
     StopScript();
+    if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated())
+        editor->debugger().Abort();
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();

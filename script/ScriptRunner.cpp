@@ -247,7 +247,12 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     if (engine.Stopping() || !engine.Compiled())
         return;
     try {
-        engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+        const std::vector<pascal::ScriptValue> args {pascal::ScriptValue::string(toScript(address))};
+        // The debugger's own call keeps breakpoints and stepping.
+        if (&engine == &ScriptDebugger)
+            ScriptDebugger.ExecuteFunction(args, "OnDocumentComplete");
+        else
+            engine.ExecuteFunction(args, "OnDocumentComplete");
     } catch (const pascal::ScriptError& e) {
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load

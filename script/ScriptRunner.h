@@ -11,6 +11,8 @@
 #include "ScriptSource.h"
 #include "StandaloneBrowsers.h"
 
+#include "pascal/Debugger.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +32,7 @@ public:
     ~ScriptRunner() override;
 
     pascal::Engine PSScript;
-    pascal::Engine ScriptDebugger;
+    pascal::DebugEngine ScriptDebugger;
 
     ScriptTreeView* ScriptTree = nullptr;
     QString ScriptFileName;        // names the places of errors
@@ -66,6 +68,13 @@ public:
     bool CheckFunctionLink(const QString& address, bool resetBrowser);
     // Marks the script run as ended (QuilloScriptEnd).
     void EndScript();
+
+    // Debug runs (ScriptRunnerDebug.cpp). DebugCompile hands page loads to the
+    // debugger and lists the compiler's messages; DebugExecute runs the main
+    // block under it; DebugStop ends a debugger call that runs or is paused.
+    bool DebugCompile(const QStringList& lines);
+    bool DebugExecute();
+    void DebugStop();
 
     void OpenInExternalBrowser(const QString& address);
     void AttachExternalBrowser();
