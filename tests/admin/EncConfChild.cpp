@@ -23,10 +23,11 @@ public:
         std::printf("%s\n", text.toUtf8().constData());
     }
     bool confirm(const QString&, const QString&, bool) override { return true; }
+    Answer ask(const QString&, const QString&, Answer) override { return Answer::Yes; }
     std::optional<QString> askText(const QString&, const QString&, const QString&, bool) override { return {}; }
     QString chooseDirectory(const QString&, const QString&) override { return {}; }
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
 };
 
 } // namespace
