@@ -58,6 +58,36 @@ TEST_P(Protocol, APageWithTwoFramesCallsTheEventThreeTimes)
     EXPECT_TRUE(h.errors().isEmpty());
 }
 
+TEST_P(Protocol, AttachingAgainInTheEventKeepsTheFramesetsOtherEvents)
+{
+    // The captured-document rule: a script attaches again to see a new document.
+    // Doing so at the first frame's load keeps the page's other loads coming.
+    ASSERT_TRUE(h.run("program Again;\n"
+                      "var Attached: Boolean;\n"
+                      "procedure OnDocumentComplete(URL : string);\n"
+                      "begin\n"
+                      "  if not Attached then begin\n"
+                      "    Attached := True;\n"
+                      "    GetActiveBrowserWindow;\n"
+                      "    Memo2.Lines.Add('attached ' + URL);\n"
+                      "  end;\n"
+                      "  Memo2.Lines.Add('doc ' + URL);\n"
+                      "end;\n"
+                      "begin\n"
+                      "  Attached := False;\n"
+                      "end."));
+    ASSERT_TRUE(h.load("nested.html")) << h.output().join('\n').toStdString();
+    const QStringList docs = linesStartingWith("doc ");
+    ASSERT_EQ(docs.size(), 3) << h.output().join('\n').toStdString();
+    EXPECT_TRUE(docs.contains(ScriptHarness::page("frame_b.html").toString()));
+    EXPECT_TRUE(docs.contains(ScriptHarness::page("frame_c.html").toString()));
+    EXPECT_EQ(docs.last(), ScriptHarness::page("nested.html").toString());
+    // No load ran the script in the middle of the attach: the frame it attached
+    // in is the first one the script saw through.
+    EXPECT_EQ(linesStartingWith("attached "), QStringList {docs.first()}) << h.output().join('\n').toStdString();
+    EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
+}
+
 TEST_P(Protocol, ScriptEndTurnsIsPartOfOffUntilTheNextNavigate)
 {
     const QString index = ScriptHarness::page("index.html").toString();
