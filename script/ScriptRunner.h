@@ -147,7 +147,11 @@ private:
     QString placeText(const std::string& file, int row, int col, const char* kind, const std::string& text) const;
     void bindObjects(pascal::Engine& engine, bool debugger);
     void connectExternalEvents(browser::PageDriver* page);
+    // Page loads of the attached window that arrive while windows are opened or
+    // attached are held, and handed to the script in order once that is done.
     void onExternalDocumentComplete(const QString& address, bool top);
+    void releaseHeldLoads();
+    void deliverExternalDocumentComplete(const QString& address, bool top);
     void callOnDocumentComplete(pascal::Engine& engine, const QString& address);
 
     pascal::Object* m_self = nullptr;
@@ -162,6 +166,13 @@ private:
     QPointer<browser::PageDriver> m_externalBrowser;
     bool m_externalDocument = false;
     QList<QMetaObject::Connection> m_eventConnections;
+    QPointer<browser::PageDriver> m_eventsPage; // the window m_eventConnections listen to
+    int m_attaching = 0;
+    struct HeldLoad {
+        QString address;
+        bool top = false;
+    };
+    QList<HeldLoad> m_heldLoads;
     StandaloneBrowsers m_browsers;
 };
 
