@@ -333,9 +333,9 @@ void ScriptRunner::CloseExternalBrowsers()
 namespace {
 
 // Opening and attaching wait on the event loop, for the browser's answers. The
-// attached window's page loads that arrive meanwhile are held (the platform's
-// attach takes no messages, so its loads come after it): they neither run the
-// script in the middle of the attach nor go to a window the scan passes by.
+// attached window's page loads that arrive meanwhile are held until the attach
+// returns: they neither run the script in the middle of the attach nor go to a
+// window the scan passes by.
 class AttachScope {
 public:
     AttachScope(int& depth, std::function<void()> done) : m_depth(depth), m_done(std::move(done)) { ++m_depth; }
