@@ -3,10 +3,14 @@
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
 #include "DevToolsTransport.h"
+#include "Waiter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSaveFile>
 
 namespace quillo::browser {
@@ -72,6 +76,36 @@ std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectTo(const QUrl& webSocke
     if (!browser->connectEndpoint(webSocketUrl, error))
         return nullptr;
     return browser;
+}
+
+std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectToEndpoint(const QUrl& endpoint, QString* error)
+{
+    if (endpoint.scheme() != QLatin1String("http") && endpoint.scheme() != QLatin1String("https"))
+        return connectTo(endpoint, error);
+    QNetworkAccessManager network;
+    QUrl version = endpoint;
+    version.setPath(QStringLiteral("/json/version"));
+    QNetworkReply* reply = network.get(QNetworkRequest(version));
+    const auto finished = await<bool>([reply](std::function<void(const bool&)> done) {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done(true); });
+    });
+    const QJsonObject info = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool failed = !finished || reply->error() != QNetworkReply::NoError;
+    const QString why = finished ? reply->errorString() : QStringLiteral("no answer");
+    reply->abort();
+    reply->deleteLater();
+    QUrl socket(info.value(QLatin1String("webSocketDebuggerUrl")).toString());
+    if (failed || !socket.isValid()) {
+        *error = QStringLiteral("no DevTools endpoint at %1: %2")
+                     .arg(endpoint.toString(), failed ? why : QStringLiteral("no webSocketDebuggerUrl"));
+        return nullptr;
+    }
+    // The browser names itself as it sees itself; reach it where it was asked for.
+    socket.setHost(endpoint.host());
+    socket.setPort(endpoint.port(endpoint.scheme() == QLatin1String("https") ? 443 : 80));
+    if (endpoint.scheme() == QLatin1String("https"))
+        socket.setScheme(QStringLiteral("wss"));
+    return connectTo(socket, error);
 }
 
 std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectOrLaunch(const ChromiumConfig& config, QString* error)

@@ -35,6 +35,9 @@ public:
     static std::unique_ptr<DevToolsBrowser> launch(const ChromiumConfig& config, QString* error);
     // Connects to the browser that already runs on the profile's DevTools endpoint.
     static std::unique_ptr<DevToolsBrowser> connectTo(const QUrl& webSocketUrl, QString* error);
+    // Connects to a running browser's DevTools endpoint given as http://host:port
+    // (its /json/version names the WebSocket) or as ws://host:port/devtools/browser/id.
+    static std::unique_ptr<DevToolsBrowser> connectToEndpoint(const QUrl& endpoint, QString* error);
     // The running browser of the profile when there is one, else a new one.
     static std::unique_ptr<DevToolsBrowser> connectOrLaunch(const ChromiumConfig& config, QString* error);
 

@@ -232,7 +232,7 @@ void DevToolsDriver::onAgentMessage(const QString& json)
             emit documentComplete(url, false);
         }
     } else if (event == QLatin1String("click")) {
-        emit pageClicked(msg.value("active").toObject());
+        emit pageClicked(msg);
     }
 }
 

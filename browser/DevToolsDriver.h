@@ -23,6 +23,8 @@ public:
 
     QString targetId() const { return m_targetId; }
     QString sessionId() const { return m_session; }
+    // The browser this window belongs to (its connection carries the session).
+    DevToolsBrowser* owner() const { return m_browser; }
 
     QUrl url() const override;
     QString title() const override;

@@ -2,7 +2,6 @@
 
 #include "Waiter.h"
 
-#include <QHostAddress>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWebSocket>
@@ -30,8 +29,9 @@ WebSocketTransport::~WebSocketTransport()
 
 bool WebSocketTransport::open(const QUrl& webSocketUrl, int timeoutMs, QString* error)
 {
-    if (webSocketUrl.scheme() != QLatin1String("ws") || QHostAddress(webSocketUrl.host()) != QHostAddress::LocalHost) {
-        *error = QStringLiteral("DevTools address must be ws://127.0.0.1: %1").arg(webSocketUrl.toString());
+    // Any host: a browser on another machine or in a browser grid is named on purpose.
+    if (webSocketUrl.scheme() != QLatin1String("ws") && webSocketUrl.scheme() != QLatin1String("wss")) {
+        *error = QStringLiteral("DevTools address must be a ws:// address: %1").arg(webSocketUrl.toString());
         return false;
     }
     QWebSocket* socket = m_socket.get();

@@ -137,8 +137,10 @@ signals:
     void newWindow(const QUrl& url);
     // The page's window closed (by the page, or the browser went away).
     void quit();
-    // A click in the top document, with the element that has the focus after it.
-    void pageClicked(const QJsonObject& activeElement);
+    // A click in the top document: "active", the element that has the focus after it,
+    // "target", the element clicked, and "fields", the page's form fields at that
+    // moment as the agent's "snapshot" operation lists them.
+    void pageClicked(const QJsonObject& report);
     void barHideRequested(const QString& barId);
 
 protected:

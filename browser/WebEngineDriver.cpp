@@ -265,7 +265,7 @@ void WebEngineDriver::onAgentMessage(const QString& json)
         else if (!isErrorPage(url)) // the error page's own frames are not the page's
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
-        emit pageClicked(msg.value("active").toObject());
+        emit pageClicked(msg);
     }
 }
 

@@ -117,6 +117,22 @@
     throw new Error('unknown action ' + action.type);
   }
 
+  // Form fields as the recorder compares them: INPUT (not hidden), then SELECT.
+  function formFields() {
+    const fields = [];
+    for (const el of document.getElementsByTagName('INPUT')) {
+      const type = text(el.type).toUpperCase();
+      if (type === 'HIDDEN')
+        continue;
+      fields.push({ name: read(el, 'name'), value: text(el.value), tagName: 'INPUT', type,
+                    checked: type === 'CHECKBOX' ? !!el.checked : false });
+    }
+    for (const el of document.getElementsByTagName('SELECT'))
+      fields.push({ name: read(el, 'name'), value: String(el.selectedIndex), tagName: 'SELECT',
+                    type: text(el.type).toUpperCase(), checked: false });
+    return fields;
+  }
+
   const ops = {
     // Elements by tag and conditions; reads the asked properties of each match before
     // acting on it.
@@ -171,20 +187,8 @@
     active() {
       return { element: describe(document.activeElement, activeProps) };
     },
-    // Form fields as the recorder compares them: INPUT (not hidden), then SELECT.
     snapshot() {
-      const fields = [];
-      for (const el of document.getElementsByTagName('INPUT')) {
-        const type = text(el.type).toUpperCase();
-        if (type === 'HIDDEN')
-          continue;
-        fields.push({ name: read(el, 'name'), value: text(el.value), tagName: 'INPUT', type,
-                      checked: type === 'CHECKBOX' ? !!el.checked : false });
-      }
-      for (const el of document.getElementsByTagName('SELECT'))
-        fields.push({ name: read(el, 'name'), value: String(el.selectedIndex), tagName: 'SELECT',
-                      type: text(el.type).toUpperCase(), checked: false });
-      return { fields };
+      return { fields: formFields() };
     },
     bodyZoom(req) {
       const body = document.getElementsByTagName('BODY')[0];
@@ -257,8 +261,11 @@
   window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {
     window.addEventListener('click', (e) => {
+      // The fields are read now: the click may be about to leave the page.
+      let fields = [];
+      try { fields = formFields(); } catch (err) { /* reported without them */ }
       notify({ event: 'click', active: describe(document.activeElement, activeProps),
-               target: describe(e.target instanceof Element ? e.target : null, activeProps) });
+               target: describe(e.target instanceof Element ? e.target : null, activeProps), fields });
     }, true);
   }
 

@@ -1,6 +1,7 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
 #include "BrowserRunner.h"
+#include "RecordRunner.h"
 #include "CommandLine.h"
 #include "CoreDumps.h"
 #include "RunReport.h"
@@ -9,12 +10,17 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     quillo::DisableCoreDumps();
-    // No display needed, unless a platform was asked for.
-    const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool record = argc > 1 && std::strcmp(argv[1], "--record") == 0;
+    // No display needed, unless a platform was asked for; a recording shows its
+    // window wherever there is a display.
+    const bool headless =
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        (!record || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")));
     quillo::script::PrepareProcess(headless);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qscript"));
@@ -22,6 +28,16 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (record) {
+        args.removeFirst();
+        qscript::RecordOptions opts;
+        QString error;
+        if (!qscript::parseRecordArgs(args, opts, error)) {
+            std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kRecordUsage);
+            return quillo::run::UsageError;
+        }
+        return qscript::runRecord(opts);
+    }
     if (!args.isEmpty() && args.first() == QLatin1String("--browser"))
         args.removeFirst();
     qscript::BrowserOptions opts;

@@ -10,7 +10,8 @@
 #include <iostream>
 #include <unistd.h>
 
-// "qscript --browser ..." is the program qscript-browser beside this one.
+// "qscript --browser ..." and "qscript --record ..." are the program qscript-browser
+// beside this one.
 static int runBrowserMode(char** argv)
 {
     char self[PATH_MAX];
@@ -25,11 +26,12 @@ static int runBrowserMode(char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--browser") == 0)
+    if (argc > 1 && (std::strcmp(argv[1], "--browser") == 0 || std::strcmp(argv[1], "--record") == 0))
         return runBrowserMode(argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << "usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
-                     "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
+                     "\n       qscript --browser [--external] [--browser-url URL] [--timeout S] FILE [switches]"
+                     "\n       qscript --record [--external] [--browser-url URL] [--out FILE] START\n";
         return 0;
     }
     std::ios::sync_with_stdio(false);

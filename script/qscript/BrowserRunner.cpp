@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "UnattendedRun.h"
+#include "DevToolsBrowser.h"
 #include "WebEngineDriver.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qscript {
@@ -37,6 +39,13 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
         if (!opts.file.isEmpty()) {
             opts.switches.append(a); // everything after the file is the program's command line
         } else if (a == QLatin1String("--external")) {
+            opts.external = true;
+        } else if (a == QLatin1String("--browser-url")) {
+            if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
+                error = QStringLiteral("--browser-url needs http://host:port or ws://host:port/devtools/browser/...");
+                return false;
+            }
+            opts.browserUrl = args.at(++i);
             opts.external = true;
         } else if (a == QLatin1String("--timeout")) {
             bool ok = false;
@@ -144,6 +153,16 @@ int runBrowser(const BrowserOptions& opts)
     if (!host.CompileScript())
         return run::CompileError;
     host.state().ExecuteBrowser = ebEmbedded;
+    std::unique_ptr<browser::DevToolsBrowser> given;
+    if (!opts.browserUrl.isEmpty()) {
+        QString error;
+        given = browser::DevToolsBrowser::connectToEndpoint(QUrl(opts.browserUrl), &error);
+        if (!given) {
+            run.say(error);
+            return run::CannotRun;
+        }
+        host.addExternalBrowserInstance(given.get());
+    }
     if (opts.external) {
         // As "Launch in IE": the script's start address in a window of its own, attached.
         const QString start = FindStartAddress(host.editorLines());

@@ -11,12 +11,14 @@ namespace qscript {
 struct BrowserOptions {
     QString file;
     bool external = false; // the stand-alone Chromium (headless) instead of the embedded browser
+    QString browserUrl;    // a running Chromium's DevTools endpoint (implies external)
     int timeoutSeconds = 60;
     QStringList switches; // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
 };
 
 inline constexpr const char* kBrowserUsage =
-    "usage: qscript --browser [--external] [--timeout S] [--password-file F | --password-stdin] FILE\n"
+    "usage: qscript --browser [--external] [--browser-url URL] [--timeout S] [--password-file F | --password-stdin] "
+    "FILE\n"
     "                         [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
 
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.

@@ -140,7 +140,9 @@ EventLog::EventLog(PageDriver& driver)
     connect(&driver, &PageDriver::downloadComplete, this, [this] { add({"end", {}, true, {}}); });
     connect(&driver, &PageDriver::newWindow, this, [this](const QUrl& u) { add({"newWindow", u, true, {}}); });
     connect(&driver, &PageDriver::quit, this, [this] { add({"quit", {}, true, {}}); });
-    connect(&driver, &PageDriver::pageClicked, this, [this](const QJsonObject& a) { add({"click", {}, true, a}); });
+    connect(&driver, &PageDriver::pageClicked, this, [this](const QJsonObject& r) {
+        add({"click", {}, true, r.value("active").toObject()});
+    });
 }
 
 void EventLog::add(Event e)

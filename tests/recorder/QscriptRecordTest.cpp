@@ -1,0 +1,91 @@
+// qscript --record attached to a Chromium this test started, with the clicks and
+// typing sent over the test's own DevTools connection.
+#include "ChromiumProcess.h"
+#include "DevToolsBrowser.h"
+#include "DevToolsDriver.h"
+#include "ScriptHarness.h"
+#include "UserInput.h"
+#include "Waiter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace quillo;
+using namespace quillo::script::test;
+using quillo::recorder::test::UserInput;
+
+namespace {
+
+TEST(QscriptRecord, AttachedToARunningBrowserRecordsUntilSigint)
+{
+    QTemporaryDir profile;
+    browser::ChromiumConfig config;
+    config.endpoint = browser::DevToolsEndpoint::Port;
+    config.port = 0;
+    config.headless = true;
+    config.profileDir = profile.path();
+    browser::ChromiumProcess chromium;
+    QString error;
+    ASSERT_TRUE(chromium.start(config, &error)) << error.toStdString();
+    QFile active(profile.filePath("DevToolsActivePort"));
+    ASSERT_TRUE(active.open(QIODevice::ReadOnly));
+    const int port = QString::fromLatin1(active.readLine()).trimmed().toInt();
+    ASSERT_GT(port, 0);
+    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    std::unique_ptr<browser::DevToolsBrowser> mine =
+        browser::DevToolsBrowser::connectToEndpoint(QUrl(endpoint), &error);
+    ASSERT_TRUE(mine) << error.toStdString();
+
+    const QUrl start = ScriptHarness::page("record.html");
+    const QString out = profile.filePath("recorded.nbs");
+    QProcess qscript;
+    qscript.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
+    qscript.setArguments({"--record", "--browser-url", endpoint, "--out", out, start.toString()});
+    QString err;
+    QObject::connect(&qscript, &QProcess::readyReadStandardError, [&] { err += qscript.readAllStandardError(); });
+    qscript.start();
+
+    // The window the recorder opened, once it shows the start page.
+    browser::DevToolsDriver* page = nullptr;
+    ASSERT_TRUE(ScriptHarness::waitUntil(
+        [&] {
+            for (const browser::PageTarget& t : mine->pageTargets())
+                if (t.url == start)
+                    page = mine->attach(t.id, &error);
+            return page != nullptr && err.contains("recorded page " + start.toString());
+        },
+        30000))
+        << err.toStdString();
+    UserInput input(*page);
+    ASSERT_TRUE(input.click("input[name=user]"));
+    input.type("Ann");
+    ASSERT_TRUE(input.click("input[type=submit]"));
+    ASSERT_TRUE(ScriptHarness::waitUntil(
+        [&] { return err.contains("recorded page " + ScriptHarness::site().url("/submit").toString() + "?"); }, 30000))
+        << err.toStdString();
+
+    ::kill(qint64(qscript.processId()), SIGINT);
+    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return qscript.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(qscript.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(qscript.exitCode(), 0) << err.toStdString();
+    QFile script(out);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(script.readAll()).split('\n');
+    const qsizetype fill = lines.indexOf("      Fill('user', 'Ann');");
+    EXPECT_GE(fill, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.value(fill + 1), "      ClickButtonValue('Login');");
+    EXPECT_TRUE(lines.contains("      QuilloScriptEnd;"));
+    EXPECT_TRUE(lines.contains("  Navigate('" + start.toString() + "');"));
+    // The browser was the test's: it runs on.
+    EXPECT_TRUE(chromium.isRunning());
+    mine->close();
+    chromium.stop();
+}
+
+} // namespace
