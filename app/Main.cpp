@@ -6,9 +6,11 @@
 #include "BusyIndicator.h"
 #include "FieldText.h"
 #include "FunctionLinkPage.h"
+#include "frOutlk.h"
 #include "Lang.h"
 #include "MainMenus.h"
 #include "Manual.h"
+#include "Outlook.h"
 #include "ProgramFolder.h"
 #include "Prompts.h"
 #include "QuickLinks.h"
@@ -626,6 +628,57 @@ void TMainForm::UpdateToolButtons()
     action(QStringLiteral("CaptureAction"))->setEnabled(!companion(QStringLiteral("peekshot")).isEmpty());
     // The recorder window comes with later work: its button stays off.
     action(QStringLiteral("RecorderAction"))->setEnabled(false);
+    UpdateOutlookMenus();
+}
+
+void TMainForm::UpdateOutlookMenus()
+{
+    const bool installed = OutlookInstalled();
+    QAction* config = action(QStringLiteral("mnuToolsOutlookConfig"));
+    config->setVisible(installed);
+    config->setEnabled(installed);
+    QAction* bar = action(QStringLiteral("mnuViewOutlook"));
+    bar->setVisible(installed && OutlookPanel);
+    bar->setEnabled(installed && OutlookPanel);
+}
+
+void TMainForm::CreateOutlookPanel()
+{
+    // The event filter keeps it on top of the browser's own children and at
+    // the right after the browser's resizes.
+    OutlookPanel = new TfrOutlook(this, WebBrowser1->view());
+    PlaceOutlookPanel();
+    OutlookPanel->show();
+    OutlookPanel->raise();
+    OutlookPanel->ApplyPanelTexts();
+    ShowingErrors([this] { OutlookPanel->RefreshCalendar(); })();
+}
+
+void TMainForm::PlaceOutlookPanel()
+{
+    if (!OutlookPanel)
+        return;
+    OutlookPanel->move(WebBrowser1->view()->width() - OutlookPanel->width(), 1);
+}
+
+void TMainForm::mnuViewOutlookClick(bool on)
+{
+    if (OutlookPanel)
+        OutlookPanel->setVisible(on);
+}
+
+void TMainForm::mnuToolsOutlookConfigClick()
+{
+    TOutlookForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    if (OutlookInstalled() && OutlookAtStartup && !OutlookPanel) {
+        LoadOutlookSettings();
+        CreateOutlookPanel();
+    } else if (OutlookInstalled() && OutlookPanel) {
+        ShowingErrors([this] { OutlookPanel->RefreshCalendar(); })();
+    }
+    UpdateOutlookMenus();
 }
 
 void TMainForm::ShowScriptWindow()
@@ -673,6 +726,7 @@ void TMainForm::mnuViewWebsitesClick()
     tvQuillo->setVisible(!wasOn);
     Splitter1->setSizes({wasOn ? 3 : 185, std::max(1, total - (wasOn ? 3 : 185))});
     statusBar()->setVisible(websites->isChecked());
+    PlaceOutlookPanel();
 }
 
 void TMainForm::RecordActivity()
@@ -692,6 +746,12 @@ void TMainForm::StartInactivityLock()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (OutlookPanel && watched == WebBrowser1->view()) {
+        if (event->type() == QEvent::Resize)
+            PlaceOutlookPanel();
+        else if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, OutlookPanel, [this] { OutlookPanel->raise(); });
+    }
     if ((event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) ||
         event->type() == QEvent::MouseMove)
         RecordActivity();
@@ -732,6 +792,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     StatusPanel0->setMinimumWidth(std::max(0, width() - 150));
+    PlaceOutlookPanel();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -749,6 +810,11 @@ void TMainForm::FormShow()
     LoadWindowSettings();
     QuickLinks->LoadQuickLinks();
     StartCommandLineScript();
+    if (OutlookInstalled()) {
+        LoadOutlookSettings();
+        if (OutlookAtStartup)
+            CreateOutlookPanel();
+    }
     UpdateToolButtons();
     UpdateTreeCommands();
     ShowingErrors([this] { StartInactivityLock(); })();

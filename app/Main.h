@@ -20,6 +20,7 @@ namespace browser {
 class WebEngineDriver;
 }
 class TBusyIndicator;
+class TfrOutlook;
 class TQuickLinks;
 class TScriptTree;
 
@@ -52,6 +53,7 @@ public:
     QTimer* tiTerminate;
     QTimer* tiTimeOut;
     TQuickLinks* QuickLinks;
+    TfrOutlook* OutlookPanel = nullptr; // the calendar panel, once created
 
     QStringList History;
     int HistoryIndex = -1;
@@ -72,6 +74,13 @@ public:
     void UpdateToolButtons();
     void UpdateTreeCommands();
     void mnuViewWebsitesClick();
+    // The calendar panel: its two menu items, creating it over the browser's
+    // top right corner, putting it back there, the settings dialog.
+    void UpdateOutlookMenus();
+    void CreateOutlookPanel();
+    void PlaceOutlookPanel();
+    void mnuViewOutlookClick(bool on);
+    void mnuToolsOutlookConfigClick();
     void ShowScriptWindow();
     void StartCapture();
     void StartTaskManager();
@@ -138,8 +147,5 @@ private:
     QString m_loadError;            // why the last page could not be loaded, until the next navigation
     QString m_taskManagerPath;
 };
-
-// A custom event standing for the window message 5121 (the calendar panel closed).
-inline constexpr int kOutlookClosedEvent = 5121 + 1000;
 
 } // namespace quillo

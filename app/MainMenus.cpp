@@ -147,10 +147,11 @@ void createViewMenu(TMainForm& window)
                      &window, [&window](bool on) { window.statusBar()->setVisible(on); });
     QObject::connect(checkItem(QStringLiteral("mnuViewWebsites"), QStringLiteral("&Websites"), Qt::Key_F3),
                      &QAction::triggered, &window, [&window] { window.mnuViewWebsitesClick(); });
-    // The calendar panel is not part of the program yet.
+    // Offered once the calendar panel exists (TMainForm::UpdateOutlookMenus).
     QAction* outlook = checkItem(QStringLiteral("mnuViewOutlook"), QStringLiteral("&Outlook Bar"), Qt::Key_F4);
     outlook->setVisible(false);
     outlook->setEnabled(false);
+    QObject::connect(outlook, &QAction::triggered, &window, [&window](bool on) { window.mnuViewOutlookClick(on); });
     view->addSeparator();
     QObject::connect(item(view, QStringLiteral("mnuViewBack"), QStringLiteral("&Back")), &QAction::triggered, &window,
                      [&window] { window.HistoryStep(-1); });
@@ -170,6 +171,8 @@ void createToolsMenu(TMainForm& window)
         item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
     outlookConfig->setVisible(false);
     outlookConfig->setEnabled(false);
+    QObject::connect(outlookConfig, &QAction::triggered, &window,
+                     ShowingErrors([&window] { window.mnuToolsOutlookConfigClick(); }));
     QObject::connect(item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration")),
                      &QAction::triggered, &window, [&window] {
                          TEncryptForm form(&window);

@@ -144,15 +144,20 @@ MailSources LoadMailSources()
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = homePath(QStringLiteral(".local/share"));
-    return {store.readString(kOutlook, QStringLiteral("CALENDAR"),
-                             data + QStringLiteral("/evolution/calendar/system/calendar.ics")),
-            store.readString(kOutlook, QStringLiteral("MAILDIR"), homePath(QStringLiteral("Maildir")))};
+    MailSources s;
+    s.calendar = store.readString(kOutlook, QStringLiteral("CALENDAR"),
+                                  data + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    s.maildir = store.readString(kOutlook, QStringLiteral("MAILDIR"), homePath(QStringLiteral("Maildir")));
+    s.syncCommand = store.readString(kOutlook, QStringLiteral("SYNC COMMAND"), QString()).trimmed();
+    s.syncTimeout = store.readInteger(kOutlook, QStringLiteral("SYNC TIMEOUT"), s.syncTimeout);
+    return s;
 }
 
 bool OutlookInstalled()
 {
     const MailSources s = LoadMailSources();
-    return QFileInfo(s.calendarFile).isFile() || QFileInfo(s.maildir).isDir();
+    const QFileInfo calendar(s.calendar);
+    return (calendar.isFile() || calendar.isDir()) || QFileInfo(s.maildir).isDir();
 }
 
 } // namespace quillo

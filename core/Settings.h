@@ -54,12 +54,18 @@ struct BrowserSettings {
 };
 BrowserSettings LoadBrowserSettings();
 
-// Calendar and mail sources (section OUTLOOK, keys CALENDAR and MAILDIR).
+// Calendar and mail sources (section OUTLOOK): CALENDAR is one .ics file or a
+// folder tree of them, MAILDIR the inbox, SYNC COMMAND the mail-sync command
+// that stands for Send/Receive (run by the shell; empty: none) and SYNC TIMEOUT
+// its time limit in seconds.
 struct MailSources {
-    QString calendarFile;
+    QString calendar;
     QString maildir;
+    QString syncCommand;
+    int syncTimeout = 60;
 };
 MailSources LoadMailSources();
+// A configured calendar or inbox exists.
 bool OutlookInstalled();
 
 } // namespace quillo

@@ -177,6 +177,22 @@ TEST_F(SettingsTest, OutlookInstalledLooksForCalendarOrMaildir)
     f.write("BEGIN:VCALENDAR\nEND:VCALENDAR\n");
     f.close();
     EXPECT_TRUE(OutlookInstalled());
+
+    // A folder tree of calendars, as sync programs write them, counts too.
+    SettingsStore().writeString("OUTLOOK", "CALENDAR", dir.filePath("calendars"));
+    EXPECT_FALSE(OutlookInstalled());
+    QDir(dir.path()).mkpath("calendars/work");
+    EXPECT_TRUE(OutlookInstalled());
+}
+
+TEST_F(SettingsTest, MailSyncCommandAndItsTimeOut)
+{
+    EXPECT_TRUE(LoadMailSources().syncCommand.isEmpty());
+    EXPECT_EQ(LoadMailSources().syncTimeout, 60);
+    SettingsStore().writeString("OUTLOOK", "SYNC COMMAND", " mbsync -a ");
+    SettingsStore().writeInteger("OUTLOOK", "SYNC TIMEOUT", 15);
+    EXPECT_EQ(LoadMailSources().syncCommand, "mbsync -a");
+    EXPECT_EQ(LoadMailSources().syncTimeout, 15);
 }
 
 TEST_F(SettingsTest, OpenInNewBrowserStartsTheConfiguredBrowser)
