@@ -222,4 +222,55 @@ TEST_F(LangWindow, AMissingFolderIsReportedAndOkAsksForALanguage)
     EXPECT_TRUE(LanguageFile.isEmpty());
 }
 
+// The shipped German translation, as the build places it beside the program.
+class German : public LangWindow {
+protected:
+    void SetUp() override
+    {
+        LangWindow::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLO_SOURCE_DIR "/locale/Language/Deutsch.lng"),
+                                LanguageDir() + "Deutsch.lng"));
+    }
+};
+
+TEST_F(German, EveryKeyHasAGermanText)
+{
+    LanguageFile = "Deutsch.lng";
+    QStringList untranslated;
+    for (const QString& entry : TextTable()) {
+        const LanguageEntry de = ReadLanguageEntry(LanguageFile, TextKey(entry));
+        if (de.value.isEmpty() || de.description.isEmpty())
+            untranslated << TextKey(entry);
+        // An access key stays marked once; a literal ampersand stays doubled.
+        EXPECT_EQ(DefaultText(entry).contains("&&"), de.value.contains("&&")) << TextKey(entry).toStdString();
+    }
+    EXPECT_EQ(untranslated, QStringList());
+    EXPECT_EQ(TranslateText("MAIN_MENU_FILE"), "&Datei");
+    EXPECT_EQ(TranslateText("SCRIPT_WIZARD_CAPTION_NEXT"), "Weiter >>");
+    EXPECT_EQ(TranslateText("FORM_CAPTION_ABOUT"), QString::fromUtf8("Über Quillo"));
+}
+
+TEST_F(German, WindowsShowGermanOnceItIsChosen)
+{
+    TEncryptForm before;
+    before.show();
+    EXPECT_EQ(before.windowTitle(), "Parameter Encryption Configuration");
+    before.hide();
+
+    TLangForm& form = open();
+    click(form.lstLanguage, "Deutsch.lng");
+    QTest::mouseClick(form.bnOK, Qt::LeftButton);
+    ASSERT_EQ(LanguageFile, "Deutsch.lng");
+
+    // A window applies its texts when it is shown again.
+    before.show();
+    EXPECT_EQ(before.windowTitle(), "Verschlüsselung der Parameter einstellen");
+    EXPECT_EQ(before.bnCancel->text(), "&Abbrechen");
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "Spracheinstellung");
+    EXPECT_EQ(form.bnOK->text(), "&OK");
+    ASSERT_EQ(form.lstLanguage->selectedItems().size(), 1);
+    EXPECT_EQ(form.lstLanguage->selectedItems()[0]->text(), "Deutsch.lng");
+}
+
 } // namespace
