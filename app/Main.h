@@ -73,6 +73,8 @@ public:
     void UpdateTreeCommands();
     void mnuViewWebsitesClick();
     void ShowScriptWindow();
+    // Shows the script wizard, or hides it when it is shown.
+    void ToggleWizard();
     void StartCapture();
     void StartTaskManager();
     // Deletes the temporary files script functions wrote and empties the

@@ -279,7 +279,8 @@ void CreateMainActions(TMainForm& window)
                      [&window] { window.RunSelectedScript(RunWhere::Embedded); });
     QObject::connect(toolAction(window, "CaptureAction"), &QAction::triggered, &window,
                      [&window] { window.StartCapture(); });
-    toolAction(window, "WizardAction")->setEnabled(false);
+    QObject::connect(toolAction(window, "WizardAction"), &QAction::triggered, &window,
+                     [&window] { window.ToggleWizard(); });
     QObject::connect(toolAction(window, "TaskManAction"), &QAction::triggered, &window,
                      [&window] { window.StartTaskManager(); });
     toolAction(window, "RecorderAction")->setEnabled(false);
