@@ -388,13 +388,16 @@ TWizardForm& WizardForm()
 {
     if (!instance) {
         instance = new TWizardForm;
-        // Gone with the application, before the web engine it uses.
-        qAddPostRoutine([] {
-            delete instance;
-            instance = nullptr;
-        });
+        // Gone before the application and the web engine it uses.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreeWizardForm(); });
     }
     return *instance;
+}
+
+void FreeWizardForm()
+{
+    delete instance;
+    instance = nullptr;
 }
 
 } // namespace quillo::authoring

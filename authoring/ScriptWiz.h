@@ -85,5 +85,7 @@ private:
 
 // The one wizard window, created on first use.
 TWizardForm& WizardForm();
+// Deletes it; programs that end without leaving the event loop call this first.
+void FreeWizardForm();
 
 } // namespace quillo::authoring

@@ -298,7 +298,8 @@ TEST_F(WizardWindow, ThePreviewIsAtHalfZoomAfterEveryLoad)
         QString value = "?";
         wizard().ScriptWizBrowser->page()->runJavaScript("document.body.style.zoom",
                                                          [&value](const QVariant& v) { value = v.toString(); });
-        QTest::qWaitFor([&value] { return value != "?"; });
+        if (!QTest::qWaitFor([&value] { return value != "?"; }))
+            return QStringLiteral("(no answer)");
         return value;
     };
     enterAddress(QUrl::fromLocalFile(page).toString());
