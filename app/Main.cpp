@@ -19,6 +19,7 @@
 #include "RunReport.h"
 #include "Script.h"
 #include "ScriptEditor.h"
+#include "ScriptWiz.h"
 #include "ScriptTree.h"
 #include "UserAdmin.h"
 #include "Session.h"
@@ -691,6 +692,22 @@ void TMainForm::ShowScriptWindow()
     editor.setWindowState(editor.windowState() & ~Qt::WindowMinimized);
     editor.raise();
     editor.activateWindow();
+}
+
+void TMainForm::ToggleWizard()
+{
+    authoring::TWizardForm& wizard = authoring::WizardForm();
+    wizard.rebuildTree = [tree = QPointer<TScriptTree>(tvQuillo)] {
+        if (tree)
+            tree->BuildScriptTree(CurrentUser);
+    };
+    if (wizard.isVisible()) {
+        wizard.hide();
+        return;
+    }
+    wizard.show();
+    wizard.raise();
+    wizard.activateWindow();
 }
 
 void TMainForm::StartCapture()

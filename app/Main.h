@@ -82,6 +82,8 @@ public:
     void mnuViewOutlookClick(bool on);
     void mnuToolsOutlookConfigClick();
     void ShowScriptWindow();
+    // Shows the script wizard, or hides it when it is shown.
+    void ToggleWizard();
     void StartCapture();
     void StartTaskManager();
     // Deletes the temporary files script functions wrote and empties the

@@ -7,6 +7,7 @@
 #include "ChangeCUD.h"
 #include "EncryptForm.h"
 #include "Lang.h"
+#include "LangForm.h"
 #include "Main.h"
 #include "Manual.h"
 #include "Params.h"
@@ -54,12 +55,9 @@ const ToolBarEntry kToolBar[] = {
     {"RecorderBtn", "RecorderAction", "Recorder", QStyle::SP_DialogSaveButton, "RECORDER"},
 };
 
-// Items for administrators only: enabled exactly for that role. The language
-// window comes with later work: its item stays disabled whatever the role
-// allows (the "roleAllows" property).
+// Items for administrators only: enabled exactly for that role.
 const char* const kAdminItems[] = {"mnuUserAddNewUser", "mnuUserManageUsers", "mnuToolsEncryptConfig",
                                    "mnuToolsLangConfig"};
-const char* const kNotBuiltItems[] = {"mnuToolsLangConfig"};
 
 // Menu items (or menus) and the keys of their captions in the text table.
 const QPair<const char*, const char*> kMenuCaptions[] = {
@@ -178,7 +176,8 @@ void createToolsMenu(TMainForm& window)
                          TEncryptForm form(&window);
                          form.exec();
                      });
-    item(tools, QStringLiteral("mnuToolsLangConfig"), QStringLiteral("&Language Configuration"));
+    QObject::connect(item(tools, QStringLiteral("mnuToolsLangConfig"), QStringLiteral("&Language Configuration")),
+                     &QAction::triggered, &window, [] { LangForm().exec(); });
     QAction* ie = item(tools, QStringLiteral("mnuToolsAddQuilloToIE"),
                        platformBrowserText(QStringLiteral("&Add Quillo to IE Toolbar")));
     ie->setCheckable(true);
@@ -283,7 +282,8 @@ void CreateMainActions(TMainForm& window)
                      [&window] { window.RunSelectedScript(RunWhere::Embedded); });
     QObject::connect(toolAction(window, "CaptureAction"), &QAction::triggered, &window,
                      [&window] { window.StartCapture(); });
-    toolAction(window, "WizardAction")->setEnabled(false);
+    QObject::connect(toolAction(window, "WizardAction"), &QAction::triggered, &window,
+                     [&window] { window.ToggleWizard(); });
     QObject::connect(toolAction(window, "TaskManAction"), &QAction::triggered, &window,
                      [&window] { window.StartTaskManager(); });
     toolAction(window, "RecorderAction")->setEnabled(false);
@@ -342,8 +342,6 @@ void ApplyMainRole(TMainForm& window, bool admin)
         a->setProperty("roleAllows", admin);
         a->setEnabled(admin);
     }
-    for (const char* name : kNotBuiltItems)
-        window.action(QString::fromLatin1(name))->setEnabled(false);
 }
 
 void UpdateTreeMenuItems(TMainForm& window, int nodeImage)

@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace quillo {
 
@@ -44,22 +45,44 @@ QString LanguageDir()
     return ProgramDir() + QStringLiteral("Language/");
 }
 
+QString UserLanguageDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillo/Language/");
+}
+
+QStringList LanguageFilePaths(const QString& name)
+{
+    QStringList files;
+    if (name.isEmpty())
+        return files;
+    for (const QString& dir : {UserLanguageDir(), LanguageDir()})
+        if (QFileInfo(dir + name).isFile())
+            files << dir + name;
+    return files;
+}
+
+LanguageEntry ReadLanguageEntry(const QString& name, const QString& key)
+{
+    for (const QString& file : LanguageFilePaths(name)) {
+        try {
+            const IniStore ini(file);
+            const QString value = ini.readString(key, QStringLiteral("VALUE")).trimmed();
+            if (!value.isEmpty())
+                return {value, ini.readString(key, QStringLiteral("DESC")).trimmed()};
+        } catch (const FileError&) {
+            // an unreadable language file counts as a missing one
+        }
+    }
+    return {};
+}
+
 QString TranslateText(const QString& key)
 {
+    const QString value = ReadLanguageEntry(LanguageFile, key).value;
+    if (!value.isEmpty())
+        return value;
     const auto entry = FindTextEntry(key);
-    const QString fallback = entry ? entry->defaultText : QString();
-    if (LanguageFile.isEmpty())
-        return fallback;
-    const QString file = LanguageDir() + LanguageFile;
-    if (!QFileInfo(file).isFile())
-        return fallback;
-    QString value;
-    try {
-        value = IniStore(file).readString(key, QStringLiteral("VALUE")).trimmed();
-    } catch (const FileError&) {
-        return fallback; // an unreadable language file counts as a missing one
-    }
-    return value.isEmpty() ? fallback : value;
+    return entry ? entry->defaultText : QString();
 }
 
 } // namespace quillo

@@ -25,13 +25,27 @@ struct TextEntry {
 // The entry with that key, searched from the first; nothing when there is none.
 std::optional<TextEntry> FindTextEntry(const QString& key);
 
-// The folder of the language files: the program's folder + "Language/".
+// The folder of the shipped language files: the program's folder + "Language/".
 QString LanguageDir();
+// The user's own language folder: $XDG_DATA_HOME/quillo/Language/. It holds the
+// user's languages and the user's edits of shipped ones (the program's folder
+// may be read-only), and is read before the program's folder.
+QString UserLanguageDir();
+// The existing files of the language name, the user's first.
+QStringList LanguageFilePaths(const QString& name);
 
-// The text to show for key: the VALUE of section key in the active language file
-// (LanguageFile), trimmed, when the file exists and the value is not empty;
-// otherwise the default text (empty for a key the table does not have). The file
-// is read anew for every text.
+// VALUE and DESC of section key in a language, trimmed: from the first of its
+// files whose VALUE is not blank; both empty when none has one.
+struct LanguageEntry {
+    QString value;
+    QString description;
+};
+LanguageEntry ReadLanguageEntry(const QString& name, const QString& key);
+
+// The text to show for key: the VALUE of section key in the active language
+// (LanguageFile), trimmed, when it is not empty; otherwise the default text
+// (empty for a key the table does not have). The files are read anew for every
+// text.
 QString TranslateText(const QString& key);
 
 } // namespace quillo

@@ -58,8 +58,7 @@ TEST_F(WindowTest, AdministratorItemsFollowTheRole)
         EXPECT_EQ(window->windowTitle(), "Quillo 2.4b - logged in as " + user + " Tester");
         for (const QString& item : items) {
             EXPECT_EQ(window->action(item)->property("roleAllows").toBool(), admin) << item.toStdString();
-            // The language window is not built yet.
-            EXPECT_EQ(window->action(item)->isEnabled(), admin && item != "mnuToolsLangConfig") << item.toStdString();
+            EXPECT_EQ(window->action(item)->isEnabled(), admin) << item.toStdString();
         }
         EXPECT_TRUE(window->action("mnuUserChangeInfo")->isEnabled());
     }
