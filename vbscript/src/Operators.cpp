@@ -2,6 +2,7 @@
 // (Integer overflowing into Long, Long into Double), concatenation,
 // comparison across subtypes, and the logical/bitwise operators.
 
+#include "Text.h"
 #include "Values.h"
 
 #include <cmath>
@@ -267,7 +268,7 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
         }
         const std::string& l = sa ? a.s : std::string();
         const std::string& r = sb ? b.s : std::string();
-        const int c = text ? strcasecmp(l.c_str(), r.c_str()) : l.compare(r);
+        const int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
         result = c < 0 ? -1 : c > 0 ? 1 : 0;
         return true;
     }
