@@ -168,6 +168,11 @@ struct Program {
     std::vector<std::string> globalNames;
     std::vector<bool> globalConst;
     bool optionExplicit = false;
+    // Code compiled at run time (Execute, ExecuteGlobal, Eval), alive as long as the program.
+    std::vector<std::unique_ptr<Block>> fragments;
+    std::vector<ExprPtr> expressions;
+    std::map<std::pair<Proc*, std::string>, Block*> fragmentCache;
+    std::map<std::pair<Proc*, std::string>, Expr*> expressionCache;
 };
 
 } // namespace vbscript

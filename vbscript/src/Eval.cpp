@@ -201,6 +201,14 @@ Variant Interp::eval(Expr& e, Frame& f)
         return binary(e.op, a, b);
     }
     case EK::New:
+        if (!e.bind.cls) {
+            if (const auto c = program.classByName.find(e.lower); c != program.classByName.end())
+                e.bind.cls = c->second;
+            else if (e.lower == "regexp")
+                return Variant::object(makeRegExp());
+            else
+                raise(506, e.name);
+        }
         return Variant::object(instantiate(*e.bind.cls));
     case EK::Me:
         return Variant::object(f.me);

@@ -2,6 +2,7 @@
 // array elements, late-bound names and the step checks.
 
 #include "Interp.h"
+#include "Stack.h"
 
 namespace vbscript {
 
@@ -33,26 +34,95 @@ Interp::Interp(Program& p, RunControl& c) : program(p), control(c), err(std::mak
 Interp::~Interp()
 {
     releaseAll();
+    // Instances a host still holds outlive the interpreter: they no longer call into it.
+    for (auto& w : instances)
+        if (auto inst = w.lock())
+            inst->interp = nullptr;
+}
+
+// The last reference to an instance went: Class_Terminate runs, then the instance
+// goes. Instances its fields held are queued rather than freed recursively, so a
+// long chain does not exhaust the stack.
+void Interp::dispose(ClassInstance* raw)
+{
+    disposing_.push_back(raw);
+    if (disposing_.size() > 1)
+        return;
+    while (!disposing_.empty()) {
+        ClassInstance* inst = disposing_.front();
+        bool keep = false;
+        if (inst->cls.terminate && depth < control.maxDepth && !stackNearlyFull()) {
+            std::shared_ptr<ClassInstance> me(inst, [](ClassInstance*) {});
+            try {
+                Args none;
+                callWithValues(*inst->cls.terminate, none, me);
+            } catch (...) {
+                // Errors in Class_Terminate are not reported, as the language does.
+            }
+            keep = me.use_count() > 1; // the script kept Me: leak rather than free it under its feet
+        }
+        if (!keep)
+            delete inst;
+        disposing_.pop_front();
+    }
 }
 
 void Interp::releaseAll()
 {
+    // Globals first, so Class_Terminate still sees the fields of its instance.
     std::vector<Variant> dropped(globals.begin(), globals.end());
     globals.assign(globals.size(), Variant());
+    dropped.clear();
+    // Then instances that hold each other in a cycle.
     for (auto& w : instances)
         if (auto inst = w.lock()) {
             for (Variant& field : inst->fields)
                 dropped.push_back(std::move(field));
             inst->fields.assign(inst->fields.size(), Variant());
         }
-    instances.clear();
     dropped.clear();
 }
 
 void Interp::runMain()
 {
     Frame f;
+    frame = &f;
     execBlock(program.main, f);
+    frame = nullptr;
+}
+
+void Interp::runFragment(Block& block)
+{
+    Frame& f = *frame;
+    // Its own error handling: On Error inside the code ends with it.
+    const bool resume = f.resumeNext;
+    struct Restore {
+        Frame& f;
+        bool resume;
+        ~Restore() { f.resumeNext = resume; }
+    } restore {f, resume};
+    f.resumeNext = false;
+    execBlock(block, f);
+}
+
+void Interp::runGlobal(Block& block)
+{
+    Frame f;
+    Frame* outer = frame;
+    frame = &f;
+    struct Restore {
+        Frame*& frame;
+        Frame* outer;
+        ~Restore() { frame = outer; }
+    } restore {frame, outer};
+    syncGlobals();
+    execBlock(block, f);
+}
+
+void Interp::syncGlobals()
+{
+    while (globals.size() < program.globalNames.size())
+        globals.emplace_back();
 }
 
 void Interp::step()
@@ -71,7 +141,7 @@ void Interp::step()
 
 Variant Interp::invoke(Proc& p, Frame& f)
 {
-    if (depth >= control.maxDepth)
+    if (depth >= control.maxDepth || stackNearlyFull())
         raise(28);
     ++depth;
     struct Leave {
@@ -82,6 +152,13 @@ Variant Interp::invoke(Proc& p, Frame& f)
     for (size_t i = 0; i < f.slots.size(); ++i)
         if (!f.slots[i])
             f.slots[i] = &f.own[i];
+    Frame* outer = frame;
+    frame = &f;
+    struct Restore {
+        Frame*& frame;
+        Frame* outer;
+        ~Restore() { frame = outer; }
+    } restore {frame, outer};
     execBlock(p.body, f);
     if (p.kind == Proc::Function || p.kind == Proc::Get)
         return std::move(*f.slots[0]);
@@ -165,7 +242,12 @@ void Interp::putObject(const Variant& target, std::string_view name, Args& args,
 
 std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
 {
-    auto obj = std::make_shared<ClassInstance>(*this, cls);
+    std::shared_ptr<ClassInstance> obj(new ClassInstance(*this, cls), [](ClassInstance* raw) {
+        if (raw->interp)
+            raw->interp->dispose(raw);
+        else
+            delete raw;
+    });
     if (instances.size() > 1024 && instances.size() % 1024 == 0)
         std::erase_if(instances, [](const auto& w) { return w.expired(); });
     instances.push_back(obj);
@@ -205,9 +287,14 @@ void Interp::bindDeferred(Expr& e, Frame& f)
         b.index = n->second;
         return;
     }
+    if (const auto p = program.procByName.find(e.lower); p != program.procByName.end()) {
+        b.kind = Binding::Proc; // defined by ExecuteGlobal after this code was compiled
+        b.proc = p->second;
+        return;
+    }
     if (program.optionExplicit)
         raise(500, e.name);
-    if (f.proc) {
+    if (f.proc && b.index >= 0) {
         b.kind = Binding::Local;
         return; // index already holds the implicit slot
     }

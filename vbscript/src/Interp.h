@@ -52,6 +52,13 @@ public:
     Interp(Program& program, RunControl& control);
     ~Interp();
     void runMain();
+    // Execute: run-time code in the scope of the running code; ExecuteGlobal: at the top level.
+    void runFragment(Block& block);
+    void runGlobal(Block& block);
+    // Globals declared by code compiled at run time get their slots.
+    void syncGlobals();
+    void dispose(ClassInstance* raw);
+    Frame* frame = nullptr; // the frame of the running procedure or global code
 
     // Exec.cpp
     Flow execBlock(Block& block, Frame& f);
@@ -87,6 +94,7 @@ public:
 
 private:
     Variant invoke(Proc& p, Frame& f);
+    std::deque<ClassInstance*> disposing_;
     uint64_t steps_ = 0;
     uint32_t countdown_ = 0;
 };
@@ -120,6 +128,9 @@ public:
     int64_t number = 0;
     std::string description, source;
 };
+
+// RegExp.cpp: the object of "New RegExp".
+std::shared_ptr<Object> makeRegExp();
 
 // Builtins.cpp: the standard functions and constants.
 Builtin findBuiltin(const std::string& lower);
