@@ -67,6 +67,7 @@ struct Expr {
     std::vector<ExprPtr> args;
     Binding bind;
     bool dotted = false; // Member: written with a leading dot inside With
+    int8_t pure = -1;    // reading it cannot change a variable: -1 not known yet
 };
 
 enum class SK : uint8_t {

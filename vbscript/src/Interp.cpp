@@ -70,8 +70,9 @@ void Interp::dispose(ClassInstance* raw)
 void Interp::releaseAll()
 {
     // Globals first, so Class_Terminate still sees the fields of its instance.
-    std::vector<Variant> dropped(globals.begin(), globals.end());
-    globals.assign(globals.size(), Variant());
+    std::vector<Variant> dropped;
+    for (size_t i = 0; i < globals.size(); ++i)
+        dropped.push_back(std::move(globals[i]));
     dropped.clear();
     // Then instances that hold each other in a cycle.
     for (auto& w : instances)
@@ -259,6 +260,25 @@ std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
         callWithValues(*cls.initialize, none, obj);
     }
     return obj;
+}
+
+Variant& Interp::element(Variant& v, Expr& index, Frame& f)
+{
+    const Variant at = eval(index, f); // first: it may call code that changes v
+    return element(v, at);
+}
+
+Variant& Interp::element(Variant& v, const Variant& at)
+{
+    if (!v.isArray())
+        raise(13);
+    Array& a = *v.a;
+    if (a.dims() != 1)
+        raise(9);
+    const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
+    if (i < a.lower[0] || i > a.upper[0])
+        raise(9);
+    return a.items[size_t(i - a.lower[0])];
 }
 
 Variant& Interp::element(Variant& v, Args& index)

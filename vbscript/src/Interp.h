@@ -34,6 +34,30 @@ struct Frame {
     bool resumeNext = false;
 };
 
+// Global variables: they never move once made (ByRef arguments point at them),
+// and reading one is two loads, not a deque's arithmetic.
+class Slots {
+public:
+    Variant& operator[](size_t i) { return chunks_[i >> kShift][i & kMask]; }
+    size_t size() const { return size_; }
+    void emplace_back()
+    {
+        if ((size_ >> kShift) == chunks_.size())
+            chunks_.push_back(std::make_unique<Variant[]>(kMask + 1));
+        ++size_;
+    }
+    void resize(size_t n)
+    {
+        while (size_ < n)
+            emplace_back();
+    }
+
+private:
+    static constexpr size_t kShift = 8, kMask = (size_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<Variant[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // What the engine's owner set: named objects, prompts, stop requests, limits.
 struct RunControl {
     std::map<std::string, int> namedIndex;
@@ -66,6 +90,8 @@ public:
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);
+    Variant evalApply(Expr& e, Frame& f);
+    Variant evalBinary(Expr& e, Frame& f);
     bool truth(Expr& e, Frame& f);
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
@@ -77,7 +103,12 @@ public:
     Variant callObject(const Variant& target, std::string_view name, Args& args);
     void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value);
     std::shared_ptr<ClassInstance> instantiate(ClassDef& cls);
-    Variant& element(Variant& array, Args& index); // raises 9/13
+    Variant& element(Variant& array, Args& index);           // raises 9/13
+    Variant& element(Variant& array, Expr& index, Frame& f); // one index, evaluated here
+    Variant& element(Variant& array, const Variant& index);
+    // Where a plain variable, literal or array element is held; null for anything else.
+    const Variant* place(Expr& e, Frame& f);
+    bool pure(Expr& e);
     void bindDeferred(Expr& e, Frame& f);
     void step();
     // Breaks reference cycles between instances when the engine goes.
@@ -86,7 +117,7 @@ public:
 
     Program& program;
     RunControl& control;
-    std::deque<Variant> globals;
+    Slots globals;
     std::shared_ptr<ErrObject> err;
     std::mt19937 random {12345};
     float lastRandom = 0;
