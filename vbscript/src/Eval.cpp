@@ -71,10 +71,15 @@ bool fastBinary(BinOp op, const Variant& a, const Variant& b, Variant& out)
             return setWhole(out, x - y, integer), true;
         case BinOp::Mul:
             return setWhole(out, x * y, integer), true;
+        // Integer and Long operands fit 32 bits, whose division is the faster one.
         case BinOp::Mod:
-            return y != 0 && (setWhole(out, x % y, integer), true);
+            if (y == 0)
+                return false;
+            return setWhole(out, y == -1 ? 0 : int32_t(x) % int32_t(y), integer), true;
         case BinOp::IntDiv:
-            return y != 0 && (setWhole(out, x / y, integer), true);
+            if (y == 0)
+                return false;
+            return setWhole(out, y == -1 ? -x : int32_t(x) / int32_t(y), integer), true;
         case BinOp::Div:
             if (y == 0)
                 return false;
@@ -333,31 +338,35 @@ Variant Interp::evalApply(Expr& e, Frame& f)
 
 Variant Interp::evalBinary(Expr& e, Frame& f)
 {
-    // Operands held in variables or arrays are read where they are, not
-    // copied, when what follows cannot change them.
-    Variant ta, tb;
-    const Variant* pa = nullptr;
-    if (pure(*e.b))
-        pa = place(*e.a, f);
-    if (!pa) {
-        ta = eval(*e.a, f);
-        pa = &ta;
+    // Operands held in variables are read where they are, not copied, when what
+    // follows cannot change them; only the temporaries a path needs are made.
+    if (pure(*e.b)) {
+        if (const Variant* pa = place(*e.a, f)) {
+            if (const Variant* pb = place(*e.b, f))
+                return combine(e, *pa, *pb);
+            const Variant tb = eval(*e.b, f);
+            return combine(e, *pa, tb);
+        }
     }
-    const Variant* pb = place(*e.b, f);
-    if (!pb) {
-        tb = eval(*e.b, f);
-        pb = &tb;
-    }
+    const Variant ta = eval(*e.a, f);
+    if (const Variant* pb = place(*e.b, f))
+        return combine(e, ta, *pb);
+    const Variant tb = eval(*e.b, f);
+    return combine(e, ta, tb);
+}
+
+Variant Interp::combine(Expr& e, const Variant& x, const Variant& y)
+{
     Variant out;
-    if (fastBinary(e.op, *pa, *pb, out))
+    if (fastBinary(e.op, x, y, out))
         return out;
-    Variant a = pa == &ta ? std::move(ta) : *pa;
-    Variant b = pb == &tb ? std::move(tb) : *pb;
-    if (e.op >= BinOp::Eq && e.op <= BinOp::Ge) {
+    if (e.op >= BinOp::Eq && e.op <= BinOp::Ge && (e.a->kind == EK::Literal || e.b->kind == EK::Literal)) {
+        Variant a = x, b = y;
         literalAsNumber(*e.a, a, b);
         literalAsNumber(*e.b, b, a);
+        return binary(e.op, a, b);
     }
-    return binary(e.op, a, b);
+    return binary(e.op, x, y);
 }
 
 Variant Interp::eval(Expr& e, Frame& f)

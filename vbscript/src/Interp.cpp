@@ -29,6 +29,7 @@ template <class F> auto guarded(F&& f)
 Interp::Interp(Program& p, RunControl& c) : program(p), control(c), err(std::make_shared<ErrObject>())
 {
     globals.resize(program.globalNames.size());
+    hookDue_ = control.hookInterval;
 }
 
 Interp::~Interp()
@@ -126,18 +127,30 @@ void Interp::syncGlobals()
         globals.emplace_back();
 }
 
-void Interp::step()
+void Interp::checkpoint()
 {
-    ++steps_;
+    // The statements since the last checkpoint, this one included.
+    steps_ += lastInterval_;
     if (control.stopRequested.load(std::memory_order_relaxed))
         throw StopRun {0};
     if (control.stepLimit && steps_ > control.stepLimit)
         throw StopRun {0};
-    if (control.hook && ++countdown_ >= control.hookInterval) {
-        countdown_ = 0;
-        if (!control.hook())
-            throw StopRun {0};
+    if (control.hook) {
+        if (hookDue_ <= lastInterval_) {
+            hookDue_ = control.hookInterval;
+            if (!control.hook())
+                throw StopRun {0};
+        } else
+            hookDue_ -= lastInterval_;
     }
+    // The next checkpoint: soon enough for a stop request, exactly at the limit and the hook.
+    uint64_t next = kStopCheckInterval;
+    if (control.stepLimit)
+        next = std::min<uint64_t>(next, control.stepLimit - steps_ + 1);
+    if (control.hook)
+        next = std::min<uint64_t>(next, hookDue_ ? hookDue_ : control.hookInterval);
+    lastInterval_ = uint32_t(std::max<uint64_t>(next, 1));
+    countdown_ = lastInterval_;
 }
 
 Variant Interp::invoke(Proc& p, Frame& f)

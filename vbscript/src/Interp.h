@@ -92,6 +92,7 @@ public:
     Variant eval(Expr& e, Frame& f);
     Variant evalApply(Expr& e, Frame& f);
     Variant evalBinary(Expr& e, Frame& f);
+    Variant combine(Expr& e, const Variant& a, const Variant& b);
     bool truth(Expr& e, Frame& f);
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
@@ -110,7 +111,14 @@ public:
     const Variant* place(Expr& e, Frame& f);
     bool pure(Expr& e);
     void bindDeferred(Expr& e, Frame& f);
-    void step();
+    // Before each statement: the stop request, the step limit and the hook are
+    // looked at when a countdown runs out, not at every statement.
+    void step()
+    {
+        if (--countdown_ == 0)
+            checkpoint();
+    }
+    void checkpoint();
     // Breaks reference cycles between instances when the engine goes.
     void releaseAll();
     std::vector<std::weak_ptr<ClassInstance>> instances;
@@ -126,8 +134,11 @@ public:
 private:
     Variant invoke(Proc& p, Frame& f);
     std::deque<ClassInstance*> disposing_;
-    uint64_t steps_ = 0;
-    uint32_t countdown_ = 0;
+    uint64_t steps_ = 0;     // statements up to the last checkpoint
+    uint32_t countdown_ = 1; // statements to the next checkpoint
+    uint32_t hookDue_ = 0;   // statements to the next call of the hook
+    uint32_t lastInterval_ = 1;
+    static constexpr uint32_t kStopCheckInterval = 256;
 };
 
 // An instance of a script class.
