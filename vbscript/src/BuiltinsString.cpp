@@ -108,6 +108,7 @@ Variant replace(Interp&, Args& a)
                     break;
                 out.append(s, p, hit - p);
                 out += with;
+                checkStringLength(out.size());
                 p = hit + find.size();
                 if (limit > 0)
                     --limit;
@@ -162,6 +163,7 @@ Variant join(Interp&, Args& a)
             out += delim;
         first = false;
         out += v.isNull() ? std::string() : v.toString();
+        checkStringLength(out.size());
     }
     return Variant::string(std::move(out));
 }
@@ -332,15 +334,13 @@ void addStringBuiltins(BuiltinTable& t)
     t["space"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         const int64_t n = count(a[0]);
-        if (n > 100000000)
-            raise(14);
+        checkStringLength(size_t(n));
         return Variant::string(std::string(size_t(n), ' '));
     };
     t["string"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
         const int64_t n = count(a[0]);
-        if (n > 100000000)
-            raise(14);
+        checkStringLength(size_t(n));
         if (a[1].isNull())
             return a[1];
         const char16_t c = a[1].isString() ? firstUnit(a[1]) : text::fromAnsi(int(a[1].toLong() & 0xFF));

@@ -163,7 +163,9 @@ Variant concat(const Variant& a, const Variant& b)
     if (a.isNull() && b.isNull())
         return Variant::null();
     std::string s = a.isNull() ? std::string() : a.toString();
-    s += b.isNull() ? std::string() : b.toString();
+    const std::string tail = b.isNull() ? std::string() : b.toString();
+    checkStringLength(s.size() + tail.size());
+    s += tail;
     return Variant::string(std::move(s));
 }
 
@@ -171,8 +173,10 @@ Variant plus(const Variant& x, const Variant& y)
 {
     const Variant& a = x.isObject() ? valueOf(x) : x;
     const Variant& b = y.isObject() ? valueOf(y) : y;
-    if (a.isString() && (b.isString() || b.isEmpty()))
+    if (a.isString() && (b.isString() || b.isEmpty())) {
+        checkStringLength(a.s.size() + b.s.size());
         return Variant::string(a.s + b.s);
+    }
     if (a.isEmpty() && b.isString())
         return b;
     return arithmetic(BinOp::Add, a, b);
