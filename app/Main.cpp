@@ -13,13 +13,17 @@
 #include "Prompts.h"
 #include "QuickLinks.h"
 #include "QuilloDM.h"
+#include "Params.h"
 #include "RunReport.h"
 #include "Script.h"
+#include "ScriptEditor.h"
 #include "ScriptTree.h"
+#include "UserAdmin.h"
 #include "Session.h"
 #include "Settings.h"
 #include "ShowErrors.h"
 #include "WebEngineDriver.h"
+#include "timeout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +49,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -133,6 +138,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     tiTimeOut = new QTimer(this);
     tiTimeOut->setObjectName(QStringLiteral("tiTimeOut"));
     tiTimeOut->setInterval(3000);
+    connect(tiTimeOut, &QTimer::timeout, this, [] { GetTimeoutForm().TimeoutTick(); });
 }
 
 TMainForm::~TMainForm()
@@ -624,10 +630,14 @@ void TMainForm::UpdateToolButtons()
 
 void TMainForm::ShowScriptWindow()
 {
-    script::TScriptForm& host = ScriptForm();
-    host.show();
-    host.setWindowState(host.windowState() & ~Qt::WindowMinimized);
-    host.raise();
+    ScriptForm().ScriptTree = tvQuillo;
+    authoring::TScriptEditor& editor = authoring::ScriptEditor();
+    if (!editor.showParameters)
+        editor.showParameters = [] { ParamsForm().exec(); };
+    editor.show();
+    editor.setWindowState(editor.windowState() & ~Qt::WindowMinimized);
+    editor.raise();
+    editor.activateWindow();
 }
 
 void TMainForm::StartCapture()
@@ -667,8 +677,17 @@ void TMainForm::mnuViewWebsitesClick()
 
 void TMainForm::RecordActivity()
 {
-    LastActivityDate = QDate::currentDate();
-    LastActivitySeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+    if (TimeoutFormExists())
+        GetTimeoutForm().RecordActivity();
+}
+
+void TMainForm::StartInactivityLock()
+{
+    const int minutes = UserTimeoutMinutes(GetDataModule(), CurrentUser);
+    if (minutes <= 0 || minutes > std::numeric_limits<int>::max() / 60)
+        return;
+    tiTimeOut->start();
+    GetTimeoutForm().StartTimeout(minutes * 60, CurrentUser, CurrentPassword, CurrentFullName);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -732,13 +751,16 @@ void TMainForm::FormShow()
     StartCommandLineScript();
     UpdateToolButtons();
     UpdateTreeCommands();
+    ShowingErrors([this] { StartInactivityLock(); })();
     URLs->setFocus();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // A running or waiting script ends with the window.
+    // A running or waiting script ends with the window, a paused debug run too.
     StopScript();
+    if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated())
+        editor->debugger().Abort();
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();

@@ -3,7 +3,6 @@
 // by MainMenus.h and call the public slots below; programs/quillo shows it.
 #pragma once
 
-#include <QDate>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -57,9 +56,6 @@ public:
     QStringList History;
     int HistoryIndex = -1;
     bool AddToAddressList = false;
-    // The last activity the event filter saw (date and seconds since midnight).
-    QDate LastActivityDate;
-    int LastActivitySeconds = -1;
 
     QAction* action(const QString& objectName) const;
     QToolButton* button(const QString& objectName) const;
@@ -129,7 +125,10 @@ private:
     void setSecure(const QString& address);
     // Why the address box's text could not be gone to, in the status bar.
     void refuseAddress(const QString& text);
+    // Character input and mouse movement reach the inactivity lock.
     void RecordActivity();
+    // tiTimeOut and the lock, when the user has a time-out.
+    void StartInactivityLock();
     void navigateTo(const QString& address);
     void tvQuilloDblClick();
     void tiExecuteScriptTimer();

@@ -1,8 +1,11 @@
 #include "MainMenus.h"
 
 #include "About.h"
+#include "AddUser.h"
 #include "BrowserButton.h"
 #include "BrowserConfig.h"
+#include "ChangeCUD.h"
+#include "EncryptForm.h"
 #include "Lang.h"
 #include "Main.h"
 #include "Manual.h"
@@ -12,6 +15,7 @@
 #include "Script.h"
 #include "ScriptTree.h"
 #include "ShowErrors.h"
+#include "Users.h"
 #include "WebEngineDriver.h"
 
 #include <QAction>
@@ -50,10 +54,12 @@ const ToolBarEntry kToolBar[] = {
     {"RecorderBtn", "RecorderAction", "Recorder", QStyle::SP_DialogSaveButton, "RECORDER"},
 };
 
-// Items shown to administrators only; their windows come with later work, so
-// they stay disabled whatever the role allows (the "roleAllows" property).
+// Items for administrators only: enabled exactly for that role. The language
+// window comes with later work: its item stays disabled whatever the role
+// allows (the "roleAllows" property).
 const char* const kAdminItems[] = {"mnuUserAddNewUser", "mnuUserManageUsers", "mnuToolsEncryptConfig",
                                    "mnuToolsLangConfig"};
+const char* const kNotBuiltItems[] = {"mnuToolsLangConfig"};
 
 // Menu items (or menus) and the keys of their captions in the text table.
 const QPair<const char*, const char*> kMenuCaptions[] = {
@@ -164,7 +170,11 @@ void createToolsMenu(TMainForm& window)
         item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
     outlookConfig->setVisible(false);
     outlookConfig->setEnabled(false);
-    item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration"));
+    QObject::connect(item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration")),
+                     &QAction::triggered, &window, [&window] {
+                         TEncryptForm form(&window);
+                         form.exec();
+                     });
     item(tools, QStringLiteral("mnuToolsLangConfig"), QStringLiteral("&Language Configuration"));
     QAction* ie = item(tools, QStringLiteral("mnuToolsAddQuilloToIE"),
                        platformBrowserText(QStringLiteral("&Add Quillo to IE Toolbar")));
@@ -303,9 +313,19 @@ void CreateMainMenus(TMainForm& window)
     QMenu* user = window.menuBar()->addMenu(QStringLiteral("&User"));
     user->setObjectName(QStringLiteral("mnuUser"));
     item(user, QStringLiteral("mnuUserDeleteCurrent"), QStringLiteral("&Delete Current"))->setVisible(false);
-    item(user, QStringLiteral("mnuUserAddNewUser"), QStringLiteral("&Add New User"));
-    item(user, QStringLiteral("mnuUserManageUsers"), QStringLiteral("&Manage Users"));
-    item(user, QStringLiteral("mnuUserChangeInfo"), QStringLiteral("&Change User Info"))->setEnabled(false);
+    QObject::connect(item(user, QStringLiteral("mnuUserAddNewUser"), QStringLiteral("&Add New User")),
+                     &QAction::triggered, &window, [&window] {
+                         TAddUserForm form(&window);
+                         if (form.exec() == QDialog::Accepted)
+                             AddUserFromForm(form);
+                     });
+    QObject::connect(item(user, QStringLiteral("mnuUserManageUsers"), QStringLiteral("&Manage Users")),
+                     &QAction::triggered, &window, ShowingErrors([] {
+                         TUsersForm& users = UsersForm();
+                         users.setVisible(!users.isVisible());
+                     }));
+    QObject::connect(item(user, QStringLiteral("mnuUserChangeInfo"), QStringLiteral("&Change User Info")),
+                     &QAction::triggered, &window, [&window] { ChangeCurrentUserInfo(&window); });
 
     createToolsMenu(window);
     createHelpMenu(window);
@@ -317,8 +337,10 @@ void ApplyMainRole(TMainForm& window, bool admin)
     for (const char* name : kAdminItems) {
         QAction* a = window.action(QString::fromLatin1(name));
         a->setProperty("roleAllows", admin);
-        a->setEnabled(false);
+        a->setEnabled(admin);
     }
+    for (const char* name : kNotBuiltItems)
+        window.action(QString::fromLatin1(name))->setEnabled(false);
 }
 
 void UpdateTreeMenuItems(TMainForm& window, int nodeImage)

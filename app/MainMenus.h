@@ -16,7 +16,8 @@ void CreateMainActions(TMainForm& window);
 void FillMainToolBar(TMainForm& window, QToolBar* bar);
 // The menu bar and the tree's pop-up menu (window.pmTreeView).
 void CreateMainMenus(TMainForm& window);
-// The administrators' items: marked as allowed for the role; off until their windows exist.
+// The administrators' items: enabled for that role only (the language item stays
+// off until its window exists).
 void ApplyMainRole(TMainForm& window, bool admin);
 // The tree commands that fit the node kind (an image index of ScriptTree.h).
 void UpdateTreeMenuItems(TMainForm& window, int nodeImage);

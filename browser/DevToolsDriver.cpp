@@ -19,6 +19,12 @@ const QString kWorld = QStringLiteral("quillo");
 const QString kBinding = QStringLiteral("__quilloNotify");
 constexpr int kTopFallbackMs = 3000;
 
+// The browser's own error page stands in for a document that could not be loaded.
+bool isErrorPage(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("chrome-error");
+}
+
 } // namespace
 
 DevToolsDriver::DevToolsDriver(DevToolsBrowser* browser, const QString& targetId, const QString& sessionId)
@@ -62,7 +68,9 @@ bool DevToolsDriver::initialize(QString* error)
     const QJsonObject tree = c->call(QStringLiteral("Page.getFrameTree"), {}, m_session, error);
     if (!error->isEmpty())
         return false;
-    m_url = QUrl(tree.value("frameTree").toObject().value("frame").toObject().value("url").toString());
+    const QJsonObject frame = tree.value("frameTree").toObject().value("frame").toObject();
+    m_url = QUrl(frame.value("url").toString());
+    m_requestedUrl = QUrl(frame.value("unreachableUrl").toString());
     return true;
 }
 
@@ -114,12 +122,15 @@ void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& param
         const QString type = params.value("navigationType").toString();
         if (type != QLatin1String("sameDocument") && type != QLatin1String("historySameDocument")) {
             const bool top = params.value("frameId").toString() == m_targetId;
+            const QUrl url(params.value("url").toString());
             if (top) {
+                if (!isErrorPage(url))
+                    m_requestedUrl = url;
                 m_committed = false;
                 m_topReported = false;
                 m_topFallback->stop();
             }
-            emit beforeNavigate(QUrl(params.value("url").toString()), top);
+            emit beforeNavigate(url, top);
         }
     } else if (method == QLatin1String("Page.frameStartedLoading")) {
         if (params.value("frameId").toString() == m_targetId) {
@@ -146,8 +157,11 @@ void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& param
             // The browser's error page stands in for an address it could not reach.
             // (Said once: a navigation this driver asked for reported it already.)
             const QUrl unreachable(frame.value("unreachableUrl").toString());
-            if (frame.contains("unreachableUrl") && unreachable != m_failedNavigation)
-                emit loadFailed(unreachable, QStringLiteral("the address could not be reached"));
+            if (frame.contains("unreachableUrl")) {
+                m_requestedUrl = unreachable;
+                if (unreachable != m_failedNavigation)
+                    emit loadFailed(unreachable, QStringLiteral("the address could not be reached"));
+            }
             m_failedNavigation.clear();
         }
     } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
@@ -214,7 +228,7 @@ void DevToolsDriver::onAgentMessage(const QString& json)
                 emit titleChanged(m_title);
             }
             emitTopComplete(url);
-        } else {
+        } else if (!isErrorPage(url)) { // the error page's own frames are not the page's
             emit documentComplete(url, false);
         }
     } else if (event == QLatin1String("click")) {
@@ -226,7 +240,12 @@ void DevToolsDriver::emitTopComplete(const QUrl& url)
 {
     m_topFallback->stop();
     m_topReported = true;
-    emit documentComplete(url, true);
+    emit documentComplete(reported(url), true);
+}
+
+QUrl DevToolsDriver::reported(const QUrl& url) const
+{
+    return isErrorPage(url) && !m_requestedUrl.isEmpty() ? m_requestedUrl : url;
 }
 
 void DevToolsDriver::startNavigation(const QUrl& url, DoneCallback accepted)
@@ -249,7 +268,7 @@ void DevToolsDriver::startNavigation(const QUrl& url, DoneCallback accepted)
 
 QUrl DevToolsDriver::url() const
 {
-    return m_url;
+    return reported(m_url);
 }
 
 QString DevToolsDriver::title() const

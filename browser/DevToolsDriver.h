@@ -51,6 +51,9 @@ private:
     void onGone();
     void onAgentMessage(const QString& json);
     void emitTopComplete(const QUrl& url);
+    // The address a document reports: the one asked for while the browser shows
+    // its error page in its place.
+    QUrl reported(const QUrl& url) const;
     void onDialog(const QJsonObject& params, const QString& sessionId);
     void send(const QString& method, const QJsonObject& params,
               std::function<void(const QJsonObject&, const QString&)> reply = {});
@@ -63,6 +66,7 @@ private:
     QString m_targetId;
     QString m_session;
     QUrl m_url;
+    QUrl m_requestedUrl; // the top document's address last asked for
     QString m_title;
     bool m_busy = false;
     bool m_gone = false;

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "DataFolder.h"
+#include "EncConf.h"
 #include "ParamsDataModuleUnit.h"
 #include "Settings.h"
 
@@ -37,6 +38,7 @@ void StartSession(int hostMode, const QStringList& arguments)
     HostMode = hostMode;
     DataDir = DefaultDataDir();
     PrepareDataFolder(DataDir);
+    ReconcileEncryptionSettings(DataDir);
     GenericDir = DataDir + QStringLiteral("_Generic/");
     CommandLineArguments = arguments;
 }

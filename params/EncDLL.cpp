@@ -46,7 +46,7 @@ LibraryBinding& standardLibrary()
 
 LibraryBinding& customLibrary()
 {
-    static LibraryBinding binding(folderOf(ModuleFileName()) + kCustomLibrary);
+    static LibraryBinding binding(CustomLibraryPath());
     return binding;
 }
 
@@ -94,6 +94,11 @@ std::string callCustom(const char* entry, const char* message, const std::string
 }
 
 } // namespace
+
+std::string CustomLibraryPath()
+{
+    return folderOf(ModuleFileName()) + kCustomLibrary;
+}
 
 std::string EncryptField(const std::string& prefix, const std::string& text)
 {

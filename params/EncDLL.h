@@ -25,7 +25,10 @@ inline constexpr const char* kCustomLibraryName = "libquilloen.so";
 std::string EncryptField(const std::string& prefix, const std::string& text);
 std::string DecryptField(const std::string& prefix, const std::string& text);
 
-// Custom encryption through libquilloen.so beside the program (ModuleFileName()); same failure rules.
+// Where the custom library is looked for: beside the program (ModuleFileName()).
+std::string CustomLibraryPath();
+
+// Custom encryption through libquilloen.so beside the program; same failure rules.
 std::string CustomEncryptField(const std::string& program, const std::string& library, const std::string& value);
 std::string CustomDecryptField(const std::string& program, const std::string& library, const std::string& text);
 

@@ -56,6 +56,14 @@ bool ConsolePrompts::confirm(const QString& text, const QString& caption, bool d
     return defaultYes;
 }
 
+Answer ConsolePrompts::ask(const QString& text, const QString& caption, Answer defaultAnswer)
+{
+    Q_UNUSED(caption);
+    static const char* const names[] = {"Yes", "No", "Cancel"};
+    print(QStringLiteral("Question: %1 -> %2").arg(text, QLatin1String(names[int(defaultAnswer)])));
+    return defaultAnswer;
+}
+
 std::optional<QString> ConsolePrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
                                                bool hidden)
 {
@@ -77,7 +85,7 @@ QString ConsolePrompts::chooseOpenFile(const QString& caption, const QString&, c
     return {};
 }
 
-QString ConsolePrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+QString ConsolePrompts::chooseSaveFile(const QString& caption, const QString&, const QString&, QString*)
 {
     print(QStringLiteral("Save file: %1 -> (none)").arg(caption));
     return {};

@@ -9,6 +9,13 @@
 
 namespace quillo {
 
+// The answer to a Yes/No/Cancel question.
+enum class Answer {
+    Yes,
+    No,
+    Cancel
+};
+
 enum class MessageKind {
     Plain,
     Information,
@@ -25,13 +32,18 @@ public:
                              const QString& caption = {}) = 0;
     // A Yes/No confirmation; true for Yes.
     virtual bool confirm(const QString& text, const QString& caption = {}, bool defaultYes = false) = 0;
+    // A Yes/No/Cancel question.
+    virtual Answer ask(const QString& text, const QString& caption = {}, Answer defaultAnswer = Answer::Cancel) = 0;
     // A line of input; nothing when cancelled.
     virtual std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial = {},
                                            bool hidden = false) = 0;
     // File and folder choosers; empty when cancelled.
     virtual QString chooseDirectory(const QString& caption, const QString& start = {}) = 0;
     virtual QString chooseOpenFile(const QString& caption, const QString& start = {}, const QString& filter = {}) = 0;
-    virtual QString chooseSaveFile(const QString& caption, const QString& start = {}, const QString& filter = {}) = 0;
+    // filter lists entries separated by ";;"; selectedFilter, when given, receives the
+    // entry the user chose.
+    virtual QString chooseSaveFile(const QString& caption, const QString& start = {}, const QString& filter = {},
+                                   QString* selectedFilter = nullptr) = 0;
 };
 
 // The process-wide prompts; ConsolePrompts until a program installs its own.

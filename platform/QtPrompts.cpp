@@ -55,6 +55,22 @@ bool QtPrompts::confirm(const QString& text, const QString& caption, bool defaul
     return box.exec() == QMessageBox::Yes;
 }
 
+Answer QtPrompts::ask(const QString& text, const QString& caption, Answer defaultAnswer)
+{
+    QMessageBox box(QMessageBox::Question, title(caption), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner());
+    static const QMessageBox::StandardButton buttons[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    box.setDefaultButton(buttons[int(defaultAnswer)]);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 std::optional<QString> QtPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
                                           bool hidden)
 {
@@ -76,9 +92,10 @@ QString QtPrompts::chooseOpenFile(const QString& caption, const QString& start, 
     return QFileDialog::getOpenFileName(owner(), title(caption), start, filter);
 }
 
-QString QtPrompts::chooseSaveFile(const QString& caption, const QString& start, const QString& filter)
+QString QtPrompts::chooseSaveFile(const QString& caption, const QString& start, const QString& filter,
+                                  QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(owner(), title(caption), start, filter);
+    return QFileDialog::getSaveFileName(owner(), title(caption), start, filter, selectedFilter);
 }
 
 } // namespace quillo

@@ -75,7 +75,9 @@ void RecordStore::open()
         // Only tidying: the store opens all the same.
     }
     rememberFileStamp();
-    records_ = readDataFile().records;
+    Contents contents = readDataFile();
+    records_ = contents.records;
+    rootAttributes_ = contents.rootAttributes;
     open_ = true;
     cursor_ = 0;
 }
@@ -95,7 +97,9 @@ bool RecordStore::reloadIfChanged()
     if (!open_ || state_ != State::Browse || !pending_.isEmpty() || currentStamp() == stamp_)
         return false;
     rememberFileStamp();
-    records_ = readDataFile().records;
+    Contents contents = readDataFile();
+    records_ = contents.records;
+    rootAttributes_ = contents.rootAttributes;
     cursor_ = 0;
     return true;
 }
@@ -317,10 +321,24 @@ void RecordStore::applyUpdates()
 void RecordStore::transact(const std::function<bool(QList<Record>& records)>& change)
 {
     requireBrowse("change");
+    commit([&](QList<Record>& records, Attributes&) { return change(records); });
+}
+
+void RecordStore::transactDocument(const std::function<bool(QList<Record>&, Attributes&)>& change)
+{
+    requireBrowse("change");
     commit(change);
 }
 
-void RecordStore::commit(const std::function<bool(QList<Record>&)>& change)
+QString RecordStore::documentAttribute(const QString& name) const
+{
+    for (const auto& [key, value] : rootAttributes_)
+        if (key == name)
+            return value;
+    return {};
+}
+
+void RecordStore::commit(const std::function<bool(QList<Record>&, Attributes&)>& change)
 {
     // Where the cursor is, by content, so it can be found in the merged records.
     const QList<int> before = visibleRows();
@@ -371,8 +389,10 @@ void RecordStore::commit(const std::function<bool(QList<Record>&)>& change)
             }
         }
         written = !pending_.isEmpty();
-        if (change && change(records)) {
+        if (change && change(records, merged.rootAttributes)) {
             written = true;
+            for (const auto& attribute : std::as_const(merged.rootAttributes))
+                checkStorable(attribute.second);
             for (const Record& r : std::as_const(records)) {
                 if (r.fields.size() != layout_.fieldCount())
                     throw StoreError(QStringLiteral("A record for \"%1\" has %2 fields instead of %3")
@@ -391,6 +411,8 @@ void RecordStore::commit(const std::function<bool(QList<Record>&)>& change)
         throw StoreError(e.what());
     }
     records_ = written ? merged.records : onDisk;
+    if (written)
+        rootAttributes_ = merged.rootAttributes;
     pending_.clear();
 
     const QList<int> after = visibleRows();

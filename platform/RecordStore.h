@@ -106,6 +106,14 @@ public:
     // errors as applyUpdates.
     void transact(const std::function<bool(QList<Record>& records)>& change);
 
+    // The document element's own attributes (name, value), as last read.
+    using Attributes = QList<std::pair<QString, QString>>;
+    const Attributes& documentAttributes() const { return rootAttributes_; }
+    QString documentAttribute(const QString& name) const;
+    // transact that may also change the document element's attributes: both
+    // reach the file in the one atomic write, or neither does.
+    void transactDocument(const std::function<bool(QList<Record>& records, Attributes& attributes)>& change);
+
     // The field whose value no two records may share; none by default.
     void setUniqueField(const QString& field) { uniqueField_ = field; }
 
@@ -128,12 +136,11 @@ private:
     bool passes(const Record& record) const;
     void requireOpen() const;
     void requireBrowse(const char* operation) const;
-    using Attributes = QList<std::pair<QString, QString>>;
     struct Contents {
         Attributes rootAttributes;
         QList<Record> records;
     };
-    void commit(const std::function<bool(QList<Record>&)>& change);
+    void commit(const std::function<bool(QList<Record>&, Attributes&)>& change);
     Contents readDataFile() const;
     QByteArray renderDataFile(const Contents& contents) const;
     void rememberFileStamp();
@@ -144,6 +151,7 @@ private:
     bool open_ = false;
 
     QList<Record> records_; // every record, in file order
+    Attributes rootAttributes_;
     QList<Change> pending_;
     QString uniqueField_;
     QString filterText_;

@@ -5,6 +5,8 @@
 
 #include "pascal/Engine.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -16,12 +18,36 @@ namespace quillo::script {
 
 namespace {
 
-QPlainTextEdit& memo(pascal::NativeCall& c)
+QWidget& memo(pascal::NativeCall& c)
 {
     auto* m = c.selfAs<MemoObject>();
     if (!m || !m->edit)
         throw std::runtime_error("Invalid object");
     return *m->edit;
+}
+
+// A memo is a plain-text box (the output pane) or the script editor.
+QString memoText(QWidget& w)
+{
+    if (auto* e = qobject_cast<QsciScintilla*>(&w))
+        return e->text();
+    return static_cast<QPlainTextEdit&>(w).toPlainText();
+}
+
+void setMemoText(QWidget& w, const QString& text)
+{
+    if (auto* e = qobject_cast<QsciScintilla*>(&w))
+        e->setText(text);
+    else
+        static_cast<QPlainTextEdit&>(w).setPlainText(text);
+}
+
+void appendMemoLine(QWidget& w, const QString& line)
+{
+    if (auto* e = qobject_cast<QsciScintilla*>(&w))
+        e->append(e->text().isEmpty() ? line : QLatin1Char('\n') + line);
+    else
+        static_cast<QPlainTextEdit&>(w).appendPlainText(line);
 }
 
 QWidget& form(pascal::NativeCall& c)
@@ -34,10 +60,9 @@ QWidget& form(pascal::NativeCall& c)
 
 } // namespace
 
-MemoLines::MemoLines(QPlainTextEdit* edit, Appender append) : m_edit(edit), m_append(std::move(append)) { }
+MemoLines::MemoLines(QWidget* edit, Appender append) : m_edit(edit), m_append(std::move(append)) { }
 
-MemoObject::MemoObject(QPlainTextEdit* edit, MemoLines::Appender append)
-    : edit(edit), lines(edit, std::move(append)) { }
+MemoObject::MemoObject(QWidget* edit, MemoLines::Appender append) : edit(edit), lines(edit, std::move(append)) { }
 
 FormObject::FormObject(QWidget* widget) : widget(widget) { }
 
@@ -45,7 +70,7 @@ QStringList MemoLines::lines() const
 {
     if (!m_edit)
         throw std::runtime_error("Invalid object");
-    const QString text = m_edit->toPlainText();
+    const QString text = memoText(*m_edit);
     if (text.isEmpty())
         return {};
     return text.split(QLatin1Char('\n'));
@@ -55,7 +80,7 @@ void MemoLines::setLines(const QStringList& lines)
 {
     if (!m_edit)
         throw std::runtime_error("Invalid object");
-    m_edit->setPlainText(lines.join(QLatin1Char('\n')));
+    setMemoText(*m_edit, lines.join(QLatin1Char('\n')));
 }
 
 static void checkIndex(int index, int count)
@@ -105,7 +130,7 @@ void MemoLines::Clear()
 {
     if (!m_edit)
         throw std::runtime_error("Invalid object");
-    m_edit->clear();
+    setMemoText(*m_edit, {});
 }
 
 int MemoLines::Add(const std::string& s)
@@ -116,7 +141,7 @@ int MemoLines::Add(const std::string& s)
     if (m_append)
         m_append(fromScript(s));
     else
-        m_edit->appendPlainText(fromScript(s));
+        appendMemoLine(*m_edit, fromScript(s));
     return index;
 }
 
@@ -137,9 +162,9 @@ void RegisterHostClasses(pascal::Engine& engine)
                       c.returnObject(&c.selfAs<MemoObject>()->lines, false);
                   })
         .property(
-            "property Text: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(memo(c).toPlainText())); },
-            [](pascal::NativeCall& c) { memo(c).setPlainText(fromScript(c.str(0))); })
-        .method("procedure Clear;", [](pascal::NativeCall& c) { memo(c).clear(); });
+            "property Text: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(memoText(memo(c)))); },
+            [](pascal::NativeCall& c) { setMemoText(memo(c), fromScript(c.str(0))); })
+        .method("procedure Clear;", [](pascal::NativeCall& c) { setMemoText(memo(c), {}); });
 
     engine.RegisterClass("TApplication", "TObject")
         .property(

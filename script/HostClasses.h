@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QPlainTextEdit;
 class QWidget;
 
 namespace pascal {
@@ -20,12 +19,12 @@ class Engine;
 
 namespace quillo::script {
 
-// A plain-text widget's lines as a TStrings.
+// A text widget's lines as a TStrings: a plain-text box or the script editor.
 class MemoLines : public pascal::Strings {
 public:
     using Appender = std::function<void(const QString&)>;
     // Add goes through append when given (the output pane's trace).
-    explicit MemoLines(QPlainTextEdit* edit, Appender append = {});
+    explicit MemoLines(QWidget* edit, Appender append = {});
     int Count() const override;
     std::string Get(int index) const override;
     void Put(int index, const std::string& s) override;
@@ -37,14 +36,14 @@ public:
 private:
     QStringList lines() const;
     void setLines(const QStringList& lines);
-    QPointer<QPlainTextEdit> m_edit;
+    QPointer<QWidget> m_edit;
     Appender m_append;
 };
 
 class MemoObject : public pascal::Object {
 public:
-    explicit MemoObject(QPlainTextEdit* edit, MemoLines::Appender append = {});
-    QPointer<QPlainTextEdit> edit;
+    explicit MemoObject(QWidget* edit, MemoLines::Appender append = {});
+    QPointer<QWidget> edit;
     MemoLines lines;
 };
 

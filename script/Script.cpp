@@ -3,13 +3,12 @@
 
 #include "HostClasses.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QSplitter>
-#include <QTextBlock>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace quillo::script {
 
@@ -39,9 +38,10 @@ TScriptForm::TScriptForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("ScriptForm"));
     setWindowTitle(QStringLiteral("Quillo Script Editor"));
-    SynEditor = new QPlainTextEdit(this);
+    SynEditor = new QsciScintilla(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
-    SynEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SynEditor->setUtf8(true);
+    SynEditor->setEolMode(QsciScintilla::EolUnix);
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
@@ -57,7 +57,7 @@ TScriptForm::TScriptForm(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
     resize(800, 600);
-    connect(SynEditor, &QPlainTextEdit::textChanged, this, [this] { Modified = true; });
+    connect(SynEditor, &QsciScintilla::textChanged, this, [this] { Modified = true; });
 
     m_objects = std::make_unique<Objects>(this, m_runner);
     m_runner.setScriptObjects(&m_objects->self, &m_objects->memo1, &m_objects->memo2);
@@ -107,27 +107,23 @@ QStringList TScriptForm::outputLines() const
 
 QStringList TScriptForm::editorLines() const
 {
-    QStringList lines;
-    for (QTextBlock b = SynEditor->document()->begin(); b.isValid(); b = b.next())
-        lines.append(b.text());
-    return lines;
+    QString text = SynEditor->text();
+    text.remove(QLatin1Char('\r'));
+    return text.split(QLatin1Char('\n'));
 }
 
 void TScriptForm::setEditorLines(const QStringList& lines)
 {
-    SynEditor->setPlainText(lines.join(QLatin1Char('\n')));
+    SynEditor->setText(lines.join(QLatin1Char('\n')));
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
 }
 
 void TScriptForm::placeCaret(int charPos)
 {
     if (charPos < 0)
         return;
-    // The engine counts bytes of the lines joined by "\n"; the editor counts characters.
-    const QByteArray text = editorLines().join(QLatin1Char('\n')).toUtf8();
-    const int chars = int(QString::fromUtf8(text.left(charPos)).size());
-    QTextCursor cursor = SynEditor->textCursor();
-    cursor.setPosition(std::min(chars, SynEditor->document()->characterCount() - 1));
-    SynEditor->setTextCursor(cursor);
+    // The engine and the editor both count bytes of the UTF-8 text.
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(charPos));
 }
 
 TScriptForm* ScriptFormIfCreated()

@@ -8,6 +8,8 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+
+class QsciScintilla;
 #include <QWidget>
 
 #include <memory>
@@ -27,8 +29,8 @@ public:
 
     pascal::Engine& PSScript;
     pascal::Engine& ScriptDebugger;
-    QPlainTextEdit* Memo2;     // output pane, read-only
-    QPlainTextEdit* SynEditor; // the script text
+    QPlainTextEdit* Memo2;    // output pane, read-only
+    QsciScintilla* SynEditor; // the script text (the editor window adds colouring and the gutter)
 
     ScriptTreeView*& ScriptTree;
     QString& ScriptFileName;
@@ -73,6 +75,9 @@ public:
     HostState& state() { return m_runner.state(); }
     QObject* hostObject() { return m_runner.hostObject(); }
 
+    // Puts the caret at a byte offset of the editor's lines joined by "\n".
+    void placeCaret(int charPos);
+
     // Lines of the output pane.
     QStringList outputLines() const;
     // The editor text as lines.
@@ -89,8 +94,6 @@ signals:
     void externalDocumentCompleted(const QString& address, bool top);
 
 private:
-    void placeCaret(int charPos);
-
     struct Objects;
     std::unique_ptr<Objects> m_objects; // what Self, Memo1 and Memo2 are bound to
 };

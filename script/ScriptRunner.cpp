@@ -247,7 +247,12 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     if (engine.Stopping() || !engine.Compiled())
         return;
     try {
-        engine.ExecuteFunction({pascal::ScriptValue::string(toScript(address))}, "OnDocumentComplete");
+        const std::vector<pascal::ScriptValue> args {pascal::ScriptValue::string(toScript(address))};
+        // The debugger's own call keeps breakpoints and stepping.
+        if (&engine == &ScriptDebugger)
+            ScriptDebugger.ExecuteFunction(args, "OnDocumentComplete");
+        else
+            engine.ExecuteFunction(args, "OnDocumentComplete");
     } catch (const pascal::ScriptError& e) {
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load
@@ -325,15 +330,45 @@ void ScriptRunner::CloseExternalBrowsers()
     m_browsers.closeAll();
 }
 
+namespace {
+
+// Opening and attaching wait on the event loop, for the browser's answers. The
+// attached window's page loads that arrive meanwhile are held until the attach
+// returns: they neither run the script in the middle of the attach nor go to a
+// window the scan passes by.
+class AttachScope {
+public:
+    AttachScope(int& depth, std::function<void()> done) : m_depth(depth), m_done(std::move(done)) { ++m_depth; }
+    ~AttachScope()
+    {
+        if (--m_depth == 0)
+            m_done();
+    }
+    AttachScope(const AttachScope&) = delete;
+    AttachScope& operator=(const AttachScope&) = delete;
+
+private:
+    int& m_depth;
+    std::function<void()> m_done;
+};
+
+} // namespace
+
 void ScriptRunner::OpenInExternalBrowser(const QString& address)
 {
+    AttachScope scope(m_attaching, [this] { releaseHeldLoads(); });
     m_browsers.openWindow(address);
     AttachExternalBrowser();
 }
 
 void ScriptRunner::AttachExternalBrowser()
 {
+    AttachScope scope(m_attaching, [this] { releaseHeldLoads(); });
     m_externalBrowser = nullptr;
+    // The window whose events the script gets: the last one with a web document.
+    // It is connected once the scan is done, so that a window the scan only
+    // passes by never takes the connection from the one that keeps it.
+    QPointer<browser::PageDriver> withEvents;
     m_browsers.findRunning();
     for (browser::DevToolsBrowser* instance : m_browsers.instances()) {
         if (!instance->isConnected())
@@ -360,16 +395,23 @@ void ScriptRunner::AttachExternalBrowser()
                 });
             }
             if (m_externalDocument)
-                connectExternalEvents(page);
+                withEvents = page;
         }
     }
+    if (withEvents)
+        connectExternalEvents(withEvents);
 }
 
 void ScriptRunner::connectExternalEvents(browser::PageDriver* page)
 {
+    // Attaching again to the same window keeps its connections, and with them
+    // the loads it has yet to report.
+    if (page == m_eventsPage && !m_eventConnections.isEmpty())
+        return;
     for (const QMetaObject::Connection& c : std::as_const(m_eventConnections))
         disconnect(c);
     m_eventConnections.clear();
+    m_eventsPage = page;
     m_eventConnections.append(connect(
         page, &browser::PageDriver::documentComplete, this,
         [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); }, Qt::QueuedConnection));
@@ -396,7 +438,37 @@ bool ScriptRunner::deferWhileYielding(QObject* context, std::function<void()> re
 
 void ScriptRunner::onExternalDocumentComplete(const QString& address, bool top)
 {
-    if (deferWhileYielding(this, [this, address, top] { onExternalDocumentComplete(address, top); }))
+    // Behind loads that are still held, to keep their order.
+    if (m_attaching > 0 || !m_heldLoads.isEmpty()) {
+        m_heldLoads.append({address, top});
+        return;
+    }
+    deliverExternalDocumentComplete(address, top);
+}
+
+void ScriptRunner::releaseHeldLoads()
+{
+    if (m_heldLoads.isEmpty())
+        return;
+    // From the event loop: not inside the attach's caller (the script function
+    // that attached returns first), one load at a time, the next one queued
+    // before this one runs, so that a wait in the script lets it in as it would
+    // have come.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_attaching > 0 || m_heldLoads.isEmpty())
+                return;
+            const HeldLoad load = m_heldLoads.takeFirst();
+            releaseHeldLoads();
+            deliverExternalDocumentComplete(load.address, load.top);
+        },
+        Qt::QueuedConnection);
+}
+
+void ScriptRunner::deliverExternalDocumentComplete(const QString& address, bool top)
+{
+    if (deferWhileYielding(this, [this, address, top] { deliverExternalDocumentComplete(address, top); }))
         return;
     try {
         callOnDocumentComplete(PSScript, address);

@@ -11,6 +11,8 @@
 #include "ScriptSource.h"
 #include "StandaloneBrowsers.h"
 
+#include "pascal/Debugger.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +32,7 @@ public:
     ~ScriptRunner() override;
 
     pascal::Engine PSScript;
-    pascal::Engine ScriptDebugger;
+    pascal::DebugEngine ScriptDebugger;
 
     ScriptTreeView* ScriptTree = nullptr;
     QString ScriptFileName;        // names the places of errors
@@ -66,6 +68,13 @@ public:
     bool CheckFunctionLink(const QString& address, bool resetBrowser);
     // Marks the script run as ended (QuilloScriptEnd).
     void EndScript();
+
+    // Debug runs (ScriptRunnerDebug.cpp). DebugCompile hands page loads to the
+    // debugger and lists the compiler's messages; DebugExecute runs the main
+    // block under it; DebugStop ends a debugger call that runs or is paused.
+    bool DebugCompile(const QStringList& lines);
+    bool DebugExecute();
+    void DebugStop();
 
     void OpenInExternalBrowser(const QString& address);
     void AttachExternalBrowser();
@@ -138,7 +147,11 @@ private:
     QString placeText(const std::string& file, int row, int col, const char* kind, const std::string& text) const;
     void bindObjects(pascal::Engine& engine, bool debugger);
     void connectExternalEvents(browser::PageDriver* page);
+    // Page loads of the attached window that arrive while windows are opened or
+    // attached are held, and handed to the script in order once that is done.
     void onExternalDocumentComplete(const QString& address, bool top);
+    void releaseHeldLoads();
+    void deliverExternalDocumentComplete(const QString& address, bool top);
     void callOnDocumentComplete(pascal::Engine& engine, const QString& address);
 
     pascal::Object* m_self = nullptr;
@@ -153,6 +166,13 @@ private:
     QPointer<browser::PageDriver> m_externalBrowser;
     bool m_externalDocument = false;
     QList<QMetaObject::Connection> m_eventConnections;
+    QPointer<browser::PageDriver> m_eventsPage; // the window m_eventConnections listen to
+    int m_attaching = 0;
+    struct HeldLoad {
+        QString address;
+        bool top = false;
+    };
+    QList<HeldLoad> m_heldLoads;
     StandaloneBrowsers m_browsers;
 };
 

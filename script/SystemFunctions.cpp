@@ -3,6 +3,7 @@
 #include "RuntimeFolder.h"
 #include "ScriptText.h"
 #include "CommandLine.h"
+#include "EncConf.h"
 #include "ProgramFolder.h"
 
 #include "Settings.h"
@@ -61,7 +62,8 @@ void ReadlnFn(HostContext&, NativeCall& c)
 // A stored value is a secret from here on: the run's output masks it.
 void GetParamFn(HostContext&, NativeCall& c)
 {
-    const QString value = ReadParameter(fromScript(c.str(0)));
+    // In the custom modes only the library that wrote the values may read them.
+    const QString value = ReadParameterChecked(fromScript(c.str(0)));
     AddSecret(value);
     c.returnStr(toScript(value));
 }

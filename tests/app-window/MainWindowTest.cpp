@@ -10,7 +10,9 @@
 #include "QuickLinks.h"
 #include "Script.h"
 #include "TestSite.h"
+#include "UserAdmin.h"
 #include "WebEngineDriver.h"
+#include "timeout.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -56,9 +58,40 @@ TEST_F(WindowTest, AdministratorItemsFollowTheRole)
         EXPECT_EQ(window->windowTitle(), "Quillo 2.4b - logged in as " + user + " Tester");
         for (const QString& item : items) {
             EXPECT_EQ(window->action(item)->property("roleAllows").toBool(), admin) << item.toStdString();
-            EXPECT_FALSE(window->action(item)->isEnabled()) << item.toStdString(); // windows not built yet
+            // The language window is not built yet.
+            EXPECT_EQ(window->action(item)->isEnabled(), admin && item != "mnuToolsLangConfig") << item.toStdString();
         }
+        EXPECT_TRUE(window->action("mnuUserChangeInfo")->isEnabled());
     }
+}
+
+TEST_F(WindowTest, TheLockStartsWithTheUsersTimeOutAndSeesMouseMoves)
+{
+    login("clerk", false);
+    UserInfo info = *LoadUserInfo(GetDataModule(), "CLERK");
+    info.timeout = "1";
+    ASSERT_TRUE(SaveUserInfo(GetDataModule(), "CLERK", info));
+    openWindow();
+    ASSERT_TRUE(window->tiTimeOut->isActive());
+    EXPECT_EQ(window->tiTimeOut->interval(), 3000);
+    TTimeoutForm& lock = GetTimeoutForm();
+    EXPECT_EQ(lock.lock().TimeoutSeconds, 60);
+    EXPECT_EQ(lock.pnUser->text(), "clerk Tester");
+    const QDateTime later(QDate(2030, 1, 2), QTime(3, 4, 5));
+    lock.lock().SetClock([&] { return later; });
+    EXPECT_TRUE(lock.lock().TimedOut());
+    QTest::mouseMove(window->URLs, QPoint(5, 5));
+    QTest::mouseMove(window->URLs, QPoint(9, 9));
+    EXPECT_EQ(lock.lock().LastActivitySeconds, 3 * 3600 + 4 * 60 + 5);
+    EXPECT_FALSE(lock.lock().TimedOut());
+    FreeTimeoutForm();
+
+    // No time-out: no lock.
+    window.reset();
+    login("boss");
+    openWindow();
+    EXPECT_FALSE(window->tiTimeOut->isActive());
+    EXPECT_FALSE(TimeoutFormExists());
 }
 
 TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
@@ -87,10 +120,9 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
     EXPECT_TRUE(item->isChecked());
     item->trigger();
     EXPECT_FALSE(manifest.exists());
-    EXPECT_EQ(
-        answers.texts(),
-        QStringList({"You will need to restart Chromium in order to see the Quillo button.",
-                     "The Quillo button will no longer be available in Chromium after you restart it."}));
+    EXPECT_EQ(answers.texts(),
+              QStringList({"You will need to restart Chromium in order to see the Quillo button.",
+                           "The Quillo button will no longer be available in Chromium after you restart it."}));
     emit tools->aboutToShow();
     EXPECT_FALSE(item->isEnabled());
 }

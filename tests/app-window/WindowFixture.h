@@ -11,6 +11,8 @@
 #include "ScriptedPrompts.h"
 #include "ScriptTree.h"
 #include "Session.h"
+#include "Users.h"
+#include "timeout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        FreeTimeoutForm();
+        FreeUsersForm();
         FreeDataModule();
     }
 

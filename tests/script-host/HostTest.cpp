@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextCursor>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 using namespace quillo;
@@ -32,6 +32,15 @@ void writeFile(const QString& path, const QString& text)
 }
 
 // A script that writes one line naming itself.
+// The editor line (0-based) the caret stands on.
+int caretLine(TScriptForm& form)
+{
+    int line = -1;
+    int index = -1;
+    form.SynEditor->getCursorPosition(&line, &index);
+    return line;
+}
+
 QString namedScript(const QString& name)
 {
     return QStringLiteral("program %1;\r\nbegin\r\n  Memo2.Lines.Add('ran %1');\r\nend.\r\n").arg(name);
@@ -158,7 +167,7 @@ TEST_F(ScriptFolders, AFailedCompilationIsNotExecuted)
     // Nothing ran and the browser choice was not reset.
     EXPECT_EQ(host().state().ExecuteBrowser, ebExternal);
     // The caret stands on the failing line.
-    EXPECT_EQ(host().SynEditor->textCursor().blockNumber(), 3);
+    EXPECT_EQ(caretLine(host()), 3);
 }
 
 TEST(Host, RuntimeErrorOfTheMainBlockIsOneLineAndTheProgramStaysLoaded)
@@ -184,7 +193,7 @@ TEST(Host, RuntimeErrorOfTheMainBlockIsOneLineAndTheProgramStaysLoaded)
     EXPECT_EQ(out.at(3), QString::fromStdString(e.text) + " at 0." + QString::number(e.bytecodePos));
     EXPECT_TRUE(QRegularExpression("^Division by zero at 0\\.\\d+$").match(out.at(3)).hasMatch())
         << out.at(3).toStdString();
-    EXPECT_EQ(h.host().SynEditor->textCursor().blockNumber(), 9);
+    EXPECT_EQ(caretLine(h.host()), 9);
     h.host().DocumentCompleted("http://example.test/a");
     EXPECT_EQ(h.output().last(), "loaded http://example.test/a");
 }

@@ -2,6 +2,7 @@
 // page, script end, errors raised out of page loads, function links.
 #include "ScriptHarness.h"
 #include "Session.h"
+#include "Waiter.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,36 @@ TEST_P(Protocol, APageWithTwoFramesCallsTheEventThreeTimes)
     EXPECT_TRUE(docs.contains(ScriptHarness::page("frame_c.html").toString()));
     EXPECT_EQ(docs.last(), ScriptHarness::page("nested.html").toString());
     EXPECT_TRUE(h.errors().isEmpty());
+}
+
+TEST_P(Protocol, AttachingAgainInTheEventKeepsTheFramesetsOtherEvents)
+{
+    // The captured-document rule: a script attaches again to see a new document.
+    // Doing so at the first frame's load keeps the page's other loads coming.
+    ASSERT_TRUE(h.run("program Again;\n"
+                      "var Attached: Boolean;\n"
+                      "procedure OnDocumentComplete(URL : string);\n"
+                      "begin\n"
+                      "  if not Attached then begin\n"
+                      "    Attached := True;\n"
+                      "    GetActiveBrowserWindow;\n"
+                      "    Memo2.Lines.Add('attached ' + URL);\n"
+                      "  end;\n"
+                      "  Memo2.Lines.Add('doc ' + URL);\n"
+                      "end;\n"
+                      "begin\n"
+                      "  Attached := False;\n"
+                      "end."));
+    ASSERT_TRUE(h.load("nested.html")) << h.output().join('\n').toStdString();
+    const QStringList docs = linesStartingWith("doc ");
+    ASSERT_EQ(docs.size(), 3) << h.output().join('\n').toStdString();
+    EXPECT_TRUE(docs.contains(ScriptHarness::page("frame_b.html").toString()));
+    EXPECT_TRUE(docs.contains(ScriptHarness::page("frame_c.html").toString()));
+    EXPECT_EQ(docs.last(), ScriptHarness::page("nested.html").toString());
+    // No load ran the script in the middle of the attach: the frame it attached
+    // in is the first one the script saw through.
+    EXPECT_EQ(linesStartingWith("attached "), QStringList {docs.first()}) << h.output().join('\n').toStdString();
+    EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
 }
 
 TEST_P(Protocol, ScriptEndTurnsIsPartOfOffUntilTheNextNavigate)
@@ -181,6 +212,48 @@ TEST_P(Protocol, AFollowedFunctionLinkRestartsTheSelectedScript)
     ASSERT_TRUE(h.load("links.html"));
     ASSERT_TRUE(h.load("target.html"));
     EXPECT_TRUE(h.output().isEmpty());
+}
+
+TEST_P(Protocol, AClickOnAFunctionLinkWhoseFileIsMissingRunsTheScript)
+{
+    struct OneNode : ScriptTreeView {
+        int selectedCount() const override { return 1; }
+        QStringList selectedNodeCaptions(int) const override { return {"Missing.nbs", "Generic"}; }
+    } tree;
+    QTemporaryDir dir;
+    GenericDir = dir.path() + "/";
+    QFile file(GenericDir + "Missing.nbs");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("program Missing;\r\n"
+               "begin\r\n"
+               "  QuilloFunction('Missing page', 'missing.htm');\r\n"
+               "  Memo2.Lines.Add('chosen ' + GetSelectedFunction);\r\n"
+               "end.\r\n");
+    file.close();
+    // A function page as the main window writes it; no file of the link's name.
+    QFile links(dir.filePath("functions.html"));
+    ASSERT_TRUE(links.open(QIODevice::WriteOnly));
+    links.write("<html><body><a target=\"_parent\" href=missing.htm>Missing page</a><BR></body></html>");
+    links.close();
+    const QUrl missing = QUrl::fromLocalFile(dir.filePath("missing.htm"));
+    ASSERT_FALSE(QFile::exists(missing.toLocalFile()));
+    h.host().ScriptTree = &tree;
+    h.host().FunctionAddresses = {"missing.htm"};
+    ASSERT_TRUE(h.loadUrl(QUrl::fromLocalFile(links.fileName())));
+    EXPECT_TRUE(h.output().filter("chosen").isEmpty()) << h.output().join('\n').toStdString();
+    h.host().Memo2->clear();
+
+    // The browser shows its error page; the page load names the link's address.
+    const qsizetype before = h.loads().size();
+    EXPECT_TRUE(browser::execScriptAndWait(h.browser(), "document.links[0].click()").first.ok);
+    ASSERT_TRUE(h.waitUntil([&] { return h.output().contains("chosen missing.htm"); }))
+        << h.output().join('\n').toStdString();
+    EXPECT_EQ(h.host().state().SelectedFunction, "missing.htm");
+    ASSERT_GT(h.loads().size(), before);
+    EXPECT_EQ(h.loads().last().address, missing.toString());
+    EXPECT_TRUE(h.loads().last().top);
+    EXPECT_EQ(h.browser().url(), missing);
+    EXPECT_TRUE(h.errors().isEmpty()) << h.errors().join('\n').toStdString();
 }
 
 TEST_P(Protocol, GoToUrlFailsOnARefusedAddressWhileNavigateIgnoresIt)

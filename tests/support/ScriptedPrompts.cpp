@@ -29,6 +29,17 @@ bool ScriptedPrompts::confirm(const QString& text, const QString& caption, bool 
     return a ? a->toBool() : defaultYes;
 }
 
+Answer ScriptedPrompts::ask(const QString& text, const QString& caption, Answer defaultAnswer)
+{
+    records_.append({PromptRecord::Question, text, caption});
+    const auto a = next();
+    if (!a)
+        return defaultAnswer;
+    if (!a->isValid())
+        return Answer::Cancel;
+    return a->toBool() ? Answer::Yes : Answer::No;
+}
+
 std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
                                                 bool)
 {
@@ -58,9 +69,23 @@ QString ScriptedPrompts::chooseOpenFile(const QString& caption, const QString&, 
     return chooser(PromptRecord::OpenFile, caption);
 }
 
-QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString&, const QString& filter,
+                                        QString* selectedFilter)
 {
-    return chooser(PromptRecord::SaveFile, caption);
+    records_.append({PromptRecord::SaveFile, caption, caption});
+    const auto a = next();
+    if (!a || !a->isValid())
+        return {};
+    if (a->typeId() == QMetaType::QStringList) {
+        const QStringList pair = a->toStringList();
+        if (selectedFilter)
+            *selectedFilter = pair.value(1);
+        return pair.value(0);
+    }
+    // A plain name: the dialog's first filter stays chosen.
+    if (selectedFilter)
+        *selectedFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    return a->toString();
 }
 
 } // namespace quillo

@@ -13,6 +13,7 @@ struct PromptRecord {
     enum Kind {
         Message,
         Confirm,
+        Question,
         Text,
         Directory,
         OpenFile,
@@ -26,8 +27,9 @@ struct PromptRecord {
 
 class ScriptedPrompts : public Prompts {
 public:
-    // Queued answers: bool for confirm, QString for text and choosers,
-    // an invalid QVariant for "cancel".
+    // Queued answers: bool for confirm and for Yes/No of ask, QString for text
+    // and choosers, a QStringList {file, filter entry} for a save chooser that
+    // reports its filter, an invalid QVariant for "cancel".
     void answer(const QVariant& value) { answers_.append(value); }
 
     const QList<PromptRecord>& records() const { return records_; }
@@ -41,11 +43,13 @@ public:
 
     void showMessage(const QString& text, MessageKind kind, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption, bool defaultYes) override;
+    Answer ask(const QString& text, const QString& caption, Answer defaultAnswer) override;
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
                                    bool hidden) override;
     QString chooseDirectory(const QString& caption, const QString& start) override;
     QString chooseOpenFile(const QString& caption, const QString& start, const QString& filter) override;
-    QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter) override;
+    QString chooseSaveFile(const QString& caption, const QString& start, const QString& filter,
+                           QString* selectedFilter) override;
 
 private:
     std::optional<QVariant> next();

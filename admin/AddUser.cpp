@@ -1,0 +1,113 @@
+#include "AddUser.h"
+
+#include "Lang.h"
+#include "NewUser.h"
+#include "Prompts.h"
+#include "QuilloDM.h"
+#include "ShowErrors.h"
+#include "Users.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillo {
+
+namespace {
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, bool hidden = false)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    if (hidden) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    }
+    return edit;
+}
+
+} // namespace
+
+TAddUserForm::TAddUserForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AddUserForm"));
+    setWindowTitle(QStringLiteral("Add New User"));
+    setModal(true);
+    UserNameEdit = makeEdit(this, "UserNameEdit");
+    PasswordEdit = makeEdit(this, "PasswordEdit", true);
+    PaswordVerify = makeEdit(this, "PaswordVerify", true);
+    FullNameEdit = makeEdit(this, "FullNameEdit");
+    HomepageEdit = makeEdit(this, "HomepageEdit");
+    AdminCheckBox = new QCheckBox(QStringLiteral("&Grant Administrator Rights"), this);
+    AdminCheckBox->setObjectName(QStringLiteral("AdminCheckBox"));
+    auto* note = new QLabel(QStringLiteral("Password is case sensitive"), this);
+    note->setStyleSheet(QStringLiteral("color: red;"));
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("User Name"), UserNameEdit);
+    fields->addRow(QStringLiteral("Password"), PasswordEdit);
+    fields->addRow(QStringLiteral("Verify Password"), PaswordVerify);
+    fields->addRow(QString(), note);
+    fields->addRow(QStringLiteral("Full Name"), FullNameEdit);
+    fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
+    fields->addRow(QString(), AdminCheckBox);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true); // Enter in any field clicks it
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    connect(OKButton, &QPushButton::clicked, this, &TAddUserForm::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAddUserForm::showEvent(QShowEvent* event)
+{
+    setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_ADD_USER")));
+    OKButton->setText(TranslateText(QStringLiteral("CAPTION_BTN_OK")));
+    CancelButton->setText(TranslateText(QStringLiteral("CAPTION_BTN_CANCEL")));
+    for (QLineEdit* e : {UserNameEdit, PasswordEdit, PaswordVerify, FullNameEdit, HomepageEdit})
+        e->clear();
+    AdminCheckBox->setChecked(false);
+    QDialog::showEvent(event);
+    UserNameEdit->setFocus();
+}
+
+void TAddUserForm::OKButtonClick()
+{
+    const auto problem = ValidateNewUser(UserNameEdit->text(), PasswordEdit->text(), PaswordVerify->text());
+    if (problem) {
+        prompts().showMessage(problem->message);
+        (problem->focus == NewUserField::Verify ? PaswordVerify : UserNameEdit)->setFocus();
+        return;
+    }
+    accept();
+}
+
+bool AddUserFromForm(const TAddUserForm& form)
+{
+    bool added = false;
+    ShowingErrors([&] {
+        added = AddNewUser(GetDataModule(), form.UserNameEdit->text(), form.PasswordEdit->text(),
+                           form.FullNameEdit->text(), form.HomepageEdit->text(), form.AdminCheckBox->isChecked());
+    })();
+    if (added)
+        UsersForm().FillUsersGrid();
+    return added;
+}
+
+} // namespace quillo

@@ -1,0 +1,122 @@
+#include "ChangeCUD.h"
+
+#include "Lang.h"
+#include "Prompts.h"
+#include "QuilloDM.h"
+#include "Session.h"
+#include "ShowErrors.h"
+#include "UserAdmin.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillo {
+
+namespace {
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, bool hidden = false)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    if (hidden) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+        edit->setToolTip(QStringLiteral("Password is case sensitive"));
+    }
+    return edit;
+}
+
+} // namespace
+
+TChangeUserInfo::TChangeUserInfo(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ChangeUserInfo"));
+    setWindowTitle(QStringLiteral("Change Current User Information"));
+    setModal(true);
+    HomepageEdit = makeEdit(this, "HomepageEdit");
+    PasswordEdit = makeEdit(this, "PasswordEdit", true);
+    PasswordVerify = makeEdit(this, "PasswordVerify", true);
+    TimeoutEdit = makeEdit(this, "TimeoutEdit");
+    TimeoutEdit->setMaxLength(6);
+    auto* note =
+        new QLabel(QStringLiteral("Set to 0 to disable Timeout. Change will take effect after program restart."), this);
+    note->setWordWrap(true);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
+    fields->addRow(QStringLiteral("Password"), PasswordEdit);
+    fields->addRow(QStringLiteral("Verify Password"), PasswordVerify);
+    fields->addRow(QStringLiteral("Timeout (Mins.)"), TimeoutEdit);
+    fields->addRow(QString(), note);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true); // Enter in any field clicks it
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    connect(OKButton, &QPushButton::clicked, this, ShowingErrors([this] { OKButtonClick(); }));
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TChangeUserInfo::LoadCurrentUser()
+{
+    const std::optional<UserInfo> info = LoadUserInfo(GetDataModule(), CurrentUser);
+    if (!info)
+        return false;
+    PasswordEdit->setText(info->password);
+    HomepageEdit->setText(info->homePage);
+    TimeoutEdit->setText(info->timeout);
+    return true;
+}
+
+void TChangeUserInfo::showEvent(QShowEvent* event)
+{
+    setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_CHANGE_USER_INFO")));
+    OKButton->setText(TranslateText(QStringLiteral("CAPTION_BTN_OK")));
+    CancelButton->setText(TranslateText(QStringLiteral("CAPTION_BTN_CANCEL")));
+    PasswordVerify->clear();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void TChangeUserInfo::OKButtonClick()
+{
+    const auto problem = ValidateUserInfo(PasswordEdit->text(), PasswordVerify->text(), TimeoutEdit->text());
+    if (problem) {
+        prompts().showMessage(problem->message);
+        QLineEdit* focus[] = {PasswordEdit, PasswordVerify, TimeoutEdit};
+        focus[int(problem->focus)]->setFocus();
+        return;
+    }
+    // Written before the window closes: a failed write keeps what was typed.
+    if (!SaveUserInfo(GetDataModule(), CurrentUser, {PasswordEdit->text(), HomepageEdit->text(), TimeoutEdit->text()}))
+        return;
+    CurrentHomePage = HomepageEdit->text();
+    accept();
+}
+
+void ChangeCurrentUserInfo(QWidget* parent)
+{
+    TChangeUserInfo form(parent);
+    bool loaded = false;
+    ShowingErrors([&] { loaded = form.LoadCurrentUser(); })();
+    if (!loaded)
+        return;
+    form.exec();
+}
+
+} // namespace quillo

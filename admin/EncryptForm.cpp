@@ -1,0 +1,75 @@
+#include "EncryptForm.h"
+
+#include "EncConf.h"
+#include "EncDLL.h"
+#include "Lang.h"
+#include "ShowErrors.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quillo {
+
+TEncryptForm::TEncryptForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("EncryptForm"));
+    setWindowTitle(QStringLiteral("Parameter Encryption Configuration"));
+    setModal(true);
+    rgEncryptType = new QGroupBox(QStringLiteral("Select Option"), this);
+    rgEncryptType->setObjectName(QStringLiteral("rgEncryptType"));
+    rgEncryptTypeItems = new QButtonGroup(this);
+    auto* items = new QVBoxLayout(rgEncryptType);
+    const char* captions[] = {"Quillo Encryption - The default encryption method",
+                              "Custom Encryption - User defined encryption method",
+                              "Double Encryption - Combination of Quillo and Custom Encryption"};
+    for (int mode = 0; mode < 3; ++mode) {
+        auto* item = new QRadioButton(QLatin1String(captions[mode]), rgEncryptType);
+        item->setObjectName(QStringLiteral("rgEncryptType%1").arg(mode));
+        rgEncryptTypeItems->addButton(item, mode);
+        items->addWidget(item);
+    }
+    bnOK = new QPushButton(QStringLiteral("&OK"), this);
+    bnOK->setObjectName(QStringLiteral("bnOK"));
+    bnOK->setDefault(true);
+    bnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    bnCancel->setObjectName(QStringLiteral("bnCancel"));
+    bnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bnOK);
+    buttons->addWidget(bnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rgEncryptType);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+
+    // OK closes the dialog whatever applying did.
+    connect(bnOK, &QPushButton::clicked, this, [this] {
+        ShowingErrors([this] { bnOKClick(); })();
+        accept();
+    });
+    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEncryptForm::showEvent(QShowEvent* event)
+{
+    setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_ENCRYPT_FORM")));
+    bnOK->setText(TranslateText(QStringLiteral("CAPTION_BTN_OK")));
+    bnCancel->setText(TranslateText(QStringLiteral("CAPTION_BTN_CANCEL")));
+    if (QAbstractButton* current = rgEncryptTypeItems->button(EncryptionMode))
+        current->setChecked(true);
+    QDialog::showEvent(event);
+    if (QAbstractButton* checked = rgEncryptTypeItems->checkedButton())
+        checked->setFocus();
+}
+
+void TEncryptForm::bnOKClick()
+{
+    ApplyEncryptionMode(rgEncryptTypeItems->checkedId());
+}
+
+} // namespace quillo

@@ -1,0 +1,165 @@
+#include "timeout.h"
+
+#include "ConsoleOutput.h"
+#include "Prompts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <memory>
+
+namespace quillo {
+
+namespace {
+
+std::unique_ptr<TTimeoutForm> instance;
+
+// Every store write returns only after its file is flushed and renamed into
+// place, and the lock runs between events, never inside a write: ending here
+// loses nothing that was reported as written.
+void endAtOnce()
+{
+    TerminateProgram(0);
+}
+
+} // namespace
+
+TTimeoutForm::TTimeoutForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_endProgram(endAtOnce)
+{
+    setObjectName(QStringLiteral("TimeoutForm"));
+    setWindowTitle(QStringLiteral("Inactivity Time Out"));
+    setModal(true);
+    lbDesc =
+        new QLabel(QStringLiteral("Quillo has timed out. This is to protect unauthorized access when Quillo is not "
+                                  "being used. Please enter your password."),
+                   this);
+    lbDesc->setObjectName(QStringLiteral("lbDesc"));
+    lbDesc->setWordWrap(true);
+    pnUser = new QLabel(this);
+    pnUser->setObjectName(QStringLiteral("pnUser"));
+    pnUser->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnUser->setMinimumHeight(24);
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    edPassword->setMaxLength(15);
+    bnVerify = new QPushButton(QStringLiteral("Enter password and click here to continue"), this);
+    bnVerify->setObjectName(QStringLiteral("bnVerify"));
+    bnVerify->setDefault(true);
+    bnLogOff = new QPushButton(QStringLiteral("End Program"), this);
+    bnLogOff->setObjectName(QStringLiteral("bnLogOff"));
+    bnLogOff->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lbDesc, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Current User"), this), 1, 0);
+    grid->addWidget(pnUser, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Password"), this), 2, 0);
+    grid->addWidget(edPassword, 2, 1);
+    grid->addWidget(bnVerify, 3, 0, 1, 2);
+    grid->addWidget(bnLogOff, 4, 1, Qt::AlignRight);
+    setFixedWidth(400);
+
+    connect(bnVerify, &QPushButton::clicked, this, &TTimeoutForm::bnVerifyClick);
+    connect(bnLogOff, &QPushButton::clicked, this, &TTimeoutForm::bnLogOffClick);
+}
+
+void TTimeoutForm::StartTimeout(int seconds, const QString&, const QString& password, const QString& fullName)
+{
+    m_lock.StartTimeout(seconds, password);
+    pnUser->setText(fullName);
+}
+
+void TTimeoutForm::RecordActivity()
+{
+    m_lock.RecordActivity();
+}
+
+void TTimeoutForm::TimeoutTick()
+{
+    if (isVisible() || !m_lock.TimedOut())
+        return;
+    exec();
+}
+
+void TTimeoutForm::showEvent(QShowEvent* event)
+{
+    edPassword->clear();
+    m_lock.ResetAttempts();
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        move(owner->geometry().center() - rect().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+    edPassword->setFocus();
+}
+
+void TTimeoutForm::bnVerifyClick()
+{
+    const TInactivityLock::Verdict verdict = m_lock.Verify(edPassword->text());
+    edPassword->clear();
+    edPassword->setFocus();
+    switch (verdict) {
+    case TInactivityLock::Verdict::Unlocked:
+        QDialog::accept();
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+            main->raise();
+            main->activateWindow();
+        }
+        break;
+    case TInactivityLock::Verdict::Refused:
+        break;
+    case TInactivityLock::Verdict::Terminate:
+        prompts().showMessage(kAttemptsExceededText);
+        bnLogOff->click();
+        break;
+    }
+}
+
+void TTimeoutForm::bnLogOffClick()
+{
+    if (m_endProgram)
+        m_endProgram();
+}
+
+// Closing from the title bar or with Escape is an attempt to verify.
+void TTimeoutForm::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (isVisible())
+        bnVerifyClick();
+}
+
+void TTimeoutForm::reject()
+{
+    bnVerifyClick();
+}
+
+TTimeoutForm& GetTimeoutForm()
+{
+    if (!instance)
+        instance = std::make_unique<TTimeoutForm>();
+    return *instance;
+}
+
+bool TimeoutFormExists()
+{
+    return instance != nullptr;
+}
+
+void FreeTimeoutForm()
+{
+    instance.reset();
+}
+
+} // namespace quillo

@@ -1,0 +1,63 @@
+// The runner's debug runs: compiling into the debugger (which then gets the
+// page loads), running the main block under it, and stopping it.
+#include "ScriptRunner.h"
+
+#include "Lang.h"
+#include "ScriptText.h"
+#include "SystemFunctions.h"
+
+namespace quillo::script {
+
+bool ScriptRunner::DebugCompile(const QStringList& lines)
+{
+    PSScript.SetScript({});
+    std::vector<std::string> script;
+    for (const QString& line : lines)
+        script.push_back(toScript(line));
+    ScriptDebugger.SetScript(std::move(script));
+    const bool ok = ScriptDebugger.Compile();
+    emit outputCleared();
+    bool placed = false;
+    for (const pascal::CompilerMessage& m : ScriptDebugger.CompilerMessages()) {
+        trace(fromScript(m.text));
+        if (m.isError() && !placed) {
+            emit errorAt(m.pos);
+            placed = true;
+        }
+    }
+    if (ok)
+        trace(TranslateText(QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY")));
+    return ok;
+}
+
+bool ScriptRunner::DebugExecute()
+{
+    const bool ok = ScriptDebugger.Execute();
+    if (ok) {
+        trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
+        return true;
+    }
+    const pascal::RuntimeErrorInfo& e = ScriptDebugger.ExecError();
+    if (e.procNo < 0) {
+        trace(fromScript(e.text)); // stopped: no place to name
+        return false;
+    }
+    trace(QStringLiteral("Runtime Error: %1 at [%2:%3] bytecode pos:%4:%5")
+              .arg(fromScript(e.text))
+              .arg(e.row)
+              .arg(e.col)
+              .arg(e.procNo)
+              .arg(e.bytecodePos));
+    emit errorAt(e.charPos);
+    return false;
+}
+
+void ScriptRunner::DebugStop()
+{
+    if (!ScriptDebugger.Running())
+        return;
+    ScriptDebugger.Stop();
+    EndScriptWaits();
+}
+
+} // namespace quillo::script
