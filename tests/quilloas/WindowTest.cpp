@@ -157,6 +157,17 @@ TEST_F(QuilloASWindow, AnEndlessRunStopsWithEscapeAndTheWindowStaysResponsive)
     waitForRun();
     EXPECT_FALSE(window->running());
     EXPECT_EQ(pane(), "Executed using ActiveScript...\nScript stopped.");
+
+    // The same in JScript, saved as a .js file.
+    window->AdvMoScript->setText("var n = 0;\nwhile (true) { n++; }\n");
+    prompts.answer(QStringList {path("endless"), "JScript Files (*.js *.jse)"});
+    trigger("mnuSaveAs");
+    trigger("mnuRun");
+    ASSERT_TRUE(window->running());
+    QTest::qWait(200);
+    trigger("mnuStop");
+    waitForRun();
+    EXPECT_EQ(pane(), "Executed using ActiveScript...\nScript stopped.");
 }
 
 } // namespace
