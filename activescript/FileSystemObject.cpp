@@ -97,8 +97,15 @@ private:
             const int64_t n = a[0].toLong();
             if (n < 0)
                 raise(5);
-            std::string part = text_.substr(std::min(pos_, text_.size()), size_t(n));
-            pos_ += part.size();
+            // n characters, not bytes: continuation bytes go with their character
+            const size_t from = std::min(pos_, text_.size());
+            size_t end = from;
+            for (int64_t k = 0; k < n && end < text_.size(); ++k)
+                do
+                    ++end;
+                while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80);
+            std::string part = text_.substr(from, end - from);
+            pos_ = end;
             return Variant::string(part);
         });
         method("SkipLine", [this, reading](Args&) {

@@ -117,4 +117,19 @@ std::shared_ptr<vbscript::Object> createObject(const std::string& progId)
     throw vbscript::ScriptError(429, vbscript::errorDescription(429), progId);
 }
 
+int PromptsPrompter::msgBox(const std::string& text, int buttons, const std::string& title)
+{
+    return askWithButtons(text, buttons, title);
+}
+
+bool PromptsPrompter::inputBox(const std::string& prompt, const std::string& title, std::string& value)
+{
+    const auto answer = quillo::prompts().askText(QString::fromStdString(title), QString::fromStdString(prompt),
+                                                  QString::fromStdString(value));
+    if (!answer)
+        return false;
+    value = answer->toUtf8().toStdString();
+    return true;
+}
+
 } // namespace activescript

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MemberObject.h"
+#include "vbscript/Engine.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,13 @@ std::shared_ptr<vbscript::Object> createWScriptObject(const ScriptContext& conte
 // Raises 429 "ActiveX component can't create object" naming an unknown ProgID.
 std::shared_ptr<vbscript::Object> createObject(const std::string& progId);
 std::shared_ptr<vbscript::Object> createShellObject();
+
+// MsgBox and InputBox of VBScript through the process prompts.
+class PromptsPrompter : public vbscript::Prompter {
+public:
+    int msgBox(const std::string& text, int buttons, const std::string& title) override;
+    bool inputBox(const std::string& prompt, const std::string& title, std::string& value) override;
+};
 
 // The text of a message or button answer for the language's button codes (vbOKOnly, vbYesNo, ...).
 int askWithButtons(const std::string& text, int buttons, const std::string& title);

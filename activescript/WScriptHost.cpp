@@ -14,24 +14,6 @@ namespace activescript {
 
 namespace {
 
-// MsgBox and InputBox of VBScript through the process prompts.
-class PromptsPrompter : public vbscript::Prompter {
-public:
-    int msgBox(const std::string& text, int buttons, const std::string& title) override
-    {
-        return askWithButtons(text, buttons, title);
-    }
-    bool inputBox(const std::string& prompt, const std::string& title, std::string& value) override
-    {
-        const auto answer = quillo::prompts().askText(QString::fromStdString(title), QString::fromStdString(prompt),
-                                                      QString::fromStdString(value));
-        if (!answer)
-            return false;
-        value = answer->toUtf8().toStdString();
-        return true;
-    }
-};
-
 bool isOption(const QString& arg)
 {
     return arg.startsWith(QLatin1String("//"));

@@ -69,6 +69,10 @@ n = 0
 For Each x In fso.GetFolder(WScript.Arguments(0)).Files
   n = n + 1
 Next
+Set u = fso.CreateTextFile(WScript.Arguments(0) & "/u.txt")
+u.Write "é€x"
+u.Close
+WScript.Echo fso.OpenTextFile(WScript.Arguments(0) & "/u.txt").Read(2)
 WScript.Echo WScript.ScriptName, n, fso.FolderExists(WScript.Arguments(0) & "/sub"), sh.Run("exit 7", 0, True)
 App.ShowMessage
 WScript.Quit 3
@@ -76,7 +80,7 @@ WScript.Quit 3
     writeText(tmp.filePath(QStringLiteral("host.vbs")), vbs);
     Outcome r = wscript({QStringLiteral("host.vbs"), tmp.path(), QStringLiteral("second")}, tmp.path());
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("host.vbs 2 True 7\nMessage: \n"));
+    EXPECT_EQ(r.out, QString::fromUtf8("é€\nhost.vbs 2 True 7\nMessage: \n"));
     EXPECT_EQ(readText(tmp.filePath(QStringLiteral("note.txt"))), QStringLiteral("vb 2 from-env\npiped from-env\n"));
 
     const QString js = QStringLiteral(R"(var fso = new ActiveXObject("Scripting.FileSystemObject");

@@ -67,6 +67,7 @@ struct Expr {
     std::vector<ExprPtr> args;
     Binding bind;
     bool dotted = false; // Member: written with a leading dot inside With
+    int8_t pure = -1;    // reading it cannot change a variable: -1 not known yet
 };
 
 enum class SK : uint8_t {
@@ -168,6 +169,11 @@ struct Program {
     std::vector<std::string> globalNames;
     std::vector<bool> globalConst;
     bool optionExplicit = false;
+    // Code compiled at run time (Execute, ExecuteGlobal, Eval), alive as long as the program.
+    std::vector<std::unique_ptr<Block>> fragments;
+    std::vector<ExprPtr> expressions;
+    std::map<std::pair<Proc*, std::string>, Block*> fragmentCache;
+    std::map<std::pair<Proc*, std::string>, Expr*> expressionCache;
 };
 
 } // namespace vbscript

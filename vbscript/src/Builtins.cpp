@@ -110,6 +110,7 @@ BuiltinTable makeTable()
     addConversionBuiltins(t);
     addDateBuiltins(t);
     addFormatBuiltins(t);
+    addDynamicBuiltins(t);
     return t;
 }
 

@@ -15,6 +15,7 @@ void addMathBuiltins(BuiltinTable& table);
 void addConversionBuiltins(BuiltinTable& table);
 void addDateBuiltins(BuiltinTable& table);
 void addFormatBuiltins(BuiltinTable& table);
+void addDynamicBuiltins(BuiltinTable& table);
 
 // Checks the argument count (450 "Wrong number of arguments ...").
 void arity(const Args& args, size_t min, size_t max);

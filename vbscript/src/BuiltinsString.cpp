@@ -1,32 +1,62 @@
 // String functions: Len, Left, Mid, InStr, Replace, Split, Join, Trim, ...
 
 #include "Builtins.h"
+#include "Text.h"
 
 #include <algorithm>
-#include <cctype>
+#include <type_traits>
 
 namespace vbscript {
 
 namespace {
 
-std::string lowered(const std::string& s)
+// Each function works on bytes when its strings are ASCII and on UTF-16 code
+// units otherwise; both give positions and lengths in characters.
+template <class F> Variant onText(F&& f, std::initializer_list<const std::string*> strings)
 {
-    return lowerCase(s);
+    for (const std::string* s : strings)
+        if (!text::isAscii(*s))
+            return f(std::u16string());
+    return f(std::string());
+}
+
+template <class S> S as(const std::string& s)
+{
+    if constexpr (std::is_same_v<S, std::string>)
+        return s;
+    else
+        return text::toUnits(s);
+}
+
+template <class S> Variant str(S s)
+{
+    if constexpr (std::is_same_v<S, std::string>)
+        return Variant::string(std::move(s));
+    else
+        return Variant::string(text::fromUnits(s));
+}
+
+template <class S> S folded(const S& s)
+{
+    if constexpr (std::is_same_v<S, std::string>)
+        return text::lower(s);
+    else
+        return text::lower(std::u16string(s));
 }
 
 // Position (0-based) of what in s from start, or npos; text comparison ignores case.
-size_t findIn(const std::string& s, const std::string& what, size_t start, bool text)
+template <class S> size_t findIn(const S& s, const S& what, size_t start, bool text)
 {
     if (!text)
         return s.find(what, start);
-    return lowered(s).find(lowered(what), start);
+    return folded(s).find(folded(what), start);
 }
 
-size_t findLast(const std::string& s, const std::string& what, size_t start, bool text)
+template <class S> size_t findLast(const S& s, const S& what, size_t start, bool text)
 {
     if (!text)
         return s.rfind(what, start);
-    return lowered(s).rfind(lowered(what), start);
+    return folded(s).rfind(folded(what), start);
 }
 
 int64_t count(const Variant& v)
@@ -56,55 +86,67 @@ Variant replace(Interp&, Args& a)
     arity(a, 3, 6);
     if (a[0].isNull())
         return a[0];
-    const std::string s = a[0].toString(), find = a[1].toString(), with = a[2].toString();
+    const std::string s8 = a[0].toString(), find8 = a[1].toString(), with8 = a[2].toString();
     const int64_t start = optLong(a, 3, 1);
     int64_t limit = optLong(a, 4, -1);
     const bool text = textCompare(a, 5);
     if (start < 1 || limit < -1)
         raise(5);
-    if (size_t(start) > s.size() + 1)
-        return Variant::string("");
-    // The result starts at `start`, as the language returns it.
-    std::string out;
-    size_t p = size_t(start - 1);
-    if (find.empty())
-        return Variant::string(s.substr(p));
-    while (limit != 0) {
-        const size_t hit = findIn(s, find, p, text);
-        if (hit == std::string::npos)
-            break;
-        out.append(s, p, hit - p);
-        out += with;
-        p = hit + find.size();
-        if (limit > 0)
-            --limit;
-    }
-    out.append(s, p, std::string::npos);
-    return Variant::string(std::move(out));
+    return onText(
+        [&]<class S>(S) {
+            const S s = as<S>(s8), find = as<S>(find8), with = as<S>(with8);
+            if (size_t(start) > s.size() + 1)
+                return Variant::string("");
+            // The result starts at `start`, as the language returns it.
+            S out;
+            size_t p = size_t(start - 1);
+            if (find.empty())
+                return str(s.substr(p));
+            while (limit != 0) {
+                const size_t hit = findIn(s, find, p, text);
+                if (hit == S::npos)
+                    break;
+                out.append(s, p, hit - p);
+                out += with;
+                checkStringLength(out.size());
+                p = hit + find.size();
+                if (limit > 0)
+                    --limit;
+            }
+            out.append(s, p, S::npos);
+            return str(std::move(out));
+        },
+        {&s8, &find8, &with8});
 }
 
 Variant split(Interp&, Args& a)
 {
     arity(a, 1, 4);
-    const std::string s = a[0].toString();
-    const std::string delim = a.size() > 1 && !a[1].isEmpty() ? a[1].toString() : " ";
-    int64_t limit = optLong(a, 2, -1);
+    const std::string s8 = a[0].toString();
+    const std::string delim8 = a.size() > 1 && !a[1].isEmpty() ? a[1].toString() : " ";
+    const int64_t limit = optLong(a, 2, -1);
     const bool text = textCompare(a, 3);
-    std::vector<Variant> parts;
-    if (s.empty())
+    if (s8.empty())
         return Variant::array({});
-    if (delim.empty())
-        return Variant::array({Variant::string(s)});
-    size_t p = 0;
-    while (limit < 0 || int64_t(parts.size()) + 1 < limit) {
-        const size_t hit = findIn(s, delim, p, text);
-        if (hit == std::string::npos)
-            break;
-        parts.push_back(Variant::string(s.substr(p, hit - p)));
-        p = hit + delim.size();
-    }
-    if (limit != 0)
-        parts.push_back(Variant::string(s.substr(p)));
+    if (delim8.empty())
+        return Variant::array({Variant::string(s8)});
+    std::vector<Variant> parts;
+    onText(
+        [&]<class S>(S) {
+            const S s = as<S>(s8), delim = as<S>(delim8);
+            size_t p = 0;
+            while (limit < 0 || int64_t(parts.size()) + 1 < limit) {
+                const size_t hit = findIn(s, delim, p, text);
+                if (hit == S::npos)
+                    break;
+                parts.push_back(str(s.substr(p, hit - p)));
+                p = hit + delim.size();
+            }
+            if (limit != 0)
+                parts.push_back(str(s.substr(p)));
+            return Variant();
+        },
+        {&s8, &delim8});
     return Variant::array(std::move(parts));
 }
 
@@ -121,6 +163,7 @@ Variant join(Interp&, Args& a)
             out += delim;
         first = false;
         out += v.isNull() ? std::string() : v.toString();
+        checkStringLength(out.size());
     }
     return Variant::string(std::move(out));
 }
@@ -142,13 +185,18 @@ Variant instr(Interp&, Args& a)
     const bool text = a.size() == 4 ? textCompare(a, 3) : false;
     if (a[base].isNull() || a[base + 1].isNull())
         return Variant::null();
-    const std::string s = a[base].toString(), what = a[base + 1].toString();
-    if (size_t(start) > s.size())
-        return makeLong(0);
-    if (what.empty())
-        return makeLong(start);
-    const size_t hit = findIn(s, what, size_t(start - 1), text);
-    return makeLong(hit == std::string::npos ? 0 : int64_t(hit) + 1);
+    const std::string s8 = a[base].toString(), what8 = a[base + 1].toString();
+    return onText(
+        [&]<class S>(S) {
+            const S s = as<S>(s8), what = as<S>(what8);
+            if (size_t(start) > s.size())
+                return makeLong(0);
+            if (what.empty())
+                return makeLong(start);
+            const size_t hit = findIn(s, what, size_t(start - 1), text);
+            return makeLong(hit == S::npos ? 0 : int64_t(hit) + 1);
+        },
+        {&s8, &what8});
 }
 
 Variant instrRev(Interp&, Args& a)
@@ -156,20 +204,43 @@ Variant instrRev(Interp&, Args& a)
     arity(a, 2, 4);
     if (a[0].isNull() || a[1].isNull())
         return Variant::null();
-    const std::string s = a[0].toString(), what = a[1].toString();
+    const std::string s8 = a[0].toString(), what8 = a[1].toString();
     const int64_t start = optLong(a, 2, -1);
     const bool text = textCompare(a, 3);
     if (start == 0 || start < -1)
         raise(5);
-    if (start > int64_t(s.size()))
-        return makeLong(0);
-    const size_t last = start == -1 ? s.size() : size_t(start);
-    if (what.empty())
-        return makeLong(int64_t(last));
-    if (what.size() > last)
-        return makeLong(0);
-    const size_t hit = findLast(s, what, last - what.size(), text);
-    return makeLong(hit == std::string::npos ? 0 : int64_t(hit) + 1);
+    return onText(
+        [&]<class S>(S) {
+            const S s = as<S>(s8), what = as<S>(what8);
+            if (start > int64_t(s.size()))
+                return makeLong(0);
+            const size_t last = start == -1 ? s.size() : size_t(start);
+            if (what.empty())
+                return makeLong(int64_t(last));
+            if (what.size() > last)
+                return makeLong(0);
+            const size_t hit = findLast(s, what, last - what.size(), text);
+            return makeLong(hit == S::npos ? 0 : int64_t(hit) + 1);
+        },
+        {&s8, &what8});
+}
+
+// Mid, Left and Right: `count` characters from 0-based `from` (clamped).
+Variant cut(const std::string& s8, int64_t from, int64_t count, bool fromEnd)
+{
+    return onText(
+        [&]<class S>(S) {
+            const S s = as<S>(s8);
+            const size_t n = s.size();
+            if (fromEnd) {
+                const size_t k = std::min(size_t(count), n);
+                return str(s.substr(n - k));
+            }
+            if (size_t(from) >= n)
+                return Variant::string("");
+            return str(s.substr(size_t(from), size_t(count)));
+        },
+        {&s8});
 }
 
 Variant mid(Interp&, Args& a)
@@ -182,9 +253,7 @@ Variant mid(Interp&, Args& a)
     if (start < 1)
         raise(5);
     const int64_t len = a.size() > 2 ? count(a[2]) : int64_t(s.size());
-    if (size_t(start) > s.size())
-        return Variant::string("");
-    return Variant::string(s.substr(size_t(start - 1), size_t(len)));
+    return cut(s, start - 1, len, false);
 }
 
 Variant filter(Interp&, Args& a)
@@ -197,11 +266,31 @@ Variant filter(Interp&, Args& a)
     const bool text = textCompare(a, 3);
     std::vector<Variant> out;
     for (const Variant& v : a[0].a->items) {
-        const bool hit = findIn(v.toString(), what, 0, text) != std::string::npos;
+        const std::string item = v.toString();
+        const bool hit = text ? text::lower(item).find(text::lower(what)) != std::string::npos
+                              : item.find(what) != std::string::npos;
         if (hit == include)
-            out.push_back(Variant::string(v.toString()));
+            out.push_back(Variant::string(item));
     }
     return Variant::array(std::move(out));
+}
+
+// The first character of a string argument (5 when empty).
+char16_t firstUnit(const Variant& v)
+{
+    const std::string s = v.toString();
+    if (s.empty())
+        raise(5);
+    if (static_cast<unsigned char>(s[0]) < 0x80)
+        return char16_t(s[0]);
+    return text::toUnits(s.substr(0, 4))[0];
+}
+
+Variant repeated(int64_t n, char16_t c)
+{
+    if (c < 0x80)
+        return Variant::string(std::string(size_t(n), char(c)));
+    return Variant::string(text::fromUnits(std::u16string(size_t(n), c)));
 }
 
 } // namespace
@@ -210,19 +299,17 @@ void addStringBuiltins(BuiltinTable& t)
 {
     t["len"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
-        return a[0].isNull() ? a[0] : makeLong(int64_t(a[0].toString().size()));
+        return a[0].isNull() ? a[0] : makeLong(int64_t(text::length(a[0].toString())));
     };
     t["left"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
-        return a[0].isNull() ? a[0] : Variant::string(a[0].toString().substr(0, size_t(count(a[1]))));
+        return a[0].isNull() ? a[0] : cut(a[0].toString(), 0, count(a[1]), false);
     };
     t["right"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
         if (a[0].isNull())
             return a[0];
-        const std::string s = a[0].toString();
-        const size_t n = std::min(size_t(count(a[1])), s.size());
-        return Variant::string(s.substr(s.size() - n));
+        return cut(a[0].toString(), 0, count(a[1]), true);
     };
     t["mid"] = mid;
     t["instr"] = instr;
@@ -238,43 +325,39 @@ void addStringBuiltins(BuiltinTable& t)
         arity(a, 1, 1);
         if (a[0].isNull())
             return a[0];
-        std::string s = a[0].toString();
-        for (char& c : s)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        return Variant::string(s);
+        return Variant::string(text::upper(a[0].toString()));
     };
     t["lcase"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
-        return a[0].isNull() ? a[0] : Variant::string(lowerCase(a[0].toString()));
+        return a[0].isNull() ? a[0] : Variant::string(text::lower(a[0].toString()));
     };
     t["space"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         const int64_t n = count(a[0]);
-        if (n > 100000000)
-            raise(14);
+        checkStringLength(size_t(n));
         return Variant::string(std::string(size_t(n), ' '));
     };
     t["string"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
         const int64_t n = count(a[0]);
-        if (n > 100000000)
-            raise(14);
+        checkStringLength(size_t(n));
         if (a[1].isNull())
             return a[1];
-        char c;
-        if (a[1].isString()) {
-            if (a[1].s.empty())
-                raise(5);
-            c = a[1].s[0];
-        } else
-            c = char(a[1].toLong() & 0xFF);
-        return Variant::string(std::string(size_t(n), c));
+        const char16_t c = a[1].isString() ? firstUnit(a[1]) : text::fromAnsi(int(a[1].toLong() & 0xFF));
+        return repeated(n, c);
     };
     t["strreverse"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
+        if (a[0].isNull())
+            return a[0];
         std::string s = a[0].toString();
-        std::reverse(s.begin(), s.end());
-        return Variant::string(s);
+        if (text::isAscii(s)) {
+            std::reverse(s.begin(), s.end());
+            return Variant::string(s);
+        }
+        std::u16string u = text::toUnits(s);
+        std::reverse(u.begin(), u.end());
+        return Variant::string(text::fromUnits(u));
     };
     t["strcomp"] = [](Interp&, Args& a) {
         arity(a, 2, 3);
@@ -283,24 +366,29 @@ void addStringBuiltins(BuiltinTable& t)
         const bool text = textCompare(a, 2);
         std::string x = a[0].toString(), y = a[1].toString();
         if (text)
-            x = lowerCase(x), y = lowerCase(y);
+            x = text::lower(x), y = text::lower(y);
         const int c = x.compare(y);
         return makeInteger(c < 0 ? -1 : c > 0 ? 1 : 0);
     };
     t["asc"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
-        const std::string s = a[0].toString();
-        if (s.empty())
-            raise(5);
-        return makeInteger(static_cast<unsigned char>(s[0]));
+        if (a[0].isNull())
+            raise(94);
+        const int code = text::ansiCode(firstUnit(a[0]));
+        return makeInteger(code < 0 ? '?' : code);
     };
-    t["ascw"] = t["asc"];
+    t["ascw"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        if (a[0].isNull())
+            raise(94);
+        return makeInteger(int16_t(firstUnit(a[0])));
+    };
     t["chr"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         const int64_t c = a[0].toLong();
         if (c < 0 || c > 255)
             raise(5);
-        return Variant::string(std::string(1, char(c)));
+        return repeated(1, text::fromAnsi(int(c)));
     };
     t["chrw"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
@@ -309,18 +397,7 @@ void addStringBuiltins(BuiltinTable& t)
             raise(5);
         if (c < 0)
             c += 65536;
-        std::string s; // UTF-8, as script strings are held
-        if (c < 0x80)
-            s += char(c);
-        else if (c < 0x800) {
-            s += char(0xC0 | (c >> 6));
-            s += char(0x80 | (c & 0x3F));
-        } else {
-            s += char(0xE0 | (c >> 12));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        }
-        return Variant::string(s);
+        return repeated(1, char16_t(c));
     };
 }
 

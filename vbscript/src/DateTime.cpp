@@ -2,6 +2,8 @@
 
 #include "DateTime.h"
 
+#include "vbscript/Object.h"
+
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -64,8 +66,20 @@ double fromTime(int hour, int minute, int second)
     return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
+namespace {
+
+// Dates run from 1 Jan 100 to 31 Dec 9999; others overflow when they are taken apart.
+void checkRange(double serial)
+{
+    if (!(serial > -657435.0 && serial < 2958466.0))
+        raise(6);
+}
+
+} // namespace
+
 Fields split(double serial)
 {
+    checkRange(serial);
     Fields f;
     // Negative serials count days back but the time forward (-1.25 is 29 Dec 1899 06:00).
     double day = std::trunc(serial);
@@ -84,6 +98,7 @@ Fields split(double serial)
 
 int weekday(double serial)
 {
+    checkRange(serial);
     const long long day = (long long)std::floor(serial);
     return int((((day + 6) % 7) + 7) % 7) + 1; // serial 0 was a Saturday
 }

@@ -78,18 +78,21 @@ Outcome Engine::run()
     if (impl_->interp)
         impl_->interp->releaseAll();
     impl_->interp = std::make_unique<Interp>(*impl_->program, impl_->control);
+    Outcome outcome = Outcome::Error;
     try {
         impl_->interp->runMain();
-        return Outcome::Finished;
+        outcome = Outcome::Finished;
     } catch (const ScriptError& e) {
         impl_->fail(e);
     } catch (const StopRun& stop) {
         impl_->exitCode = stop.exitCode;
-        return Outcome::Stopped;
+        outcome = Outcome::Stopped;
     } catch (const std::bad_alloc&) {
         impl_->fail(ScriptError(7, errorDescription(7)));
     }
-    return Outcome::Error;
+    // Objects still referenced go now, their Class_Terminate with them.
+    impl_->interp->releaseAll();
+    return outcome;
 }
 
 Outcome Engine::execute(std::string_view source)

@@ -46,6 +46,7 @@ const std::map<int, const char*>& descriptions()
         {501, "Illegal assignment"},
         {505, "Invalid or unqualified reference"},
         {506, "Class not defined"},
+        {5017, "Syntax error in regular expression"},
         {1002, "Syntax error"},
         {1005, "Expected '('"},
         {1006, "Expected ')'"},

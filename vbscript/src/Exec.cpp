@@ -25,12 +25,12 @@ std::shared_ptr<Array> newArray(Interp& in, std::vector<ExprPtr>& bounds, Frame&
         if (!b)
             raise(9);
         const int64_t upper = in.eval(*b, f).toLong();
-        if (upper < -1 || upper > 100000000)
+        if (upper < -1 || upper >= int64_t(kMaxArrayItems))
             raise(upper < -1 ? 9 : 7);
         a->lower.push_back(0);
         a->upper.push_back(int(upper));
         count *= size_t(upper + 1);
-        if (count > 100000000)
+        if (count > kMaxArrayItems)
             raise(7);
     }
     a->items.resize(count);

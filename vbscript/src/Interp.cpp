@@ -2,6 +2,7 @@
 // array elements, late-bound names and the step checks.
 
 #include "Interp.h"
+#include "Stack.h"
 
 namespace vbscript {
 
@@ -28,50 +29,133 @@ template <class F> auto guarded(F&& f)
 Interp::Interp(Program& p, RunControl& c) : program(p), control(c), err(std::make_shared<ErrObject>())
 {
     globals.resize(program.globalNames.size());
+    hookDue_ = control.hookInterval;
 }
 
 Interp::~Interp()
 {
     releaseAll();
+    // Instances a host still holds outlive the interpreter: they no longer call into it.
+    for (auto& w : instances)
+        if (auto inst = w.lock())
+            inst->interp = nullptr;
+}
+
+// The last reference to an instance went: Class_Terminate runs, then the instance
+// goes. Instances its fields held are queued rather than freed recursively, so a
+// long chain does not exhaust the stack.
+void Interp::dispose(ClassInstance* raw)
+{
+    disposing_.push_back(raw);
+    if (disposing_.size() > 1)
+        return;
+    while (!disposing_.empty()) {
+        ClassInstance* inst = disposing_.front();
+        bool keep = false;
+        if (inst->cls.terminate && depth < control.maxDepth && !stackNearlyFull()) {
+            std::shared_ptr<ClassInstance> me(inst, [](ClassInstance*) {});
+            try {
+                Args none;
+                callWithValues(*inst->cls.terminate, none, me);
+            } catch (...) {
+                // Errors in Class_Terminate are not reported, as the language does.
+            }
+            keep = me.use_count() > 1; // the script kept Me: leak rather than free it under its feet
+        }
+        if (!keep)
+            delete inst;
+        disposing_.pop_front();
+    }
 }
 
 void Interp::releaseAll()
 {
-    std::vector<Variant> dropped(globals.begin(), globals.end());
-    globals.assign(globals.size(), Variant());
+    // Globals first, so Class_Terminate still sees the fields of its instance.
+    std::vector<Variant> dropped;
+    for (size_t i = 0; i < globals.size(); ++i)
+        dropped.push_back(std::move(globals[i]));
+    dropped.clear();
+    // Then instances that hold each other in a cycle.
     for (auto& w : instances)
         if (auto inst = w.lock()) {
             for (Variant& field : inst->fields)
                 dropped.push_back(std::move(field));
             inst->fields.assign(inst->fields.size(), Variant());
         }
-    instances.clear();
     dropped.clear();
 }
 
 void Interp::runMain()
 {
     Frame f;
+    frame = &f;
     execBlock(program.main, f);
+    frame = nullptr;
 }
 
-void Interp::step()
+void Interp::runFragment(Block& block)
 {
-    ++steps_;
+    Frame& f = *frame;
+    // Its own error handling: On Error inside the code ends with it.
+    const bool resume = f.resumeNext;
+    struct Restore {
+        Frame& f;
+        bool resume;
+        ~Restore() { f.resumeNext = resume; }
+    } restore {f, resume};
+    f.resumeNext = false;
+    execBlock(block, f);
+}
+
+void Interp::runGlobal(Block& block)
+{
+    Frame f;
+    Frame* outer = frame;
+    frame = &f;
+    struct Restore {
+        Frame*& frame;
+        Frame* outer;
+        ~Restore() { frame = outer; }
+    } restore {frame, outer};
+    syncGlobals();
+    execBlock(block, f);
+}
+
+void Interp::syncGlobals()
+{
+    while (globals.size() < program.globalNames.size())
+        globals.emplace_back();
+}
+
+void Interp::checkpoint()
+{
+    // The statements since the last checkpoint, this one included.
+    steps_ += lastInterval_;
     if (control.stopRequested.load(std::memory_order_relaxed))
         throw StopRun {0};
     if (control.stepLimit && steps_ > control.stepLimit)
         throw StopRun {0};
-    if (control.hook && ++countdown_ >= control.hookInterval) {
-        countdown_ = 0;
-        if (!control.hook())
-            throw StopRun {0};
+    if (control.hook) {
+        if (hookDue_ <= lastInterval_) {
+            hookDue_ = control.hookInterval;
+            if (!control.hook())
+                throw StopRun {0};
+        } else
+            hookDue_ -= lastInterval_;
     }
+    // The next checkpoint: soon enough for a stop request, exactly at the limit and the hook.
+    uint64_t next = kStopCheckInterval;
+    if (control.stepLimit)
+        next = std::min<uint64_t>(next, control.stepLimit - steps_ + 1);
+    if (control.hook)
+        next = std::min<uint64_t>(next, hookDue_ ? hookDue_ : control.hookInterval);
+    lastInterval_ = uint32_t(std::max<uint64_t>(next, 1));
+    countdown_ = lastInterval_;
 }
 
 Variant Interp::invoke(Proc& p, Frame& f)
 {
-    if (depth >= control.maxDepth)
+    if (depth >= control.maxDepth || stackNearlyFull())
         raise(28);
     ++depth;
     struct Leave {
@@ -82,6 +166,13 @@ Variant Interp::invoke(Proc& p, Frame& f)
     for (size_t i = 0; i < f.slots.size(); ++i)
         if (!f.slots[i])
             f.slots[i] = &f.own[i];
+    Frame* outer = frame;
+    frame = &f;
+    struct Restore {
+        Frame*& frame;
+        Frame* outer;
+        ~Restore() { frame = outer; }
+    } restore {frame, outer};
     execBlock(p.body, f);
     if (p.kind == Proc::Function || p.kind == Proc::Get)
         return std::move(*f.slots[0]);
@@ -165,7 +256,12 @@ void Interp::putObject(const Variant& target, std::string_view name, Args& args,
 
 std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
 {
-    auto obj = std::make_shared<ClassInstance>(*this, cls);
+    std::shared_ptr<ClassInstance> obj(new ClassInstance(*this, cls), [](ClassInstance* raw) {
+        if (raw->interp)
+            raw->interp->dispose(raw);
+        else
+            delete raw;
+    });
     if (instances.size() > 1024 && instances.size() % 1024 == 0)
         std::erase_if(instances, [](const auto& w) { return w.expired(); });
     instances.push_back(obj);
@@ -177,6 +273,25 @@ std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
         callWithValues(*cls.initialize, none, obj);
     }
     return obj;
+}
+
+Variant& Interp::element(Variant& v, Expr& index, Frame& f)
+{
+    const Variant at = eval(index, f); // first: it may call code that changes v
+    return element(v, at);
+}
+
+Variant& Interp::element(Variant& v, const Variant& at)
+{
+    if (!v.isArray())
+        raise(13);
+    Array& a = *v.a;
+    if (a.dims() != 1)
+        raise(9);
+    const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
+    if (i < a.lower[0] || i > a.upper[0])
+        raise(9);
+    return a.items[size_t(i - a.lower[0])];
 }
 
 Variant& Interp::element(Variant& v, Args& index)
@@ -205,9 +320,14 @@ void Interp::bindDeferred(Expr& e, Frame& f)
         b.index = n->second;
         return;
     }
+    if (const auto p = program.procByName.find(e.lower); p != program.procByName.end()) {
+        b.kind = Binding::Proc; // defined by ExecuteGlobal after this code was compiled
+        b.proc = p->second;
+        return;
+    }
     if (program.optionExplicit)
         raise(500, e.name);
-    if (f.proc) {
+    if (f.proc && b.index >= 0) {
         b.kind = Binding::Local;
         return; // index already holds the implicit slot
     }

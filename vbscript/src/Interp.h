@@ -34,6 +34,30 @@ struct Frame {
     bool resumeNext = false;
 };
 
+// Global variables: they never move once made (ByRef arguments point at them),
+// and reading one is two loads, not a deque's arithmetic.
+class Slots {
+public:
+    Variant& operator[](size_t i) { return chunks_[i >> kShift][i & kMask]; }
+    size_t size() const { return size_; }
+    void emplace_back()
+    {
+        if ((size_ >> kShift) == chunks_.size())
+            chunks_.push_back(std::make_unique<Variant[]>(kMask + 1));
+        ++size_;
+    }
+    void resize(size_t n)
+    {
+        while (size_ < n)
+            emplace_back();
+    }
+
+private:
+    static constexpr size_t kShift = 8, kMask = (size_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<Variant[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // What the engine's owner set: named objects, prompts, stop requests, limits.
 struct RunControl {
     std::map<std::string, int> namedIndex;
@@ -52,6 +76,13 @@ public:
     Interp(Program& program, RunControl& control);
     ~Interp();
     void runMain();
+    // Execute: run-time code in the scope of the running code; ExecuteGlobal: at the top level.
+    void runFragment(Block& block);
+    void runGlobal(Block& block);
+    // Globals declared by code compiled at run time get their slots.
+    void syncGlobals();
+    void dispose(ClassInstance* raw);
+    Frame* frame = nullptr; // the frame of the running procedure or global code
 
     // Exec.cpp
     Flow execBlock(Block& block, Frame& f);
@@ -59,6 +90,9 @@ public:
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);
+    Variant evalApply(Expr& e, Frame& f);
+    Variant evalBinary(Expr& e, Frame& f);
+    Variant combine(Expr& e, const Variant& a, const Variant& b);
     bool truth(Expr& e, Frame& f);
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
@@ -70,16 +104,28 @@ public:
     Variant callObject(const Variant& target, std::string_view name, Args& args);
     void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value);
     std::shared_ptr<ClassInstance> instantiate(ClassDef& cls);
-    Variant& element(Variant& array, Args& index); // raises 9/13
+    Variant& element(Variant& array, Args& index);           // raises 9/13
+    Variant& element(Variant& array, Expr& index, Frame& f); // one index, evaluated here
+    Variant& element(Variant& array, const Variant& index);
+    // Where a plain variable, literal or array element is held; null for anything else.
+    const Variant* place(Expr& e, Frame& f);
+    bool pure(Expr& e);
     void bindDeferred(Expr& e, Frame& f);
-    void step();
+    // Before each statement: the stop request, the step limit and the hook are
+    // looked at when a countdown runs out, not at every statement.
+    void step()
+    {
+        if (--countdown_ == 0)
+            checkpoint();
+    }
+    void checkpoint();
     // Breaks reference cycles between instances when the engine goes.
     void releaseAll();
     std::vector<std::weak_ptr<ClassInstance>> instances;
 
     Program& program;
     RunControl& control;
-    std::deque<Variant> globals;
+    Slots globals;
     std::shared_ptr<ErrObject> err;
     std::mt19937 random {12345};
     float lastRandom = 0;
@@ -87,8 +133,12 @@ public:
 
 private:
     Variant invoke(Proc& p, Frame& f);
-    uint64_t steps_ = 0;
-    uint32_t countdown_ = 0;
+    std::deque<ClassInstance*> disposing_;
+    uint64_t steps_ = 0;     // statements up to the last checkpoint
+    uint32_t countdown_ = 1; // statements to the next checkpoint
+    uint32_t hookDue_ = 0;   // statements to the next call of the hook
+    uint32_t lastInterval_ = 1;
+    static constexpr uint32_t kStopCheckInterval = 256;
 };
 
 // An instance of a script class.
@@ -120,6 +170,9 @@ public:
     int64_t number = 0;
     std::string description, source;
 };
+
+// RegExp.cpp: the object of "New RegExp".
+std::shared_ptr<Object> makeRegExp();
 
 // Builtins.cpp: the standard functions and constants.
 Builtin findBuiltin(const std::string& lower);

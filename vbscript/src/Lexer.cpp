@@ -180,8 +180,8 @@ std::vector<Token> tokenize(std::string_view src)
             std::string_view digits = src.substr(start, p - start);
             if (!digits.empty() && digits.back() == '&')
                 digits.remove_suffix(1);
-            if (!parseNumber(digits, v))
-                fail(1002, line, col);
+            if (!parseNumber(digits, v) || !(std::fabs(v) < 4294967296.0))
+                fail(1002, line, col); // more digits than a Long holds
             t.kind = Tok::Literal;
             t.value = Variant::integer(int64_t(v));
             push(std::move(t));

@@ -2,6 +2,7 @@
 // (Integer overflowing into Long, Long into Double), concatenation,
 // comparison across subtypes, and the logical/bitwise operators.
 
+#include "Text.h"
 #include "Values.h"
 
 #include <cmath>
@@ -162,7 +163,9 @@ Variant concat(const Variant& a, const Variant& b)
     if (a.isNull() && b.isNull())
         return Variant::null();
     std::string s = a.isNull() ? std::string() : a.toString();
-    s += b.isNull() ? std::string() : b.toString();
+    const std::string tail = b.isNull() ? std::string() : b.toString();
+    checkStringLength(s.size() + tail.size());
+    s += tail;
     return Variant::string(std::move(s));
 }
 
@@ -170,8 +173,10 @@ Variant plus(const Variant& x, const Variant& y)
 {
     const Variant& a = x.isObject() ? valueOf(x) : x;
     const Variant& b = y.isObject() ? valueOf(y) : y;
-    if (a.isString() && (b.isString() || b.isEmpty()))
+    if (a.isString() && (b.isString() || b.isEmpty())) {
+        checkStringLength(a.s.size() + b.s.size());
         return Variant::string(a.s + b.s);
+    }
     if (a.isEmpty() && b.isString())
         return b;
     return arithmetic(BinOp::Add, a, b);
@@ -267,7 +272,7 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
         }
         const std::string& l = sa ? a.s : std::string();
         const std::string& r = sb ? b.s : std::string();
-        const int c = text ? strcasecmp(l.c_str(), r.c_str()) : l.compare(r);
+        const int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
         result = c < 0 ? -1 : c > 0 ? 1 : 0;
         return true;
     }

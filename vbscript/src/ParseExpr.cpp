@@ -43,6 +43,18 @@ ExprPtr Parser::expression()
     return binaryLevel(0);
 }
 
+bool Parser::atBinaryOperator() const
+{
+    const Token& t = peek();
+    if (t.punct("^"))
+        return true;
+    for (const Level& l : levels)
+        for (const char* op : l.ops)
+            if (op && matches(t, op))
+                return true;
+    return false;
+}
+
 ExprPtr Parser::binaryLevel(int level)
 {
     if (level == levelCount)
@@ -78,6 +90,9 @@ ExprPtr Parser::binaryLevel(int level)
 
 ExprPtr Parser::unary()
 {
+    if (pending_)
+        return power();
+    const Nesting nest(*this);
     if (peek().punct("-") || peek().punct("+")) {
         const Token& t = next();
         ExprPtr operand = unary();
@@ -172,6 +187,8 @@ ExprPtr Parser::nameExpr(const Token& t)
 
 ExprPtr Parser::primary()
 {
+    if (pending_) // "foo (a) + 1": the parenthesised part read before the operator
+        return std::move(pending_);
     const Token& t = peek();
     switch (t.kind) {
     case Tok::Literal: {

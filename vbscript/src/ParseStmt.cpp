@@ -76,6 +76,13 @@ void Parser::fail(int error, const Token& at) const
     throw e;
 }
 
+Parser::Nesting::Nesting(Parser& p) : parser(p)
+{
+    // Deeper code would exhaust the stack of the parser or, later, of the interpreter.
+    if (++parser.nesting_ > kMaxNesting)
+        parser.fail(28);
+}
+
 void Parser::endOfStatement()
 {
     if (peek().kind == Tok::Eos)
@@ -86,10 +93,72 @@ void Parser::endOfStatement()
 
 std::unique_ptr<Program> Parser::parse()
 {
-    program_ = std::make_unique<Program>();
+    owned_ = std::make_unique<Program>();
+    program_ = owned_.get();
+    main_ = &program_->main;
     topLevel();
     resolveProgram(*program_);
-    return std::move(program_);
+    return std::move(owned_);
+}
+
+Block Parser::parseFragment(Program& into)
+{
+    program_ = &into;
+    fragment_ = true;
+    Block main;
+    main_ = &main;
+    topLevel();
+    return main;
+}
+
+ExprPtr Parser::parseExpression(Program& into)
+{
+    program_ = &into;
+    while (peek().kind == Tok::Eos)
+        next();
+    ExprPtr e = expression();
+    while (peek().kind == Tok::Eos)
+        next();
+    if (peek().kind != Tok::End)
+        fail(1025);
+    return e;
+}
+
+Block* compileFragment(Program& program, std::string_view source, Proc* scope)
+{
+    Parser parser(tokenize(source));
+    const size_t procs = program.procs.size(), classes = program.classes.size();
+    const size_t globals = program.globalNames.size();
+    const auto procByName = program.procByName;
+    const auto classByName = program.classByName;
+    const auto globalIndex = program.globals;
+    auto block = std::make_unique<Block>();
+    try {
+        *block = parser.parseFragment(program);
+        resolveFragment(program, *block, nullptr, scope, procs, classes);
+    } catch (...) {
+        // A fragment that does not compile adds nothing.
+        program.procByName = procByName;
+        program.classByName = classByName;
+        program.globals = globalIndex;
+        program.procs.resize(procs);
+        program.classes.resize(classes);
+        program.globalNames.resize(globals);
+        program.globalConst.resize(globals);
+        throw;
+    }
+    program.fragments.push_back(std::move(block));
+    return program.fragments.back().get();
+}
+
+Expr* compileExpression(Program& program, std::string_view source, Proc* scope)
+{
+    Parser parser(tokenize(source));
+    ExprPtr e = parser.parseExpression(program);
+    Block none;
+    resolveFragment(program, none, e.get(), scope, program.procs.size(), program.classes.size());
+    program.expressions.push_back(std::move(e));
+    return program.expressions.back().get();
 }
 
 void Parser::topLevel()
@@ -111,7 +180,7 @@ void Parser::topLevel()
         } else if (t.is("sub") || t.is("function") || t.is("public") || t.is("private") || t.is("property")) {
             declaration(false, nullptr);
         } else
-            program_->main.push_back(statement());
+            main_->push_back(statement());
     }
 }
 
@@ -148,11 +217,11 @@ void Parser::declaration(bool inClass, ClassDef* cls)
         fail(1024);
     if (peek().is("const")) {
         const Token& c = next();
-        program_->main.push_back(constStatement(c));
+        main_->push_back(constStatement(c));
         return;
     }
     if (!inClass) { // Public x, y(3) at the top level: global variables
-        program_->main.push_back(dimStatement(t, SK::Dim));
+        main_->push_back(dimStatement(t, SK::Dim));
         return;
     }
     for (;;) {
@@ -274,8 +343,10 @@ void Parser::parseProc(Proc::Kind kind, bool isPublic, bool isDefault, ClassDef*
             (p->lower == "class_initialize" ? cls->initialize : cls->terminate) = p;
         }
     } else {
-        if (program_->procByName.count(p->lower))
+        const auto known = program_->procByName.find(p->lower);
+        if (known != program_->procByName.end() && !(fragment_ && !definedHere_.count(p->lower)))
             fail(1041, name);
+        definedHere_.insert(p->lower);
         program_->procByName[p->lower] = p;
     }
     program_->procs.push_back(std::move(proc));
@@ -302,6 +373,7 @@ Block Parser::block(std::initializer_list<std::string_view> ends, int missing)
 
 StmtPtr Parser::statement()
 {
+    const Nesting nest(*this);
     const Token& t = peek();
     if (t.kind == Tok::Name) {
         if (t.is("if"))
@@ -452,6 +524,15 @@ StmtPtr Parser::callOrAssign()
         call->a = std::move(target->a);
         call->args = std::move(target->args);
         next();
+    } else if (target->kind == EK::Apply && target->args.size() == 1 && target->args[0] && atBinaryOperator()) {
+        // "foo (a) + 1, b": the first argument is an expression that starts with (a)
+        auto paren = node<Expr>(start);
+        paren->kind = EK::Paren;
+        paren->line = target->args[0]->line;
+        paren->col = target->args[0]->col;
+        paren->a = std::move(target->args[0]);
+        pending_ = std::move(paren);
+        call->a = std::move(target->a);
     } else if (target->kind == EK::Name || target->kind == EK::Member) {
         call->a = std::move(target);
     } else

@@ -7,16 +7,25 @@
 #include "Ast.h"
 #include "Lexer.h"
 
+#include <set>
 #include <string_view>
 
 namespace vbscript {
 
 std::unique_ptr<Program> compileProgram(std::string_view source);
+// Code given to Execute/ExecuteGlobal at run time: its statements (kept alive in
+// the program), its procedures and classes added to the program. Names bind in
+// the scope of `scope` (null: global); variables it declares are globals.
+Block* compileFragment(Program& program, std::string_view source, Proc* scope);
+// The expression of Eval, bound likewise.
+Expr* compileExpression(Program& program, std::string_view source, Proc* scope);
 
 class Parser {
 public:
     explicit Parser(std::vector<Token> tokens);
     std::unique_ptr<Program> parse();
+    Block parseFragment(Program& into);
+    ExprPtr parseExpression(Program& into);
 
 private:
     // ParseStmt.cpp
@@ -46,6 +55,7 @@ private:
     ExprPtr primary();
     std::vector<ExprPtr> argumentList(); // after '(' up to ')'
     ExprPtr nameExpr(const Token& t);
+    bool atBinaryOperator() const;
 
     const Token& peek(int ahead = 0) const;
     const Token& next();
@@ -64,10 +74,23 @@ private:
         return n;
     }
 
+    static constexpr int kMaxNesting = 256;
+    struct Nesting {
+        explicit Nesting(Parser& p);
+        ~Nesting() { --parser.nesting_; }
+        Parser& parser;
+    };
+    int nesting_ = 0;
+
     std::vector<Token> tokens_;
     size_t pos_ = 0;
-    std::unique_ptr<Program> program_;
+    std::unique_ptr<Program> owned_;
+    Program* program_ = nullptr;
+    Block* main_ = nullptr; // where top-level statements go
+    bool fragment_ = false; // run-time code: may redefine procedures of the program
+    std::set<std::string> definedHere_;
     Proc* proc_ = nullptr; // the procedure being parsed
+    ExprPtr pending_;      // an operand read before the expression it starts
     int withDepth_ = 0;
     int singleLineIf_ = 0;
     int loopDepth_[2] = {0, 0}; // Do, For
@@ -75,6 +98,8 @@ private:
 
 // Resolve.cpp: binds names once the whole program is known.
 void resolveProgram(Program& program);
+// Binds a fragment: its statements, and procedures and classes from the given indexes on.
+void resolveFragment(Program& program, Block& main, Expr* expression, Proc* scope, size_t firstProc, size_t firstClass);
 bool isReservedName(std::string_view lower);
 
 } // namespace vbscript

@@ -15,6 +15,7 @@ struct Resolver {
     Program& program;
     Proc* proc = nullptr;
     ClassDef* cls = nullptr;
+    bool dynamic = false; // run-time code: the frame cannot grow, unknown names become globals
 
     void name(Expr& e, bool callee)
     {
@@ -63,7 +64,7 @@ struct Resolver {
             return;
         }
         b.kind = Binding::Deferred;
-        if (proc) { // the slot an implicit local takes, should no named object have this name
+        if (proc && !dynamic) { // the slot an implicit local takes, should no named object have this name
             auto& implicitSlot = proc->locals[" " + e.lower];
             if (!implicitSlot)
                 implicitSlot = proc->frameSize++;
@@ -85,16 +86,12 @@ struct Resolver {
                 expr(a.get());
             break;
         case EK::New: {
+            // A class defined later by ExecuteGlobal, or a built-in one, is found when New runs.
             const auto c = program.classByName.find(e->lower);
-            if (c == program.classByName.end()) {
-                ScriptError err(506, errorDescription(506), e->name);
-                err.line = e->line;
-                err.column = e->col;
-                err.compilation = false;
-                throw err;
+            if (c != program.classByName.end()) {
+                e->bind.kind = Binding::Class;
+                e->bind.cls = c->second;
             }
-            e->bind.kind = Binding::Class;
-            e->bind.cls = c->second;
             break;
         }
         default:
@@ -158,6 +155,27 @@ void resolveProgram(Program& program)
         r.proc = p.get();
         r.cls = p->owner;
         r.block(p->body);
+    }
+}
+
+void resolveFragment(Program& program, Block& main, Expr* expression, Proc* scope, size_t firstProc, size_t firstClass)
+{
+    Resolver r {program};
+    r.dynamic = true;
+    r.proc = scope;
+    r.cls = scope ? scope->owner : nullptr;
+    r.block(main);
+    r.expr(expression);
+    r.dynamic = false;
+    for (size_t i = firstClass; i < program.classes.size(); ++i) {
+        r.proc = nullptr;
+        r.cls = program.classes[i].get();
+        r.block(r.cls->fieldDims);
+    }
+    for (size_t i = firstProc; i < program.procs.size(); ++i) {
+        r.proc = program.procs[i].get();
+        r.cls = r.proc->owner;
+        r.block(r.proc->body);
     }
 }
 

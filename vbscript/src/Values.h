@@ -10,6 +10,13 @@
 
 namespace vbscript {
 
+// Limits that keep a runaway script from exhausting the host's memory:
+// "Out of string space" (14) and "Out of memory" (7) past them.
+constexpr size_t kMaxStringBytes = size_t(256) << 20;
+constexpr size_t kMaxArrayItems = 10'000'000;
+// Raises 14 when a string of this many bytes would pass the limit.
+void checkStringLength(size_t bytes);
+
 // Numeric text as the conversions accept it ("  -1.5e3 ", "&HFF", "1,000"). False when not a number.
 bool parseNumber(std::string_view text, double& value);
 // Up to `digits` significant digits, exponent form only where needed ("1E+20").

@@ -12,6 +12,12 @@
 
 namespace vbscript {
 
+void checkStringLength(size_t bytes)
+{
+    if (bytes > kMaxStringBytes)
+        raise(14);
+}
+
 Variant Variant::null()
 {
     Variant v;

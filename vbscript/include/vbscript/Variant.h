@@ -39,6 +39,61 @@ struct Variant {
     std::shared_ptr<Object> o; // Object (null = Nothing)
     std::shared_ptr<Array> a;  // Array
 
+    Variant() = default;
+    ~Variant() = default;
+    // Copies and moves touch only what the subtype uses: numbers are copied as
+    // two words, a string or reference only when there is one.
+    Variant(const Variant& o) : type(o.type), i(o.i), d(o.d)
+    {
+        if (type == VarType::String)
+            s = o.s;
+        else if (o.o || o.a) {
+            this->o = o.o;
+            a = o.a;
+        }
+    }
+    Variant(Variant&& o) noexcept : type(o.type), i(o.i), d(o.d)
+    {
+        if (type == VarType::String)
+            s = std::move(o.s);
+        else if (o.o || o.a) {
+            this->o = std::move(o.o);
+            a = std::move(o.a);
+        }
+    }
+    Variant& operator=(const Variant& o)
+    {
+        if (this != &o) {
+            Variant copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept
+    {
+        if (this == &o)
+            return *this;
+        type = o.type;
+        i = o.i;
+        d = o.d;
+        if (type == VarType::String)
+            s = std::move(o.s);
+        else if (!s.empty())
+            s.clear();
+        // Released after the assignment, as a reference may lead back to this Variant.
+        std::shared_ptr<Object> oldObject;
+        std::shared_ptr<Array> oldArray;
+        if (o.o || this->o) {
+            oldObject = std::move(this->o);
+            this->o = std::move(o.o);
+        }
+        if (o.a || a) {
+            oldArray = std::move(a);
+            a = std::move(o.a);
+        }
+        return *this;
+    }
+
     static Variant null();
     static Variant boolean(bool v);
     static Variant integer(int64_t v); // Integer, Long or Double by size

@@ -1,0 +1,9 @@
+// libFuzzer entry point (built with -DQUILLO_FUZZ=ON and clang).
+
+#include "FuzzOne.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vbscript_fuzz::compileAndRun(data, size);
+    return 0;
+}

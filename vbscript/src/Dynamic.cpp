@@ -1,0 +1,113 @@
+// Code at run time: Execute, ExecuteGlobal and Eval compile their text into the
+// running program (once per text and scope); GetRef makes a procedure callable
+// through a variable.
+
+#include "Builtins.h"
+#include "Parser.h"
+
+namespace vbscript {
+
+namespace {
+
+// A compilation error inside the text is reported at the statement that ran it.
+template <class F> auto atCaller(F&& f)
+{
+    try {
+        return f();
+    } catch (ScriptError& e) {
+        e.line = e.column = 0;
+        throw;
+    }
+}
+
+Block& fragment(Interp& in, const std::string& code, Proc* scope)
+{
+    Block*& cached = in.program.fragmentCache[{scope, code}];
+    if (!cached) {
+        try {
+            cached = compileFragment(in.program, code, scope);
+        } catch (...) {
+            in.program.fragmentCache.erase({scope, code});
+            throw;
+        }
+    }
+    in.syncGlobals();
+    return *cached;
+}
+
+Variant execute(Interp& in, Args& a)
+{
+    arity(a, 1, 1);
+    const std::string code = a[0].toString();
+    return atCaller([&] {
+        in.runFragment(fragment(in, code, in.frame ? in.frame->proc : nullptr));
+        return Variant();
+    });
+}
+
+Variant executeGlobal(Interp& in, Args& a)
+{
+    arity(a, 1, 1);
+    const std::string code = a[0].toString();
+    return atCaller([&] {
+        in.runGlobal(fragment(in, code, nullptr));
+        return Variant();
+    });
+}
+
+Variant evaluate(Interp& in, Args& a)
+{
+    arity(a, 1, 1);
+    const std::string code = a[0].toString();
+    Proc* scope = in.frame ? in.frame->proc : nullptr;
+    return atCaller([&] {
+        Expr*& cached = in.program.expressionCache[{scope, code}];
+        if (!cached) {
+            try {
+                cached = compileExpression(in.program, code, scope);
+            } catch (...) {
+                in.program.expressionCache.erase({scope, code});
+                throw;
+            }
+        }
+        return in.eval(*cached, *in.frame);
+    });
+}
+
+// What GetRef returns: calling it (its default member) calls the procedure.
+class ProcRef : public Object {
+public:
+    ProcRef(Interp& in, Proc& p) : interp(in), proc(p) { }
+    std::string typeName() const override { return "Object"; }
+    bool call(std::string_view name, Args& args, Variant& result) override
+    {
+        if (!name.empty())
+            return false;
+        result = interp.callWithValues(proc, args, nullptr);
+        return true;
+    }
+    Interp& interp;
+    Proc& proc;
+};
+
+Variant getRef(Interp& in, Args& a)
+{
+    arity(a, 1, 1);
+    const std::string name = a[0].toString();
+    const auto p = in.program.procByName.find(lowerCase(name));
+    if (p == in.program.procByName.end())
+        raise(5, name);
+    return Variant::object(std::make_shared<ProcRef>(in, *p->second));
+}
+
+} // namespace
+
+void addDynamicBuiltins(BuiltinTable& t)
+{
+    t["execute"] = execute;
+    t["executeglobal"] = executeGlobal;
+    t["eval"] = evaluate;
+    t["getref"] = getRef;
+}
+
+} // namespace vbscript

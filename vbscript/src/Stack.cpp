@@ -1,0 +1,38 @@
+// The stack bound of the running thread, read once per thread.
+
+#include "Stack.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace vbscript {
+
+namespace {
+
+// Room left for the code between two checks (deeply nested statements, expressions, hosts).
+constexpr uintptr_t kReserve = 1024 * 1024;
+
+uintptr_t lowestUsable()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return 0;
+    void* base = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+    if (!base || size <= 2 * kReserve)
+        return 0;
+    return reinterpret_cast<uintptr_t>(base) + kReserve;
+}
+
+} // namespace
+
+bool stackNearlyFull()
+{
+    thread_local const uintptr_t lowest = lowestUsable();
+    char here;
+    return reinterpret_cast<uintptr_t>(&here) < lowest;
+}
+
+} // namespace vbscript
