@@ -1,5 +1,6 @@
 #include "AddUser.h"
 
+#include "DialogButtons.h"
 #include "Lang.h"
 #include "NewUser.h"
 #include "Prompts.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,19 +56,13 @@ TAddUserForm::TAddUserForm(QWidget* parent) : QDialog(parent)
     fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
     fields->addRow(QString(), AdminCheckBox);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true); // Enter in any field clicks it
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
+    const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("OKButton"), QStringLiteral("CancelButton"),
+                                               QStringLiteral("OK"), QStringLiteral("Cancel"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(380);
 
     connect(OKButton, &QPushButton::clicked, this, &TAddUserForm::OKButtonClick);

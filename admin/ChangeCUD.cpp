@@ -1,5 +1,6 @@
 #include "ChangeCUD.h"
 
+#include "DialogButtons.h"
 #include "Lang.h"
 #include "Prompts.h"
 #include "QuilloDM.h"
@@ -8,7 +9,6 @@
 #include "UserAdmin.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,19 +52,13 @@ TChangeUserInfo::TChangeUserInfo(QWidget* parent) : QDialog(parent)
     fields->addRow(QStringLiteral("Verify Password"), PasswordVerify);
     fields->addRow(QStringLiteral("Timeout (Mins.)"), TimeoutEdit);
     fields->addRow(QString(), note);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true); // Enter in any field clicks it
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
+    const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("OKButton"), QStringLiteral("CancelButton"),
+                                               QStringLiteral("OK"), QStringLiteral("Cancel"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(380);
 
     connect(OKButton, &QPushButton::clicked, this, ShowingErrors([this] { OKButtonClick(); }));

@@ -1,5 +1,6 @@
 #include "EncryptForm.h"
 
+#include "DialogButtons.h"
 #include "EncConf.h"
 #include "EncDLL.h"
 #include "Lang.h"
@@ -7,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -32,19 +32,13 @@ TEncryptForm::TEncryptForm(QWidget* parent) : QDialog(parent)
         rgEncryptTypeItems->addButton(item, mode);
         items->addWidget(item);
     }
-    bnOK = new QPushButton(QStringLiteral("&OK"), this);
-    bnOK->setObjectName(QStringLiteral("bnOK"));
-    bnOK->setDefault(true);
-    bnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    bnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bnOK);
-    buttons->addWidget(bnCancel);
+    const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("bnOK"), QStringLiteral("bnCancel"),
+                                               QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+    bnOK = buttons.ok;
+    bnCancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rgEncryptType);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(360);
 
     // OK closes the dialog whatever applying did.

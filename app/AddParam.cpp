@@ -1,11 +1,11 @@
 #include "AddParam.h"
 
+#include "DialogButtons.h"
 #include "Lang.h"
 #include "Prompts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,12 +28,9 @@ TAddParamForm::TAddParamForm(QWidget* parent) : QDialog(parent)
     valueLabel_->setBuddy(ParamValueEdit);
     MaskCheckBox = new QCheckBox(this);
     MaskCheckBox->setObjectName(QStringLiteral("MaskCheckBox"));
-    OKButton = new QPushButton(this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true); // Enter in either box clicks it
-    CancelButton = new QPushButton(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
+    const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("OKButton"), QStringLiteral("CancelButton"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(nameLabel_, 0, 0);
@@ -41,11 +38,7 @@ TAddParamForm::TAddParamForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(valueLabel_, 1, 0);
     grid->addWidget(ParamValueEdit, 1, 1);
     grid->addWidget(MaskCheckBox, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons.row, 3, 0, 1, 2);
     ParamNameEdit->setMinimumWidth(240);
 
     connect(OKButton, &QPushButton::clicked, this, &TAddParamForm::OKButtonClick);

@@ -1,5 +1,6 @@
 #include "Outlook.h"
 
+#include "DialogButtons.h"
 #include "Lang.h"
 #include "OutlookConfig.h"
 #include "Settings.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,20 +48,14 @@ TOutlookForm::TOutlookForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Days ago"), gbAppointments), 1, 2);
     cbStartup = new QCheckBox(QStringLiteral("Show Outlook Bar on Startup"), this);
     cbStartup->setObjectName(QStringLiteral("cbStartup"));
-    bnOK = new QPushButton(QStringLiteral("&OK"), this);
-    bnOK->setObjectName(QStringLiteral("bnOK"));
-    bnOK->setDefault(true);
-    bnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    bnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bnOK);
-    buttons->addWidget(bnCancel);
+    const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("bnOK"), QStringLiteral("bnCancel"),
+                                               QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+    bnOK = buttons.ok;
+    bnCancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gbAppointments);
     layout->addWidget(cbStartup);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(bnOK, &QPushButton::clicked, this, [this] {
         ShowingErrors([this] { bnOKClick(); })();
