@@ -2,6 +2,7 @@
 #include "Script.h"
 
 #include "HostClasses.h"
+#include "OutputPane.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -42,9 +43,8 @@ TScriptForm::TScriptForm(QWidget* parent)
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
     SynEditor->setUtf8(true);
     SynEditor->setEolMode(QsciScintilla::EolUnix);
-    Memo2 = new QPlainTextEdit(this);
+    Memo2 = new OutputPane(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setReadOnly(true);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     SynEditor->setFont(fixed);
     Memo2->setFont(fixed);

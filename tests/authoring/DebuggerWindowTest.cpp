@@ -9,7 +9,10 @@
 #include "WebEngineDriver.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <functional>
@@ -44,6 +47,29 @@ const char* const kScript = "program Dbg;\n"                          // 1
 
 class DebuggerWindowTest : public EditorTest {
 protected:
+    // Rests the mouse on the character after `before` in a line and returns the
+    // tooltip that appears.
+    QString hoverTip(int line, const QString& before)
+    {
+        QToolTip::hideText();
+        const long pos = text()->positionFromLineIndex(line - 1, before.size());
+        const QPoint at(int(text()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
+                        int(text()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
+        // Moves within the viewport start the editor's dwell timer.
+        for (const QPoint& p : {at - QPoint(1, 0), at}) {
+            QMouseEvent move(QEvent::MouseMove, p, text()->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(text()->viewport(), &move);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!QToolTip::isVisible() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        const QString tip = QToolTip::text();
+        QToolTip::hideText();
+        return tip;
+    }
+
     void SetUp() override
     {
         EditorTest::SetUp();
@@ -125,7 +151,7 @@ TEST_F(DebuggerWindowTest, BreakpointValuesSteppingAndResuming)
     key(Qt::Key_F5);
     EXPECT_TRUE(editor().debugger().HasBreakpoint(8));
     EXPECT_EQ(editor().debugger().ColourOf(8), authoring::DebugSession::LineColour::Breakpoint);
-    QString local, parameter, global, empty, unknown, clipboard;
+    QString local, parameter, global, empty, unknown, clipboard, hover;
     bool inRun = false;
     atPauses({
         [&](int line) {
@@ -140,6 +166,7 @@ TEST_F(DebuggerWindowTest, BreakpointValuesSteppingAndResuming)
             global = popupValue("Total");
             empty = popupValue("Greeting");
             unknown = popupValue("IntToStr");
+            hover = hoverTip(8, "  Total := Total + D");
             popupValue("Doubled");
             editor().debugView().mnuDebugCopyToClipboard->trigger();
             clipboard = QGuiApplication::clipboard()->text();
@@ -173,6 +200,7 @@ TEST_F(DebuggerWindowTest, BreakpointValuesSteppingAndResuming)
     EXPECT_EQ(empty, "(empty)");
     EXPECT_EQ(unknown, "(empty)");
     EXPECT_EQ(clipboard, "10");
+    EXPECT_EQ(hover, "Doubled = 10");
     const QStringList out = host().outputLines();
     EXPECT_EQ(out.first(), "Compiled successfully");
     EXPECT_TRUE(out.contains("Start debug..."));

@@ -6,12 +6,14 @@
 
 #include "EditorRules.h"
 #include "FindDialog.h"
+#include "OutputPane.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace quillo;
@@ -226,6 +228,37 @@ TEST_F(EditorWindowTest, CompileErrorPutsTheCaretOnItsPlaceAndMarksTheLine)
     EXPECT_TRUE(host().outputLines().contains("ran"));
     EXPECT_TRUE(editor().windowState() & Qt::WindowMinimized);
     editor().setWindowState(Qt::WindowNoState);
+}
+
+TEST_F(EditorWindowTest, OutputPaneNumbersItsLinesAndWidensForMoreDigits)
+{
+    openOn("a.nbs");
+    auto* pane = editor().findChild<script::OutputPane*>("Memo2");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isReadOnly());
+    setScript("program n;\nvar i: Integer;\nbegin\n  for i := 1 to 9 do Writeln('x');\nend.");
+    key(Qt::Key_F9);
+    QCoreApplication::processEvents();
+    // The pane follows the output; scrolled to the top it starts at 1.
+    ASSERT_FALSE(pane->visibleLineNumbers().isEmpty());
+    EXPECT_EQ(pane->visibleLineNumbers().last(), pane->blockCount());
+    pane->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->visibleLineNumbers().first(), 1);
+    const int narrow = pane->gutterWidth();
+    EXPECT_GT(narrow, 0);
+    EXPECT_GE(pane->viewport()->geometry().left(), narrow);
+    editor().setWindowState(Qt::WindowNoState);
+    setScript("program n;\nvar i: Integer;\nbegin\n  for i := 1 to 150 do Writeln('x');\nend.");
+    key(Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_GT(pane->gutterWidth(), narrow);
+    editor().setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(pane->blockCount(), 150);
+    EXPECT_EQ(pane->visibleLineNumbers().last(), pane->blockCount());
 }
 
 TEST_F(EditorWindowTest, CompletionListOpensWithControlSpaceAndAfterAParenthesis)
