@@ -1,6 +1,8 @@
 // The script editor (QScintilla with Pascal colouring and the gutter) opening a
 // 20,000-line script — load, colour, first paint — and typing in its middle,
-// each against a plain QPlainTextEdit doing the same in the same run.
+// each against a plain QPlainTextEdit doing the same in the same run. Typing is
+// also measured in a bare QScintilla (no colouring, no gutter), and the bench
+// shows how far the text is coloured after a key: only up to the visible end.
 #include "EditorView.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -95,14 +97,25 @@ int main(int argc, char** argv)
         openTime<QPlainTextEdit>([] { return new QPlainTextEdit; }, [&](QPlainTextEdit& p) { p.setPlainText(text); });
 
     // Typing in the middle of the file, each key painted.
-    QsciScintilla* editor = makeEditor();
-    editor->resize(733, 498);
-    editor->show();
-    editor->setText(text);
-    editor->setCursorPosition(kLines / 2, 2);
-    editor->ensureCursorVisible();
-    const double editorKey = typeTime<QsciScintilla>(
-        *editor, [](QsciScintilla& e) { e.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x"); });
+    const auto keyTime = [&](QsciScintilla* e, long* styledTo) {
+        e->resize(733, 498);
+        e->show();
+        e->setText(text);
+        e->setCursorPosition(kLines / 2, 2);
+        e->ensureCursorVisible();
+        const double ms = typeTime<QsciScintilla>(
+            *e, [](QsciScintilla& w) { w.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x"); });
+        if (styledTo)
+            *styledTo = long(e->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
+        delete e;
+        return ms;
+    };
+    long styledTo = 0;
+    const double editorKey = keyTime(makeEditor(), &styledTo);
+    const long length = long(text.toUtf8().size());
+    auto* bare = new QsciScintilla;
+    bare->setUtf8(true);
+    const double bareKey = keyTime(bare, nullptr);
     QPlainTextEdit plain;
     plain.resize(733, 498);
     plain.show();
@@ -111,12 +124,15 @@ int main(int argc, char** argv)
     plain.setTextCursor(c);
     plain.ensureCursorVisible();
     const double plainKey = typeTime<QPlainTextEdit>(plain, [](QPlainTextEdit& p) { p.insertPlainText("x"); });
-    delete editor;
 
     std::printf("script editor, %d lines\n", kLines);
     std::printf("  open (load, colour, first paint): %8.2f ms   plain text box: %8.2f ms   ratio %.2f\n", editorOpen,
                 plainOpen, editorOpen / plainOpen);
     std::printf("  one key typed and painted:        %8.3f ms   plain text box: %8.3f ms   ratio %.2f\n", editorKey,
                 plainKey, editorKey / plainKey);
+    std::printf("                                                bare QScintilla: %8.3f ms   ratio %.2f\n", bareKey,
+                editorKey / bareKey);
+    std::printf("  coloured after typing: up to byte %ld of %ld (the rest waits until it is shown)\n", styledTo,
+                length);
     return 0;
 }
