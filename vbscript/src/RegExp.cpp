@@ -119,6 +119,9 @@ private:
     // Every match (the first only unless Global) in subject.
     std::vector<Found> matches(const std::u16string& subject, bool all);
     std::u16string replace(const std::u16string& subject, const std::u16string& with);
+    // Each match replaced by what fn returns when called with the match, its
+    // submatches, its position and the subject.
+    std::u16string replace(const std::u16string& subject, Object& fn);
 
     std::string pattern_;
     bool ignoreCase_ = false, global_ = false, multiline_ = false;
@@ -225,6 +228,28 @@ std::u16string RegExp::replace(const std::u16string& s, const std::u16string& wi
     return out;
 }
 
+std::u16string RegExp::replace(const std::u16string& s, Object& fn)
+{
+    std::u16string out;
+    size_t last = 0;
+    for (const Found& f : matches(s, global_)) {
+        out.append(s, last, f.start - last);
+        Args args;
+        args.push_back(Variant::string(text::fromUnits(s.substr(f.start, f.end - f.start))));
+        for (const auto& [b, e] : f.groups)
+            args.push_back(b == PCRE2_UNSET ? Variant() : Variant::string(text::fromUnits(s.substr(b, e - b))));
+        args.push_back(Variant::longValue(int64_t(f.start)));
+        args.push_back(Variant::string(text::fromUnits(s)));
+        Variant with;
+        if (!fn.call("", args, with))
+            raise(438);
+        out += text::toUnits(with.toString());
+        last = f.end;
+    }
+    out.append(s, std::min(last, s.size()));
+    return out;
+}
+
 bool RegExp::call(std::string_view name, Args& a, Variant& result)
 {
     if (sameName(name, "Pattern") && noArgs(a))
@@ -242,8 +267,14 @@ bool RegExp::call(std::string_view name, Args& a, Variant& result)
     } else if (sameName(name, "Replace")) {
         if (a.size() != 2)
             raise(450);
-        result =
-            Variant::string(text::fromUnits(replace(text::toUnits(a[0].toString()), text::toUnits(a[1].toString()))));
+        const std::u16string subject = text::toUnits(a[0].toString());
+        if (a[1].isObject()) {
+            if (!a[1].o)
+                raise(91);
+            const std::shared_ptr<Object> fn = a[1].o; // kept alive through the calls
+            result = Variant::string(text::fromUnits(replace(subject, *fn)));
+        } else
+            result = Variant::string(text::fromUnits(replace(subject, text::toUnits(a[1].toString()))));
     } else if (sameName(name, "Execute")) {
         if (a.size() != 1)
             raise(450);

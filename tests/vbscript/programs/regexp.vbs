@@ -30,5 +30,10 @@ re.Pattern = "(a)|(b)"
 WScript.Echo IsEmpty(re.Execute("b")(0).SubMatches(0)), re.Execute("b")(0).SubMatches(1)
 re.Pattern = "x*"
 WScript.Echo re.Replace("abc", "-")
+Function Shout(match, word, pos, source)
+  Shout = UCase(word) & "@" & pos & "/" & Len(source)
+End Function
+re.Pattern = "(\w+)"
+WScript.Echo re.Replace("ab cd", GetRef("Shout"))
 re.Pattern = "(unclosed"
 WScript.Echo re.Test("x")
