@@ -1,7 +1,6 @@
 #include "Manual.h"
 
 #include "DesktopOpen.h"
-#include "ProgramFolder.h"
 #include "Prompts.h"
 
 #include <QDir>
@@ -9,9 +8,11 @@
 
 namespace quillo {
 
-QString DocumentationDir()
+QString DocumentationDir(const QString& programDir)
 {
-    const QString program = ProgramDir();
+    QString program = programDir;
+    if (!program.endsWith(QLatin1Char('/')))
+        program += QLatin1Char('/');
     const QStringList candidates {program, program + QStringLiteral("../share/doc/quillo/"),
                                   program + QStringLiteral("../../share/doc/quillo/")};
     for (const QString& folder : candidates)

@@ -1,6 +1,8 @@
 // The user's manual and the reference pages, opened with the user's programs.
 #pragma once
 
+#include "ProgramFolder.h"
+
 #include <QString>
 
 namespace quillo {
@@ -8,11 +10,12 @@ namespace quillo {
 // The manual's file name.
 inline constexpr const char* kManualFileName = "Quillo User's Manual.pdf";
 
-// The folder of the documentation: the program folder in a build tree, else
-// share/doc/quillo beside the program's folder under an install prefix (the
-// program in PREFIX/bin or PREFIX/lib/quillo). The program folder when neither
-// holds the manual, so that a missing manual is named where it belongs.
-QString DocumentationDir();
+// The folder of the documentation (manual, function reference, samples page):
+// the program folder itself, else share/doc/quillo of the prefix the program
+// sits in (PREFIX/bin or PREFIX/lib/quillo; a build tree has the same layout).
+// The program folder when none holds the manual, so that a missing manual is
+// named where it was looked for first.
+QString DocumentationDir(const QString& programDir = ProgramDir());
 
 // Opens folder + "Quillo User's Manual.pdf"; says so when it is missing or no
 // viewer starts.

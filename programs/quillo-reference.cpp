@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     QSaveFile file(out);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        std::fprintf(stderr, "quillo-reference: cannot write %s: %s\n", qPrintable(out), qPrintable(file.errorString()));
+        std::fprintf(stderr, "quillo-reference: cannot write %s: %s\n", qPrintable(out),
+                     qPrintable(file.errorString()));
         return 1;
     }
     return 0;
