@@ -1,10 +1,11 @@
 # Typesets the manual: pandoc with pdfroff, which moves the table of contents to
 # the front and leaves the page it started on behind as a blank first page (only
 # a page number on it); that page is dropped with ghostscript, links and outline
-# kept. Called with PANDOC, PDFROFF, GS, PDFTOTEXT, OUT and INPUTS (a list).
+# kept. Called with PANDOC, PDFROFF, GS, PDFTOTEXT, FILTER (a Lua filter for the
+# layout), OUT and INPUTS (a list).
 execute_process(
   COMMAND ${PANDOC} ${INPUTS} --standalone --toc --toc-depth=2 --number-sections
-          "--metadata=title-meta:Quillo User Manual"
+          "--metadata=title-meta:Quillo User Manual" --lua-filter=${FILTER}
           --pdf-engine=${PDFROFF} -V papersize=a4 -o ${OUT}.untrimmed.pdf
   RESULT_VARIABLE failed)
 if(failed)
