@@ -66,7 +66,7 @@ QString FunctionReferenceMarkdown()
                          "a call must match its parameter list. Functions with a Boolean result return True "
                          "when they acted and False when nothing on the page or disk matched. "
                          "Functions that act write one line to the output pane; values that may be "
-                         "passwords are written as <param>.\n\n")
+                         "passwords are written as `<param>`.\n\n")
               .arg(CatalogueEntries().size());
     for (const LibraryGroup& group : LibraryGroups()) {
         md += QStringLiteral("## %1\n\n").arg(QString::fromUtf8(group.title));

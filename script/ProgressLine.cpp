@@ -1,6 +1,5 @@
 #include "ProgressLine.h"
 
-#include "ConsoleOutput.h"
 #include "Secrets.h"
 
 #include <sys/ioctl.h>
@@ -11,11 +10,22 @@ namespace quillo::script {
 ProgressLine::ProgressLine(int fd, std::FILE* stream) : m_fd(fd), m_stream(stream)
 {
     m_active = ::isatty(fd) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
+    if (m_active)
+        SetKeptLine(this);
 }
 
 ProgressLine::~ProgressLine()
 {
+    stop();
+}
+
+void ProgressLine::stop()
+{
+    if (!m_active)
+        return;
     hide();
+    SetKeptLine(nullptr);
+    m_active = false;
 }
 
 void ProgressLine::setPage(const QString& address)

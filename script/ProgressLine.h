@@ -3,17 +3,20 @@
 // output line, rewritten in place. Silent unless the stream is a terminal.
 #pragma once
 
+#include "ConsoleOutput.h"
+
 #include <QString>
 
 #include <cstdio>
 
 namespace quillo::script {
 
-class ProgressLine {
+// While active it is the kept line of PrintLine (ConsoleOutput.h).
+class ProgressLine : public KeptLine {
 public:
     // Active when fd is a terminal whose TERM is not "dumb".
     explicit ProgressLine(int fd, std::FILE* stream);
-    ~ProgressLine();
+    ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
@@ -25,8 +28,11 @@ public:
 
     // Takes the line away (before other output reaches the terminal), and
     // draws it again.
-    void hide();
-    void show();
+    void hide() override;
+    void show() override;
+
+    // Takes the line away for good: nothing is drawn from now on.
+    void stop();
 
     // The text drawn, cut to the terminal's width.
     QString text() const;

@@ -112,7 +112,6 @@ UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int tim
     }
     const auto output = [this](const QString& line) {
         m_record.output << line;
-        m_progress->hide();
         PrintLine(line);
         m_progress->setLastLine(line);
     };
@@ -230,7 +229,7 @@ void UnattendedRun::setReport(const QString& path, const QString& scriptName)
 
 run::Status UnattendedRun::finish(run::Status status)
 {
-    m_progress->hide();
+    m_progress->stop();
     if (m_finished || m_reportPath.isEmpty())
         return status;
     m_finished = true;
@@ -251,9 +250,7 @@ void UnattendedRun::say(const QString& text)
 {
     const QString line = m_program + QStringLiteral(": ") + text;
     m_record.messages << line;
-    m_progress->hide();
     PrintLine(line);
-    m_progress->show();
 }
 
 } // namespace quillo::script
