@@ -23,6 +23,7 @@
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
+#include "RunRecord.h"
 #include "RunReport.h"
 #include "Script.h"
 #include "Session.h"
@@ -155,6 +156,9 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath)
         // one that a headless run cannot ask for, is a failure.
         const int status = dmQuillo->LoginCancelled && !headless ? 0 : 1;
         FreeDataModule();
+        if (headless && !reportPath.isEmpty() && !CmdScript.isEmpty())
+            script::WriteUnstartedRunReport(reportPath, CmdScript, run::Status(status),
+                                            QStringLiteral("quillo: the user could not log in"));
         return status;
     }
     if (headless && CmdScript.isEmpty()) {
@@ -189,7 +193,8 @@ int main(int argc, char** argv)
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
             "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
-            "       quillo --headless [--timeout S] [--report FILE] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
+            "       quillo --headless [--timeout S] [--report FILE] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE "
+            "TRUE]\n"
             "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
             "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n"
             "In place of /PASSWORD PW (or --password PW), which every local user can see in the process list:\n"
@@ -235,6 +240,9 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         setPrompts(nullptr);
+        if (headless && !reportPath.isEmpty())
+            script::WriteUnstartedRunReport(reportPath, CmdScript, run::CannotRun,
+                                            QStringLiteral("quillo: ") + QString::fromUtf8(e.what()));
         return run::CannotRun;
     }
     try {

@@ -31,6 +31,11 @@ QString xmlText(const QString& text)
     return out;
 }
 
+QString outcome(const RunRecord& r)
+{
+    return r.scriptStarted ? OutcomeName(r.status) : QStringLiteral("not started");
+}
+
 bool isError(run::Status status)
 {
     return status == run::CannotRun || status == run::Signalled || status == run::UsageError;
@@ -43,14 +48,14 @@ QString failureMessage(const RunRecord& r)
         return r.errors.first().line();
     if (!r.messages.isEmpty())
         return r.messages.last();
-    return OutcomeName(r.status);
+    return outcome(r);
 }
 
 QString failureType(const RunRecord& r)
 {
     if (!r.errors.isEmpty())
         return r.errors.first().kind;
-    return OutcomeName(r.status);
+    return outcome(r);
 }
 
 } // namespace
@@ -167,7 +172,7 @@ QByteArray JsonReport(const RunRecord& r)
         {"started", r.started.toUTC().toString(Qt::ISODateWithMs)},
         {"time", r.seconds},
         {"status", int(r.status)},
-        {"outcome", OutcomeName(r.status)},
+        {"outcome", outcome(r)},
         {"passed", r.status == run::Ended},
         {"output", QJsonArray::fromStringList(r.output)},
         {"messages", QJsonArray::fromStringList(r.messages)},
@@ -177,6 +182,18 @@ QByteArray JsonReport(const RunRecord& r)
     if (r.status != run::Ended)
         o.insert(QStringLiteral("failure"), failureMessage(r));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool WriteUnstartedRunReport(const QString& path, const QString& name, run::Status status, const QString& message,
+                             QString* error)
+{
+    RunRecord r;
+    r.name = name;
+    r.started = QDateTime::currentDateTimeUtc();
+    r.scriptStarted = false;
+    r.status = status;
+    r.messages << message;
+    return WriteRunReport(path, r, error);
 }
 
 bool WriteRunReport(const QString& path, const RunRecord& record, QString* error)

@@ -32,6 +32,7 @@ struct RunRecord {
     QString name; // the script as the command line named it
     QString file; // the file that was run, when it was found
     QDateTime started;
+    bool scriptStarted = true; // false: the run ended before (a refused login)
     double seconds = 0;
     run::Status status = run::Ended;
     QStringList output;   // the output pane, line by line
@@ -52,5 +53,11 @@ QByteArray JsonReport(const RunRecord& record);
 
 // Writes the report in one piece (no half-written file); false with a reason.
 bool WriteRunReport(const QString& path, const RunRecord& record, QString* error);
+
+// The report of a run that ended before its script started (a refused login,
+// settings that cannot be used): outcome "not started", the status and the
+// program's word on why.
+bool WriteUnstartedRunReport(const QString& path, const QString& name, run::Status status, const QString& message,
+                             QString* error = nullptr);
 
 } // namespace quillo::script

@@ -114,11 +114,18 @@ int runBrowser(const BrowserOptions& opts)
     try {
         StartSession(0, opts.switches);
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        const QString line = QStringLiteral("qscript: ") + QString::fromUtf8(e.what());
+        PrintLine(line);
+        if (!opts.report.isEmpty())
+            WriteUnstartedRunReport(opts.report, QFileInfo(opts.file).fileName(), run::CannotRun, line);
         return run::CannotRun;
     }
-    if (!logIn())
+    if (!logIn()) {
+        if (!opts.report.isEmpty())
+            WriteUnstartedRunReport(opts.report, QFileInfo(opts.file).fileName(), run::CompileError,
+                                    QStringLiteral("qscript: the user could not log in"));
         return run::CompileError;
+    }
 
     quillo::browser::WebEngineDriver page;
     page.view()->resize(1024, 768);

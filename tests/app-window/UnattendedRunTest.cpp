@@ -163,6 +163,19 @@ TEST_F(UnattendedRun, HeadlessRunsWriteTheReportAskedFor)
         EXPECT_TRUE(report["output"].toArray().contains(QJsonValue(c.output))) << o.out.toStdString();
         EXPECT_EQ(report["failure"].toString(), c.failure);
     }
+
+    // A run that never started (the login was refused) still leaves its report.
+    const QString path = folder.data() + "refused.json";
+    const Outcome o =
+        quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "wrong-pw", "/SCRIPT", "ends.nbs", "--report", path});
+    EXPECT_EQ(o.status, 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(report["name"].toString(), "ends.nbs");
+    EXPECT_EQ(report["status"].toInt(), 1);
+    EXPECT_EQ(report["outcome"].toString(), "not started");
+    EXPECT_EQ(report["failure"].toString(), "quillo: the user could not log in");
 }
 
 // The line that places an error, or says the time-out, without the program's name.
