@@ -1,5 +1,6 @@
 // quillo-reference: writes the function reference or the samples page as
-// Markdown (the build makes the documentation from them).
+// Markdown (the build makes the documentation from them); a file that would not
+// change is left alone.
 //   quillo-reference functions OUT.md
 //   quillo-reference samples DATA_FOLDER OUT.md
 #include "FunctionReference.h"
@@ -24,8 +25,12 @@ int main(int argc, char** argv)
                              "       quillo-reference samples DATA_FOLDER OUT.md\n");
         return 64;
     }
-    QSaveFile file(out);
     const QByteArray bytes = text.toUtf8();
+    // An unchanged page keeps its time, so the build does not typeset it again.
+    QFile existing(out);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return 0;
+    QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         std::fprintf(stderr, "quillo-reference: cannot write %s: %s\n", qPrintable(out),
                      qPrintable(file.errorString()));
