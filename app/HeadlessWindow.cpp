@@ -10,10 +10,12 @@
 
 namespace quillo {
 
-int RunUnattended(TMainForm& window, int timeoutSeconds)
+int RunUnattended(TMainForm& window, int timeoutSeconds, const QString& reportPath)
 {
     script::TScriptForm& host = script::ScriptForm();
     script::UnattendedRun run(host.runner(), QStringLiteral("quillo"), timeoutSeconds);
+    if (!reportPath.isEmpty())
+        run.setReport(reportPath, CmdScript);
     QObject::connect(&window, &TMainForm::scriptFailed, &run, [&run](int status) { run.decide(run::Status(status)); });
     // With /AUTOCLOSE the window closes as soon as the script's call has returned
     // (unless it navigated again); without, nobody could close it.
@@ -31,7 +33,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds)
 
     if (!window.StartCommandLineScript()) {
         run.say(QStringLiteral("the script %1 is not in the script tree").arg(CmdScript));
-        return run::CannotRun;
+        return run.finish(run::CannotRun);
     }
     window.StartCommandLineScriptEarly();
     return run.exec();

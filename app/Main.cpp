@@ -774,7 +774,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         RecordActivity();
     if (event->type() == QEvent::KeyPress && (watched == URLs || watched == tvQuillo) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        OpenManual(ProgramDir());
+        OpenManual(DocumentationDir());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -790,7 +790,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_F1) {
-        OpenManual(ProgramDir());
+        OpenManual(DocumentationDir());
         return;
     }
     QMainWindow::keyPressEvent(event);

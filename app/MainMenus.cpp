@@ -12,6 +12,7 @@
 #include "Manual.h"
 #include "Params.h"
 #include "ProgramFolder.h"
+#include "Prompts.h"
 #include "QuickLinks.h"
 #include "Script.h"
 #include "ScriptTree.h"
@@ -20,6 +21,7 @@
 #include "WebEngineDriver.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 namespace quillo {
 
@@ -206,18 +209,29 @@ void createHelpMenu(TMainForm& window)
     help->setObjectName(QStringLiteral("mnuHelp"));
     QAction* manual = item(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("&User's Manual (PDF Format)"));
     manual->setShortcut(Qt::Key_F1);
-    QObject::connect(manual, &QAction::triggered, &window, [] { OpenManual(ProgramDir()); });
+    QObject::connect(manual, &QAction::triggered, &window, [] { OpenManual(DocumentationDir()); });
     QMenu* docs = help->addMenu(QStringLiteral("&Customer Documentations"));
     docs->menuAction()->setObjectName(QStringLiteral("mnuHelpCustDoc"));
+    // The samples page and the function reference are built with the manual and
+    // sit beside it; they open in a new browser window.
+    const auto openDocument = [&window](QAction* a, const char* page) {
+        QObject::connect(a, &QAction::triggered, &window, ShowingErrors([page] {
+                             const QString path = DocumentationDir() + QString::fromLatin1(page);
+                             if (!QFileInfo::exists(path))
+                                 prompts().showMessage(QStringLiteral("Cannot locate ") + path);
+                             else
+                                 script::OpenInNewBrowser(QUrl::fromLocalFile(path).toString());
+                         }));
+    };
+    openDocument(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")),
+                 "samples.html");
+    openDocument(item(docs, QStringLiteral("mnuHelpPascalFunc"), QStringLiteral("&Pascal Functions && References")),
+                 "functions.html");
     const QString site = QString::fromLatin1(kMakerPage);
     const auto openPage = [&window, site](QAction* a, const char* page) {
         QObject::connect(a, &QAction::triggered, &window,
                          [site, page] { script::OpenInNewBrowser(site + QString::fromLatin1(page)); });
     };
-    openPage(item(docs, QStringLiteral("mnuHelpSamples"), QStringLiteral("&Samples Using Quillo APIs")),
-             "samples.html");
-    openPage(item(docs, QStringLiteral("mnuHelpPascalFunc"), QStringLiteral("&Pascal Functions && References")),
-             "functions.html");
     QMenu* services = help->addMenu(QStringLiteral("&Quillo Services"));
     services->menuAction()->setObjectName(QStringLiteral("mnuHelpServices"));
     openPage(item(services, QStringLiteral("mnuHelpWhatsNew"), QStringLiteral("&What's New with Quillo")), "news.html");

@@ -58,12 +58,25 @@ QString EscapeControls(const QString& text, LineBreaks breaks)
     return out;
 }
 
+namespace {
+KeptLine* g_keptLine = nullptr;
+}
+
+void SetKeptLine(KeptLine* line)
+{
+    g_keptLine = line;
+}
+
 void PrintLine(const QString& line, std::FILE* out)
 {
     const QByteArray bytes = EscapeControls(MaskSecrets(line), LineBreaks::Keep).toUtf8();
+    if (g_keptLine)
+        g_keptLine->hide();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
     std::fputc('\n', out);
     std::fflush(out);
+    if (g_keptLine)
+        g_keptLine->show();
 }
 
 void TerminateProgram(int status)

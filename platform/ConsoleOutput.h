@@ -24,6 +24,18 @@ QString EscapeControls(const QString& text, LineBreaks breaks = LineBreaks::Esca
 // line breaks (the program's messages, a script's Writeln) are kept.
 void PrintLine(const QString& line, std::FILE* out = stdout);
 
+// A line kept at the bottom of a terminal (a run's progress): PrintLine takes
+// it away before it prints and draws it again after, so that printed lines and
+// the kept line never share a row.
+class KeptLine {
+public:
+    virtual ~KeptLine() = default;
+    virtual void hide() = 0;
+    virtual void show() = 0;
+};
+// The kept line, or none (null); one at a time.
+void SetKeptLine(KeptLine* line);
+
 // Ends the process at once with the given status, output flushed.
 [[noreturn]] void TerminateProgram(int status);
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         return runBrowserMode(argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << "usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
-                     "\n       qscript --browser [--external] [--browser-url URL] [--timeout S] FILE [switches]"
+                     "\n       qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE [switches]"
                      "\n       qscript --record [--external] [--browser-url URL] [--out FILE] START\n";
         return 0;
     }

@@ -1,6 +1,6 @@
 // The quillo program: start-up, login and the provisioning of users.
 //
-//   quillo [--headless] [--timeout S] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
+//   quillo [--headless] [--timeout S] [--report FILE] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
 //          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
 //
 // --password-file FILE (mode 0600 or 0400) or --password-stdin give the password
@@ -23,6 +23,7 @@
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
+#include "RunRecord.h"
 #include "RunReport.h"
 #include "Script.h"
 #include "Session.h"
@@ -136,7 +137,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int runProgram(bool headless, int timeoutSeconds)
+int runProgram(bool headless, int timeoutSeconds, const QString& reportPath)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -155,6 +156,9 @@ int runProgram(bool headless, int timeoutSeconds)
         // one that a headless run cannot ask for, is a failure.
         const int status = dmQuillo->LoginCancelled && !headless ? 0 : 1;
         FreeDataModule();
+        if (headless && !reportPath.isEmpty() && !CmdScript.isEmpty())
+            script::WriteUnstartedRunReport(reportPath, CmdScript, run::Status(status),
+                                            QStringLiteral("quillo: the user could not log in"));
         return status;
     }
     if (headless && CmdScript.isEmpty()) {
@@ -170,7 +174,7 @@ int runProgram(bool headless, int timeoutSeconds)
         TMainForm window;
         window.show();
         if (headless) {
-            status = RunUnattended(window, timeoutSeconds);
+            status = RunUnattended(window, timeoutSeconds, reportPath);
         } else {
             QApplication::setQuitOnLastWindowClosed(true);
             status = QApplication::exec();
@@ -189,12 +193,14 @@ int main(int argc, char** argv)
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
             "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
-            "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
+            "       quillo --headless [--timeout S] [--report FILE] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE "
+            "TRUE]\n"
             "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
             "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n"
             "In place of /PASSWORD PW (or --password PW), which every local user can see in the process list:\n"
             "       --password-file FILE   the first line of FILE, a file of yours of mode 0600 or 0400\n"
-            "       --password-stdin       the first line of standard input\n");
+            "       --password-stdin       the first line of standard input\n"
+            "--report FILE writes a report of a headless run: JUnit XML when FILE ends in .xml, JSON otherwise.\n");
         return 0;
     }
     DisableCoreDumps();
@@ -210,6 +216,11 @@ int main(int argc, char** argv)
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
         std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");
+        return run::UsageError;
+    }
+    QString reportPath, reportError;
+    if (!script::TakeReportOption(arguments, reportPath, reportError)) {
+        std::fprintf(stderr, "quillo: %s\n", reportError.toLocal8Bit().constData());
         return run::UsageError;
     }
     QString passwordError;
@@ -229,10 +240,13 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         setPrompts(nullptr);
+        if (headless && !reportPath.isEmpty())
+            script::WriteUnstartedRunReport(reportPath, CmdScript, run::CannotRun,
+                                            QStringLiteral("quillo: ") + QString::fromUtf8(e.what()));
         return run::CannotRun;
     }
     try {
-        const int status = runProgram(headless, timeoutSeconds);
+        const int status = runProgram(headless, timeoutSeconds, reportPath);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

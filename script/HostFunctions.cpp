@@ -125,18 +125,35 @@ void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
 
 // Position in the catalogue (the registration order), declaration, code.
 constexpr LibraryEntry kHostFunctions[] = {
-    {1, "procedure GoHome;", GoHome},
-    {2, "procedure Navigate(URL : string);", Navigate},
-    {10, "function IsLastScript : Boolean;", IsLastScript},
-    {14, "function IsPartOf(sSubStr, sStr : string): boolean;", IsPartOf},
-    {15, "function GetSelectedFunction: string;", GetSelectedFunction},
-    {16, "procedure QuilloFunction(sDesc, sFunction : string);", QuilloFunction},
-    {26, "procedure GoToURL(URL : string);", GoToURL},
-    {35, "procedure QuilloScriptEnd;", QuilloScriptEnd},
-    {46, "procedure OpenInternetExplorer(sURL : string);", OpenInternetExplorer},
-    {83, "function GetActiveBrowserWindow: boolean;", GetActiveBrowserWindow},
-    {89, "function IsExecuteScriptIE : boolean;", IsExecuteScriptIE},
-    {90, "function SetExecuteBrowser(sBrowser: string) : boolean;", SetExecuteBrowser},
+    {1, "procedure GoHome;", "Loads the signed-in user's home page in the script's browser.", GoHome},
+    {2, "procedure Navigate(URL : string);",
+     "Loads the address in the browser the script drives and clears the end flag, so that the script goes on at the "
+     "next page load.",
+     Navigate},
+    {10, "function IsLastScript : Boolean;", "Whether the script is the last one of a run; true in every run.",
+     IsLastScript},
+    {14, "function IsPartOf(sSubStr, sStr : string): boolean;",
+     "Whether the first text occurs in the second; false once the script has called QuilloScriptEnd.", IsPartOf},
+    {15, "function GetSelectedFunction: string;", "The function link of the script that the user followed last.",
+     GetSelectedFunction},
+    {16, "procedure QuilloFunction(sDesc, sFunction : string);",
+     "Declares a function link (a description and the address it stands for) for the page of function links; it does "
+     "nothing when run.",
+     QuilloFunction},
+    {26, "procedure GoToURL(URL : string);", "Loads the address like Navigate but leaves the end flag as it is.",
+     GoToURL},
+    {35, "procedure QuilloScriptEnd;",
+     "Marks the end of the script's run: IsPartOf is false from now on, and an unattended run ends.", QuilloScriptEnd},
+    {46, "procedure OpenInternetExplorer(sURL : string);",
+     "Opens a new stand-alone browser window at the address and makes it the one the script drives.",
+     OpenInternetExplorer},
+    {83, "function GetActiveBrowserWindow: boolean;",
+     "Makes the last stand-alone browser window the one the script drives.", GetActiveBrowserWindow},
+    {89, "function IsExecuteScriptIE : boolean;",
+     "Whether the script drives the stand-alone browser rather than the embedded one.", IsExecuteScriptIE},
+    {90, "function SetExecuteBrowser(sBrowser: string) : boolean;",
+     "Chooses the browser the script drives: \"IE\" for the stand-alone browser, anything else for the embedded one.",
+     SetExecuteBrowser},
 };
 
 } // namespace

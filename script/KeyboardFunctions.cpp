@@ -130,11 +130,18 @@ Workers& workers()
 
 // Position in the catalogue (the registration order), declaration, code.
 constexpr LibraryEntry kEntries[] = {
-    {84, "function GetActiveWindow(sTitle: string): boolean;", GetActiveWindowFn},
-    {85, "function SendString(str : string): boolean;", SendStringFn},
-    {86, "function SendKeyPress(sKey : string): boolean;", SendKeyPressFn},
-    {87, "function SendStringToWindow(WndTitle, str : string; nDelay: integer): boolean;", SendStringToWindowFn},
-    {88, "function SendKeyPressToWindow(WndTitle, sKey : string; nDelay: integer): boolean;", SendKeyPressToWindowFn},
+    {84, "function GetActiveWindow(sTitle: string): boolean;",
+     "Brings the window whose title is the text (letter case ignored) to the front.", GetActiveWindowFn},
+    {85, "function SendString(str : string): boolean;", "Types the text into the window that has the focus.",
+     SendStringFn},
+    {86, "function SendKeyPress(sKey : string): boolean;", "Presses a named key or a combination such as \"CTRL+S\".",
+     SendKeyPressFn},
+    {87, "function SendStringToWindow(WndTitle, str : string; nDelay: integer): boolean;",
+     "Types the text into the window with that title after the delay in milliseconds, while the script goes on.",
+     SendStringToWindowFn},
+    {88, "function SendKeyPressToWindow(WndTitle, sKey : string; nDelay: integer): boolean;",
+     "Presses the key in the window with that title after the delay in milliseconds, while the script goes on.",
+     SendKeyPressToWindowFn},
 };
 
 } // namespace

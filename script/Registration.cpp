@@ -16,9 +16,16 @@ namespace quillo::script {
 
 namespace {
 
-std::array<std::span<const LibraryEntry>, 5> groups()
+const std::array<LibraryGroup, 5>& groups()
 {
-    return {HostFunctions(), FormFunctions(), PageReadFunctions(), SystemFunctions(), KeyboardFunctions()};
+    static const std::array<LibraryGroup, 5> all {{
+        {"Navigation, script end and the browser driven", HostFunctions()},
+        {"Filling forms and clicking", FormFunctions()},
+        {"Links, tables, downloads and the page", PageReadFunctions()},
+        {"Dialogs, parameters, files, text and programs", SystemFunctions()},
+        {"Keys and windows", KeyboardFunctions()},
+    }};
+    return all;
 }
 
 // Every group's entries in catalogue order; the places must run 1, 2, ... without
@@ -27,8 +34,8 @@ const std::vector<const LibraryEntry*>& catalogue()
 {
     static const std::vector<const LibraryEntry*> entries = [] {
         std::vector<const LibraryEntry*> all;
-        for (std::span<const LibraryEntry> group : groups())
-            for (const LibraryEntry& entry : group)
+        for (const LibraryGroup& group : groups())
+            for (const LibraryEntry& entry : group.entries)
                 all.push_back(&entry);
         std::sort(all.begin(), all.end(),
                   [](const LibraryEntry* a, const LibraryEntry* b) { return a->position < b->position; });
@@ -42,6 +49,16 @@ const std::vector<const LibraryEntry*>& catalogue()
 }
 
 } // namespace
+
+std::span<const LibraryGroup> LibraryGroups()
+{
+    return groups();
+}
+
+std::span<const LibraryEntry* const> CatalogueEntries()
+{
+    return catalogue();
+}
 
 std::span<const char* const> CatalogueDeclarations()
 {

@@ -22,6 +22,15 @@ enum class EngineRole {
     Debugger
 };
 
+// A group of the library as its file holds it, for the function reference.
+struct LibraryGroup {
+    const char* title;
+    std::span<const LibraryEntry> entries;
+};
+std::span<const LibraryGroup> LibraryGroups();
+
+// Every entry, in registration order.
+std::span<const LibraryEntry* const> CatalogueEntries();
 // The declaration texts, in registration order.
 std::span<const char* const> CatalogueDeclarations();
 // The routine name a declaration text declares.

@@ -69,10 +69,12 @@ using LibraryFunction = void (*)(HostContext&, pascal::NativeCall&);
 
 // One function of the library: its place in the catalogue (from 1; the order
 // in which the engines register the functions is part of the scripts'
-// interface), its declaration as scripts see it, kept exactly, and its code.
+// interface), its declaration as scripts see it, kept exactly, what it does in
+// a sentence or two (the function reference is made from it), and its code.
 struct LibraryEntry {
     int position;
     const char* declaration;
+    const char* description;
     LibraryFunction function;
 };
 

@@ -246,6 +246,7 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     // script that failed to compile (its errors were said once).
     if (engine.Stopping() || !engine.Compiled())
         return;
+    emit documentHandedOver(address);
     try {
         const std::vector<pascal::ScriptValue> args {pascal::ScriptValue::string(toScript(address))};
         // The debugger's own call keeps breakpoints and stepping.

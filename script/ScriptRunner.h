@@ -138,6 +138,8 @@ signals:
     void pageNotLoaded(const QString& address, const QString& reason);
     // A document of the attached window completed and was handed to the script.
     void externalDocumentCompleted(const QString& address, bool top);
+    // OnDocumentComplete is about to be called with this address (either browser).
+    void documentHandedOver(const QString& address);
 
 protected:
     bool event(QEvent* e) override;

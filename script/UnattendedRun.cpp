@@ -3,6 +3,7 @@
 #include "BrowserConfig.h"
 #include "ConsoleOutput.h"
 #include "HeadlessMessages.h"
+#include "ProgressLine.h"
 #include "RunWatchdog.h"
 #include "ScriptRunner.h"
 #include "StandaloneBrowsers.h"
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -64,6 +67,33 @@ int TakeTimeoutOption(QStringList& args, int fallback)
     return seconds;
 }
 
+bool TakeReportOption(QStringList& args, QString& path, QString& error)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) != QLatin1String("--report"))
+            continue;
+        if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
+            error = QStringLiteral("--report needs a file name (.xml for JUnit XML, JSON otherwise)");
+            return false;
+        }
+        path = args.at(i + 1);
+        args.remove(i, 2);
+        --i;
+    }
+    if (path.isEmpty())
+        return true;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        error = QStringLiteral("--report: the folder %1 does not exist or cannot be written").arg(folder.filePath());
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        error = QStringLiteral("--report: %1 is a folder").arg(path);
+        return false;
+    }
+    return true;
+}
+
 UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds)
     : m_host(host), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
@@ -72,8 +102,29 @@ UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int tim
     watchSignals();
     // A script the clock stopped fails with "Script stopped", which is the time-out.
     m_watchdog = std::make_unique<RunWatchdog>(host, timeoutSeconds, [this] { decide(run::TimedOut); });
-    connect(&host, &ScriptRunner::traced, this, [](const QString& line) { PrintLine(line); });
-    connect(&host, &ScriptRunner::errorPlaced, this, [](const QString& line) { PrintLine(line); });
+    m_clock.start();
+    m_record.started = QDateTime::currentDateTimeUtc();
+    m_progress = std::make_unique<ProgressLine>(STDERR_FILENO, stderr);
+    if (m_progress->active()) {
+        auto* tick = new QTimer(this);
+        connect(tick, &QTimer::timeout, this, [this] { m_progress->setSeconds(int(m_clock.elapsed() / 1000)); });
+        tick->start(1000);
+    }
+    const auto output = [this](const QString& line) {
+        m_record.output << line;
+        PrintLine(line);
+        m_progress->setLastLine(line);
+    };
+    connect(&host, &ScriptRunner::traced, this, output);
+    connect(&host, &ScriptRunner::errorPlaced, this, [this, output](const QString& line) {
+        if (const auto placed = ParsePlacedError(line))
+            m_record.errors << *placed;
+        output(line);
+    });
+    connect(&host, &ScriptRunner::documentHandedOver, this, [this](const QString& address) {
+        m_record.pages << PageLoad {address, m_clock.elapsed() / 1000.0};
+        m_progress->setPage(address);
+    });
     // A page the window loaded before the script started (its home page) is not the run's.
     connect(&host, &ScriptRunner::outputCleared, this, [this] { m_compiling = true; });
     connect(&host, &ScriptRunner::pageNotLoaded, this, [this](const QString& address, const QString& reason) {
@@ -165,14 +216,41 @@ void UnattendedRun::decide(run::Status status)
 run::Status UnattendedRun::exec()
 {
     if (m_outcome)
-        return *m_outcome;
+        return finish(*m_outcome);
     const int status = QCoreApplication::exec();
-    return m_outcome.value_or(run::Status(status));
+    return finish(m_outcome.value_or(run::Status(status)));
 }
 
-void UnattendedRun::say(const QString& text) const
+void UnattendedRun::setReport(const QString& path, const QString& scriptName)
 {
-    PrintLine(m_program + QStringLiteral(": ") + text);
+    m_reportPath = path;
+    m_record.name = scriptName;
+}
+
+run::Status UnattendedRun::finish(run::Status status)
+{
+    m_progress->stop();
+    if (m_finished || m_reportPath.isEmpty())
+        return status;
+    m_finished = true;
+    m_record.status = status;
+    m_record.seconds = m_clock.elapsed() / 1000.0;
+    if (!m_host.ScriptFileName.isEmpty())
+        m_record.file = QFileInfo(m_host.ScriptFileName).absoluteFilePath();
+    if (m_record.name.isEmpty())
+        m_record.name = QFileInfo(m_record.file).fileName();
+    QString error;
+    if (WriteRunReport(m_reportPath, m_record, &error))
+        return status;
+    say(QStringLiteral("the report %1 could not be written: %2").arg(m_reportPath, error));
+    return status == run::Ended ? run::CannotRun : status;
+}
+
+void UnattendedRun::say(const QString& text)
+{
+    const QString line = m_program + QStringLiteral(": ") + text;
+    m_record.messages << line;
+    PrintLine(line);
 }
 
 } // namespace quillo::script

@@ -3,8 +3,10 @@
 // browser nobody sees, and one outcome decided once.
 #pragma once
 
+#include "RunRecord.h"
 #include "RunReport.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,13 @@ void PrepareProcess(bool headless);
 // Returns -1 when the value is not a number of seconds greater than 0.
 int TakeTimeoutOption(QStringList& args, int fallback = kDefaultRunTimeoutSeconds);
 
+// "--report FILE" among the arguments (removed from them): empty when absent.
+// Returns false with a reason when the value is missing or its folder cannot
+// take the file.
+bool TakeReportOption(QStringList& args, QString& path, QString& error);
+
+class ProgressLine;
+
 // SIGINT and SIGTERM end the run as an outcome of its own (run::Signalled), so
 // that its browsers end and their profiles go; the profiles live under
 // RunProfilesDir(), where the next start removes those of a run that was killed.
@@ -50,11 +59,17 @@ public:
     std::optional<run::Status> outcome() const { return m_outcome; }
     bool timedOut() const;
 
-    // Runs the event loop until an outcome is decided, and returns it.
+    // Runs the event loop until an outcome is decided, and returns finish(it).
     run::Status exec();
 
+    // Asks for a report of the run (RunRecord.h) at path, naming the script.
+    void setReport(const QString& path, const QString& scriptName);
+    // The run is over with this status: the report is written (a report that
+    // cannot be written turns a passed run into run::CannotRun). Returns the status.
+    run::Status finish(run::Status status);
+
     // "<program>: text" on standard output.
-    void say(const QString& text) const;
+    void say(const QString& text);
 
 private:
     void watchSignals();
@@ -70,6 +85,11 @@ private:
     std::thread m_signalThread; // reads the signal handler's pipe
     std::optional<run::Status> m_outcome;
     std::unique_ptr<RunWatchdog> m_watchdog;
+    QElapsedTimer m_clock;
+    RunRecord m_record;
+    QString m_reportPath;
+    bool m_finished = false;
+    std::unique_ptr<ProgressLine> m_progress; // on standard error, when it is a terminal
 };
 
 } // namespace quillo::script

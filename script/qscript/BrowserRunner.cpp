@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -55,6 +56,11 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
                 return false;
             }
             opts.timeoutSeconds = seconds;
+            ++i;
+        } else if (a == QLatin1String("--report")) {
+            QStringList pair {a, i + 1 < args.size() ? args.at(i + 1) : QString()};
+            if (!TakeReportOption(pair, opts.report, error))
+                return false;
             ++i;
         } else if (a.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("unknown option ") + a;
@@ -108,11 +114,18 @@ int runBrowser(const BrowserOptions& opts)
     try {
         StartSession(0, opts.switches);
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        const QString line = QStringLiteral("qscript: ") + QString::fromUtf8(e.what());
+        PrintLine(line);
+        if (!opts.report.isEmpty())
+            WriteUnstartedRunReport(opts.report, QFileInfo(opts.file).fileName(), run::CannotRun, line);
         return run::CannotRun;
     }
-    if (!logIn())
+    if (!logIn()) {
+        if (!opts.report.isEmpty())
+            WriteUnstartedRunReport(opts.report, QFileInfo(opts.file).fileName(), run::CompileError,
+                                    QStringLiteral("qscript: the user could not log in"));
         return run::CompileError;
+    }
 
     quillo::browser::WebEngineDriver page;
     page.view()->resize(1024, 768);
@@ -123,6 +136,8 @@ int runBrowser(const BrowserOptions& opts)
     TScriptForm host;
     host.setScriptBrowser(&page);
     UnattendedRun run(host.runner(), QStringLiteral("qscript"), opts.timeoutSeconds);
+    if (!opts.report.isEmpty())
+        run.setReport(opts.report, QFileInfo(opts.file).fileName());
     QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
     // The main window's part of the page-load protocol, for the embedded browser;
     // a load that arrives while the script runs on waits until it ends or waits.
@@ -147,11 +162,11 @@ int runBrowser(const BrowserOptions& opts)
         host.LoadScriptFile(opts.file);
     } catch (const std::exception& e) {
         run.say(QString::fromUtf8(e.what()));
-        return run::CompileError;
+        return run.finish(run::CompileError);
     }
     host.state().RunIndex = -1;
     if (!host.CompileScript())
-        return run::CompileError;
+        return run.finish(run::CompileError);
     host.state().ExecuteBrowser = ebEmbedded;
     std::unique_ptr<browser::DevToolsBrowser> given;
     if (!opts.browserUrl.isEmpty()) {
@@ -159,7 +174,7 @@ int runBrowser(const BrowserOptions& opts)
         given = browser::DevToolsBrowser::connectToEndpoint(QUrl(opts.browserUrl), &error);
         if (!given) {
             run.say(error);
-            return run::CannotRun;
+            return run.finish(run::CannotRun);
         }
         host.addExternalBrowserInstance(given.get());
     }
@@ -169,7 +184,7 @@ int runBrowser(const BrowserOptions& opts)
         host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
         if (!host.ExternalBrowser()) {
             run.say(QStringLiteral("the stand-alone browser could not be started"));
-            return run::CannotRun;
+            return run.finish(run::CannotRun);
         }
     }
 

@@ -13,12 +13,13 @@ struct BrowserOptions {
     bool external = false; // the stand-alone Chromium (headless) instead of the embedded browser
     QString browserUrl;    // a running Chromium's DevTools endpoint (implies external)
     int timeoutSeconds = 60;
+    QString report;       // --report FILE: JUnit XML (.xml) or JSON
     QStringList switches; // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
 };
 
 inline constexpr const char* kBrowserUsage =
-    "usage: qscript --browser [--external] [--browser-url URL] [--timeout S] [--password-file F | --password-stdin] "
-    "FILE\n"
+    "usage: qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE]\n"
+    "                         [--password-file F | --password-stdin] FILE\n"
     "                         [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
 
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.

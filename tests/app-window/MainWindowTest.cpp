@@ -9,6 +9,7 @@
 #include "FunctionLinkPage.h"
 #include "QuickLinks.h"
 #include "Script.h"
+#include "Settings.h"
 #include "TestSite.h"
 #include "UserAdmin.h"
 #include "WebEngineDriver.h"
@@ -27,8 +28,10 @@
 #include <QMenu>
 #include <QSet>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -742,6 +745,67 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScriptWhetherOrNotItsFileExists)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->WebBrowser1->isBusy(); }, 5000));
     }
     QFile::remove(dir + "/there.htm");
+}
+
+// Help opens the manual with the desktop's opener, and the function reference and
+// the samples page in a new browser window; both programs are replaced by ones
+// that write down what they were asked to open.
+TEST_F(WindowTest, HelpOpensTheBuiltManualAndReferencePages)
+{
+    login("clerk", false);
+    openWindow();
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked.txt");
+    const auto recorder = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '%1'\n")
+                    .arg(asked)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    qputenv("QUILLO_OPENER", recorder("opener").toUtf8());
+    SettingsStore().writeString("BROWSER", "BINARY", recorder("browser"));
+
+    const auto openedBy = [&](const std::function<void()>& trigger) {
+        QFile::remove(asked);
+        trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(asked).size() > 0; }, 10000));
+        QFile f(asked);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString f1OnTree = openedBy([&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window->tvQuillo, &press);
+    });
+    const QString manual = openedBy([&] { window->action("mnuOnlineHelp")->trigger(); });
+    EXPECT_EQ(f1OnTree, manual);
+    EXPECT_TRUE(manual.endsWith("/share/doc/quillo/Quillo User's Manual.pdf")) << manual.toStdString();
+    QFile pdf(manual);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << manual.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    const struct {
+        const char* item;
+        const char* page;
+        const char* holds;
+    } pages[] = {
+        {"mnuHelpPascalFunc", "functions.html", "function SetExecuteBrowser(sBrowser: string) : boolean;"},
+        {"mnuHelpSamples", "samples.html", "DemoLogin.nbl"},
+    };
+    for (const auto& p : pages) {
+        const QUrl url(openedBy([&] { window->action(p.item)->trigger(); }));
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).fileName(), p.page);
+        QFile page(url.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QString::fromUtf8(p.holds).toHtmlEscaped())) << p.page;
+    }
+    qunsetenv("QUILLO_OPENER");
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("\n").toStdString();
 }
 
 TEST_F(BrowsingTest, AboutBoxNamesThisSystem)

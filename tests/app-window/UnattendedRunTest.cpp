@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPrinterInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -120,6 +124,58 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
         EXPECT_EQ(o.status, c.status) << c.script.toStdString() << "\n" << o.out.toStdString();
         EXPECT_TRUE(o.out.contains(c.output)) << c.script.toStdString() << "\n" << o.out.toStdString();
     }
+}
+
+TEST_F(UnattendedRun, HeadlessRunsWriteTheReportAskedFor)
+{
+    script("ends.nbs", "program a; begin Writeln('hello from the script'); QuilloScriptEnd; end.");
+    script("fails.nbs", "program c; var i: integer; begin i := 0; Writeln('before'); i := 10 div i; end.");
+    script("waits.nbs", "program d; begin Writeln('waiting'); end.");
+    struct Case {
+        QString script;
+        QStringList extra;
+        int status;
+        QString outcome, output, failure;
+    };
+    const QList<Case> cases = {
+        {"ends.nbs", {}, 0, "passed", "hello from the script", ""},
+        {"fails.nbs", {}, 2, "runtime error", "before", "fails.nbs(1,61) Runtime error: Division by zero"},
+        {"waits.nbs",
+         {"--timeout", "2"},
+         3,
+         "time-out",
+         "waiting",
+         "quillo: time-out, the script did not end within 2 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const QString path = folder.data() + "report.json";
+        QFile::remove(path);
+        const Outcome o = run(c.script, c.extra + QStringList {"--report", path});
+        EXPECT_EQ(o.status, c.status) << o.out.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject report = QJsonDocument::fromJson(f.readAll()).object();
+        EXPECT_EQ(report["name"].toString(), c.script);
+        EXPECT_EQ(report["file"].toString(), QFileInfo(folder.data() + "ALICE/" + c.script).absoluteFilePath());
+        EXPECT_EQ(report["status"].toInt(), c.status);
+        EXPECT_EQ(report["outcome"].toString(), c.outcome);
+        EXPECT_TRUE(report["output"].toArray().contains(QJsonValue(c.output))) << o.out.toStdString();
+        EXPECT_EQ(report["failure"].toString(), c.failure);
+    }
+
+    // A run that never started (the login was refused) still leaves its report.
+    const QString path = folder.data() + "refused.json";
+    const Outcome o =
+        quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "wrong-pw", "/SCRIPT", "ends.nbs", "--report", path});
+    EXPECT_EQ(o.status, 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(report["name"].toString(), "ends.nbs");
+    EXPECT_EQ(report["status"].toInt(), 1);
+    EXPECT_EQ(report["outcome"].toString(), "not started");
+    EXPECT_EQ(report["failure"].toString(), "quillo: the user could not log in");
 }
 
 // The line that places an error, or says the time-out, without the program's name.

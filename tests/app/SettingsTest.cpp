@@ -240,6 +240,36 @@ TEST_F(SettingsTest, OpenManualMessages)
     qunsetenv("QUILLO_OPENER");
 }
 
+// The documentation beside the program (a build folder) or in share/doc/quillo
+// of the prefix the program is installed in.
+TEST_F(SettingsTest, DocumentationIsFoundWhereTheProgramIsInstalled)
+{
+    struct Layout {
+        const char* program;
+        const char* manual; // folder of the manual, "" for none
+        const char* found;
+    };
+    const Layout layouts[] = {
+        {"build/bin", "build/bin", "build/bin/"},
+        {"build/bin", "build/share/doc/quillo", "build/share/doc/quillo/"},
+        {"usr/bin", "usr/share/doc/quillo", "usr/share/doc/quillo/"},
+        {"opt/q/lib/quillo", "opt/q/share/doc/quillo", "opt/q/share/doc/quillo/"},
+        {"usr/local/bin", "", "usr/local/bin/"},
+        {"usr/lib/quillo", "usr/share/doc/other", "usr/lib/quillo/"},
+    };
+    for (const Layout& l : layouts) {
+        QTemporaryDir root;
+        const QString base = root.path() + "/";
+        QDir().mkpath(base + l.program);
+        if (*l.manual) {
+            QDir().mkpath(base + l.manual);
+            QFile f(base + l.manual + "/Quillo User's Manual.pdf");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(DocumentationDir(base + l.program), base + l.found) << l.program << " " << l.manual;
+    }
+}
+
 TEST(Helpers, Addresses)
 {
     EXPECT_TRUE(IsWebAddress("see wWw.example.org"));

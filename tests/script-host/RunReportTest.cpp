@@ -1,0 +1,212 @@
+// qscript --browser --report: the JUnit XML and JSON reports of a run, read back
+// as CI servers read them (junitparser, json), and the progress line that only
+// a terminal gets.
+#include "ScriptHarness.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quillo::script::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray out, err;
+};
+
+class RunReport : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString scriptFile(const QString& text)
+    {
+        const QString file = dir.filePath("case.nbs");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return file;
+    }
+
+    // The program and its arguments, run while this process serves the site.
+    Outcome run(const QString& program, const QStringList& args)
+    {
+        ScriptHarness::site();
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.start();
+        p.closeWriteChannel();
+        Outcome r;
+        const bool finished = ScriptHarness::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 90000);
+        EXPECT_TRUE(finished);
+        if (!finished)
+            p.kill(), p.waitForFinished();
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+    Outcome qscript(const QStringList& args)
+    {
+        return run(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript", QStringList {"--browser"} + args);
+    }
+
+    // The report as read_report.py found it.
+    QJsonObject readBack(const QString& report)
+    {
+        const Outcome r = run(QStringLiteral(QUILLO_PYTHON),
+                              {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script-host/read_report.py"), report});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return QJsonDocument::fromJson(r.out).object();
+    }
+};
+
+const char* kPassing = "program Passes;\n"
+                       "procedure OnDocumentComplete(URL : string);\n"
+                       "begin\n"
+                       "  Writeln('at ' + URL);\n"
+                       "  if IsPartOf('target.html', URL) then QuilloScriptEnd;\n"
+                       "end;\n"
+                       "begin\n"
+                       "  Writeln('starting');\n"
+                       "  Navigate('%1');\n"
+                       "end.\n";
+const char* kFailing = "program Fails;\n"
+                       "procedure OnDocumentComplete(URL : string);\n"
+                       "var n: Integer;\n"
+                       "begin\n"
+                       "  Writeln('at ' + URL);\n"
+                       "  n := 0;\n"
+                       "  n := 7 div n;\n"
+                       "end;\n"
+                       "begin\n"
+                       "  Navigate('%1');\n"
+                       "end.\n";
+
+struct ReportCase {
+    const char* script;
+    const char* report;
+    int status;
+};
+
+} // namespace
+
+TEST_F(RunReport, JUnitAndJsonReportsOfAPassingAndAFailingRun)
+{
+    const QString target = ScriptHarness::page("target.html").toString();
+    const ReportCase cases[] = {
+        {kPassing, "passing.xml", 0},
+        {kFailing, "failing.xml", 2},
+        {kPassing, "passing.json", 0},
+        {kFailing, "failing.report", 2},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString file = scriptFile(QString::fromLatin1(c.script).arg(target));
+        const QString report = dir.filePath(c.report);
+        const Outcome r = qscript({"--report", report, file});
+        ASSERT_EQ(r.status, c.status) << r.out.toStdString();
+        const QJsonObject found = readBack(report);
+        const bool passed = c.status == 0;
+        if (QString::fromLatin1(c.report).endsWith(".xml")) {
+            EXPECT_EQ(found["failures"].toInt(), passed ? 0 : 1);
+            EXPECT_EQ(found["errors"].toInt(), 0);
+            const QJsonArray cases = found["cases"].toArray();
+            ASSERT_EQ(cases.size(), 1);
+            const QJsonObject tc = cases.first().toObject();
+            EXPECT_EQ(tc["name"].toString(), "case.nbs");
+            EXPECT_EQ(tc["file"].toString(), file);
+            EXPECT_GT(tc["time"].toDouble(), 0.0);
+            EXPECT_TRUE(tc["system_out"].toString().contains("at " + target))
+                << tc["system_out"].toString().toStdString();
+            const QJsonArray results = tc["results"].toArray();
+            if (passed) {
+                EXPECT_TRUE(results.isEmpty());
+            } else {
+                ASSERT_EQ(results.size(), 1);
+                const QJsonObject failure = results.first().toObject();
+                EXPECT_EQ(failure["kind"].toString(), "Failure");
+                EXPECT_EQ(failure["type"].toString(), "Runtime error");
+                EXPECT_EQ(failure["message"].toString(), "case.nbs(7,3) Runtime error: Division by zero");
+            }
+        } else {
+            EXPECT_EQ(found["status"].toInt(), c.status);
+            EXPECT_EQ(found["passed"].toBool(), passed);
+            EXPECT_EQ(found["name"].toString(), "case.nbs");
+            EXPECT_TRUE(found["output"].toArray().contains(QJsonValue("at " + target)));
+            const QJsonArray pages = found["pages"].toArray();
+            ASSERT_FALSE(pages.isEmpty());
+            EXPECT_EQ(pages.last().toObject()["address"].toString(), target);
+            EXPECT_GE(pages.last().toObject()["time"].toDouble(), 0.0);
+            EXPECT_LE(pages.last().toObject()["time"].toDouble(), found["time"].toDouble());
+            const QJsonArray errors = found["errors"].toArray();
+            if (passed) {
+                EXPECT_TRUE(errors.isEmpty());
+            } else {
+                ASSERT_EQ(errors.size(), 1);
+                const QJsonObject e = errors.first().toObject();
+                EXPECT_EQ(e["file"].toString(), "case.nbs");
+                EXPECT_EQ(e["row"].toInt(), 7);
+                EXPECT_EQ(e["col"].toInt(), 3);
+                EXPECT_EQ(e["text"].toString(), "Division by zero");
+            }
+        }
+    }
+}
+
+TEST_F(RunReport, ACompileErrorIsAFailureWithItsPlace)
+{
+    const QString file = scriptFile("program Broken;\nbegin\n  Navigate('x', 'y');\nend.\n");
+    const QString report = dir.filePath("broken.xml");
+    ASSERT_EQ(qscript({"--report", report, file}).status, 1);
+    const QJsonObject tc = readBack(report)["cases"].toArray().first().toObject();
+    const QJsonObject failure = tc["results"].toArray().first().toObject();
+    EXPECT_EQ(failure["type"].toString(), "Error");
+    EXPECT_TRUE(failure["message"].toString().startsWith("case.nbs(3,")) << failure["message"].toString().toStdString();
+}
+
+TEST_F(RunReport, AReportThatCannotBeWrittenIsAUsageError)
+{
+    const QString file = scriptFile(QString::fromLatin1(kPassing).arg("about:blank"));
+    const Outcome r = qscript({"--report", dir.filePath("no-such-folder/r.xml"), file});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_TRUE(r.err.contains("--report")) << r.err.toStdString();
+}
+
+// The progress line: on a terminal the page and the last output line, rewritten
+// in place; on anything else not a byte of it.
+TEST_F(RunReport, ProgressGoesOnlyToATerminal)
+{
+    const QString target = ScriptHarness::page("target.html").toString();
+    const QString file = scriptFile(QString::fromLatin1(kPassing).arg(target));
+
+    const Outcome piped = qscript({file});
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_FALSE(piped.err.contains('\r'));
+    EXPECT_FALSE(piped.err.contains("\033[K"));
+    EXPECT_FALSE(piped.err.contains("[0 s]"));
+
+    const Outcome onTerminal =
+        run(QStringLiteral(QUILLO_PYTHON), {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script-host/stderr_on_pty.py"),
+                                            qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript", "--browser", file});
+    ASSERT_EQ(onTerminal.status, 0) << onTerminal.err.toStdString();
+    // Standard output is the same as without a terminal.
+    EXPECT_EQ(onTerminal.out, piped.out);
+    const QString terminal = QString::fromUtf8(onTerminal.err);
+    const QStringList drawn = terminal.split('\r').filter(QRegularExpression("^\\[\\d+ s\\]"));
+    // The last output line before the page, then the page with the lines after it.
+    EXPECT_TRUE(drawn.contains(QRegularExpression("^\\[\\d+ s\\] \\| starting\033\\[K$"))) << terminal.toStdString();
+    EXPECT_TRUE(drawn.contains(
+        QRegularExpression("^\\[\\d+ s\\] " + QRegularExpression::escape(target) + " \\| at http.*\033\\[K$")))
+        << terminal.toStdString();
+    // Each fits the 80 columns, and what is left at the end is a cleared line.
+    for (const QString& line : drawn)
+        EXPECT_LE(line.section("\033[K", 0, 0).size(), 79) << line.toStdString();
+    EXPECT_TRUE(terminal.endsWith("\r\033[K"));
+}
