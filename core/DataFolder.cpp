@@ -5,23 +5,65 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace quillo {
+
+namespace {
+
+// The shared data folder the system-wide settings file names, if it names one;
+// a relative name is taken from the file's folder.
+QString sharedDataFolder()
+{
+    const QString file = SystemSettingsFile();
+    if (file.isEmpty())
+        return {};
+    const QString folder = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Data/Folder")).toString();
+    if (folder.trimmed().isEmpty())
+        return {};
+    return QFileInfo(file).dir().absoluteFilePath(folder.trimmed());
+}
+
+} // namespace
 
 QString DefaultDataDir()
 {
     QString dir = qEnvironmentVariable("QUILLO_DATA_DIR");
-    if (dir.isEmpty())
+    if (dir.isEmpty() && !IsInstalled())
         return ProgramDir() + QStringLiteral("Data/");
+    if (dir.isEmpty())
+        dir = sharedDataFolder();
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillo/Data");
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
 }
 
+QString SystemSettingsFile()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString file = dir + QStringLiteral("/quillo/quillo.conf");
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return {};
+}
+
+QString ShippedDataDir()
+{
+    return ResourceDir() + QStringLiteral("Data/");
+}
+
 void PrepareDataFolder(const QString& dataDir)
 {
-    PrepareDataFolder(dataDir, ProgramDir() + QStringLiteral("Data/"));
+    PrepareDataFolder(dataDir, ShippedDataDir());
 }
 
 void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
@@ -54,6 +96,20 @@ void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
     } catch (const StoreError&) {
         // Left missing: opening the parameter store reports it.
     }
+}
+
+QStringList UserScriptFiles(const QString& userDir)
+{
+    const QDir root(userDir);
+    QStringList names;
+    QDirIterator it(userDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << root.relativeFilePath(it.next());
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 } // namespace quillo

@@ -40,6 +40,16 @@ int main(int argc, char** argv)
     }
     if (!args.isEmpty() && args.first() == QLatin1String("--browser"))
         args.removeFirst();
+    const quillo::CommandLineRead read = quillo::ReadCommandLine(args, qscript::browserOptions());
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(read.error), qscript::kBrowserUsage);
+        return quillo::run::UsageError;
+    }
+    if (read.help || read.version) {
+        std::printf("%s\n", read.help ? qscript::kBrowserUsage : "qscript (Quillo) " QUILLO_VERSION);
+        return 0;
+    }
+    args = read.arguments;
     qscript::BrowserOptions opts;
     QString error;
     if (!quillo::TakePasswordOption(args, error)) {
