@@ -142,8 +142,9 @@ const QList<CommandOption>& QuilloOptions()
 {
     static const QList<CommandOption> options = [] {
         QList<CommandOption> o = {
-            {"headless", "", "run without windows: the output pane goes to standard output and messages are "
-                             "printed and answered with their default (also when there is no display)"},
+            {"headless", "",
+             "run without windows: the output pane goes to standard output and messages are "
+             "printed and answered with their default (also when there is no display)"},
             {"login", "NAME", "log in as NAME", "/LOGIN"},
             {"password", "PW", "the password; every local user can read it in the process list", "/PASSWORD"},
             {"password-file", "FILE", "the password is the first line of FILE, a file of yours of mode 0600 or 0400"},
@@ -154,15 +155,17 @@ const QList<CommandOption>& QuilloOptions()
              "/EXEC"},
             {"exec-ie", "", "the same as --exec IE", "/EXEC", "IE"},
             {"autoclose", "", "end the program once the script has ended", "/AUTOCLOSE", "TRUE"},
-            {"param1", "VALUE", "a value the script reads with GetArrayParam(1); --param2 VALUE .. --param10 VALUE "
-                                "likewise",
+            {"param1", "VALUE",
+             "a value the script reads with GetArrayParam(1); --param2 VALUE .. --param10 VALUE "
+             "likewise",
              "/PARAM1"},
         };
         for (int n = 2; n <= 10; ++n)
             o.append({QStringLiteral("param%1").arg(n), "VALUE", "", QStringLiteral("/PARAM%1").arg(n)});
         o.append({{"timeout", "S", "end an unattended run that has not ended after S seconds (default 300)"},
-                  {"add-user", "NAME", "add the user NAME (5 to 10 characters) with the password of --password, "
-                                       "--password-file or --password-stdin, and end"},
+                  {"add-user", "NAME",
+                   "add the user NAME (5 to 10 characters) with the password of --password, "
+                   "--password-file or --password-stdin, and end"},
                   {"admin", "", "with --add-user: the new user is an administrator"},
                   {"full-name", "TEXT", "with --add-user: the user's full name"},
                   {"home-page", "URL", "with --add-user: the user's home page"},
@@ -183,30 +186,29 @@ QString QuilloHelp()
                "\n"
                "Options:\n") +
            OptionsHelp(QuilloOptions()) +
-           QStringLiteral(
-               "\n"
-               "The switches /LOGIN, /PASSWORD, /SCRIPT, /EXEC, /AUTOCLOSE and /PARAM1 to /PARAM10\n"
-               "(in any letter case, each followed by its value) work as before: /EXEC IE is\n"
-               "--exec-ie, /AUTOCLOSE TRUE is --autoclose.\n"
-               "\n"
-               "Exit status:\n"
-               "  0   the script ended (it called QuilloScriptEnd), or the login or --add-user succeeded\n"
-               "  1   a compile error, a refused login, a missing or unreadable script file\n"
-               "  2   a runtime error\n"
-               "  3   the script did not end within the time-out\n"
-               "  4   the script cannot run (settings, not in the script tree, no browser)\n"
-               "  5   ended by SIGINT or SIGTERM\n"
-               "  64  the command line is wrong\n"
-               "\n"
-               "Environment:\n"
-               "  QUILLO_DATA_DIR    the data folder (users, parameters, script trees) to use\n"
-               "  QUILLO_CONFIG_DIR  the folder of the settings file QUILLO.INI\n"
-               "\n"
-               "Files:\n"
-               "  $XDG_DATA_HOME/quillo/Data/  an installed program's data folder for each user,\n"
-               "                               made from the installed template on first start\n"
-               "  /etc/xdg/quillo/quillo.conf  system-wide settings: \"Folder=PATH\" in its [Data]\n"
-               "                               section names a data folder shared by every user\n");
+           QStringLiteral("\n"
+                          "The switches /LOGIN, /PASSWORD, /SCRIPT, /EXEC, /AUTOCLOSE and /PARAM1 to /PARAM10\n"
+                          "(in any letter case, each followed by its value) work as before: /EXEC IE is\n"
+                          "--exec-ie, /AUTOCLOSE TRUE is --autoclose.\n"
+                          "\n"
+                          "Exit status:\n"
+                          "  0   the script ended (it called QuilloScriptEnd), or the login or --add-user succeeded\n"
+                          "  1   a compile error, a refused login, a missing or unreadable script file\n"
+                          "  2   a runtime error\n"
+                          "  3   the script did not end within the time-out\n"
+                          "  4   the script cannot run (settings, not in the script tree, no browser)\n"
+                          "  5   ended by SIGINT or SIGTERM\n"
+                          "  64  the command line is wrong\n"
+                          "\n"
+                          "Environment:\n"
+                          "  QUILLO_DATA_DIR    the data folder (users, parameters, script trees) to use\n"
+                          "  QUILLO_CONFIG_DIR  the folder of the settings file QUILLO.INI\n"
+                          "\n"
+                          "Files:\n"
+                          "  $XDG_DATA_HOME/quillo/Data/  an installed program's data folder for each user,\n"
+                          "                               made from the installed template on first start\n"
+                          "  /etc/xdg/quillo/quillo.conf  system-wide settings: \"Folder=PATH\" in its [Data]\n"
+                          "                               section names a data folder shared by every user\n");
 }
 
 void ParseCommandLine()

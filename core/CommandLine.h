@@ -13,10 +13,10 @@ namespace quillo {
 
 // One long option of a program ("--name" or "--name VALUE").
 struct CommandOption {
-    QString name;    // without the leading "--"
-    QString value;   // the value's name in the help ("NAME"); empty for a flag
-    QString help;    // what it does, one line or two for --help
-    QString slash {}; // the switch it is another spelling of ("/LOGIN"), if any
+    QString name;       // without the leading "--"
+    QString value;      // the value's name in the help ("NAME"); empty for a flag
+    QString help;       // what it does, one line or two for --help
+    QString slash {};   // the switch it is another spelling of ("/LOGIN"), if any
     QString implied {}; // a flag's value for that switch ("IE" for --exec-ie)
 };
 
@@ -33,10 +33,11 @@ struct CommandLineRead {
 
 // Reads args: "--name VALUE", "--name=VALUE" and flags of options; the switches
 // that options name (any letter case), each with the next argument as its
-// value when the option has one ("/LOGIN NAME"), else alone ("//B"); "--help" or "-h", "--version"; everything after "--" as it stands.
-// Any other argument starting with "-" is an error. Other words stay where
-// they are; with firstWordEnds the first of them ends the options (a script
-// file, whose own arguments follow it).
+// value when the option has one ("/LOGIN NAME"), else alone ("//B"); "--help"
+// or "-h", "--version"; everything after "--" as it stands. Any other argument
+// starting with "-" is an error. Other words stay where they are; with
+// firstWordEnds the first of them ends the options (a script file, whose own
+// arguments follow it).
 CommandLineRead ReadCommandLine(const QStringList& args, const QList<CommandOption>& options,
                                 bool firstWordEnds = false);
 

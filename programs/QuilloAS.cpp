@@ -14,19 +14,18 @@ namespace {
 
 constexpr const char* kUsage = "Usage: QuilloAS [OPTION]...\n";
 
-constexpr const char* kHelp =
-    "Usage: QuilloAS [OPTION]...\n"
-    "Edits and runs VBScript (.vbs) and JScript (.js, .jse) files: an editor above a\n"
-    "message pane. Run (F9) runs the editor's text in the program with the App object\n"
-    "(\"Use ActiveScript\") or starts wscript //I on the file (\"Use WSH\"); Stop\n"
-    "(Escape) ends an in-program run.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     print this help and end\n"
-    "  --version      print the version and end\n"
-    "\n"
-    "Qt's own options (-platform, -style, ...) are not taken; use QT_QPA_PLATFORM\n"
-    "and QT_STYLE_OVERRIDE instead.\n";
+constexpr const char* kHelp = "Usage: QuilloAS [OPTION]...\n"
+                              "Edits and runs VBScript (.vbs) and JScript (.js, .jse) files: an editor above a\n"
+                              "message pane. Run (F9) runs the editor's text in the program with the App object\n"
+                              "(\"Use ActiveScript\") or starts wscript //I on the file (\"Use WSH\"); Stop\n"
+                              "(Escape) ends an in-program run.\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help     print this help and end\n"
+                              "  --version      print the version and end\n"
+                              "\n"
+                              "Qt's own options (-platform, -style, ...) are not taken; use QT_QPA_PLATFORM\n"
+                              "and QT_STYLE_OVERRIDE instead.\n";
 
 } // namespace
 

@@ -109,9 +109,7 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
         } else if (hasValue && a == QLatin1String("--home-page")) {
             r.homePage = args[++i];
         } else {
-            std::fprintf(stderr,
-                         "quillo: --add-user does not go with \"%s\"\n%s",
-                         a.toLocal8Bit().constData(), kUsage);
+            std::fprintf(stderr, "quillo: --add-user does not go with \"%s\"\n%s", a.toLocal8Bit().constData(), kUsage);
             TerminateProgram(run::UsageError);
         }
     }

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     const quillo::CommandLineRead read = quillo::ReadCommandLine(rawArgs, activescript::scriptHostOptions(), true);
     if (!read.error.isEmpty()) {
         std::fprintf(stderr, "wscript: %s\n%s", read.error.toUtf8().constData(),
-                     activescript::scriptHostUsage().section(QLatin1Char('\n'), 0, 0, QString::SectionIncludeTrailingSep)
+                     activescript::scriptHostUsage()
+                         .section(QLatin1Char('\n'), 0, 0, QString::SectionIncludeTrailingSep)
                          .toUtf8()
                          .constData());
         return 2;

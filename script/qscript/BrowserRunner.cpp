@@ -36,7 +36,8 @@ const QList<quillo::CommandOption>& browserOptions()
 {
     static const QList<quillo::CommandOption> options = [] {
         QList<quillo::CommandOption> o = {{"external", "", ""}, {"browser-url", "URL", ""}, {"timeout", "S", ""}};
-        static const QRegularExpression shared(QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
+        static const QRegularExpression shared(
+            QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
         for (const quillo::CommandOption& q : quillo::QuilloOptions())
             if (shared.match(q.name).hasMatch())
                 o.append(q);
