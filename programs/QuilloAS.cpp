@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo Active Script"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillo.QuilloAS"));
     // Scripts run on a thread of their own; their message boxes open on this one.
     quillo::QtPrompts dialogs;
     activescript::UiThreadPrompts prompts(dialogs);

@@ -226,6 +226,7 @@ int main(int argc, char** argv)
     QuilloApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo")); // its icon on Wayland
 
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
