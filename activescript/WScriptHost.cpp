@@ -45,9 +45,10 @@ QString scriptHostUsage()
                           "  -h, --help          print this help and end\n"
                           "  --version           print the version and end\n"
                           "\n"
-                          "Exit status: the code given to WScript.Quit, 0 when the script ends, 1 after\n"
-                          "an error (printed to standard error as FILE(line, column) description), 2 for\n"
-                          "a wrong command line.\n");
+                          "Exit status:\n"
+                          "  the code given to WScript.Quit, 0 when the script ends, 1 after an error\n"
+                          "  (printed to standard error as FILE(line, column) description), 2 for a wrong\n"
+                          "  command line.\n");
 }
 
 const QList<quillo::CommandOption>& scriptHostOptions()

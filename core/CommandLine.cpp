@@ -188,7 +188,7 @@ QString QuilloHelp()
            OptionsHelp(QuilloOptions()) +
            QStringLiteral("\n"
                           "The switches /LOGIN, /PASSWORD, /SCRIPT, /EXEC, /AUTOCLOSE and /PARAM1 to /PARAM10\n"
-                          "(in any letter case, each followed by its value) work as before: /EXEC IE is\n"
+                          "(in any letter case, each followed by its value) are read too: /EXEC IE is\n"
                           "--exec-ie, /AUTOCLOSE TRUE is --autoclose.\n"
                           "\n"
                           "Exit status:\n"

@@ -4,40 +4,36 @@
 #include "RecordStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace quillo {
 
-namespace {
-
-// The shared data folder the system-wide settings file names, if it names one;
-// a relative name is taken from the file's folder.
-QString sharedDataFolder()
-{
-    const QString file = SystemSettingsFile();
-    if (file.isEmpty())
-        return {};
-    const QString folder = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Data/Folder")).toString();
-    if (folder.trimmed().isEmpty())
-        return {};
-    return QFileInfo(file).dir().absoluteFilePath(folder.trimmed());
-}
-
-} // namespace
-
 QString DefaultDataDir()
 {
-    QString dir = qEnvironmentVariable("QUILLO_DATA_DIR");
-    if (dir.isEmpty() && !IsInstalled())
-        return ProgramDir() + QStringLiteral("Data/");
+    return ChooseDataDir({qEnvironmentVariable("QUILLO_DATA_DIR"), IsInstalled(), ProgramDir(), SystemSettingsFile(),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)});
+}
+
+QString ChooseDataDir(const DataDirSources& sources)
+{
+    QString dir = sources.environment;
+    if (dir.isEmpty() && !sources.installed)
+        return sources.programDir + QStringLiteral("Data/");
+    if (dir.isEmpty() && !sources.settingsFile.isEmpty()) {
+        // A relative name is taken from the settings file's folder.
+        const QString shared = QSettings(sources.settingsFile, QSettings::IniFormat)
+                                   .value(QStringLiteral("Data/Folder"))
+                                   .toString()
+                                   .trimmed();
+        if (!shared.isEmpty())
+            dir = QFileInfo(sources.settingsFile).dir().absoluteFilePath(shared);
+    }
     if (dir.isEmpty())
-        dir = sharedDataFolder();
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillo/Data");
+        dir = sources.dataHome + QStringLiteral("/quillo/Data");
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;

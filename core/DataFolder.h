@@ -15,6 +15,16 @@ namespace quillo {
 //     the user's own $XDG_DATA_HOME/quillo/Data/.
 QString DefaultDataDir();
 
+// What DefaultDataDir chooses from, and the choice.
+struct DataDirSources {
+    QString environment;    // $QUILLO_DATA_DIR
+    bool installed = false; // IsInstalled()
+    QString programDir;     // ProgramDir()
+    QString settingsFile;   // SystemSettingsFile()
+    QString dataHome;       // $XDG_DATA_HOME or its default
+};
+QString ChooseDataDir(const DataDirSources& sources);
+
 // The system-wide settings file: quillo/quillo.conf in the first folder of
 // $XDG_CONFIG_DIRS (default /etc/xdg) that has one; "" when none has.
 QString SystemSettingsFile();
