@@ -191,6 +191,10 @@ int runProgram(bool headless, int timeoutSeconds)
 // after --script. No login: the names are the account's own files.
 int listScripts(const QString& user)
 {
+    if (user.isEmpty() || user.contains(QLatin1Char('/')) || user.contains(QLatin1Char('\\')) || user.startsWith('.')) {
+        std::fprintf(stderr, "quillo: --list-scripts needs a user name\n%s", kUsage);
+        return run::UsageError;
+    }
     for (const QString& name : UserScriptFiles(DefaultDataDir() + user.toUpper() + QLatin1Char('/')))
         std::printf("%s\n", name.toLocal8Bit().constData());
     return 0;

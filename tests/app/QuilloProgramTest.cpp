@@ -365,6 +365,8 @@ TEST_F(QuilloProgram, ListsAUsersScriptsForCompletion)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a.nbs\nb.nbs\nsub/A.nbl\n");
     EXPECT_EQ(quillo({"--list-scripts", "nobody"}).out, "");
+    for (const char* user : {"", "../ALICE", "ALICE/sub", ".."})
+        EXPECT_EQ(quillo({"--list-scripts", user}).status, 64) << user;
 }
 
 // Every program's command line: --version, --help, and unknown options
