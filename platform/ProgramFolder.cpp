@@ -29,7 +29,7 @@ QString ProgramDir()
 
 namespace {
 
-// <prefix>/share/quillo/ seen from <prefix>/bin/, as the build's install folders say.
+// <prefix>/share/quillo/shipped/ seen from <prefix>/bin/, as the build's install folders say.
 QString installedResources()
 {
     return QDir::cleanPath(ProgramDir() + QStringLiteral(QUILLO_RESOURCES_FROM_PROGRAM)) + QLatin1Char('/');

@@ -16,12 +16,12 @@ std::string ModuleFileName();
 QString ProgramDir();
 
 // True when the program runs from an installation (<prefix>/bin with its
-// resources in <prefix>/share/quillo/), false when it runs from a build folder
+// resources in <prefix>/share/quillo/shipped/), false when it runs from a build folder
 // with its resources beside it.
 bool IsInstalled();
 
 // The folder of the read-only resources (Language/, the Data template):
-// ProgramDir() in a build folder, <prefix>/share/quillo/ once installed; with a
+// ProgramDir() in a build folder, <prefix>/share/quillo/shipped/ once installed; with a
 // closing "/".
 QString ResourceDir();
 

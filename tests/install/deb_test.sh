@@ -21,17 +21,17 @@ for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6; 
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/share/quillo/Data/_Generic/Template.nbs \
+for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
     ./usr/share/man/man1/quillo.1 ./usr/share/applications/org.quillo.Quillo.desktop \
     ./usr/share/bash-completion/completions/quillo; do
     grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
 # Of the stores only the parameter store comes, and without records.
 stores=$(grep -oE '[^ ]+\.nbi$' <<<"$contents" || true)
-[ "$stores" = ./usr/share/quillo/Data/param.nbi ] || fail "stores in the package: $stores"
+[ "$stores" = ./usr/share/quillo/shipped/Data/param.nbi ] || fail "stores in the package: $stores"
 
 dpkg -x "$deb" "$tmp/root"
-grep -q "<param " "$tmp/root/usr/share/quillo/Data/param.nbi" && fail "the shipped parameter store holds records"
+grep -q "<param " "$tmp/root/usr/share/quillo/shipped/Data/param.nbi" && fail "the shipped parameter store holds records"
 fresh_user
 out=$(unattended_run "$tmp/root/usr/bin" 2>&1) || fail "the unattended run: $out"
 grep -qF "Logged in, the page says: Welcome" <<<"$out" || fail "the run printed: $out"

@@ -75,8 +75,8 @@ grep -q "execve(\"$P/bin/quillo\"" "$tmp/trace" || fail "the trace does not show
 grep -qF "Logged in, the page says: Welcome" <<<"$out" || fail "the run printed: $out"
 [ -f "$data/_Generic/Template.nbs" ] || fail "the data folder was not seeded"
 [ -f "$data/ctrls.nbi" ] || fail "the user was not added to the XDG data folder"
-cmp -s "$data/_Generic/Template.nbs" "$P/share/quillo/Data/_Generic/Template.nbs" || fail "template differs"
-[ ! -e "$P/share/quillo/Data/ctrls.nbi" ] || fail "a user's record went into the installed template"
+cmp -s "$data/_Generic/Template.nbs" "$P/share/quillo/shipped/Data/_Generic/Template.nbs" || fail "template differs"
+[ ! -e "$P/share/quillo/shipped/Data/ctrls.nbi" ] || fail "a user's record went into the installed template"
 [ ! -e "$data/DEMOADMIN/DemoTable.nbs" ] || fail "another user's scripts came along"
 
 # Where the data is: a shared folder from the system-wide settings, and
@@ -102,10 +102,24 @@ complete_words() {
 }
 [ "$(complete_words quillo --login demoadmin --script '')" = "DemoLogin.nbl " ] \
     || fail "--script completion: $(complete_words quillo --login demoadmin --script '')"
-cp "$P/share/quillo/Data/DEMOADMIN/DemoTable.nbs" "$data/DEMOADMIN/"
+cp "$P/share/quillo/shipped/Data/DEMOADMIN/DemoTable.nbs" "$data/DEMOADMIN/"
 [ "$(complete_words quillo /LOGIN demoadmin --autoclose /script Demo)" = "DemoLogin.nbl DemoTable.nbs " ] \
     || fail "/script completion: $(complete_words quillo /LOGIN demoadmin --autoclose /script Demo)"
 [ "$(complete_words quillo --login=demoadmin --script DemoT)" = "DemoTable.nbs " ] || fail "--login= completion"
 [ "$(complete_words quillo --script '')" = " " ] || fail "no user, no names"
 complete_words quillo --aut | grep -q -- "--autoclose" || fail "option completion"
+# Installed into ~/.local, where the user's own data lives too: installing
+# again leaves the user's stores alone.
+export HOME=$tmp/home2
+mkdir -p "$HOME"
+L=$HOME/.local
+cmake --install "$build" --prefix "$L" >/dev/null
+"$L/bin/quillo" --add-user robert --password-file "$tmp/pw" >/dev/null || fail "--add-user into ~/.local"
+echo "program p; begin SetParam('COLOUR', 'teal green'); QuilloScriptEnd; end." >"$tmp/set.nbs"
+echo "program p; begin Writeln('colour: ' + UpperCase(GetParam('COLOUR'))); QuilloScriptEnd; end." >"$tmp/get.nbs"
+# (Printed upper-cased: a value from the parameter store is masked as it is.)
+"$L/bin/qscript" --browser --timeout 30 "$tmp/set.nbs" --login robert --password-file "$tmp/pw" >/dev/null || fail "SetParam"
+cmake --install "$build" --prefix "$L" >/dev/null
+out=$("$L/bin/qscript" --browser --timeout 30 "$tmp/get.nbs" /LOGIN robert --password-file "$tmp/pw" 2>&1) || true
+grep -qF "colour: TEAL GREEN" <<<"$out" || fail "the parameter is gone after installing again: $out"
 echo "installed programs ok"

@@ -13,7 +13,7 @@ fresh_user() {
 # shipped DemoLogin.nbl in its tree and runs it with BIN/quillo --headless.
 # Prints the run's output; fails when the run does.
 unattended_run() {
-    local bin=$1 share=$1/../share/quillo
+    local bin=$1 share=$1/../share/quillo/shipped
     local portfile=$tmp/port
     "$bin/quillo-demo-site" --port 0 >"$portfile" &
     site=$!
