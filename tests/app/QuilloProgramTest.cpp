@@ -37,7 +37,7 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_DATA_DIR", dataDir.isEmpty() ? folder.data() : dataDir);
         env.insert("QUILLO_CONFIG_DIR", folder.config());
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -61,6 +61,7 @@ protected:
 
     DataFolder folder;
     QString platform; // QT_QPA_PLATFORM of the runs; none by default
+    QString dataDir;  // QUILLO_DATA_DIR of the runs when not the fixture's folder
 };
 
 const QString kLoggedIn = "Information: Logged in as ALICE (Alice Smith).\n";
@@ -273,6 +274,17 @@ TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
     r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
+}
+
+TEST_F(QuilloProgram, ADataFolderThatCannotBeMadeIsAnError)
+{
+    QFile blocker(folder.config() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dataDir = blocker.fileName() + "/Data"; // below a file
+    const Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 4); // cannot run
+    EXPECT_EQ(r.out, "Error: The data folder " + dataDir + "/ cannot be made\n");
 }
 
 TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
