@@ -23,8 +23,11 @@ for f in "$P"/share/applications/*.desktop; do
     desktop-file-validate "$f" || fail "$f"
 done
 [ "$(ls "$P"/share/applications/*.desktop | wc -l)" -eq 2 ] || fail "two desktop entries expected"
-appstreamcli validate --no-net "$P"/share/metainfo/org.quillo.Quillo.metainfo.xml >/dev/null \
-    || fail "AppStream metadata"
+for f in "$P"/share/metainfo/*.metainfo.xml; do
+    appstreamcli validate --no-net "$f" >/dev/null || fail "AppStream metadata $f"
+    grep -q "<launchable type=\"desktop-id\">$(basename "$f" .metainfo.xml).desktop<" "$f" || fail "$f launches no entry"
+done
+[ "$(ls "$P"/share/metainfo/*.metainfo.xml | wc -l)" -eq 2 ] || fail "two AppStream files expected"
 for icon in quillo quilloas; do
     [ -s "$P/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "icon $icon"
     file "$P/share/icons/hicolor/48x48/apps/$icon.png" | grep -q "48 x 48" || fail "48x48 icon $icon"
