@@ -37,7 +37,6 @@
 #include <QIcon>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -185,8 +184,6 @@ int runProgram(bool headless, int timeoutSeconds)
     return status;
 }
 
-} // namespace
-
 // The script files of a user's tree, one a line: what shell completion offers
 // after --script. No login: the names are the account's own files.
 int listScripts(const QString& user)
@@ -199,6 +196,8 @@ int listScripts(const QString& user)
         std::printf("%s\n", name.toLocal8Bit().constData());
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
