@@ -7,8 +7,7 @@ set -euo pipefail
 src=$1
 build=$2
 tmp=$(mktemp -d)
-site=
-trap '[ -z "$site" ] || kill $site 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp"' EXIT
 . "$src/tests/install/installed_run.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -16,14 +16,14 @@ unattended_run() {
     local bin=$1 share=$1/../share/quillo/shipped
     local portfile=$tmp/port
     "$bin/quillo-demo-site" --port 0 >"$portfile" &
-    site=$!
+    local site=$!
     for _ in $(seq 100); do
         [ -s "$portfile" ] && break
         sleep 0.1
     done
     local port
     port=$(head -n1 "$portfile")
-    [ -n "$port" ] || { echo "the installed demo site did not start"; return 1; }
+    [ -n "$port" ] || { kill "$site"; echo "the installed demo site did not start"; return 1; }
     echo 'Demo-pw1' >"$tmp/pw" && chmod 600 "$tmp/pw"
     "$bin/quillo" --add-user demoadmin --password-file "$tmp/pw" --admin \
         --home-page "http://127.0.0.1:$port/pages/index.html"
