@@ -28,22 +28,36 @@ void printError(const QString& text)
 
 QString scriptHostUsage()
 {
-    return QStringLiteral("Usage: wscript [//B | //I] FILE [ARGUMENTS...]\n"
-                          "\n"
+    return QStringLiteral("Usage: wscript [//B | //I | --batch | --interactive] FILE [ARGUMENTS...]\n"
                           "Runs a script file: .vbs as VBScript, .js and .jse as JScript.\n"
                           "The script sees WScript (Echo, Sleep, Quit, Arguments, ScriptName,\n"
                           "ScriptFullName, CreateObject), App (GetExeName, ShowMessage) and creates\n"
                           "Scripting.FileSystemObject and WScript.Shell objects.\n"
                           "\n"
-                          "  //B   batch use (the default): WScript.Echo writes a line to standard\n"
-                          "        output; message boxes (MsgBox, Popup, App.ShowMessage) are printed\n"
-                          "        there too and take their default answer; InputBox answers empty.\n"
-                          "  //I   interactive use: with a display, Echo and the message boxes open\n"
-                          "        dialog boxes; without a display it is the same as //B.\n"
+                          "Options:\n"
+                          "  //B, --batch        batch use (the default): WScript.Echo writes a line to\n"
+                          "                      standard output; message boxes (MsgBox, Popup,\n"
+                          "                      App.ShowMessage) are printed there too and take their\n"
+                          "                      default answer; InputBox answers empty.\n"
+                          "  //I, --interactive  interactive use: with a display, Echo and the message\n"
+                          "                      boxes open dialog boxes; without a display it is the\n"
+                          "                      same as //B.\n"
+                          "  -h, --help          print this help and end\n"
+                          "  --version           print the version and end\n"
                           "\n"
-                          "Exit status: the code given to WScript.Quit, 0 when the script ends, 1 after\n"
-                          "an error (printed to standard error as FILE(line, column) description), 2 for\n"
-                          "a wrong command line.\n");
+                          "Exit status:\n"
+                          "  the code given to WScript.Quit, 0 when the script ends, 1 after an error\n"
+                          "  (printed to standard error as FILE(line, column) description), 2 for a wrong\n"
+                          "  command line.\n");
+}
+
+const QList<quillo::CommandOption>& scriptHostOptions()
+{
+    static const QList<quillo::CommandOption> options = {
+        {"batch", "", "batch use (the default)", "//B"},
+        {"interactive", "", "interactive use", "//I"},
+    };
+    return options;
 }
 
 bool wantsInteractive(const QStringList& arguments)

@@ -2,12 +2,17 @@
 // WScript, App and CreateObject objects. The wscript program is its main.
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QStringList>
 
 namespace activescript {
 
 // Usage text of the program.
 QString scriptHostUsage();
+
+// The long options before the file: --batch for //B, --interactive for //I.
+const QList<quillo::CommandOption>& scriptHostOptions();
 
 // Runs the command line (without the program name); returns the exit status:
 // WScript.Quit's code, 1 after an error, 2 for a wrong command line.

@@ -4,24 +4,62 @@
 #include "RecordStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace quillo {
 
 QString DefaultDataDir()
 {
-    QString dir = qEnvironmentVariable("QUILLO_DATA_DIR");
+    return ChooseDataDir({qEnvironmentVariable("QUILLO_DATA_DIR"), IsInstalled(), ProgramDir(), SystemSettingsFile(),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)});
+}
+
+QString ChooseDataDir(const DataDirSources& sources)
+{
+    QString dir = sources.environment;
+    if (dir.isEmpty() && !sources.installed)
+        return sources.programDir + QStringLiteral("Data/");
+    if (dir.isEmpty() && !sources.settingsFile.isEmpty()) {
+        // A relative name is taken from the settings file's folder.
+        const QString shared = QSettings(sources.settingsFile, QSettings::IniFormat)
+                                   .value(QStringLiteral("Data/Folder"))
+                                   .toString()
+                                   .trimmed();
+        if (!shared.isEmpty())
+            dir = QFileInfo(sources.settingsFile).dir().absoluteFilePath(shared);
+    }
     if (dir.isEmpty())
-        return ProgramDir() + QStringLiteral("Data/");
+        dir = sources.dataHome + QStringLiteral("/quillo/Data");
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
 }
 
+QString SystemSettingsFile()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString file = dir + QStringLiteral("/quillo/quillo.conf");
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return {};
+}
+
+QString ShippedDataDir()
+{
+    return ResourceDir() + QStringLiteral("Data/");
+}
+
 void PrepareDataFolder(const QString& dataDir)
 {
-    PrepareDataFolder(dataDir, ProgramDir() + QStringLiteral("Data/"));
+    PrepareDataFolder(dataDir, ShippedDataDir());
 }
 
 void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
@@ -54,6 +92,20 @@ void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
     } catch (const StoreError&) {
         // Left missing: opening the parameter store reports it.
     }
+}
+
+QStringList UserScriptFiles(const QString& userDir)
+{
+    const QDir root(userDir);
+    QStringList names;
+    QDirIterator it(userDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << root.relativeFilePath(it.next());
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 } // namespace quillo

@@ -5,6 +5,8 @@
 #include "ParamsDataModuleUnit.h"
 #include "Settings.h"
 
+#include <QDir>
+
 #include <stdexcept>
 
 namespace quillo {
@@ -37,6 +39,8 @@ void StartSession(int hostMode, const QStringList& arguments)
     }
     HostMode = hostMode;
     DataDir = DefaultDataDir();
+    if (!QDir().mkpath(DataDir))
+        throw std::runtime_error(QStringLiteral("The data folder %1 cannot be made").arg(DataDir).toStdString());
     PrepareDataFolder(DataDir);
     ReconcileEncryptionSettings(DataDir);
     GenericDir = DataDir + QStringLiteral("_Generic/");

@@ -42,7 +42,7 @@ std::optional<TextEntry> FindTextEntry(const QString& key)
 
 QString LanguageDir()
 {
-    return ProgramDir() + QStringLiteral("Language/");
+    return ResourceDir() + QStringLiteral("Language/");
 }
 
 QString UserLanguageDir()

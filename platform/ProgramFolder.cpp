@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <climits>
@@ -24,6 +25,28 @@ std::string ModuleFileName()
 QString ProgramDir()
 {
     return QFileInfo(QString::fromStdString(ModuleFileName())).absolutePath() + QLatin1Char('/');
+}
+
+namespace {
+
+// <prefix>/share/quillo/shipped/ seen from <prefix>/bin/, as the build's install folders say.
+QString installedResources()
+{
+    return QDir::cleanPath(ProgramDir() + QStringLiteral(QUILLO_RESOURCES_FROM_PROGRAM)) + QLatin1Char('/');
+}
+
+} // namespace
+
+bool IsInstalled()
+{
+    // A build folder keeps its Data template beside the programs.
+    return !QFileInfo::exists(ProgramDir() + QStringLiteral("Data")) &&
+           QFileInfo(installedResources() + QStringLiteral("Data")).isDir();
+}
+
+QString ResourceDir()
+{
+    return IsInstalled() ? installedResources() : ProgramDir();
 }
 
 } // namespace quillo

@@ -1,5 +1,6 @@
 // QuilloAS: the editor and runner of VBScript and JScript files (activescript/MainForm.h).
 
+#include "CommandLine.h"
 #include "MainForm.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
@@ -7,10 +8,47 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kUsage = "Usage: QuilloAS [OPTION]...\n";
+
+constexpr const char* kHelp = "Usage: QuilloAS [OPTION]...\n"
+                              "Edits and runs VBScript (.vbs) and JScript (.js, .jse) files: an editor above a\n"
+                              "message pane. Run (F9) runs the editor's text in the program with the App object\n"
+                              "(\"Use ActiveScript\") or starts wscript //I on the file (\"Use WSH\"); Stop\n"
+                              "(Escape) ends an in-program run.\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help     print this help and end\n"
+                              "  --version      print the version and end\n"
+                              "\n"
+                              "Qt's own options (-platform, -style, ...) are not taken; use QT_QPA_PLATFORM\n"
+                              "and QT_STYLE_OVERRIDE instead.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    quillo::CommandLineRead read = quillo::ReadCommandLine(args, {});
+    if (read.error.isEmpty() && !read.arguments.isEmpty())
+        read.error = QStringLiteral("unexpected argument '%1'").arg(read.arguments.first());
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "QuilloAS: %s\n%sTry 'QuilloAS --help' for more.\n", qPrintable(read.error), kUsage);
+        return 2;
+    }
+    if (read.help || read.version) {
+        std::fputs(read.help ? kHelp : "QuilloAS (Quillo) " QUILLO_VERSION "\n", stdout);
+        return 0;
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo Active Script"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillo.QuilloAS"));
     // Scripts run on a thread of their own; their message boxes open on this one.
     quillo::QtPrompts dialogs;
     activescript::UiThreadPrompts prompts(dialogs);

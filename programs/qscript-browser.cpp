@@ -21,13 +21,28 @@ int main(int argc, char** argv)
     const bool headless =
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!record || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")));
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // The browser mode's command line is checked before anything starts.
+    if (!record) {
+        if (!args.isEmpty() && args.first() == QLatin1String("--browser"))
+            args.removeFirst();
+        const quillo::CommandLineRead read = quillo::ReadCommandLine(args, qscript::browserOptions());
+        if (!read.error.isEmpty()) {
+            std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(read.error), qscript::kBrowserUsage);
+            return quillo::run::UsageError;
+        }
+        if (read.help || read.version) {
+            std::printf("%s\n", read.help ? qscript::kBrowserUsage : "qscript (Quillo) " QUILLO_VERSION);
+            return 0;
+        }
+        args = read.arguments;
+    }
     quillo::script::PrepareProcess(headless);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qscript"));
 
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
     if (record) {
         args.removeFirst();
         qscript::RecordOptions opts;
@@ -38,8 +53,6 @@ int main(int argc, char** argv)
         }
         return qscript::runRecord(opts);
     }
-    if (!args.isEmpty() && args.first() == QLatin1String("--browser"))
-        args.removeFirst();
     qscript::BrowserOptions opts;
     QString error;
     if (!quillo::TakePasswordOption(args, error)) {

@@ -10,6 +10,51 @@
 #include <iostream>
 #include <unistd.h>
 
+static constexpr const char* kUsage =
+    "Usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE\n"
+    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE\n"
+    "                        [--login NAME] [--param1 V]...\n"
+    "  or:  qscript --record [--external] [--browser-url URL] [--out FILE] START\n";
+
+static constexpr const char* kHelp =
+    "Usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE\n"
+    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE\n"
+    "                        [--login NAME] [--param1 V]...\n"
+    "  or:  qscript --record [--external] [--browser-url URL] [--out FILE] START\n"
+    "Compiles and runs a Quillo script file (Pascal) from the command line.\n"
+    "\n"
+    "Options:\n"
+    "  --compile-only          compile FILE and print its errors, without running it\n"
+    "  --disassemble           print the compiled code of FILE\n"
+    "  --debug                 run FILE under the line debugger (commands on standard\n"
+    "                          input: break, step, next, continue, print, ...)\n"
+    "  --timeout S             end a run that has not ended after S seconds (default 60)\n"
+    "  --browser               run FILE with the whole function library on the embedded\n"
+    "                          browser, offscreen; the script's switches follow FILE:\n"
+    "                          --login NAME, --password PW, --param1 VALUE .. --param10\n"
+    "                          VALUE (or /LOGIN, /PASSWORD, /PARAM1 .. /PARAM10)\n"
+    "  --external              with --browser or --record: a headless stand-alone Chromium\n"
+    "  --browser-url URL       with --browser or --record: the DevTools endpoint of a\n"
+    "                          running Chromium\n"
+    "  --report FILE           with --browser: write a report of the run, JUnit XML when\n"
+    "                          FILE ends in .xml, JSON otherwise\n"
+    "  --password-file FILE    with --browser: the password is the first line of FILE\n"
+    "  --password-stdin        with --browser: the password is the first line of standard\n"
+    "                          input\n"
+    "  --record                record what is done in a browser from address START and\n"
+    "                          print it as a script (or write it to --out FILE)\n"
+    "  -h, --help              print this help and end\n"
+    "  --version               print the version and end\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the script ended (with --browser: it called QuilloScriptEnd)\n"
+    "  1   a compile error, a refused login, a missing or unreadable script file\n"
+    "  2   a runtime error\n"
+    "  3   the script did not end within the time-out\n"
+    "  4   the script cannot run (no browser could be started)\n"
+    "  5   ended by SIGINT or SIGTERM\n"
+    "  64  the command line is wrong\n";
+
 // "qscript --browser ..." and "qscript --record ..." are the program qscript-browser
 // beside this one.
 static int runBrowserMode(char** argv)
@@ -29,9 +74,11 @@ int main(int argc, char** argv)
     if (argc > 1 && (std::strcmp(argv[1], "--browser") == 0 || std::strcmp(argv[1], "--record") == 0))
         return runBrowserMode(argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
-                     "\n       qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE [switches]"
-                     "\n       qscript --record [--external] [--browser-url URL] [--out FILE] START\n";
+        std::cout << kHelp;
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "qscript (Quillo) " QUILLO_VERSION "\n";
         return 0;
     }
     std::ios::sync_with_stdio(false);
@@ -39,9 +86,7 @@ int main(int argc, char** argv)
     qscript::Options opts;
     std::string error;
     if (!qscript::parseArgs(args, opts, error)) {
-        std::cerr << "qscript: " << error
-                  << "\nusage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE"
-                     "\n       qscript --browser [--external] [--timeout S] FILE [switches]\n";
+        std::cerr << "qscript: " << error << "\n" << kUsage << "Try 'qscript --help' for more.\n";
         return quillo::run::UsageError;
     }
     if (opts.debug)

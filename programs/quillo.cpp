@@ -1,19 +1,23 @@
 // The quillo program: start-up, login and the provisioning of users.
 //
-//   quillo [--headless] [--timeout S] [--report FILE] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
-//          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
+//   quillo [--headless] [--timeout S] [--report FILE] [--login NAME --password PW] [--script FILE]
+//          [--exec-ie] [--autoclose] [--param1 V ... --param10 V]
 //
-// --password-file FILE (mode 0600 or 0400) or --password-stdin give the password
-// without it standing in the process list. Core dumps are off from the start:
-// the process comes to hold parameter values.
+// The switches /LOGIN, /PASSWORD, /SCRIPT, /EXEC, /AUTOCLOSE and /PARAM1../PARAM10
+// work as the long options do (CommandLine.h). --password-file FILE (mode 0600
+// or 0400) or --password-stdin give the password without it standing in the
+// process list. Core dumps are off from the start: the process comes to hold
+// parameter values.
 //
 // Headless, the command-line script runs in an offscreen main window with its
 // output pane on standard output; the exit status tells how it ended
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
+//   quillo --list-scripts USER   the user's script files, for shell completion
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "CoreDumps.h"
+#include "DataFolder.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
@@ -34,7 +38,6 @@
 #include <QIcon>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -58,13 +61,16 @@ public:
     }
 };
 
-bool wantsHeadless(int argc, char** argv)
+constexpr const char* kUsage =
+    "Usage: quillo [OPTION]...\n"
+    "  or:  quillo --headless --login NAME --password-file FILE --script FILE [OPTION]...\n"
+    "  or:  quillo --add-user NAME --password-file FILE [--admin] [--full-name TEXT] [--home-page URL]\n"
+    "Try 'quillo --help' for more.\n";
+
+bool wantsHeadless(const QStringList& args)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--headless" || a == "--add-user")
-            return true;
-    }
+    if (args.contains(QStringLiteral("--headless")) || args.contains(QStringLiteral("--add-user")))
+        return true;
     // No display to show windows on, or one nobody sees.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
@@ -95,7 +101,7 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
         } else if (hasValue && a == QLatin1String("--add-user")) {
             r.name = args[++i];
             haveName = true;
-        } else if (hasValue && a == QLatin1String("--password")) {
+        } else if (hasValue && a.compare(QLatin1String("/PASSWORD"), Qt::CaseInsensitive) == 0) {
             r.password = args[++i];
             havePassword = true;
         } else if (hasValue && a == QLatin1String("--full-name")) {
@@ -103,10 +109,7 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
         } else if (hasValue && a == QLatin1String("--home-page")) {
             r.homePage = args[++i];
         } else {
-            std::fprintf(stderr,
-                         "quillo: unexpected argument \"%s\"\n"
-                         "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n",
-                         a.toLocal8Bit().constData());
+            std::fprintf(stderr, "quillo: --add-user does not go with \"%s\"\n%s", a.toLocal8Bit().constData(), kUsage);
             TerminateProgram(run::UsageError);
         }
     }
@@ -115,8 +118,7 @@ std::optional<AddUserRequest> addUserRequest(const QStringList& args)
         havePassword = true;
     }
     if (!haveName || !havePassword) {
-        std::fprintf(stderr,
-                     "usage: quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n");
+        std::fprintf(stderr, "quillo: --add-user needs a name and a password\n%s", kUsage);
         TerminateProgram(run::UsageError);
     }
     return r;
@@ -186,33 +188,53 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath)
     return status;
 }
 
+// The script files of a user's tree, one a line: what shell completion offers
+// after --script. No login: the names are the account's own files.
+int listScripts(const QString& user)
+{
+    if (user.isEmpty() || user.contains(QLatin1Char('/')) || user.contains(QLatin1Char('\\')) || user.startsWith('.')) {
+        std::fprintf(stderr, "quillo: --list-scripts needs a user name\n%s", kUsage);
+        return run::UsageError;
+    }
+    for (const QString& name : UserScriptFiles(DefaultDataDir() + user.toUpper() + QLatin1Char('/')))
+        std::printf("%s\n", name.toLocal8Bit().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf(
-            "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
-            "       quillo --headless [--timeout S] [--report FILE] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE "
-            "TRUE]\n"
-            "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
-            "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n"
-            "In place of /PASSWORD PW (or --password PW), which every local user can see in the process list:\n"
-            "       --password-file FILE   the first line of FILE, a file of yours of mode 0600 or 0400\n"
-            "       --password-stdin       the first line of standard input\n"
-            "--report FILE writes a report of a headless run: JUnit XML when FILE ends in .xml, JSON otherwise.\n");
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineRead read = ReadCommandLine(rawArguments, QuilloOptions());
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "quillo: %s\n%s", read.error.toLocal8Bit().constData(), kUsage);
+        return run::UsageError;
+    }
+    if (read.help) {
+        std::fputs(QuilloHelp().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (read.version) {
+        std::printf("quillo (Quillo) %s\n", QUILLO_VERSION);
+        return 0;
+    }
+    QStringList arguments = read.arguments;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--list-scripts")); at >= 0)
+        return listScripts(arguments.at(at + 1));
+
     DisableCoreDumps();
-    const bool headless = wantsHeadless(argc, argv);
+    const bool headless = wantsHeadless(arguments);
     script::PrepareProcess(headless);
-    QuilloApplication app(argc, argv);
+    // Qt reads none of the arguments: they are ours, values included.
+    int qtArgc = 1;
+    QuilloApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo")); // its icon on Wayland
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
         std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");

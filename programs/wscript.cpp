@@ -12,23 +12,40 @@
 
 int main(int argc, char** argv)
 {
-    QStringList args;
+    QStringList rawArgs;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    // Options come before the file; what follows it is the script's.
+    const quillo::CommandLineRead read = quillo::ReadCommandLine(rawArgs, activescript::scriptHostOptions(), true);
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "wscript: %s\n%s", read.error.toUtf8().constData(),
+                     activescript::scriptHostUsage()
+                         .section(QLatin1Char('\n'), 0, 0, QString::SectionIncludeTrailingSep)
+                         .toUtf8()
+                         .constData());
+        return 2;
+    }
+    if (read.help) {
         std::fputs(activescript::scriptHostUsage().toUtf8().constData(), stdout);
         return 0;
     }
+    if (read.version) {
+        std::printf("wscript (Quillo) %s\n", QUILLO_VERSION);
+        return 0;
+    }
+    const QStringList& args = read.arguments;
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const bool interactive = display && activescript::wantsInteractive(args);
+    // Qt reads none of the arguments: they are the script's.
+    int qtArgc = 1;
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<quillo::QtPrompts> dialogs;
     if (interactive) {
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QApplication>(qtArgc, argv);
         dialogs = std::make_unique<quillo::QtPrompts>();
         quillo::setPrompts(dialogs.get());
     } else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(qtArgc, argv);
     const int status = activescript::runScriptHost(args, interactive);
     quillo::setPrompts(nullptr);
     return status;

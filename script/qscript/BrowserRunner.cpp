@@ -33,6 +33,21 @@ namespace qscript {
 using namespace quillo;
 using namespace quillo::script;
 
+const QList<quillo::CommandOption>& browserOptions()
+{
+    static const QList<quillo::CommandOption> options = [] {
+        QList<quillo::CommandOption> o = {{"external", "", ""}, {"browser-url", "URL", ""}, {"timeout", "S", ""},
+                                           {"report", "FILE", ""}};
+        static const QRegularExpression shared(
+            QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
+        for (const quillo::CommandOption& q : quillo::QuilloOptions())
+            if (shared.match(q.name).hasMatch())
+                o.append(q);
+        return o;
+    }();
+    return options;
+}
+
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {

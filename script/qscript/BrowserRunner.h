@@ -3,6 +3,9 @@
 // qscript --browser: runs a script file with the full function library against a
 // browser, as the main program runs a script from its tree.
 
+#include "CommandLine.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +23,12 @@ struct BrowserOptions {
 inline constexpr const char* kBrowserUsage =
     "usage: qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE]\n"
     "                         [--password-file F | --password-stdin] FILE\n"
-    "                         [/LOGIN name /PASSWORD pw] [/PARAM1 v .. /PARAM10 v]";
+    "                         [--login NAME --password PW] [--param1 V .. --param10 V]\n"
+    "                         (or /LOGIN NAME /PASSWORD PW /PARAM1 V .. /PARAM10 V)";
+
+// The long options of the browser mode: its own and the main program's
+// --login, --password, --password-file, --password-stdin and --param1..--param10.
+const QList<quillo::CommandOption>& browserOptions();
 
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error);

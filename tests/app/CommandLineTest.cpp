@@ -75,4 +75,102 @@ TEST(CommandLine, TenParametersTrimmedAndReadBackByIndex)
     EXPECT_EQ(GetArrayParam(11), "");
 }
 
+TEST(CommandLine, LongOptionsAreReadAsTheSwitchesTheySpell)
+{
+    struct Case {
+        QStringList args;
+        QStringList read; // the arguments as read
+        QString error;    // or the one-line error
+    };
+    const Case cases[] = {
+        {{"--login", "alice", "--password=pw=1"}, {"/LOGIN", "alice", "/PASSWORD", "pw=1"}, ""},
+        {{"--script", "sub/a.nbs", "--exec-ie", "--autoclose"},
+         {"/SCRIPT", "sub/a.nbs", "/EXEC", "IE", "/AUTOCLOSE", "TRUE"},
+         ""},
+        {{"--exec=chrome", "--param3", "  two  ", "--param10=-5"},
+         {"/EXEC", "chrome", "/PARAM3", "  two  ", "/PARAM10", "-5"},
+         ""},
+        {{"--headless", "--timeout", "5", "--password-stdin"},
+         {"--headless", "--timeout", "5", "--password-stdin"},
+         ""},
+        {{"--timeout=7"}, {"--timeout", "7"}, ""},
+        {{"/login", "bob", "/PARAM1", "--not-an-option"}, {"/login", "bob", "/PARAM1", "--not-an-option"}, ""},
+        {{"stray", "-", "--", "--bogus", "-x"}, {"stray", "-", "--bogus", "-x"}, ""},
+        {{"--headless", "--bogus"}, {}, "unrecognized option '--bogus'"},
+        {{"--bogus=1"}, {}, "unrecognized option '--bogus'"},
+        {{"--log", "alice"}, {}, "unrecognized option '--log'"}, // no abbreviations
+        {{"-x"}, {}, "unrecognized option '-x'"},
+        {{"/SCRIPT", "a.nbs", "-platform", "xcb"}, {}, "unrecognized option '-platform'"},
+        {{"--exec-ie=no"}, {}, "option '--exec-ie' doesn't allow an argument"},
+        {{"--headless=yes"}, {}, "option '--headless' doesn't allow an argument"},
+        {{"--login"}, {}, "option '--login' requires an argument"},
+        {{"--param11", "x"}, {}, "unrecognized option '--param11'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineRead read = ReadCommandLine(c.args, QuilloOptions());
+        EXPECT_EQ(read.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(read.arguments, c.read);
+        }
+        EXPECT_FALSE(read.help);
+        EXPECT_FALSE(read.version);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAreAskedForAnywhere)
+{
+    for (const QStringList& args : {QStringList {"--help"}, QStringList {"--headless", "-h"}})
+        EXPECT_TRUE(ReadCommandLine(args, QuilloOptions()).help);
+    const CommandLineRead read = ReadCommandLine({"--login", "x", "--version"}, QuilloOptions());
+    EXPECT_TRUE(read.version);
+    EXPECT_FALSE(read.help);
+}
+
+TEST(CommandLine, LongOptionsFillTheSessionAsTheSwitchesDo)
+{
+    const QStringList longForm = {"--login",   "alice",       "--password", " pw1 ", "--script",  "sub/a.nbs",
+                                  "--exec-ie", "--autoclose", "--param2",   " v w ", "--param10", "ten"};
+    const QStringList switches = {"/LOGIN", "alice",      "/PASSWORD", " pw1 ",   "/SCRIPT", "sub/a.nbs", "/EXEC",
+                                  "IE",     "/AUTOCLOSE", "TRUE",      "/PARAM2", " v w ",   "/PARAM10",  "ten"};
+    for (const QStringList& args : {longForm, switches}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        reset();
+        const CommandLineRead read = ReadCommandLine(args, QuilloOptions());
+        ASSERT_EQ(read.error, "");
+        parse(read.arguments);
+        EXPECT_EQ(CurrentUser, "ALICE");
+        EXPECT_EQ(CurrentPassword, "pw1");
+        EXPECT_EQ(CmdScript, "sub/a.nbs");
+        EXPECT_EQ(CmdExecInIE, 1);
+        EXPECT_TRUE(CmdAutoClose);
+        EXPECT_EQ(GetArrayParam(2), "v w");
+        EXPECT_EQ(GetArrayParam(10), "ten");
+    }
+}
+
+TEST(CommandLine, OptionsEndAtTheFirstWordWhenAFileTakesTheRest)
+{
+    const QList<CommandOption> options = {{"batch", "", "batch use", "//B"}, {"interactive", "", "", "//I"}};
+    struct Case {
+        QStringList args, read;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"--batch", "f.vbs", "--x", "//I"}, {"//B", "f.vbs", "--x", "//I"}, ""},
+        {{"//i", "--interactive", "f.js", "a"}, {"//i", "//I", "f.js", "a"}, ""},
+        {{"--", "-f.vbs", "--help"}, {"-f.vbs", "--help"}, ""},
+        {{"--bogus", "f.vbs"}, {}, "unrecognized option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineRead read = ReadCommandLine(c.args, options, true);
+        EXPECT_EQ(read.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(read.arguments, c.read);
+        }
+        EXPECT_FALSE(read.help);
+    }
+}
+
 } // namespace

@@ -77,4 +77,56 @@ TEST_F(DataFolderTest, AFolderInUseThatLostItsParameterStoreDoesNotGetOne)
     EXPECT_EQ(bytes(data + "ctrls.nbi"), "<ctrls/>\n");
 }
 
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+TEST(DataFolderChoice, EnvironmentThenBuildFolderThenSharedFolderThenXdgDataHome)
+{
+    QTemporaryDir etc;
+    const QString absolute = etc.filePath("absolute.conf"), relative = etc.filePath("relative.conf"),
+                  blank = etc.filePath("blank.conf"), other = etc.filePath("other.conf");
+    writeFile(absolute, "[Data]\nFolder=/srv/quillo/Data\n");
+    writeFile(relative, "[Data]\nFolder = shared \n");
+    writeFile(blank, "[Data]\nFolder=\n");
+    writeFile(other, "[Login]\nFolder=/elsewhere\n");
+    struct Case {
+        DataDirSources sources;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {{"/env/data", false, "/build/bin/", absolute, "/home/u/.local/share"}, "/env/data/"},
+        {{"/env/data/", true, "/usr/bin/", absolute, "/home/u/.local/share"}, "/env/data/"},
+        {{"", false, "/build/bin/", absolute, "/home/u/.local/share"}, "/build/bin/Data/"}, // no settings file there
+        {{"", true, "/usr/bin/", absolute, "/home/u/.local/share"}, "/srv/quillo/Data/"},
+        {{"", true, "/usr/bin/", relative, "/home/u/.local/share"}, etc.filePath("shared") + "/"},
+        {{"", true, "/usr/bin/", blank, "/home/u/.local/share"}, "/home/u/.local/share/quillo/Data/"},
+        {{"", true, "/usr/bin/", other, "/home/u/.local/share"}, "/home/u/.local/share/quillo/Data/"},
+        {{"", true, "/usr/bin/", "", "/home/u/.local/share"}, "/home/u/.local/share/quillo/Data/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.sources.environment + " " + c.sources.settingsFile).toStdString());
+        EXPECT_EQ(ChooseDataDir(c.sources), c.chosen);
+    }
+}
+
+TEST(DataFolderChoice, TheSystemSettingsFileIsTheFirstOfXdgConfigDirs)
+{
+    QTemporaryDir dirs;
+    const QString first = dirs.filePath("a"), second = dirs.filePath("b"), third = dirs.filePath("c");
+    writeFile(second + "/quillo/quillo.conf", "[Data]\n");
+    writeFile(third + "/quillo/quillo.conf", "[Data]\n");
+    QDir().mkpath(first + "/quillo");
+    const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", (first + ":" + second + ":" + third).toUtf8());
+    EXPECT_EQ(SystemSettingsFile(), second + "/quillo/quillo.conf");
+    qputenv("XDG_CONFIG_DIRS", first.toUtf8());
+    EXPECT_EQ(SystemSettingsFile(), "");
+    qputenv("XDG_CONFIG_DIRS", saved);
+}
+
 } // namespace

@@ -37,7 +37,7 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_DATA_DIR", dataDir.isEmpty() ? folder.data() : dataDir);
         env.insert("QUILLO_CONFIG_DIR", folder.config());
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -61,6 +61,7 @@ protected:
 
     DataFolder folder;
     QString platform; // QT_QPA_PLATFORM of the runs; none by default
+    QString dataDir;  // QUILLO_DATA_DIR of the runs when not the fixture's folder
 };
 
 const QString kLoggedIn = "Information: Logged in as ALICE (Alice Smith).\n";
@@ -96,6 +97,8 @@ TEST_F(QuilloProgram, CommandLineLogins)
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"},
          1,
          "Error: Commandline Script " + missing + "ALICE/NOTHING.NBS does not exist.\n"},
+        {{"--headless", "--login", "alice", "--password=secret1"}, 0, kLoggedIn},
+        {{"--login=alice", "/PASSWORD", "secret1", "--headless", "--script", "/sub/Login.nbs", "--autoclose"}, 0, ran},
         {{"--headless", "/LOGIN", "alice"},
          1,
          "Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n"},
@@ -273,6 +276,17 @@ TEST_F(QuilloProgram, UnusableSettingsFileIsAnErrorNotACrash)
     EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
 }
 
+TEST_F(QuilloProgram, ADataFolderThatCannotBeMadeIsAnError)
+{
+    QFile blocker(folder.config() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dataDir = blocker.fileName() + "/Data"; // below a file
+    const Outcome r = quillo({"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1"});
+    EXPECT_EQ(r.status, 4); // cannot run
+    EXPECT_EQ(r.out, "Error: The data folder " + dataDir + "/ cannot be made\n");
+}
+
 TEST_F(QuilloProgram, AddUserFollowsTheRulesOfAddNewUser)
 {
     struct Case {
@@ -349,6 +363,73 @@ TEST_F(QuilloProgram, StoreFilesAreReadableByTheirOwnerOnly)
         EXPECT_EQ(QFile(kBuildDir + "/bin/Data/" + name).permissions() & (QFile::ReadGroup | QFile::ReadOther),
                   QFileDevice::Permissions())
             << name;
+}
+
+TEST_F(QuilloProgram, ListsAUsersScriptsForCompletion)
+{
+    QDir().mkpath(folder.data() + "ALICE/sub");
+    for (const char* name : {"ALICE/b.nbs", "ALICE/sub/A.nbl", "ALICE/a.nbs"}) {
+        QFile f(folder.data() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // No login is needed: the names are the account's own files.
+    const Outcome r = quillo({"--list-scripts", "alice"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a.nbs\nb.nbs\nsub/A.nbl\n");
+    EXPECT_EQ(quillo({"--list-scripts", "nobody"}).out, "");
+    for (const char* user : {"", "../ALICE", "ALICE/sub", ".."})
+        EXPECT_EQ(quillo({"--list-scripts", user}).status, 64) << user;
+}
+
+// Every program's command line: --version, --help, and unknown options
+// refused with one line and the usage, before any window or login.
+TEST(ProgramCommandLines, VersionHelpAndUnknownOptions)
+{
+    struct Case {
+        QString program;
+        QStringList args;
+        int status;
+        QString out; // a pattern standard output matches
+        QString err; // a pattern standard error matches
+    };
+    const QString version = QString(R"(^%1 \(Quillo\) \d+\.\d+\.\d+\n$)");
+    const Case cases[] = {
+        {"quillo", {"--version"}, 0, version.arg("quillo"), "^$"},
+        {"quillo", {"--help"}, 0, "^Usage: quillo .*\n  --script FILE .*Exit status:", "^$"},
+        {"quillo", {"--headless", "--bogus"}, 64, "^$", "^quillo: unrecognized option '--bogus'\nUsage: quillo "},
+        {"quillo", {"/LOGIN", "alice", "-x"}, 64, "^$", "^quillo: unrecognized option '-x'\nUsage: "},
+        {"quillo", {"--headless", "--login"}, 64, "^$", "^quillo: option '--login' requires an argument\n"},
+        {"quillo", {"--autoclose=yes"}, 64, "^$", "^quillo: option '--autoclose' doesn't allow an argument\n"},
+        {"qscript", {"--version"}, 0, version.arg("qscript"), "^$"},
+        {"qscript", {"--help"}, 0, "^Usage: qscript .*--browser .*Exit status:", "^$"},
+        {"qscript", {"--bogus", "a.pas"}, 64, "^$", "^qscript: unknown option --bogus\nUsage: qscript "},
+        {"qscript", {"--browser", "--bogus", "a.nbs"}, 64, "^$", "^qscript: unrecognized option '--bogus'\nusage: "},
+        {"qscript", {"--browser", "a.nbs", "--param11", "x"}, 64, "^$", "^qscript: unrecognized option '--param11'"},
+        {"wscript", {"--version"}, 0, version.arg("wscript"), "^$"},
+        {"wscript", {"--help"}, 0, "^Usage: wscript .*--interactive", "^$"},
+        {"wscript", {"--bogus", "a.vbs"}, 2, "^$", "^wscript: unrecognized option '--bogus'\nUsage: wscript "},
+        {"QuilloAS", {"--version"}, 0, version.arg("QuilloAS"), "^$"},
+        {"QuilloAS", {"--help"}, 0, "^Usage: QuilloAS ", "^$"},
+        {"QuilloAS", {"--bogus"}, 2, "^$", "^QuilloAS: unrecognized option '--bogus'\nUsage: QuilloAS "},
+        {"QuilloAS", {"a.vbs"}, 2, "^$", "^QuilloAS: unexpected argument 'a.vbs'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.program + ' ' + c.args.join(' ')).toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(kBuildDir + "/bin/" + c.program, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.status);
+        const auto matches = [](const QString& text, const QString& pattern) {
+            return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
+        };
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(matches(out, c.out)) << out.toStdString();
+        EXPECT_TRUE(matches(err, c.err)) << err.toStdString();
+    }
 }
 
 TEST(ShippedData, TheTemplateAndAnEmptyParameterStore)
