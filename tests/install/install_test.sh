@@ -38,6 +38,12 @@ for program in quillo qscript wscript QuilloAS; do
     grep -q -- "--version" <<<"$page" || fail "man $program has no options: $page"
 done
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--script FILE" || fail "man quillo lacks --script"
+MANPATH=$P/share/man man -P cat quillo | grep -q -- "--report FILE" || fail "man quillo lacks --report"
+
+# The manual and the reference pages where the Help menu looks for them.
+for doc in "Quillo User's Manual.pdf" functions.html samples.html; do
+    [ -s "$P/share/doc/quillo/$doc" ] || fail "no $doc in share/doc/quillo"
+done
 
 # The encryption library's headers and pkg-config file: a program built
 # against them encrypts and decrypts a value.
