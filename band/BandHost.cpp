@@ -65,11 +65,17 @@ void BandHost::endOfInput()
     if (m_ended)
         return;
     m_ended = true;
-    for (const ChannelItem& item : m_reader.finish())
-        refuse(item.error);
-    if (m_relay)
-        m_relay->close();
-    emit finished();
+    // Behind the commands that came before the end.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const ChannelItem& item : m_reader.finish())
+                refuse(item.error);
+            if (m_relay)
+                m_relay->close();
+            emit finished();
+        },
+        Qt::QueuedConnection);
 }
 
 void BandHost::send(const QJsonObject& message)
