@@ -23,6 +23,8 @@ inline QApplication& app()
     static int argc = 1;
     static char name[] = "test_band";
     static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* instance = new QApplication(argc, argv); // lives until the process ends
     return *instance;
 }
