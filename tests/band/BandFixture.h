@@ -67,23 +67,29 @@ inline void whenLoginShown(std::function<void(TLoginForm&)> action)
     timer->start(10);
 }
 
-// Dispatches events until done() holds (checked whenever an event was handled
-// and every few milliseconds) or the timeout passes.
+// Dispatches events until done() holds (checked every few milliseconds) or the
+// timeout passes; the last answer of done().
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
+    bool held = done();
+    if (held)
+        return true;
     QEventLoop loop;
     QTimer check, limit;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
+        check.stop(); // done() may wait on the event loop itself
+        held = done();
+        if (held)
             loop.quit();
+        else
+            check.start(10);
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     check.start(10);
     limit.setSingleShot(true);
     limit.start(timeoutMs);
-    if (!done())
-        loop.exec();
-    return done();
+    loop.exec();
+    return held;
 }
 
 } // namespace quillo::band::test

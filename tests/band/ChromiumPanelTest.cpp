@@ -4,20 +4,12 @@
 // this process (so that the test can answer its login window); Chromium starts
 // the relay program in its place, as it would start qiloexpbr.
 #include "BandFixture.h"
-#include "BandHost.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "HostRegistration.h"
+#include "ChromiumWithExtension.h"
 #include "ScriptedPrompts.h"
 #include "Script.h"
-#include "TestSite.h"
 
 #include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,93 +19,39 @@ using namespace quillo::band::test;
 
 namespace {
 
-const QString kBinDir = QStringLiteral(QUILLO_BIN_DIR);
-const QString kRelay = QStringLiteral(QUILLO_RELAY_PROGRAM);
-
 class ChromiumPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(site.start());
-        // The host's end of the channel: the relay connects once the panel asks
-        // for the host.
-        const QString socketPath = dir.filePath("relay.sock");
-        ASSERT_TRUE(server.listen(socketPath)) << server.errorString().toStdString();
-        qputenv("QUILLO_BAND_RELAY", socketPath.toUtf8());
-        QObject::connect(&server, &QLocalServer::newConnection, [this] {
-            QLocalSocket* socket = server.nextPendingConnection();
-            host = std::make_unique<BandHost>(ExtensionOrigin(), [socket](const QByteArray& b) { socket->write(b); });
-            host->loginWindow = ShowLoginForm;
-            QObject::connect(host.get(), &BandHost::sent, [this](const QJsonObject& m) {
-                sentTypes.append(m.value("type").toString());
-            });
-            QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] { host->receive(socket->readAll()); });
-            QObject::connect(socket, &QLocalSocket::disconnected, [this] { host->endOfInput(); });
-        });
-        // The host registered in the profile, as Chromium looks for it there.
-        const QString profile = dir.filePath("profile");
-        QDir().mkpath(profile + "/NativeMessagingHosts");
-        QFile manifest(profile + "/NativeMessagingHosts/" + kHostName + ".json");
-        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-        manifest.write(HostManifest(kRelay));
-        manifest.close();
-
-        browser::ChromiumConfig config;
-        config.profileDir = profile;
-        config.headless = true;
-        config.extraArguments << "--load-extension=" + kBinDir + "/extension"
-                              << "--disable-extensions-except=" + kBinDir + "/extension"
-                              << "--disable-features=DisableLoadExtensionCommandLineSwitch";
-        config.startAddress = site.url("/pages/index.html").toString();
         QString error;
-        chromium = browser::DevToolsBrowser::launch(config, &error);
-        ASSERT_TRUE(chromium) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        if (chromium)
-            chromium->close();
-        host.reset();
+        ASSERT_TRUE(b.start(true, &error)) << error.toStdString();
     }
 
-    // Evaluates JavaScript in the panel page and gives its value.
-    QJsonValue inPanel(const QString& expression)
-    {
-        QString error;
-        const QJsonObject r = chromium->connection()->call(
-            "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, panelSession, &error);
-        return r.value("result").toObject().value("value");
-    }
+    QJsonValue inPanel(const QString& expression) { return b.evaluate(panelSession, expression); }
     bool openPanel()
     {
         QString error;
-        const QString id = chromium->openPage(QUrl(ExtensionOrigin() + "panel.html"), &error);
-        browser::DevToolsDriver* panel = id.isEmpty() ? nullptr : chromium->attach(id, &error);
-        EXPECT_TRUE(panel) << error.toStdString();
-        if (!panel)
-            return false;
-        panelSession = panel->sessionId();
-        return waitUntil([this] { return host && inPanel("!!document.getElementById('lblLogin')").toBool(); });
+        const QString id = b.chromium->openPage(QUrl(ExtensionOrigin() + "panel.html"), &error);
+        EXPECT_FALSE(id.isEmpty()) << error.toStdString();
+        panelSession = id.isEmpty() ? QString() : b.attachTo(id);
+        return waitUntil([this] { return b.host && inPanel("!!document.getElementById('lblLogin')").toBool(); });
     }
-    QString treeText() { return inPanel("[...document.querySelectorAll('#tvQuillo li')].map(li => li.textContent).join('|')").toString(); }
+    QString treeText()
+    {
+        return inPanel("[...document.querySelectorAll('#tvQuillo li')].map(li => li.textContent).join('|')").toString();
+    }
 
     BandSession session;
     ScriptedPrompts prompts;
     PromptsScope scope {prompts};
-    QTemporaryDir dir;
-    testsite::TestSite site;
-    QLocalServer server;
-    std::unique_ptr<BandHost> host;
-    std::unique_ptr<browser::DevToolsBrowser> chromium;
+    ChromiumWithExtension b;
     QString panelSession;
-    QStringList sentTypes;
     bool homeCompleted = false;
 };
 
 TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
 {
-    ASSERT_TRUE(session.addUser("alice", "secret1", site.url("/pages/welcome.html").toString(), false));
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
     QDir().mkpath(session.userDir("alice"));
     QFile script(session.userDir("alice") + "Order.nbs");
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -143,7 +81,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
                                 "begin\n"
                                 "  Navigate('%2');\n"
                                 "end.\n")
-                     .arg(site.url("/pages/order.html").toString(), site.url("/pages/login.html").toString())
+                     .arg(b.site.url("/pages/order.html").toString(), b.site.url("/pages/login.html").toString())
                      .toUtf8());
     script.close();
 
@@ -156,7 +94,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
         form.bnOK->click();
     });
     inPanel("document.getElementById('lblLogin').click()");
-    ASSERT_TRUE(waitUntil([this] { return sentTypes.contains("attachedTab"); })) << sentTypes.join(',').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); })) << b.sentTypes.join(',').toStdString();
     EXPECT_EQ(CurrentUser, "ALICE");
     // The hosting tab went to the user's home page.
     ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));
@@ -174,7 +112,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
         << script::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
     EXPECT_TRUE(script::ScriptForm().outputLines().contains("price 2.50"))
         << script::ScriptForm().outputLines().join('\n').toStdString();
-    const QList<testsite::Submission> posts = site.submissions();
+    const QList<testsite::Submission> posts = b.site.submissions();
     ASSERT_FALSE(posts.isEmpty());
     EXPECT_EQ(posts.last().value("item"), "Notebook");
     EXPECT_EQ(posts.last().method, "POST");
