@@ -6,9 +6,12 @@
 #include "BandFixture.h"
 #include "ChromiumWithExtension.h"
 #include "ScriptedPrompts.h"
+#include "DevToolsDriver.h"
 #include "Script.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -24,8 +27,9 @@ protected:
     void SetUp() override
     {
         QString error;
-        ASSERT_TRUE(b.start(true, &error)) << error.toStdString();
+        ASSERT_TRUE(b.start(true, &error, hostProgram())) << error.toStdString();
     }
+    virtual QString hostProgram() const { return QStringLiteral(QUILLO_RELAY_PROGRAM); }
 
     QJsonValue inPanel(const QString& expression) { return b.evaluate(panelSession, expression); }
     bool openPanel()
@@ -34,7 +38,8 @@ protected:
         const QString id = b.chromium->openPage(QUrl(ExtensionOrigin() + "panel.html"), &error);
         EXPECT_FALSE(id.isEmpty()) << error.toStdString();
         panelSession = id.isEmpty() ? QString() : b.attachTo(id);
-        return waitUntil([this] { return b.host && inPanel("!!document.getElementById('lblLogin')").toBool(); });
+        const bool relayed = hostProgram() == QStringLiteral(QUILLO_RELAY_PROGRAM);
+        return waitUntil([&] { return (b.host || !relayed) && inPanel("location.pathname + ' ' + document.readyState").toString() == "/panel.html complete"; });
     }
     QString treeText()
     {
@@ -116,6 +121,50 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
     ASSERT_FALSE(posts.isEmpty());
     EXPECT_EQ(posts.last().value("item"), "Notebook");
     EXPECT_EQ(posts.last().method, "POST");
+}
+
+TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    ASSERT_TRUE(openPanel());
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.bnOK->click();
+    });
+    inPanel("document.getElementById('lblLogin').click()");
+    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }));
+    QPointer<browser::PageDriver> page = b.host->hostPage();
+    ASSERT_TRUE(page);
+    bool quit = false;
+    QObject::connect(page, &browser::PageDriver::quit, [&quit] { quit = true; });
+    QString error;
+    // The tab's id as the extension's debugger names it.
+    const QString tab = qobject_cast<browser::DevToolsDriver*>(page.data())->targetId();
+    b.chromium->connection()->call("Target.closeTarget", {{"targetId", tab}}, {}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    // The tab's page is gone for the script host, and the panel is asked to go.
+    EXPECT_TRUE(waitUntil([&] { return quit && b.sentTypes.contains("hideBar"); })) << b.sentTypes.join(',').toStdString();
+}
+
+// Chromium starts qiloexpbr itself from the registration in the profile, and
+// the panel's messages reach it.
+class ChromiumPanelWithHostProgram : public ChromiumPanel {
+protected:
+    QString hostProgram() const override { return QStringLiteral(QUILLO_BIN_DIR "/qiloexpbr"); }
+};
+
+TEST_F(ChromiumPanelWithHostProgram, AnswersThePanel)
+{
+    ASSERT_TRUE(openPanel());
+    const QString reply = inPanel("new Promise(resolve => {"
+                                  "  port.onMessage.addListener(m => resolve(JSON.stringify(m)));"
+                                  "  post({type: 'refresh'});"
+                                  "})")
+                              .toString();
+    EXPECT_EQ(QJsonDocument::fromJson(reply.toUtf8()).object(),
+              (QJsonObject {{"type", "error"}, {"error", "refresh needs a login first"}}))
+        << reply.toStdString();
 }
 
 } // namespace

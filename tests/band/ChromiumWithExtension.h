@@ -24,8 +24,9 @@ namespace quillo::band::test {
 class ChromiumWithExtension {
 public:
     // Starts the site and Chromium showing the site's index page; false with
-    // the reason when something could not start.
-    bool start(bool headless, QString* error)
+    // the reason when something could not start. The host registered is the
+    // relay to this process, or the program given.
+    bool start(bool headless, QString* error, const QString& hostProgram = QStringLiteral(QUILLO_RELAY_PROGRAM))
     {
         if (!dir.isValid() || !site.start()) {
             *error = "no temporary folder or site";
@@ -41,7 +42,7 @@ public:
         const QString profile = dir.filePath("profile");
         QDir().mkpath(profile + "/NativeMessagingHosts");
         QFile manifest(profile + "/NativeMessagingHosts/" + kHostName + ".json");
-        if (!manifest.open(QIODevice::WriteOnly) || manifest.write(HostManifest(QStringLiteral(QUILLO_RELAY_PROGRAM))) < 0) {
+        if (!manifest.open(QIODevice::WriteOnly) || manifest.write(HostManifest(hostProgram)) < 0) {
             *error = manifest.errorString();
             return false;
         }
@@ -110,6 +111,8 @@ private:
                          [this](const QJsonObject& m) { sentTypes.append(m.value("type").toString()); });
         QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] { host->receive(socket->readAll()); });
         QObject::connect(socket, &QLocalSocket::disconnected, [this] { host->endOfInput(); });
+        if (socket->bytesAvailable() > 0) // what came before the connections
+            host->receive(socket->readAll());
     }
 };
 
