@@ -149,6 +149,20 @@ TEST_F(BandHostTest, RefreshKeepsTheSelectionByText)
     EXPECT_EQ(node("Added.nbs") + 1, node("Find.nbs")); // the tree did change under it
 }
 
+TEST_F(BandHostTest, DroppingAScriptOnAFolderMovesItThere)
+{
+    logIn(false);
+    prompts.answer(true);
+    command({{"type", "move"}, {"index", node("Find.nbs")}, {"target", node("Orders")}});
+    EXPECT_EQ(prompts.texts(), QStringList({"Are you sure you want to move \"Find.nbs\" to folder \"Orders\"?"}));
+    EXPECT_TRUE(QFile::exists(session.userDir("bob") + "Orders/Find.nbs"));
+    EXPECT_FALSE(QFile::exists(session.userDir("bob") + "Find.nbs"));
+    const QJsonObject tree = lastOf("tree");
+    EXPECT_EQ(tree.value("nodes").toArray()[tree.value("selected").toInt()].toObject().value("caption").toString(),
+              "Find.nbs");
+    EXPECT_EQ(host.tree().outline().mid(3), QStringList({"Bob", "  Orders", "    Find.nbs", "    Place.nbl", "  notes.txt"}));
+}
+
 TEST_F(BandHostTest, OnlyAnAdministratorDeletesASharedScript)
 {
     struct Case {

@@ -75,6 +75,38 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
     // The panel drives the page beside it, not itself.
     EXPECT_EQ(b.host->hostPage()->url().path(), "/pages/index.html");
 
+    // The pop-up menu of a folder and of a script, as the panel draws it.
+    const auto popupOn = [&](const QString& caption) {
+        b.evaluate(panelSession, QStringLiteral("[...document.querySelectorAll('#tvQuillo li')].find(li => li.lastChild.textContent "
+                                                "=== '%1').dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, "
+                                                "clientX: 60, clientY: 60}))")
+                                     .arg(caption));
+        QString items;
+        waitUntil([&] {
+            items = b.evaluate(panelSession, "document.getElementById('pmTreeView').hidden ? '' : "
+                                             "[...document.querySelectorAll('#pmTreeView .item')].map(i => i.id + "
+                                             "(i.classList.contains('disabled') ? '-' : '+')).join(' ')")
+                        .toString();
+            return !items.isEmpty();
+        });
+        b.evaluate(panelSession, "document.getElementById('pmTreeView').hidden = true");
+        return items;
+    };
+    EXPECT_EQ(popupOn("Orders"), "pmnuExecuteScript- pmnuViewScript- pmnuDeleteScript- pmnuRefresh+ "
+                                 "pmnuCreateFolder+ pmnuDeleteFolder+");
+    EXPECT_EQ(popupOn("Prices.nbs"), "pmnuExecuteScript+ pmnuViewScript+ pmnuDeleteScript+ pmnuRefresh+ "
+                                     "pmnuCreateFolder+ pmnuDeleteFolder-");
+
+    // F5 rebuilds the tree and keeps the selection by its text.
+    b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
+    QFile added(session.userDir("alice") + "Added.nbs");
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    added.close();
+    b.evaluate(panelSession, "document.getElementById('tvQuillo').dispatchEvent(new KeyboardEvent('keydown', {key: 'F5', bubbles: true}))");
+    const QString selected = "[...document.querySelectorAll('#tvQuillo li.selected')].map(li => li.textContent).join('|')";
+    EXPECT_TRUE(waitUntil([&] { return tree().contains("Added.nbs"); })) << tree().toStdString();
+    EXPECT_EQ(b.evaluate(panelSession, selected).toString(), "Find.nbs");
+
     // Select a script so that the picture shows a selection, then let it paint.
     b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
     b.evaluate(panelSession, "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))");
