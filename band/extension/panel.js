@@ -235,6 +235,11 @@ chrome.debugger.onDetach.addListener((source, reason) => {
   if (source.tabId === hostTabId)
     post({ type: "detached", reason });
 });
+// A closed tab may end before its debugger says so.
+chrome.tabs.onRemoved.addListener(tabId => {
+  if (tabId === hostTabId)
+    post({ type: "detached", reason: "target_closed" });
+});
 
 function hideBar() {
   if (hostTabId !== null)

@@ -28,6 +28,10 @@ protected:
     {
         QString error;
         ASSERT_TRUE(b.start(true, &error, hostProgram())) << error.toStdString();
+        // The script host lives as long as the process: no script of an earlier
+        // test may answer this one's page loads.
+        script::ScriptForm().setEditorLines({"program Idle;", "begin", "end."});
+        ASSERT_TRUE(script::ScriptForm().CompileScript());
     }
     virtual QString hostProgram() const { return QStringLiteral(QUILLO_RELAY_PROGRAM); }
 
@@ -144,7 +148,8 @@ TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
     b.chromium->connection()->call("Target.closeTarget", {{"targetId", tab}}, {}, &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     // The tab's page is gone for the script host, and the panel is asked to go.
-    EXPECT_TRUE(waitUntil([&] { return quit && b.sentTypes.contains("hideBar"); })) << b.sentTypes.join(',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return quit && b.sentTypes.contains("hideBar"); }))
+        << b.sentTypes.join(',').toStdString();
 }
 
 // Chromium starts qiloexpbr itself from the registration in the profile, and
