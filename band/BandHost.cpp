@@ -18,7 +18,7 @@ namespace quillo::band {
 namespace {
 
 // The commands that act on a node of the tree, given by its index.
-const QStringList kTreeCommands = {"select", "popup", "execute", "view", "deleteScript",
+const QStringList kTreeCommands = {"select",       "popup",        "execute", "view", "deleteScript",
                                    "createFolder", "deleteFolder", "refresh", "move"};
 
 } // namespace
@@ -56,7 +56,8 @@ void BandHost::receive(const QByteArray& bytes)
         }
         // From the event loop: a command may wait (a window, a page), and the
         // messages behind it, the relayed replies among them, must still come in.
-        QMetaObject::invokeMethod(this, [this, message = item.message] { handle(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message = item.message] { handle(message); }, Qt::QueuedConnection);
     }
 }
 
@@ -110,7 +111,8 @@ void BandHost::handle(const QJsonObject& message)
     }
     if (type == QLatin1String("detached")) {
         // The tab closed or the user ended the debugging: the page is gone.
-        relayFromPanel({{"method", "Inspector.detached"}, {"params", QJsonObject {{"reason", message.value("reason")}}}});
+        relayFromPanel(
+            {{"method", "Inspector.detached"}, {"params", QJsonObject {{"reason", message.value("reason")}}}});
         return;
     }
     if (type == QLatin1String("login")) {
@@ -210,8 +212,10 @@ void BandHost::attached(const QJsonObject& message)
         send({{"type", "cdp"}, {"message", QJsonDocument::fromJson(json).object()}});
     });
     m_relay = relay.get();
-    const browser::PageTarget tab {message.value("targetId").toString(), QUrl(message.value("url").toString()),
-                                   message.value("title").toString(), {}};
+    const browser::PageTarget tab {message.value("targetId").toString(),
+                                   QUrl(message.value("url").toString()),
+                                   message.value("title").toString(),
+                                   {}};
     m_tab = browser::DevToolsBrowser::overTab(std::move(relay), tab);
     script::TScriptForm& form = script::ScriptForm();
     form.addExternalBrowserInstance(m_tab.get());

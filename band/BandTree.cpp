@@ -253,7 +253,8 @@ QJsonObject BandTree::toJson() const
 {
     QJsonArray nodes;
     for (const Node& n : m_nodes)
-        nodes.append(QJsonObject {{"caption", n.caption}, {"image", n.image}, {"depth", n.depth}, {"parent", n.parent}});
+        nodes.append(
+            QJsonObject {{"caption", n.caption}, {"image", n.image}, {"depth", n.depth}, {"parent", n.parent}});
     return {{"nodes", nodes},
             {"selected", m_selected},
             {"menu", QJsonObject {{"execute", m_menu.execute},

@@ -68,9 +68,8 @@ void SetBrowserButton(bool add)
             throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
         // Chromium reads the entry only when everyone may read it.
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        prompts().showMessage(
-            QStringLiteral("You will need to restart Chromium in order to see the Quillo button."),
-            MessageKind::Information);
+        prompts().showMessage(QStringLiteral("You will need to restart Chromium in order to see the Quillo button."),
+                              MessageKind::Information);
     } else {
         if (!QFile::exists(path))
             return;

@@ -25,7 +25,8 @@ QList<ChannelItem> MessageReader::feed(const QByteArray& bytes)
         std::memcpy(&length, m_buffer.constData(), 4);
         if (length > kMaxIncomingBytes) {
             // Refused at once, without waiting for (or keeping) its bytes.
-            items.append({{}, QStringLiteral("message of %1 bytes is over the limit of %2").arg(length).arg(kMaxIncomingBytes)});
+            items.append(
+                {{}, QStringLiteral("message of %1 bytes is over the limit of %2").arg(length).arg(kMaxIncomingBytes)});
             m_buffer.remove(0, 4);
             m_skip = length;
             continue;
@@ -52,9 +53,10 @@ QList<ChannelItem> MessageReader::finish()
     if (m_skip == 0 && m_buffer.size() >= 4) {
         quint32 length = 0;
         std::memcpy(&length, m_buffer.constData(), 4);
-        items.append({{}, QStringLiteral("the input ended inside a message: %1 bytes announced, %2 came")
-                              .arg(length)
-                              .arg(m_buffer.size() - 4)});
+        items.append({{},
+                      QStringLiteral("the input ended inside a message: %1 bytes announced, %2 came")
+                          .arg(length)
+                          .arg(m_buffer.size() - 4)});
     } else if (m_skip == 0 && !m_buffer.isEmpty()) {
         items.append({{}, QStringLiteral("the input ended inside a length prefix")});
     }

@@ -108,8 +108,8 @@ TEST_F(BandHostTest, ThePopupMenuFollowsTheNodeKindAndRootsKeepThePreviousState)
         const char* caption;
         BandMenuState expected;
     } steps[] = {
-        {"Orders", folderMenu},    {"Generic", folderMenu}, {"notes.txt", folderMenu}, {"Place.nbl", scriptMenu},
-        {"Bob", scriptMenu},       {"Find.nbs", scriptMenu}, {"Orders", folderMenu},   {"Shared.nbs", scriptMenu},
+        {"Orders", folderMenu}, {"Generic", folderMenu},  {"notes.txt", folderMenu}, {"Place.nbl", scriptMenu},
+        {"Bob", scriptMenu},    {"Find.nbs", scriptMenu}, {"Orders", folderMenu},    {"Shared.nbs", scriptMenu},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.caption);
@@ -160,7 +160,8 @@ TEST_F(BandHostTest, DroppingAScriptOnAFolderMovesItThere)
     const QJsonObject tree = lastOf("tree");
     EXPECT_EQ(tree.value("nodes").toArray()[tree.value("selected").toInt()].toObject().value("caption").toString(),
               "Find.nbs");
-    EXPECT_EQ(host.tree().outline().mid(3), QStringList({"Bob", "  Orders", "    Find.nbs", "    Place.nbl", "  notes.txt"}));
+    EXPECT_EQ(host.tree().outline().mid(3),
+              QStringList({"Bob", "  Orders", "    Find.nbs", "    Place.nbl", "  notes.txt"}));
 }
 
 TEST_F(BandHostTest, OnlyAnAdministratorDeletesASharedScript)

@@ -43,7 +43,10 @@ protected:
         EXPECT_FALSE(id.isEmpty()) << error.toStdString();
         panelSession = id.isEmpty() ? QString() : b.attachTo(id);
         const bool relayed = hostProgram() == QStringLiteral(QUILLO_RELAY_PROGRAM);
-        return waitUntil([&] { return (b.host || !relayed) && inPanel("location.pathname + ' ' + document.readyState").toString() == "/panel.html complete"; });
+        return waitUntil([&] {
+            return (b.host || !relayed) &&
+                   inPanel("location.pathname + ' ' + document.readyState").toString() == "/panel.html complete";
+        });
     }
     QString treeText()
     {
@@ -95,15 +98,17 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
     script.close();
 
     ASSERT_TRUE(openPanel());
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
-                     [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+    QObject::connect(
+        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+        [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
         form.PasswordEdit->setText("secret1");
         form.bnOK->click();
     });
     inPanel("document.getElementById('lblLogin').click()");
-    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); })) << b.sentTypes.join(',').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }))
+        << b.sentTypes.join(',').toStdString();
     EXPECT_EQ(CurrentUser, "ALICE");
     // The hosting tab went to the user's home page.
     ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));

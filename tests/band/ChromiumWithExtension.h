@@ -53,7 +53,8 @@ public:
         config.headless = headless;
         config.extraArguments << "--load-extension=" + extension << "--disable-extensions-except=" + extension
                               << "--disable-features=DisableLoadExtensionCommandLineSwitch"
-                              << "--window-size=1200,760" << "--window-position=0,0";
+                              << "--window-size=1200,760"
+                              << "--window-position=0,0";
         config.startAddress = site.url("/pages/index.html").toString();
         chromium = browser::DevToolsBrowser::launch(config, error);
         return chromium != nullptr;

@@ -56,9 +56,8 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
     QString panel;
     ASSERT_TRUE(waitUntil([&] { return !(panel = b.targetEndingWith("/panel.html")).isEmpty(); }));
     const QString panelSession = b.attachTo(panel);
-    ASSERT_TRUE(waitUntil([&] {
-        return b.host && b.evaluate(panelSession, "!!document.getElementById('lblLogin')").toBool();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return b.host && b.evaluate(panelSession, "!!document.getElementById('lblLogin')").toBool(); }));
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
         form.PasswordEdit->setText("secret1");
@@ -66,7 +65,9 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
     });
     b.evaluate(panelSession, "document.getElementById('lblLogin').click()");
     const auto tree = [&] {
-        return b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].map(li => li.textContent).join('|')")
+        return b
+            .evaluate(panelSession,
+                      "[...document.querySelectorAll('#tvQuillo li')].map(li => li.textContent).join('|')")
             .toString();
     };
     ASSERT_TRUE(waitUntil([&] { return tree().contains("Find.nbs") && b.sentTypes.contains("attachedTab"); }))
@@ -77,10 +78,11 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
 
     // The pop-up menu of a folder and of a script, as the panel draws it.
     const auto popupOn = [&](const QString& caption) {
-        b.evaluate(panelSession, QStringLiteral("[...document.querySelectorAll('#tvQuillo li')].find(li => li.lastChild.textContent "
-                                                "=== '%1').dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, "
-                                                "clientX: 60, clientY: 60}))")
-                                     .arg(caption));
+        b.evaluate(panelSession,
+                   QStringLiteral("[...document.querySelectorAll('#tvQuillo li')].find(li => li.lastChild.textContent "
+                                  "=== '%1').dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, "
+                                  "clientX: 60, clientY: 60}))")
+                       .arg(caption));
         QString items;
         waitUntil([&] {
             items = b.evaluate(panelSession, "document.getElementById('pmTreeView').hidden ? '' : "
@@ -98,17 +100,22 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
                                      "pmnuCreateFolder+ pmnuDeleteFolder-");
 
     // F5 rebuilds the tree and keeps the selection by its text.
-    b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
+    b.evaluate(panelSession,
+               "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
     QFile added(session.userDir("alice") + "Added.nbs");
     ASSERT_TRUE(added.open(QIODevice::WriteOnly));
     added.close();
-    b.evaluate(panelSession, "document.getElementById('tvQuillo').dispatchEvent(new KeyboardEvent('keydown', {key: 'F5', bubbles: true}))");
-    const QString selected = "[...document.querySelectorAll('#tvQuillo li.selected')].map(li => li.textContent).join('|')";
+    b.evaluate(
+        panelSession,
+        "document.getElementById('tvQuillo').dispatchEvent(new KeyboardEvent('keydown', {key: 'F5', bubbles: true}))");
+    const QString selected =
+        "[...document.querySelectorAll('#tvQuillo li.selected')].map(li => li.textContent).join('|')";
     EXPECT_TRUE(waitUntil([&] { return tree().contains("Added.nbs"); })) << tree().toStdString();
     EXPECT_EQ(b.evaluate(panelSession, selected).toString(), "Find.nbs");
 
     // Select a script so that the picture shows a selection, then let it paint.
-    b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
+    b.evaluate(panelSession,
+               "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
     b.evaluate(panelSession, "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))");
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     const QString file = QStringLiteral(QUILLO_BUILD_DIR "/band-side-panel.png");
