@@ -157,6 +157,36 @@ TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
         << b.sentTypes.join(',').toStdString();
 }
 
+TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    ASSERT_TRUE(openPanel());
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+                     [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.bnOK->click();
+    });
+    inPanel("document.getElementById('lblLogin').click()");
+    ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));
+
+    // A frame of the same site and one of another site (its own process, reached
+    // through a child session of the relayed debugger).
+    QStringList loads;
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+                     [&loads](const QString& address, bool top) {
+                         loads << QUrl(address).host() + QUrl(address).path() + (top ? " top" : "");
+                     });
+    b.host->hostPage()->navigate(b.site.url("/pages/crossorigin.html"));
+    ASSERT_TRUE(waitUntil([&] { return loads.contains("127.0.0.1/pages/crossorigin.html top"); }))
+        << loads.join(", ").toStdString();
+    EXPECT_EQ(loads.last(), "127.0.0.1/pages/crossorigin.html top");
+    loads.removeLast();
+    loads.sort();
+    EXPECT_EQ(loads, QStringList({"127.0.0.1/pages/frame_b.html", "localhost/pages/frame_a.html"}));
+}
+
 // Chromium starts qiloexpbr itself from the registration in the profile, and
 // the panel's messages reach it.
 class ChromiumPanelWithHostProgram : public ChromiumPanel {
