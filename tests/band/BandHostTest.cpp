@@ -136,6 +136,17 @@ TEST_F(BandHostTest, DoubleClickRunsScriptsOnlyNotRootsOrFolders)
     EXPECT_TRUE(form.outputLines().contains("found")) << form.outputLines().join('\n').toStdString();
 }
 
+TEST_F(BandHostTest, PageFunctionsOnTheEmbeddedBrowserFailInThePlugIn)
+{
+    writeFile(session.userDir("bob") + "Embedded.nbs", "program Embedded;\nbegin\n  SetExecuteBrowser('Quillo');\n  "
+                                                       "Fill('q', 'x');\n  Writeln('not reached');\nend.\n");
+    logIn(false);
+    command({{"type", "execute"}, {"index", node("Embedded.nbs")}});
+    const QString output = script::ScriptForm().outputLines().join('\n');
+    EXPECT_TRUE(output.contains("the browser plug-in has no embedded browser")) << output.toStdString();
+    EXPECT_FALSE(output.contains("not reached"));
+}
+
 TEST_F(BandHostTest, RefreshKeepsTheSelectionByText)
 {
     logIn(false);
