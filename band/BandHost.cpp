@@ -141,7 +141,7 @@ void BandHost::handle(const QJsonObject& message)
     }
     try {
         if (type == QLatin1String("popup")) {
-            const BandMenuState menu = m_tree.popup();
+            const script::TreeMenuState menu = m_tree.popup();
             send({{"type", "menu"},
                   {"menu", QJsonObject {{"execute", menu.execute},
                                         {"view", menu.view},

@@ -5,7 +5,7 @@
 // opens the editor (passed in). No widgets here.
 #pragma once
 
-#include "BandTree.h"
+#include "ScriptTreeModel.h"
 #include "NativeMessaging.h"
 #include "QuilloDM.h"
 
@@ -45,7 +45,7 @@ public:
     void receive(const QByteArray& bytes);
     void endOfInput();
 
-    BandTree& tree() { return m_tree; }
+    script::ScriptTreeModel& tree() { return m_tree; }
     bool loggedIn() const { return m_loggedIn; }
     // The hosting tab's page, once attached.
     browser::PageDriver* hostPage() const;
@@ -72,7 +72,7 @@ private:
     QString m_origin;
     Writer m_writer;
     MessageReader m_reader;
-    BandTree m_tree;
+    script::ScriptTreeModel m_tree;
     bool m_loggedIn = false;
     bool m_ended = false;
     browser::RelayTransport* m_relay = nullptr; // owned by m_tab's connection

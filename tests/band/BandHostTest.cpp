@@ -103,10 +103,10 @@ TEST_F(BandHostTest, ARefusedLoginSaysSoAndStaysLoggedOut)
 TEST_F(BandHostTest, ThePopupMenuFollowsTheNodeKindAndRootsKeepThePreviousState)
 {
     logIn(false);
-    const BandMenuState scriptMenu {true, true, true, false}, folderMenu {false, false, false, true};
+    const script::TreeMenuState scriptMenu {true, true, true, false}, folderMenu {false, false, false, true};
     const struct {
         const char* caption;
-        BandMenuState expected;
+        script::TreeMenuState expected;
     } steps[] = {
         {"Orders", folderMenu}, {"Generic", folderMenu},  {"notes.txt", folderMenu}, {"Place.nbl", scriptMenu},
         {"Bob", scriptMenu},    {"Find.nbs", scriptMenu}, {"Orders", folderMenu},    {"Shared.nbs", scriptMenu},
@@ -115,8 +115,8 @@ TEST_F(BandHostTest, ThePopupMenuFollowsTheNodeKindAndRootsKeepThePreviousState)
         SCOPED_TRACE(step.caption);
         command({{"type", "popup"}, {"index", node(step.caption)}});
         const QJsonObject menu = lastOf("menu").value("menu").toObject();
-        EXPECT_EQ((BandMenuState {menu["execute"].toBool(), menu["view"].toBool(), menu["deleteScript"].toBool(),
-                                  menu["deleteFolder"].toBool()}),
+        EXPECT_EQ((script::TreeMenuState {menu["execute"].toBool(), menu["view"].toBool(),
+                                          menu["deleteScript"].toBool(), menu["deleteFolder"].toBool()}),
                   step.expected);
     }
 }

@@ -1,7 +1,8 @@
-// The plug-in's script tree, without widgets: the same nodes as the main
-// window's tree ("Generic" with the shared scripts, the user's node with the
-// user's own), built from the data folder, with the pop-up menu's state by node
-// kind and the folder commands. The side panel draws it from toJson().
+// The script tree without widgets: "Generic" with the shared scripts and the
+// user's node with the user's own, built from the data folder, with the folder
+// commands and the plug-in's pop-up menu state by node kind. The main window's
+// tree shows it in a tree widget; the browser plug-in's panel draws it from
+// toJson().
 #pragma once
 
 #include "ScriptSource.h"
@@ -10,35 +11,38 @@
 #include <QList>
 #include <QString>
 
-namespace quillo::band {
+namespace quillo::script {
 
-// Image indexes of the nodes, as in the main window's tree.
-enum BandImage {
-    kBandPlain = 0,
-    kBandLogin = 1,
-    kBandSearch = 2,
-    kBandFolder = 4
+// Image indexes of the nodes; the commands decide by them.
+enum TreeImage {
+    kTreePlain = 0,
+    kTreeLogin = 1,
+    kTreeSearch = 2,
+    kTreeFolder = 4
 };
 
+// The image of a file entry by its name: ".NBS" first, then ".NBL".
+int TreeImageForName(const QString& fileName);
+
 // Which pop-up items are enabled; Refresh and Create Folder always are.
-struct BandMenuState {
+struct TreeMenuState {
     bool execute = true;
     bool view = true;
     bool deleteScript = true;
     bool deleteFolder = true;
-    bool operator==(const BandMenuState&) const = default;
+    bool operator==(const TreeMenuState&) const = default;
 };
 
-class BandTree : public script::ScriptTreeView {
+class ScriptTreeModel : public ScriptTreeView {
 public:
     struct Node {
         QString caption;
-        int image = kBandPlain;
+        int image = kTreePlain;
         int parent = -1; // index of the parent, -1 for a root
         int depth = 0;
     };
 
-    // Rebuilds every node from GenericDir and DataDir + user; nothing selected.
+    // Rebuilds every node from DataDir + "_Generic/" and DataDir + user; nothing selected.
     void build(const QString& user);
     // Rebuilds and selects the first node, in tree order, with the caption the
     // selected one had.
@@ -51,14 +55,17 @@ public:
     bool isRoot(int index) const { return valid(index) && m_nodes[index].parent < 0; }
     bool isUserRoot(int index) const { return isRoot(index) && index != 0; }
     bool isGenericRoot(int index) const { return index == 0 && !m_nodes.isEmpty(); }
+    const QString& user() const { return m_user; }
+    // Counts the rebuilds: a command that changed the folders rebuilt the nodes.
+    int generation() const { return m_generation; }
     bool isScript(int index) const;
     // Node captions, each indented two blanks per level, in tree order.
     QStringList outline() const;
 
     // The pop-up menu as it opens on the selected node: folders and scripts set
     // it; roots and other files leave the state of the previous pop-up.
-    BandMenuState popup();
-    BandMenuState menuState() const { return m_menu; }
+    TreeMenuState popup();
+    TreeMenuState menuState() const { return m_menu; }
 
     // The file a double-click or Execute runs: empty for a root or a node that
     // names no existing file.
@@ -92,7 +99,8 @@ private:
     QString m_user;
     QList<Node> m_nodes; // tree order
     int m_selected = -1;
-    BandMenuState m_menu;
+    int m_generation = 0;
+    TreeMenuState m_menu;
 };
 
-} // namespace quillo::band
+} // namespace quillo::script

@@ -1,4 +1,4 @@
-#include "BandTree.h"
+#include "ScriptTreeModel.h"
 
 #include "Prompts.h"
 #include "Session.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace quillo::band {
+namespace quillo::script {
 
 namespace {
 
@@ -20,36 +20,37 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-int imageForName(const QString& fileName)
+} // namespace
+
+int TreeImageForName(const QString& fileName)
 {
     const QString upper = fileName.toUpper();
     if (upper.contains(QLatin1String(".NBS")))
-        return kBandSearch;
+        return kTreeSearch;
     if (upper.contains(QLatin1String(".NBL")))
-        return kBandLogin;
-    return kBandPlain;
+        return kTreeLogin;
+    return kTreePlain;
 }
 
-} // namespace
-
-int BandTree::add(int parent, const QString& caption, int image)
+int ScriptTreeModel::add(int parent, const QString& caption, int image)
 {
     m_nodes.append(Node {caption, image, parent, parent < 0 ? 0 : m_nodes[parent].depth + 1});
     return int(m_nodes.size()) - 1;
 }
 
-void BandTree::build(const QString& user)
+void ScriptTreeModel::build(const QString& user)
 {
     m_user = user;
+    ++m_generation;
     m_nodes.clear();
     m_selected = -1;
-    fill(add(-1, QStringLiteral("Generic"), kBandPlain), GenericDir);
+    fill(add(-1, QStringLiteral("Generic"), kTreePlain), DataDir + QStringLiteral("_Generic/"));
     const QString caption = user.left(1).toUpper() + user.mid(1).toLower();
-    fill(add(-1, caption, kBandPlain), DataDir + user + QLatin1Char('/'));
+    fill(add(-1, caption, kTreePlain), DataDir + user + QLatin1Char('/'));
 }
 
 // Folders first, then files, each in name order with letter case ignored.
-void BandTree::fill(int parent, const QString& folder)
+void ScriptTreeModel::fill(int parent, const QString& folder)
 {
     QDir dir(folder);
     const auto byName = [](const QFileInfo& a, const QFileInfo& b) {
@@ -61,12 +62,12 @@ void BandTree::fill(int parent, const QString& folder)
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     for (const QFileInfo& info : std::as_const(folders))
-        fill(add(parent, info.fileName(), kBandFolder), folder + info.fileName() + QLatin1Char('/'));
+        fill(add(parent, info.fileName(), kTreeFolder), folder + info.fileName() + QLatin1Char('/'));
     for (const QFileInfo& info : std::as_const(files))
-        add(parent, info.fileName(), imageForName(info.fileName()));
+        add(parent, info.fileName(), TreeImageForName(info.fileName()));
 }
 
-void BandTree::refresh()
+void ScriptTreeModel::refresh()
 {
     const QString caption = valid(m_selected) ? m_nodes[m_selected].caption : QString();
     build(m_user);
@@ -74,7 +75,7 @@ void BandTree::refresh()
         selectByText(caption);
 }
 
-bool BandTree::select(int index)
+bool ScriptTreeModel::select(int index)
 {
     if (!valid(index))
         return false;
@@ -82,7 +83,7 @@ bool BandTree::select(int index)
     return true;
 }
 
-bool BandTree::selectByText(const QString& caption)
+bool ScriptTreeModel::selectByText(const QString& caption)
 {
     for (int i = 0; i < m_nodes.size(); ++i)
         if (m_nodes[i].caption == caption)
@@ -90,12 +91,12 @@ bool BandTree::selectByText(const QString& caption)
     return false;
 }
 
-bool BandTree::isScript(int index) const
+bool ScriptTreeModel::isScript(int index) const
 {
-    return valid(index) && (m_nodes[index].image == kBandLogin || m_nodes[index].image == kBandSearch);
+    return valid(index) && (m_nodes[index].image == kTreeLogin || m_nodes[index].image == kTreeSearch);
 }
 
-QStringList BandTree::outline() const
+QStringList ScriptTreeModel::outline() const
 {
     QStringList lines;
     for (const Node& n : m_nodes)
@@ -103,19 +104,19 @@ QStringList BandTree::outline() const
     return lines;
 }
 
-BandMenuState BandTree::popup()
+TreeMenuState ScriptTreeModel::popup()
 {
     if (!valid(m_selected))
         return m_menu;
     const int image = m_nodes[m_selected].image;
-    if (image == kBandFolder)
+    if (image == kTreeFolder)
         m_menu = {false, false, false, true};
-    else if (image == kBandLogin || image == kBandSearch)
+    else if (image == kTreeLogin || image == kTreeSearch)
         m_menu = {true, true, true, false};
     return m_menu;
 }
 
-QStringList BandTree::captionsUp(int index) const
+QStringList ScriptTreeModel::captionsUp(int index) const
 {
     QStringList captions;
     for (; valid(index); index = m_nodes[index].parent)
@@ -123,12 +124,12 @@ QStringList BandTree::captionsUp(int index) const
     return captions;
 }
 
-QStringList BandTree::selectedNodeCaptions(int index) const
+QStringList ScriptTreeModel::selectedNodeCaptions(int index) const
 {
     return index == 0 ? captionsUp(m_selected) : QStringList();
 }
 
-QString BandTree::executablePath() const
+QString ScriptTreeModel::executablePath() const
 {
     if (!valid(m_selected))
         return {};
@@ -136,11 +137,11 @@ QString BandTree::executablePath() const
     if (caption == QLatin1String("Generic") || caption.compare(CurrentUser, Qt::CaseInsensitive) == 0 ||
         isRoot(m_selected))
         return {};
-    const QString path = script::NodeToPath(captionsUp(m_selected));
+    const QString path = NodeToPath(captionsUp(m_selected));
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-QString BandTree::userFolderPath(int index) const
+QString ScriptTreeModel::userFolderPath(int index) const
 {
     QStringList parts;
     for (; valid(index) && !isUserRoot(index); index = m_nodes[index].parent)
@@ -153,7 +154,7 @@ QString BandTree::userFolderPath(int index) const
     return path;
 }
 
-void BandTree::deleteScript()
+void ScriptTreeModel::deleteScript()
 {
     const int node = m_selected;
     if (!valid(node) || isRoot(node))
@@ -163,30 +164,32 @@ void BandTree::deleteScript()
         return;
     }
     const QString caption = m_nodes[node].caption;
+    if (caption == QLatin1String("Generic") || caption.toUpper() == m_user.toUpper())
+        return;
     if (!prompts().confirm(QStringLiteral("Are you sure you want to delete ") + quoted(caption) + QLatin1Char('?')))
         return;
-    CurrentScriptPath = script::NodeToPath(captionsUp(node));
+    CurrentScriptPath = NodeToPath(captionsUp(node));
     QFile::remove(CurrentScriptPath);
     m_selected = m_nodes[node].parent;
     refresh();
 }
 
-void BandTree::createFolder()
+void ScriptTreeModel::createFolder()
 {
     const int node = m_selected;
     if (!valid(node))
         return;
     const int image = m_nodes[node].image;
-    if ((image == kBandPlain && !isUserRoot(node)) || (isScript(node) && isGenericRoot(m_nodes[node].parent))) {
+    if ((image == kTreePlain && !isUserRoot(node)) || (isScript(node) && isGenericRoot(m_nodes[node].parent))) {
         prompts().showMessage(QStringLiteral("You can only create a folder in your User's directory."));
         return;
     }
-    const int base = (image == kBandFolder || isRoot(node)) ? node : m_nodes[node].parent;
+    const int base = (image == kTreeFolder || isRoot(node)) ? node : m_nodes[node].parent;
     QStringList parts;
     int root = base;
     for (; m_nodes[root].parent >= 0; root = m_nodes[root].parent)
         parts.prepend(m_nodes[root].caption);
-    QString path = isGenericRoot(root) ? GenericDir : DataDir + m_user + QLatin1Char('/');
+    QString path = DataDir + (isGenericRoot(root) ? QStringLiteral("_Generic") : m_user) + QLatin1Char('/');
     for (const QString& part : parts)
         path += part + QLatin1Char('/');
     const std::optional<QString> name =
@@ -199,10 +202,10 @@ void BandTree::createFolder()
     refresh();
 }
 
-void BandTree::deleteFolder()
+void ScriptTreeModel::deleteFolder()
 {
     const int node = m_selected;
-    if (!valid(node) || m_nodes[node].image != kBandFolder)
+    if (!valid(node) || m_nodes[node].image != kTreeFolder)
         return;
     const QString caption = m_nodes[node].caption;
     if (!prompts().confirm(QStringLiteral("Are you sure you want to delete folder ") + quoted(caption) +
@@ -221,12 +224,12 @@ void BandTree::deleteFolder()
     }
 }
 
-void BandTree::moveSelectedTo(int target)
+void ScriptTreeModel::moveSelectedTo(int target)
 {
     const int script = m_selected;
     if (!valid(target) || !isScript(script))
         return;
-    if (m_nodes[target].image != kBandFolder && !(isUserRoot(target) && !isUserRoot(m_nodes[script].parent)))
+    if (m_nodes[target].image != kTreeFolder && !(isUserRoot(target) && !isUserRoot(m_nodes[script].parent)))
         return;
     const QString fileName = m_nodes[script].caption;
     const QString targetCaption = m_nodes[target].caption;
@@ -236,7 +239,7 @@ void BandTree::moveSelectedTo(int target)
     const QString folder = userFolderPath(target);
     if (folder.isEmpty())
         return; // nothing moves into the shared tree
-    const QString source = script::NodeToPath(captionsUp(script));
+    const QString source = NodeToPath(captionsUp(script));
     const QString destination = folder + fileName;
     if (source != destination && !QFileInfo::exists(destination) && QFile::copy(source, destination)) {
         QFile::remove(source);
@@ -249,7 +252,7 @@ void BandTree::moveSelectedTo(int target)
     }
 }
 
-QJsonObject BandTree::toJson() const
+QJsonObject ScriptTreeModel::toJson() const
 {
     QJsonArray nodes;
     for (const Node& n : m_nodes)
@@ -263,4 +266,4 @@ QJsonObject BandTree::toJson() const
                                   {"deleteFolder", m_menu.deleteFolder}}}};
 }
 
-} // namespace quillo::band
+} // namespace quillo::script
