@@ -1,17 +1,8 @@
 #include "ScriptTree.h"
 
-#include "Prompts.h"
-#include "Session.h"
-
 #include <QApplication>
-#include <QDir>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QStyle>
-
-#include <algorithm>
-#include <stdexcept>
 
 namespace quillo {
 
@@ -34,21 +25,11 @@ QIcon iconFor(int image)
     }
 }
 
-QString quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 } // namespace
 
 int ScriptImageForName(const QString& fileName)
 {
-    const QString upper = fileName.toUpper();
-    if (upper.contains(QLatin1String(".NBS")))
-        return kImageSearch;
-    if (upper.contains(QLatin1String(".NBL")))
-        return kImageLogin;
-    return kImagePlain;
+    return script::TreeImageForName(fileName);
 }
 
 TScriptTree::TScriptTree(QWidget* parent) : QTreeWidget(parent)
@@ -105,37 +86,30 @@ QTreeWidgetItem* TScriptTree::addNode(QTreeWidgetItem* parent, const QString& ca
 
 void TScriptTree::BuildScriptTree(const QString& userName)
 {
-    m_user = userName;
-    m_genericDir = DataDir + QStringLiteral("_Generic/");
-    m_userDir = DataDir + userName + QLatin1Char('/');
-    clear();
-    QTreeWidgetItem* generic = addNode(nullptr, QStringLiteral("Generic"), kImagePlain);
-    FillTreeFromFolder(generic, m_genericDir);
-    const QString caption = userName.left(1).toUpper() + userName.mid(1).toLower();
-    QTreeWidgetItem* user = addNode(nullptr, caption, kImagePlain);
-    FillTreeFromFolder(user, m_userDir);
-    user->setExpanded(true);
-    generic->setExpanded(false);
+    m_model.build(userName);
+    showModel();
     emit treeRebuilt();
 }
 
-// Folders first, then files, each in name order with letter case ignored
-// (ties in ordinal order, so that the order never depends on the listing).
-void TScriptTree::FillTreeFromFolder(QTreeWidgetItem* parent, const QString& folder)
+void TScriptTree::showModel()
 {
-    QDir dir(folder);
-    const auto byName = [](const QFileInfo& a, const QFileInfo& b) {
-        const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.fileName() < b.fileName();
-    };
-    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    std::sort(folders.begin(), folders.end(), byName);
-    std::sort(files.begin(), files.end(), byName);
-    for (const QFileInfo& info : std::as_const(folders))
-        FillTreeFromFolder(addNode(parent, info.fileName(), kImageFolder), folder + info.fileName() + QLatin1Char('/'));
-    for (const QFileInfo& info : std::as_const(files))
-        addNode(parent, info.fileName(), ScriptImageForName(info.fileName()));
+    clear();
+    m_items.clear();
+    for (const script::ScriptTreeModel::Node& n : m_model.nodes())
+        m_items.append(addNode(n.parent < 0 ? nullptr : m_items[n.parent], n.caption, n.image));
+    if (topLevelItemCount() == 2) {
+        topLevelItem(1)->setExpanded(true);
+        topLevelItem(0)->setExpanded(false);
+    }
+    if (m_model.selected() >= 0)
+        setCurrentItem(m_items[m_model.selected()]);
+}
+
+void TScriptTree::selectInModel()
+{
+    const int index = modelIndex(selectedNode());
+    if (index >= 0)
+        m_model.select(index);
 }
 
 QStringList TScriptTree::captionsUp(const QTreeWidgetItem* node) const
@@ -149,21 +123,6 @@ QStringList TScriptTree::captionsUp(const QTreeWidgetItem* node) const
 QString TScriptTree::NodeToPath(const QTreeWidgetItem* node) const
 {
     return script::NodeToPath(captionsUp(node));
-}
-
-// The user's folder + the captions from below the user's root down to the node; empty
-// when the node is not in the user's tree.
-QString TScriptTree::userFolderPath(const QTreeWidgetItem* node) const
-{
-    QStringList parts;
-    for (; node && !isUserRoot(node); node = node->parent())
-        parts.prepend(node->text(0));
-    if (!node)
-        return {};
-    QString path = m_userDir;
-    for (const QString& part : parts)
-        path += part + QLatin1Char('/');
-    return path;
 }
 
 namespace {
@@ -217,111 +176,48 @@ QStringList TScriptTree::selectedNodeCaptions(int index) const
     return captionsUp(selectedNode());
 }
 
+// The commands act on the model's selection (the selected item); the items are
+// rebuilt from the model afterwards, the selection kept as the model keeps it.
 void TScriptTree::Refresh()
 {
-    const QString caption = selectedNode() ? selectedNode()->text(0) : QString();
-    BuildScriptTree(m_user);
-    if (!caption.isEmpty())
-        SelectNodeByText(caption);
+    selectInModel();
+    m_model.refresh();
+    showModel();
+    emit treeRebuilt();
+}
+
+void TScriptTree::runCommand(const std::function<void()>& command)
+{
+    if (!selectedNode())
+        return;
+    selectInModel();
+    const int generation = m_model.generation();
+    command();
+    if (m_model.generation() != generation) {
+        showModel();
+        emit treeRebuilt();
+    }
 }
 
 void TScriptTree::DeleteScript()
 {
-    QTreeWidgetItem* node = selectedNode();
-    if (!node || isRoot(node))
-        return;
-    if (isGenericRoot(node->parent()) && CurrentRole != QLatin1String("ADMIN")) {
-        prompts().showMessage(QStringLiteral("You cannot delete a Generic Script."));
-        return;
-    }
-    const QString caption = node->text(0);
-    if (caption == QLatin1String("Generic") || caption.toUpper() == m_user.toUpper())
-        return;
-    if (!prompts().confirm(QStringLiteral("Are you sure you want to delete ") + quoted(caption) + QLatin1Char('?')))
-        return;
-    CurrentScriptPath = NodeToPath(node);
-    QFile::remove(CurrentScriptPath);
-    setCurrentItem(node->parent());
-    Refresh();
+    runCommand([this] { m_model.deleteScript(); });
 }
 
 void TScriptTree::CreateFolder()
 {
-    QTreeWidgetItem* node = selectedNode();
-    if (!node)
-        return;
-    const int image = imageIndex(node);
-    const QString refusal = QStringLiteral("You can only create a folder in your User's directory.");
-    if ((image == kImagePlain && !isUserRoot(node)) || (isScript(node) && isGenericRoot(node->parent()))) {
-        prompts().showMessage(refusal);
-        return;
-    }
-    QTreeWidgetItem* base = (image == kImageFolder || isRoot(node)) ? node : node->parent();
-    QStringList parts;
-    QTreeWidgetItem* root = base;
-    for (; root->parent(); root = root->parent())
-        parts.prepend(root->text(0));
-    QString path = isGenericRoot(root) ? m_genericDir : m_userDir;
-    for (const QString& part : parts)
-        path += part + QLatin1Char('/');
-    const std::optional<QString> name =
-        prompts().askText(QStringLiteral("Create Folder"), QStringLiteral("Enter Folder Name:"));
-    if (!name || name->isEmpty())
-        return;
-    const QString folder = path + *name;
-    if (name->contains(QLatin1Char('/')) || !QDir().mkdir(folder))
-        throw std::runtime_error((QStringLiteral("Error: Unable to create ") + folder).toStdString());
-    Refresh();
+    runCommand([this] { m_model.createFolder(); });
 }
 
 void TScriptTree::DeleteFolder()
 {
-    QTreeWidgetItem* node = selectedNode();
-    if (imageIndex(node) != kImageFolder)
-        return;
-    const QString caption = node->text(0);
-    if (!prompts().confirm(QStringLiteral("Are you sure you want to delete folder ") + quoted(caption) +
-                           QLatin1Char('?')))
-        return;
-    // Folders of the shared tree are not the user's to remove.
-    QString path = userFolderPath(node);
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return;
-    path.chop(1);
-    if (QDir().rmdir(path)) {
-        setCurrentItem(node->parent());
-        Refresh();
-    } else {
-        prompts().showMessage(QStringLiteral("Cannot delete directory ") + quoted(caption) +
-                              QStringLiteral(". Please verify that the directory is empty."));
-    }
+    runCommand([this] { m_model.deleteFolder(); });
 }
 
 void TScriptTree::MoveSelectedScriptTo(QTreeWidgetItem* target)
 {
-    QTreeWidgetItem* script = selectedNode();
-    if (!target || !isScript(script))
-        return;
-    if (imageIndex(target) != kImageFolder && !(isUserRoot(target) && !isUserRoot(script->parent())))
-        return;
-    const QString fileName = script->text(0);
-    if (!prompts().confirm(QStringLiteral("Are you sure you want to move ") + quoted(fileName) +
-                           QStringLiteral(" to folder ") + quoted(target->text(0)) + QLatin1Char('?')))
-        return;
-    const QString folder = userFolderPath(target);
-    if (folder.isEmpty())
-        return; // nothing moves into the shared tree
-    const QString source = NodeToPath(script);
-    const QString destination = folder + fileName;
-    if (source != destination && !QFileInfo::exists(destination) && QFile::copy(source, destination)) {
-        QFile::remove(source);
-        BuildScriptTree(m_user);
-        SelectNodeByText(fileName);
-    } else {
-        prompts().showMessage(QStringLiteral("Unable to move ") + quoted(fileName) + QStringLiteral(" to folder ") +
-                              QLatin1Char('"') + target->text(0) +
-                              QStringLiteral(". Verify the file does not already exist in destination."));
-    }
+    if (target)
+        runCommand([this, target] { m_model.moveSelectedTo(modelIndex(target)); });
 }
 
 bool TScriptTree::acceptsDrag(QObject* source) const

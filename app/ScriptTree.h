@@ -1,19 +1,23 @@
 // The script tree tvQuillo: the shared scripts under "Generic" and the user's
 // own scripts under the user's node, rebuilt from the data folder on every change.
+// The nodes and the folder commands are ScriptTreeModel's; this widget shows them.
 #pragma once
 
 #include "Script.h"
+#include "ScriptTreeModel.h"
 
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace quillo {
 
 // Image indexes of the nodes; the commands decide by them.
 enum NodeImage {
-    kImagePlain = 0,
-    kImageLogin = 1,
-    kImageSearch = 2,
-    kImageFolder = 4
+    kImagePlain = script::kTreePlain,
+    kImageLogin = script::kTreeLogin,
+    kImageSearch = script::kTreeSearch,
+    kImageFolder = script::kTreeFolder
 };
 
 // The image of a file entry by its name: ".NBS" first, then ".NBL".
@@ -33,7 +37,6 @@ public:
 
     // Rebuilds every node from the shared folder and the user's folder of DataDir.
     void BuildScriptTree(const QString& userName);
-    void FillTreeFromFolder(QTreeWidgetItem* parent, const QString& folder);
     // Full path of a script or folder node.
     QString NodeToPath(const QTreeWidgetItem* node) const;
     // Exact caption / trimmed upper-case caption, in tree order.
@@ -65,11 +68,19 @@ protected:
 private:
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& caption, int image);
     QStringList captionsUp(const QTreeWidgetItem* node) const;
-    QString userFolderPath(const QTreeWidgetItem* node) const;
     bool acceptsDrag(QObject* source) const;
-    QString m_user;
-    QString m_genericDir; // DataDir + "_Generic/"
-    QString m_userDir;    // DataDir + the user + "/"
+    // The model's node of an item (its place in tree order), or -1.
+    int modelIndex(const QTreeWidgetItem* node) const { return m_items.indexOf(const_cast<QTreeWidgetItem*>(node)); }
+    // Puts the selected item's node as the model's selection.
+    void selectInModel();
+    // Rebuilds the items from the model and selects its selected node.
+    void showModel();
+    // Runs a folder command of the model on the selected node; the items follow
+    // when it changed the folders.
+    void runCommand(const std::function<void()>& command);
+
+    script::ScriptTreeModel m_model;
+    QList<QTreeWidgetItem*> m_items; // by model index
 };
 
 } // namespace quillo

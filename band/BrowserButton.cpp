@@ -1,16 +1,15 @@
 #include "BrowserButton.h"
 
-#include "PlugIn.h"
+#include "HostRegistration.h"
 #include "ProgramFolder.h"
 #include "Prompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -18,58 +17,65 @@ namespace quillo::band {
 
 namespace {
 
-// The manifest's description: how a manifest of ours is told from others.
-const char* const kButtonText = "Quillo Web Automation";
+const char* const kExtensionVersion = "1.3";
 
 } // namespace
 
-QString BrowserButtonManifestPath()
+QString ExternalExtensionsDir()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return config + QStringLiteral("/chromium/NativeMessagingHosts/org.quillo.qiloexpbr.json");
+    const QString system = qEnvironmentVariable("QUILLO_CHROMIUM_SYSTEM_DIR");
+    return (system.isEmpty() ? QStringLiteral("/usr/share/chromium") : system) + QStringLiteral("/extensions");
+}
+
+QString BrowserButtonEntryPath()
+{
+    return ExternalExtensionsDir() + QLatin1Char('/') + QLatin1String(kExtensionId) + QStringLiteral(".json");
+}
+
+QString PackedExtensionPath()
+{
+    return ResourceDir() + QStringLiteral("extension.crx");
 }
 
 bool BrowserButtonPresent()
 {
-    QFile file(BrowserButtonManifestPath());
+    QFile file(BrowserButtonEntryPath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-    return manifest.value(QStringLiteral("description")).toString().trimmed().toUpper() ==
-           QString::fromLatin1(kButtonText).toUpper();
+    const QJsonObject entry = QJsonDocument::fromJson(file.readAll()).object();
+    return entry.value(QStringLiteral("external_crx")).toString().endsWith(QStringLiteral("/extension.crx"));
 }
 
 bool PlugInHostInstalled()
 {
-    return QFileInfo(ProgramDir() + QStringLiteral("qiloexpbr")).isExecutable();
+    return QFileInfo(ProgramDir() + QStringLiteral("qiloexpbr")).isExecutable() &&
+           QFileInfo::exists(PackedExtensionPath());
 }
 
 void SetBrowserButton(bool add)
 {
-    const QString path = BrowserButtonManifestPath();
+    const QString path = BrowserButtonEntryPath();
     if (add) {
-        const QString icon = ProgramDir() + QStringLiteral("quillo.ico");
-        QJsonObject manifest {
-            {QStringLiteral("name"), QStringLiteral("org.quillo.qiloexpbr")},
-            {QStringLiteral("description"), QString::fromLatin1(kButtonText)},
-            {QStringLiteral("path"), ProgramDir() + QStringLiteral("qiloexpbr")},
-            {QStringLiteral("type"), QStringLiteral("stdio")},
-            {QStringLiteral("menu_status_bar"), QStringLiteral("Run Quillo")},
-            {QStringLiteral("exec"), ProgramDir() + QStringLiteral("quillo")},
-            {QStringLiteral("band_clsid"), QString::fromLatin1(kPluginBarId)},
-            {QStringLiteral("icon"), QFile::exists(icon) ? icon : QStringLiteral(",4")},
-            {QStringLiteral("allowed_origins"), QJsonArray()},
+        const QJsonObject entry {
+            {QStringLiteral("external_crx"), PackedExtensionPath()},
+            {QStringLiteral("external_version"), QLatin1String(kExtensionVersion)},
         };
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(manifest).toJson()) < 0)
-            throw std::runtime_error(("Cannot write " + path).toStdString());
-        prompts().showMessage(
-            QStringLiteral("You will need to restart Chromium in order to see the Quillo button."),
-            MessageKind::Information);
+        const QByteArray text = QJsonDocument(entry).toJson();
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (!QDir().mkpath(ExternalExtensionsDir()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(text) != text.size() || !file.commit())
+            throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
+        // Chromium reads the entry only when everyone may read it.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        prompts().showMessage(QStringLiteral("You will need to restart Chromium in order to see the Quillo button."),
+                              MessageKind::Information);
     } else {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw std::runtime_error(("Cannot remove " + path).toStdString());
+        if (!QFile::exists(path))
+            return;
+        QFile file(path);
+        if (!file.remove())
+            throw std::runtime_error(("Cannot remove " + path + ": " + file.errorString()).toStdString());
         prompts().showMessage(
             QStringLiteral("The Quillo button will no longer be available in Chromium after you restart it."),
             MessageKind::Information);

@@ -121,6 +121,16 @@ std::unique_ptr<DevToolsBrowser> DevToolsBrowser::connectOrLaunch(const Chromium
     return launch(config, error);
 }
 
+std::unique_ptr<DevToolsBrowser> DevToolsBrowser::overTab(std::unique_ptr<DevToolsTransport> transport,
+                                                          const PageTarget& tab)
+{
+    std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
+    browser->m_tabOnly = true;
+    browser->m_targets.append(tab);
+    browser->m_connection->open(std::move(transport));
+    return browser;
+}
+
 bool DevToolsBrowser::connectEndpoint(const QUrl& webSocketUrl, QString* error)
 {
     return m_connection->open(webSocketUrl, kConnectTimeoutMs, error) && discoverTargets(error);
@@ -182,6 +192,10 @@ QList<PageTarget> DevToolsBrowser::pageTargets() const
 
 QString DevToolsBrowser::openPage(const QUrl& url, QString* error)
 {
+    if (m_tabOnly) {
+        *error = QStringLiteral("no window can be opened from the attached tab");
+        return {};
+    }
     const QJsonObject r =
         m_connection->call(QStringLiteral("Target.createTarget"), {{"url", url.toString()}}, {}, error);
     if (!error->isEmpty())
@@ -198,8 +212,14 @@ DevToolsDriver* DevToolsBrowser::attach(const QString& targetId, QString* error)
 {
     if (DevToolsDriver* existing = m_drivers.value(targetId))
         return existing;
-    const QJsonObject r = m_connection->call(QStringLiteral("Target.attachToTarget"),
-                                             {{"targetId", targetId}, {"flatten", true}}, {}, error);
+    if (m_tabOnly && (m_targets.isEmpty() || m_targets.first().id != targetId)) {
+        *error = QStringLiteral("no such tab");
+        return nullptr;
+    }
+    // The tab's own commands carry no session over a relay.
+    const QJsonObject r = m_tabOnly ? QJsonObject()
+                                    : m_connection->call(QStringLiteral("Target.attachToTarget"),
+                                                         {{"targetId", targetId}, {"flatten", true}}, {}, error);
     if (!error->isEmpty())
         return nullptr;
     auto* driver = new DevToolsDriver(this, targetId, r.value("sessionId").toString());
@@ -245,7 +265,7 @@ void DevToolsBrowser::dropSession(const QString& sessionId)
 
 void DevToolsBrowser::onEvent(const QString& method, const QJsonObject& params, const QString& sessionId)
 {
-    if (!sessionId.isEmpty()) {
+    if (!sessionId.isEmpty() || m_tabOnly) {
         if (DevToolsDriver* driver = m_sessions.value(sessionId))
             driver->handleEvent(method, params, sessionId);
         return;

@@ -14,6 +14,7 @@ namespace quillo::browser {
 
 class DevToolsConnection;
 class DevToolsDriver;
+class DevToolsTransport;
 
 // A page window of the stand-alone browser.
 struct PageTarget {
@@ -40,6 +41,11 @@ public:
     static std::unique_ptr<DevToolsBrowser> connectToEndpoint(const QUrl& endpoint, QString* error);
     // The running browser of the profile when there is one, else a new one.
     static std::unique_ptr<DevToolsBrowser> connectOrLaunch(const ChromiumConfig& config, QString* error);
+    // One tab reached through a transport whose messages already belong to it
+    // (a debugger relay): its only page window is the tab, commands without a
+    // session go to the tab, and no window can be opened.
+    static std::unique_ptr<DevToolsBrowser> overTab(std::unique_ptr<DevToolsTransport> transport,
+                                                    const PageTarget& tab);
 
     QList<PageTarget> pageTargets() const;
     // Opens a new page window and returns its id, or an empty id on failure.
@@ -79,6 +85,7 @@ private:
     // is kept in the profile so that a later connection can restore it.
     QString m_orderFile;
     bool m_discovering = false;
+    bool m_tabOnly = false; // overTab
     QHash<QString, QPointer<DevToolsDriver>> m_sessions;
     QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
 };

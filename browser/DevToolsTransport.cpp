@@ -172,4 +172,26 @@ void PipeTransport::close()
     emit closed();
 }
 
+RelayTransport::RelayTransport(Sink sink, QObject* parent) : DevToolsTransport(parent), m_sink(std::move(sink)) { }
+
+void RelayTransport::sendMessage(const QByteArray& json)
+{
+    if (m_open)
+        m_sink(json);
+}
+
+void RelayTransport::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    emit closed();
+}
+
+void RelayTransport::deliver(const QByteArray& json)
+{
+    if (m_open)
+        emit messageReceived(json);
+}
+
 } // namespace quillo::browser

@@ -1,12 +1,14 @@
 // How DevTools messages travel: a WebSocket to an endpoint of a browser that
-// already runs, or the pipe of a browser this program started. DevToolsConnection
-// speaks the protocol over either.
+// already runs, the pipe of a browser this program started, or a relay that
+// carries them inside another channel (the browser extension's debugger access).
+// DevToolsConnection speaks the protocol over any of them.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -73,6 +75,25 @@ private:
     QSocketNotifier* m_writeNotifier;
     QByteArray m_in;
     QByteArray m_out;
+};
+
+// Messages handed to a sink as they are sent, and fed in by whoever carries the
+// replies and events back. The carrier closes it when its channel ends.
+class RelayTransport : public DevToolsTransport {
+    Q_OBJECT
+public:
+    using Sink = std::function<void(const QByteArray& json)>;
+    explicit RelayTransport(Sink sink, QObject* parent = nullptr);
+
+    bool isOpen() const override { return m_open; }
+    void sendMessage(const QByteArray& json) override;
+    void close() override;
+    // A reply or an event from the other end.
+    void deliver(const QByteArray& json);
+
+private:
+    Sink m_sink;
+    bool m_open = true;
 };
 
 } // namespace quillo::browser

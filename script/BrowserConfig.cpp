@@ -1,8 +1,10 @@
 #include "BrowserConfig.h"
 
+#include "ProgramFolder.h"
 #include "Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace quillo::script {
@@ -16,6 +18,11 @@ browser::ChromiumConfig ChromiumConfigFromSettings()
     config.port = settings.port > 0 && settings.port <= 65535 ? quint16(settings.port) : 0;
     if (!settings.profile.isEmpty())
         config.profileDir = settings.profile;
+    // The browsers the suite starts bring the Quillo extension with them.
+    const QString extension = ResourceDir() + QStringLiteral("extension");
+    if (QFileInfo::exists(extension + QStringLiteral("/manifest.json")))
+        config.extraArguments << QStringLiteral("--load-extension=") + extension
+                              << QStringLiteral("--disable-features=DisableLoadExtensionCommandLineSwitch");
     return config;
 }
 

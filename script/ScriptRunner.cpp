@@ -296,16 +296,38 @@ void ScriptRunner::EndScript()
     emit scriptEnded();
 }
 
+namespace {
+
+// The browser plug-in has no browser of its own: a function that would act on
+// it ends the script with a run-time error.
+void RefuseEmbeddedInPlugIn()
+{
+    if (HostMode == 1)
+        throw std::runtime_error("the browser plug-in has no embedded browser (use SetExecuteBrowser('IE'))");
+}
+
+} // namespace
+
 browser::PageDriver* ScriptRunner::documentPage()
 {
     if (m_state.ExecuteBrowser == ebExternal)
         return ExternalDocument() ? m_externalBrowser.data() : nullptr;
+    RefuseEmbeddedInPlugIn();
     return m_scriptBrowser;
 }
 
 browser::PageDriver* ScriptRunner::navigationPage()
 {
-    return m_state.ExecuteBrowser == ebExternal ? m_externalBrowser.data() : m_scriptBrowser.data();
+    if (m_state.ExecuteBrowser == ebExternal)
+        return m_externalBrowser.data();
+    RefuseEmbeddedInPlugIn();
+    return m_scriptBrowser.data();
+}
+
+browser::PageDriver* ScriptRunner::scriptBrowser()
+{
+    RefuseEmbeddedInPlugIn();
+    return m_scriptBrowser;
 }
 
 pascal::Engine& ScriptRunner::engine()

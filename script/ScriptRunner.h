@@ -101,7 +101,8 @@ public:
     void trace(const QString& line) override;
     browser::PageDriver* documentPage() override;
     browser::PageDriver* navigationPage() override;
-    browser::PageDriver* scriptBrowser() override { return m_scriptBrowser; }
+    // In the browser plug-in (HostMode 1) these throw for the embedded browser, which it lacks.
+    browser::PageDriver* scriptBrowser() override;
     HostState& state() override { return m_state; }
 
     // A script that runs without waiting hands its thread to the event loop now

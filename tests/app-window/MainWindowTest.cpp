@@ -110,18 +110,19 @@ TEST_F(WindowTest, BrowserButtonIsOfferedOnlyWithThePlugInHostOrToRemoveIt)
 
     // A button written earlier (as the command writes it) can be removed.
     band::SetBrowserButton(true);
-    QFile manifest(band::BrowserButtonManifestPath());
-    EXPECT_TRUE(manifest.fileName().startsWith(folder.config())) << manifest.fileName().toStdString();
-    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
-    const QJsonObject json = QJsonDocument::fromJson(manifest.readAll()).object();
-    manifest.close();
-    EXPECT_EQ(json["path"].toString(), ProgramDir() + "qiloexpbr");
-    EXPECT_EQ(json["type"].toString(), "stdio");
+    QFile entry(band::BrowserButtonEntryPath());
+    EXPECT_TRUE(entry.fileName().startsWith(folder.config())) << entry.fileName().toStdString();
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(entry.readAll()).object();
+    entry.close();
+    EXPECT_EQ(json["external_crx"].toString(), ProgramDir() + "extension.crx");
+    EXPECT_EQ(json["external_version"].toString(), "1.3");
+    EXPECT_TRUE(entry.permissions() & QFile::ReadOther);
     emit tools->aboutToShow();
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(item->isChecked());
     item->trigger();
-    EXPECT_FALSE(manifest.exists());
+    EXPECT_FALSE(entry.exists());
     EXPECT_EQ(answers.texts(),
               QStringList({"You will need to restart Chromium in order to see the Quillo button.",
                            "The Quillo button will no longer be available in Chromium after you restart it."}));

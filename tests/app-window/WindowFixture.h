@@ -40,6 +40,7 @@ protected:
         qputenv("QUILLO_DATA_DIR", folder.data().toUtf8());
         qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
         qputenv("XDG_CONFIG_HOME", folder.config().toUtf8());
+        qputenv("QUILLO_CHROMIUM_SYSTEM_DIR", (folder.config() + "/chromium-system").toUtf8());
         DataDir = folder.data();
         GenericDir = DataDir + "_Generic/";
         CmdScript.clear();

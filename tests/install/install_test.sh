@@ -40,6 +40,11 @@ done
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--script FILE" || fail "man quillo lacks --script"
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--report FILE" || fail "man quillo lacks --report"
 
+# The browser extension and the side panel's host.
+[ -x "$P/bin/qiloexpbr" ] || fail "no qiloexpbr"
+[ -s "$P/share/quillo/shipped/extension/manifest.json" ] || fail "no extension"
+[ -s "$P/share/quillo/shipped/extension.crx" ] || fail "no packed extension"
+
 # The manual and the reference pages where the Help menu looks for them.
 for doc in "Quillo User's Manual.pdf" functions.html samples.html; do
     [ -s "$P/share/doc/quillo/$doc" ] || fail "no $doc in share/doc/quillo"

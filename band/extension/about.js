@@ -1,0 +1,1 @@
+document.getElementById("bnOK").addEventListener("click", () => window.close());

@@ -1,0 +1,217 @@
+// The extension in a real Chromium: its panel page in one tab logs in through
+// the host's login window and runs a script from the tree against the tab
+// beside it, whose DevTools the extension relays to the host. The host runs in
+// this process (so that the test can answer its login window); Chromium starts
+// the relay program in its place, as it would start qiloexpbr.
+#include "BandFixture.h"
+#include "ChromiumWithExtension.h"
+#include "ScriptedPrompts.h"
+#include "DevToolsDriver.h"
+#include "Script.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillo;
+using namespace quillo::band;
+using namespace quillo::band::test;
+
+namespace {
+
+class ChromiumPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(b.start(true, &error, hostProgram())) << error.toStdString();
+        // The script host lives as long as the process: no script of an earlier
+        // test may answer this one's page loads.
+        script::ScriptForm().setEditorLines({"program Idle;", "begin", "end."});
+        ASSERT_TRUE(script::ScriptForm().CompileScript());
+    }
+    virtual QString hostProgram() const { return QStringLiteral(QUILLO_RELAY_PROGRAM); }
+
+    QJsonValue inPanel(const QString& expression) { return b.evaluate(panelSession, expression); }
+    bool openPanel()
+    {
+        QString error;
+        const QString id = b.chromium->openPage(QUrl(ExtensionOrigin() + "panel.html"), &error);
+        EXPECT_FALSE(id.isEmpty()) << error.toStdString();
+        panelSession = id.isEmpty() ? QString() : b.attachTo(id);
+        const bool relayed = hostProgram() == QStringLiteral(QUILLO_RELAY_PROGRAM);
+        return waitUntil([&] {
+            return (b.host || !relayed) &&
+                   inPanel("location.pathname + ' ' + document.readyState").toString() == "/panel.html complete";
+        });
+    }
+    QString treeText()
+    {
+        return inPanel("[...document.querySelectorAll('#tvQuillo li')].map(li => li.textContent).join('|')").toString();
+    }
+
+    BandSession session;
+    ScriptedPrompts prompts;
+    PromptsScope scope {prompts};
+    ChromiumWithExtension b;
+    QString panelSession;
+    bool homeCompleted = false;
+};
+
+TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    QDir().mkpath(session.userDir("alice"));
+    QFile script(session.userDir("alice") + "Order.nbs");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("program Order;\n"
+                                "procedure OnDocumentComplete(URL : string);\n"
+                                "begin\n"
+                                "  GetActiveBrowserWindow;\n"
+                                "  if IsPartOf('failed=1', URL) then\n"
+                                "    QuilloScriptEnd\n"
+                                "  else if IsPartOf('login.html', URL) then\n"
+                                "  begin\n"
+                                "    Fill('user', 'alice');\n"
+                                "    Fill('pass', 'secret');\n"
+                                "    ClickButton('signin');\n"
+                                "  end\n"
+                                "  else if IsPartOf('welcome.html', URL) then\n"
+                                "    Navigate('%1')\n"
+                                "  else if IsPartOf('order.html', URL) then\n"
+                                "  begin\n"
+                                "    Writeln('price ' + GetTableCell(0, 2, 1));\n"
+                                "    Fill('item', 'Notebook');\n"
+                                "    ClickButton('place');\n"
+                                "  end\n"
+                                "  else if IsPartOf('submit', URL) then\n"
+                                "    QuilloScriptEnd;\n"
+                                "end;\n"
+                                "begin\n"
+                                "  Navigate('%2');\n"
+                                "end.\n")
+                     .arg(b.site.url("/pages/order.html").toString(), b.site.url("/pages/login.html").toString())
+                     .toUtf8());
+    script.close();
+
+    ASSERT_TRUE(openPanel());
+    QObject::connect(
+        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+        [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.bnOK->click();
+    });
+    inPanel("document.getElementById('lblLogin').click()");
+    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }))
+        << b.sentTypes.join(',').toStdString();
+    EXPECT_EQ(CurrentUser, "ALICE");
+    // The hosting tab went to the user's home page.
+    ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));
+    ASSERT_TRUE(waitUntil([this] { return treeText().contains("Order.nbs"); })) << treeText().toStdString();
+    EXPECT_EQ(treeText(), "\u25b8Generic|\u25beAlice|Order.nbs");
+    EXPECT_EQ(inPanel("document.getElementById('QuilloStatusBar').textContent").toString(),
+              "Right-click an item to see menu");
+    EXPECT_TRUE(inPanel("document.getElementById('loginView').hidden").toBool());
+
+    bool ended = false;
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::scriptEnded, [&ended] { ended = true; });
+    inPanel("[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Order.nbs')"
+            ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
+    ASSERT_TRUE(waitUntil([&ended] { return ended; }, 60000))
+        << script::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
+    EXPECT_TRUE(script::ScriptForm().outputLines().contains("price 2.50"))
+        << script::ScriptForm().outputLines().join('\n').toStdString();
+    const QList<testsite::Submission> posts = b.site.submissions();
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_EQ(posts.last().value("item"), "Notebook");
+    EXPECT_EQ(posts.last().method, "POST");
+}
+
+TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    ASSERT_TRUE(openPanel());
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.bnOK->click();
+    });
+    inPanel("document.getElementById('lblLogin').click()");
+    ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }));
+    QPointer<browser::PageDriver> page = b.host->hostPage();
+    ASSERT_TRUE(page);
+    bool quit = false;
+    QObject::connect(page, &browser::PageDriver::quit, [&quit] { quit = true; });
+    QString error;
+    // The tab's id as the extension's debugger names it.
+    const QString tab = qobject_cast<browser::DevToolsDriver*>(page.data())->targetId();
+    b.chromium->connection()->call("Target.closeTarget", {{"targetId", tab}}, {}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    // The tab's page is gone for the script host, and the panel is asked to go.
+    EXPECT_TRUE(waitUntil([&] { return quit && b.sentTypes.contains("hideBar"); }))
+        << b.sentTypes.join(',').toStdString();
+}
+
+TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    ASSERT_TRUE(openPanel());
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+                     [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+    whenLoginShown([](TLoginForm& form) {
+        form.UserNameEdit->setText("alice");
+        form.PasswordEdit->setText("secret1");
+        form.bnOK->click();
+    });
+    inPanel("document.getElementById('lblLogin').click()");
+    ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));
+
+    // A frame of the same site and one of another site (its own process, reached
+    // through a child session of the relayed debugger).
+    QStringList loads;
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+                     [&loads](const QString& address, bool top) {
+                         loads << QUrl(address).host() + QUrl(address).path() + (top ? " top" : "");
+                     });
+    b.host->hostPage()->navigate(b.site.url("/pages/crossorigin.html"));
+    ASSERT_TRUE(waitUntil([&] { return loads.contains("127.0.0.1/pages/crossorigin.html top"); }))
+        << loads.join(", ").toStdString();
+    EXPECT_EQ(loads.last(), "127.0.0.1/pages/crossorigin.html top");
+    loads.removeLast();
+    loads.sort();
+    EXPECT_EQ(loads, QStringList({"127.0.0.1/pages/frame_b.html", "localhost/pages/frame_a.html"}));
+}
+
+// Chromium starts qiloexpbr itself from the registration in the profile, and
+// the panel's messages reach it.
+class ChromiumPanelWithHostProgram : public ChromiumPanel {
+protected:
+    QString hostProgram() const override { return QStringLiteral(QUILLO_BIN_DIR "/qiloexpbr"); }
+};
+
+TEST_F(ChromiumPanelWithHostProgram, AnswersThePanel)
+{
+    ASSERT_TRUE(openPanel());
+    const QString reply = inPanel("new Promise(resolve => {"
+                                  "  port.onMessage.addListener(m => resolve(JSON.stringify(m)));"
+                                  "  post({type: 'refresh'});"
+                                  "})")
+                              .toString();
+    EXPECT_EQ(QJsonDocument::fromJson(reply.toUtf8()).object(),
+              (QJsonObject {{"type", "error"}, {"error", "refresh needs a login first"}}))
+        << reply.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    app();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
