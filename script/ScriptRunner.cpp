@@ -240,6 +240,14 @@ void ScriptRunner::DocumentCompleted(const QString& address)
     callOnDocumentComplete(normal ? PSScript : ScriptDebugger, address);
 }
 
+bool ScriptRunner::PSScriptDocumentCompleted(const QString& address)
+{
+    if (!PSScript.Compiled())
+        return false;
+    callOnDocumentComplete(PSScript, address);
+    return true;
+}
+
 void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
 {
     // A stopped run that has not unwound yet gets no more page loads, nor does a
