@@ -426,8 +426,7 @@ void TRecordForm::WebRecBrowserDocumentComplete(const QUrl& url, bool topLevel)
         return;
     const QString address = url.toString();
     try {
-        if (!host.PSScriptDocumentCompleted(address))
-            return;
+        host.PSScriptDocumentCompleted(address);
     } catch (const std::exception& e) {
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         return;
@@ -460,6 +459,8 @@ void TRecordForm::mnuViewMemoScriptClick()
 {
     const bool shown = mnuViewMemoScript->isChecked();
     moScript->setVisible(shown);
+    // The splitter takes the change at once, not at its next layout.
+    Splitter1->refresh();
     if (shown)
         FormResize();
 }

@@ -240,12 +240,9 @@ void ScriptRunner::DocumentCompleted(const QString& address)
     callOnDocumentComplete(normal ? PSScript : ScriptDebugger, address);
 }
 
-bool ScriptRunner::PSScriptDocumentCompleted(const QString& address)
+void ScriptRunner::PSScriptDocumentCompleted(const QString& address)
 {
-    if (!PSScript.Compiled())
-        return false;
     callOnDocumentComplete(PSScript, address);
-    return true;
 }
 
 void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
