@@ -133,6 +133,8 @@ TRecordForm::~TRecordForm()
     script::TScriptForm* host = script::ScriptFormIfCreated();
     if (host && host->ScriptBrowser() == WebRecBrowser)
         host->setScriptBrowser(nullptr);
+    // The browser first: it deletes its view, which the splitter would delete before it.
+    delete WebRecBrowser;
     if (instance == this)
         instance = nullptr;
 }
@@ -194,11 +196,13 @@ void TRecordForm::createControls()
     disconnect(moScript, &QsciScintilla::linesChanged, nullptr, nullptr);
     moScript->setTabWidth(4);
     if (QsciLexer* lexer = moScript->lexer()) {
-        // Courier New at 13 pixels; each style keeps its weight.
+        // Courier New at 13 pixels (the editor takes sizes in points); each style
+        // keeps its weight.
+        const double points = 13.0 * 72.0 / std::max(1, moScript->logicalDpiY());
         for (int style = 0; style < 128; ++style) {
             QFont font = lexer->font(style);
             font.setFamily(QStringLiteral("Courier New"));
-            font.setPixelSize(13);
+            font.setPointSizeF(points);
             lexer->setFont(font, style);
         }
     }
