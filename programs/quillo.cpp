@@ -1,7 +1,7 @@
 // The quillo program: start-up, login and the provisioning of users.
 //
 //   quillo [--headless] [--timeout S] [/LOGIN name /PASSWORD pw] [/SCRIPT file] [/EXEC IE]
-//          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v]
+//          [/AUTOCLOSE TRUE] [/PARAM1 v ... /PARAM10 v] [--browser-url URL]
 //
 // --password-file FILE (mode 0600 or 0400) or --password-stdin give the password
 // without it standing in the process list. Core dumps are off from the start:
@@ -12,6 +12,7 @@
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 #include "CommandLine.h"
+#include "DevToolsBrowser.h"
 #include "ConsoleOutput.h"
 #include "CoreDumps.h"
 #include "HeadlessWindow.h"
@@ -34,6 +35,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -136,7 +138,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int runProgram(bool headless, int timeoutSeconds)
+int runProgram(bool headless, int timeoutSeconds, const QString& browserUrl)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -165,6 +167,19 @@ int runProgram(bool headless, int timeoutSeconds)
         prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
         return 0;
     }
+    // A Chromium that runs already (here or on another machine) serves as the
+    // stand-alone browser; it outlives the script host, which lets go of it.
+    std::unique_ptr<browser::DevToolsBrowser> given;
+    if (!browserUrl.isEmpty()) {
+        QString error;
+        given = browser::DevToolsBrowser::connectToEndpoint(QUrl(browserUrl), &error);
+        if (!given) {
+            prompts().showMessage(QStringLiteral("The browser at %1 cannot be used: %2").arg(browserUrl, error),
+                                  MessageKind::Error);
+            return run::CannotRun;
+        }
+        script::ScriptForm().addExternalBrowserInstance(given.get());
+    }
     int status = 0;
     {
         TMainForm window;
@@ -190,7 +205,8 @@ int main(int argc, char** argv)
         std::printf(
             "usage: quillo [/LOGIN NAME /PASSWORD PW]                   the login window, then the main window\n"
             "       quillo --headless [--timeout S] /LOGIN NAME /PASSWORD PW [/SCRIPT FILE /AUTOCLOSE TRUE]\n"
-            "              [/EXEC IE] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
+            "              [/EXEC IE [--browser-url URL]] [/PARAM1 VALUE ... /PARAM10 VALUE]   a run nobody watches\n"
+            "              (--browser-url: a running Chromium's DevTools endpoint, http://host:port or ws://...)\n"
             "       quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]\n"
             "In place of /PASSWORD PW (or --password PW), which every local user can see in the process list:\n"
             "       --password-file FILE   the first line of FILE, a file of yours of mode 0600 or 0400\n"
@@ -210,6 +226,11 @@ int main(int argc, char** argv)
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {
         std::fprintf(stderr, "quillo: --timeout needs a number of seconds greater than 0\n");
+        return run::UsageError;
+    }
+    QString browserUrl, browserUrlError;
+    if (!script::TakeBrowserUrlOption(arguments, browserUrl, browserUrlError)) {
+        std::fprintf(stderr, "quillo: %s\n", browserUrlError.toLocal8Bit().constData());
         return run::UsageError;
     }
     QString passwordError;
@@ -232,7 +253,7 @@ int main(int argc, char** argv)
         return run::CannotRun;
     }
     try {
-        const int status = runProgram(headless, timeoutSeconds);
+        const int status = runProgram(headless, timeoutSeconds, browserUrl);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

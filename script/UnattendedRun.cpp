@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -62,6 +63,22 @@ int TakeTimeoutOption(QStringList& args, int fallback)
         --i;
     }
     return seconds;
+}
+
+bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--browser-url"));
+    if (at < 0)
+        return true;
+    static const QStringList schemes = {"http", "https", "ws", "wss"};
+    const QUrl endpoint(args.value(at + 1));
+    if (!endpoint.isValid() || !schemes.contains(endpoint.scheme()) || endpoint.host().isEmpty()) {
+        error = QStringLiteral("--browser-url needs http://host:port or ws://host:port/devtools/browser/...");
+        return false;
+    }
+    url = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
 }
 
 UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds)

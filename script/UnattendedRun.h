@@ -31,6 +31,12 @@ void PrepareProcess(bool headless);
 // Returns -1 when the value is not a number of seconds greater than 0.
 int TakeTimeoutOption(QStringList& args, int fallback = kDefaultRunTimeoutSeconds);
 
+// "--browser-url URL" among the arguments (removed from them): the DevTools
+// endpoint of a Chromium that is already running (http://host:port or
+// ws://host:port/devtools/browser/...), which stand-alone runs then use.
+// False, with error set, when the value is missing or no such address.
+bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error);
+
 // SIGINT and SIGTERM end the run as an outcome of its own (run::Signalled), so
 // that its browsers end and their profiles go; the profiles live under
 // RunProfilesDir(), where the next start removes those of a run that was killed.
