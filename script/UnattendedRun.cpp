@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -176,14 +177,20 @@ void UnattendedRun::decide(run::Status status)
     if (m_outcome && !(status != run::Ended && *m_outcome == run::Ended))
         return;
     m_outcome = status;
-    QCoreApplication::exit(status);
+    // Ending every loop would make the waits of a call still running fail as
+    // if they had timed out, and that error would replace the end.
+    if (status == run::Ended)
+        m_loop.exit(status);
+    else
+        QCoreApplication::exit(status);
 }
 
 run::Status UnattendedRun::exec()
 {
     if (m_outcome)
         return *m_outcome;
-    const int status = QCoreApplication::exec();
+    // A quit the program asked for before the loop ran (-1) ends it as a quit does.
+    const int status = std::max(0, m_loop.exec());
     return m_outcome.value_or(run::Status(status));
 }
 

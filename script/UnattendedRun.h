@@ -5,6 +5,7 @@
 
 #include "RunReport.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,10 @@ public:
 
     // Records how the run ended and leaves the event loop. The first outcome
     // stays, except that an error replaces the end; after the time-out nothing
-    // but the time-out counts (and the run says so, once).
+    // but the time-out counts (and the run says so, once). The script's own end
+    // leaves only the run's loop: script functions still waiting in nested loops
+    // (the rest of the page-load call that ended the script) finish their waits
+    // first. Errors and the time-out end every loop at once.
     void decide(run::Status status);
     std::optional<run::Status> outcome() const { return m_outcome; }
     bool timedOut() const;
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_profile;
     std::thread m_signalThread; // reads the signal handler's pipe
     std::optional<run::Status> m_outcome;
+    QEventLoop m_loop; // the run's own loop, below any a waiting script function runs
     std::unique_ptr<RunWatchdog> m_watchdog;
 };
 
