@@ -1,5 +1,6 @@
 #include "Recorder.h"
 
+#include "EditorLines.h"
 #include "EditorView.h"
 #include "Lang.h"
 #include "Manual.h"
@@ -41,42 +42,6 @@ QString tr_(const char* key)
     return TranslateText(QLatin1String(key));
 }
 
-// The script pane's lines as the recording engine writes them.
-class PaneLines : public script::ScriptLines {
-public:
-    explicit PaneLines(QsciScintilla& pane) : m_pane(pane) { }
-    int count() const override { return m_pane.lines(); }
-    QString line(int index) const override
-    {
-        QString text = m_pane.text(index);
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
-        return text;
-    }
-    void insert(int index, const QString& text) override
-    {
-        if (index >= count()) {
-            m_pane.append(QLatin1Char('\n') + text);
-            return;
-        }
-        const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-        m_pane.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, m_pane.positionFromLineIndex(index, 0),
-                             bytes.constData());
-    }
-    void replace(int index, const QString& text) override
-    {
-        using Sci = QsciScintillaBase;
-        const QByteArray bytes = text.toUtf8();
-        m_pane.SendScintilla(Sci::SCI_SETTARGETRANGE, m_pane.positionFromLineIndex(index, 0),
-                             m_pane.SendScintilla(Sci::SCI_GETLINEENDPOSITION, index));
-        m_pane.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.constData());
-    }
-    void setLines(const QStringList& lines) override { m_pane.setText(lines.join(QLatin1Char('\n'))); }
-
-private:
-    QsciScintilla& m_pane;
-};
-
 // The tool buttons' pictures: a red dot, a square and a triangle.
 QIcon buttonImage(RecorderCommand command)
 {
@@ -114,7 +79,7 @@ TRecordForm::TRecordForm(QWidget* parent) : QDialog(parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     createControls();
     createMenus();
-    m_lines = std::make_unique<PaneLines>(*moScript);
+    m_lines = std::make_unique<EditorLines>(*moScript);
     m_engine = std::make_unique<script::RecordingEngine>(*m_lines, this);
     m_engine->setBrowser(WebRecBrowser);
     connect(m_engine.get(), &script::RecordingEngine::linesWritten, this,

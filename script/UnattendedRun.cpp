@@ -11,9 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -177,20 +178,31 @@ void UnattendedRun::decide(run::Status status)
     if (m_outcome && !(status != run::Ended && *m_outcome == run::Ended))
         return;
     m_outcome = status;
-    // Ending every loop would make the waits of a call still running fail as
-    // if they had timed out, and that error would replace the end.
     if (status == run::Ended)
-        m_loop.exit(status);
+        leaveWhenUnwound();
     else
         QCoreApplication::exit(status);
+}
+
+void UnattendedRun::leaveWhenUnwound()
+{
+    // Ending every loop now would make the waits of a call still running fail
+    // as if they had timed out, and that error would replace the end.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, this, [this] {
+            if (m_outcome == run::Ended)
+                leaveWhenUnwound();
+        });
+        return;
+    }
+    QCoreApplication::exit(run::Ended);
 }
 
 run::Status UnattendedRun::exec()
 {
     if (m_outcome)
         return *m_outcome;
-    // A quit the program asked for before the loop ran (-1) ends it as a quit does.
-    const int status = std::max(0, m_loop.exec());
+    const int status = QCoreApplication::exec();
     return m_outcome.value_or(run::Status(status));
 }
 

@@ -5,7 +5,6 @@
 
 #include "RunReport.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,9 +52,9 @@ public:
     // Records how the run ended and leaves the event loop. The first outcome
     // stays, except that an error replaces the end; after the time-out nothing
     // but the time-out counts (and the run says so, once). The script's own end
-    // leaves only the run's loop: script functions still waiting in nested loops
-    // (the rest of the page-load call that ended the script) finish their waits
-    // first. Errors and the time-out end every loop at once.
+    // leaves the loop once script functions still waiting in nested loops (the
+    // rest of the page-load call that ended the script) have finished their
+    // waits. Errors and the time-out end every loop at once.
     void decide(run::Status status);
     std::optional<run::Status> outcome() const { return m_outcome; }
     bool timedOut() const;
@@ -67,6 +66,8 @@ public:
     void say(const QString& text) const;
 
 private:
+    // Leaves the event loop once no nested loop runs above it.
+    void leaveWhenUnwound();
     void watchSignals();
     void unwatchSignals();
     void onSignal(int signal);
@@ -79,7 +80,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_profile;
     std::thread m_signalThread; // reads the signal handler's pipe
     std::optional<run::Status> m_outcome;
-    QEventLoop m_loop; // the run's own loop, below any a waiting script function runs
     std::unique_ptr<RunWatchdog> m_watchdog;
 };
 
