@@ -88,7 +88,7 @@ TRecordForm::TRecordForm(QWidget* parent) : QDialog(parent)
     // from OnDocumentComplete may then wait on the page.
     connect(WebRecBrowser, &browser::PageDriver::documentComplete, this,
             &TRecordForm::WebRecBrowserDocumentComplete, Qt::QueuedConnection);
-    // New windows of a page open as the browser opens them and are not recorded.
+    // A page's requests for new windows are the browser's: nothing of them is recorded.
 }
 
 TRecordForm::~TRecordForm()
