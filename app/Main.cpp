@@ -3,6 +3,7 @@
 // function-link page is written by FunctionLinkPage.
 #include "Main.h"
 
+#include "About.h"
 #include "BusyIndicator.h"
 #include "FieldText.h"
 #include "FunctionLinkPage.h"
@@ -15,6 +16,7 @@
 #include "Prompts.h"
 #include "QuickLinks.h"
 #include "QuilloDM.h"
+#include "Recorder.h"
 #include "Params.h"
 #include "RunReport.h"
 #include "Script.h"
@@ -627,8 +629,8 @@ void TMainForm::UpdateToolButtons()
     m_taskManagerPath = taskManagerPath();
     action(QStringLiteral("TaskManAction"))->setEnabled(!m_taskManagerPath.isEmpty());
     action(QStringLiteral("CaptureAction"))->setEnabled(!companion(QStringLiteral("peekshot")).isEmpty());
-    // The recorder window comes with later work: its button stays off.
-    action(QStringLiteral("RecorderAction"))->setEnabled(false);
+    // The recorder is a window of this program, not a program beside it.
+    action(QStringLiteral("RecorderAction"))->setEnabled(true);
     UpdateOutlookMenus();
 }
 
@@ -708,6 +710,26 @@ void TMainForm::ToggleWizard()
     wizard.show();
     wizard.raise();
     wizard.activateWindow();
+}
+
+void TMainForm::ShowRecorder()
+{
+    const QTreeWidgetItem* node = tvQuillo->selectedNode();
+    const QString caption = node ? node->text(0) : QString();
+    authoring::TRecordForm& recorder = authoring::RecordForm();
+    recorder.recordActivity = [this] { RecordActivity(); };
+    recorder.showAbout = [&recorder] {
+        TAboutBox box(&recorder);
+        box.exec();
+    };
+    // The recorder's event filter reports activity while it is shown.
+    qApp->removeEventFilter(this);
+    recorder.exec();
+    tvQuillo->BuildScriptTree(CurrentUser);
+    if (!caption.isEmpty())
+        tvQuillo->SelectNodeByText(caption);
+    bindHost();
+    qApp->installEventFilter(this);
 }
 
 void TMainForm::StartCapture()

@@ -84,6 +84,9 @@ public:
     void ShowScriptWindow();
     // Shows the script wizard, or hides it when it is shown.
     void ToggleWizard();
+    // Shows the recorder modally, then rebuilds the tree and takes the script
+    // host's browser back.
+    void ShowRecorder();
     void StartCapture();
     void StartTaskManager();
     // Deletes the temporary files script functions wrote and empties the

@@ -300,7 +300,8 @@ void CreateMainActions(TMainForm& window)
                      [&window] { window.ToggleWizard(); });
     QObject::connect(toolAction(window, "TaskManAction"), &QAction::triggered, &window,
                      [&window] { window.StartTaskManager(); });
-    toolAction(window, "RecorderAction")->setEnabled(false);
+    QObject::connect(toolAction(window, "RecorderAction"), &QAction::triggered, &window,
+                     [&window] { window.ShowRecorder(); });
 }
 
 void FillMainToolBar(TMainForm& window, QToolBar* bar)

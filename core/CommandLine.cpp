@@ -154,6 +154,9 @@ const QList<CommandOption>& QuilloOptions()
             {"exec", "WHERE", "IE: the script drives a stand-alone Chromium; anything else: the embedded browser",
              "/EXEC"},
             {"exec-ie", "", "the same as --exec IE", "/EXEC", "IE"},
+            {"browser-url", "URL",
+             "with --exec IE: drive the Chromium already running with this DevTools endpoint "
+             "(http://host:port or ws://host:port/devtools/browser/...) instead of starting one"},
             {"autoclose", "", "end the program once the script has ended", "/AUTOCLOSE", "TRUE"},
             {"param1", "VALUE",
              "a value the script reads with GetArrayParam(1); --param2 VALUE .. --param10 VALUE "

@@ -1,7 +1,7 @@
 // The quillo program: start-up, login and the provisioning of users.
 //
 //   quillo [--headless] [--timeout S] [--report FILE] [--login NAME --password PW] [--script FILE]
-//          [--exec-ie] [--autoclose] [--param1 V ... --param10 V]
+//          [--exec-ie] [--autoclose] [--param1 V ... --param10 V] [--browser-url URL]
 //
 // The switches /LOGIN, /PASSWORD, /SCRIPT, /EXEC, /AUTOCLOSE and /PARAM1../PARAM10
 // work as the long options do (CommandLine.h). --password-file FILE (mode 0600
@@ -18,6 +18,7 @@
 #include "ConsoleOutput.h"
 #include "CoreDumps.h"
 #include "DataFolder.h"
+#include "DevToolsBrowser.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
@@ -38,6 +39,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -139,7 +141,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int runProgram(bool headless, int timeoutSeconds, const QString& reportPath)
+int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -170,6 +172,19 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath)
             who += QStringLiteral(" (%1)").arg(CurrentFullName);
         prompts().showMessage(QStringLiteral("Logged in as %1.").arg(who), MessageKind::Information);
         return 0;
+    }
+    // A Chromium that runs already (here or on another machine) serves as the
+    // stand-alone browser; it outlives the script host, which lets go of it.
+    std::unique_ptr<browser::DevToolsBrowser> given;
+    if (!browserUrl.isEmpty()) {
+        QString error;
+        given = browser::DevToolsBrowser::connectToEndpoint(QUrl(browserUrl), &error);
+        if (!given) {
+            prompts().showMessage(QStringLiteral("The browser at %1 cannot be used: %2").arg(browserUrl, error),
+                                  MessageKind::Error);
+            return run::CannotRun;
+        }
+        script::ScriptForm().addExternalBrowserInstance(given.get());
     }
     int status = 0;
     {
@@ -245,6 +260,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillo: %s\n", reportError.toLocal8Bit().constData());
         return run::UsageError;
     }
+    QString browserUrl, browserUrlError;
+    if (!script::TakeBrowserUrlOption(arguments, browserUrl, browserUrlError)) {
+        std::fprintf(stderr, "quillo: %s\n", browserUrlError.toLocal8Bit().constData());
+        return run::UsageError;
+    }
     QString passwordError;
     if (!TakePasswordOption(arguments, passwordError)) {
         std::fprintf(stderr, "quillo: %s\n", passwordError.toLocal8Bit().constData());
@@ -268,7 +288,7 @@ int main(int argc, char** argv)
         return run::CannotRun;
     }
     try {
-        const int status = runProgram(headless, timeoutSeconds, reportPath);
+        const int status = runProgram(headless, timeoutSeconds, reportPath, browserUrl);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

@@ -50,6 +50,7 @@ public:
     // Puts the lines into the editor, then compiles and runs them.
     bool CompileAndRunLines(const QStringList& lines);
     void DocumentCompleted(const QString& address) { m_runner.DocumentCompleted(address); }
+    void PSScriptDocumentCompleted(const QString& address) { m_runner.PSScriptDocumentCompleted(address); }
     bool CheckFunctionLink(const QString& address, bool resetBrowser)
     {
         return m_runner.CheckFunctionLink(address, resetBrowser);

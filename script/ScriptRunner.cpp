@@ -240,6 +240,11 @@ void ScriptRunner::DocumentCompleted(const QString& address)
     callOnDocumentComplete(normal ? PSScript : ScriptDebugger, address);
 }
 
+void ScriptRunner::PSScriptDocumentCompleted(const QString& address)
+{
+    callOnDocumentComplete(PSScript, address);
+}
+
 void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString& address)
 {
     // A stopped run that has not unwound yet gets no more page loads, nor does a

@@ -63,6 +63,10 @@ public:
     // deliver the browser's completion events through the event loop (a queued
     // connection): page functions then may wait on the page.
     void DocumentCompleted(const QString& address);
+    // The recorder's page-load call: OnDocumentComplete(address) of the program
+    // compiled last, always through PSScript; nothing without a compiled program.
+    // A failing call ("Unknown Procedure" included) throws as above.
+    void PSScriptDocumentCompleted(const QString& address);
     // The function-link check after a page load: restarts the selected script
     // when the address names one of FunctionAddresses.
     bool CheckFunctionLink(const QString& address, bool resetBrowser);

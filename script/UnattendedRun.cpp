@@ -12,8 +12,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -91,6 +93,22 @@ bool TakeReportOption(QStringList& args, QString& path, QString& error)
         error = QStringLiteral("--report: %1 is a folder").arg(path);
         return false;
     }
+    return true;
+}
+
+bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--browser-url"));
+    if (at < 0)
+        return true;
+    static const QStringList schemes = {"http", "https", "ws", "wss"};
+    const QUrl endpoint(args.value(at + 1));
+    if (!endpoint.isValid() || !schemes.contains(endpoint.scheme()) || endpoint.host().isEmpty()) {
+        error = QStringLiteral("--browser-url needs http://host:port or ws://host:port/devtools/browser/...");
+        return false;
+    }
+    url = args.at(at + 1);
+    args.remove(at, 2);
     return true;
 }
 
@@ -210,7 +228,24 @@ void UnattendedRun::decide(run::Status status)
     if (m_outcome && !(status != run::Ended && *m_outcome == run::Ended))
         return;
     m_outcome = status;
-    QCoreApplication::exit(status);
+    if (status == run::Ended)
+        leaveWhenUnwound();
+    else
+        QCoreApplication::exit(status);
+}
+
+void UnattendedRun::leaveWhenUnwound()
+{
+    // Ending every loop now would make the waits of a call still running fail
+    // as if they had timed out, and that error would replace the end.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, this, [this] {
+            if (m_outcome == run::Ended)
+                leaveWhenUnwound();
+        });
+        return;
+    }
+    QCoreApplication::exit(run::Ended);
 }
 
 run::Status UnattendedRun::exec()

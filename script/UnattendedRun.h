@@ -33,6 +33,12 @@ void PrepareProcess(bool headless);
 // Returns -1 when the value is not a number of seconds greater than 0.
 int TakeTimeoutOption(QStringList& args, int fallback = kDefaultRunTimeoutSeconds);
 
+// "--browser-url URL" among the arguments (removed from them): the DevTools
+// endpoint of a Chromium that is already running (http://host:port or
+// ws://host:port/devtools/browser/...), which stand-alone runs then use.
+// False, with error set, when the value is missing or no such address.
+bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error);
+
 // "--report FILE" among the arguments (removed from them): empty when absent.
 // Returns false with a reason when the value is missing or its folder cannot
 // take the file.
@@ -54,7 +60,10 @@ public:
 
     // Records how the run ended and leaves the event loop. The first outcome
     // stays, except that an error replaces the end; after the time-out nothing
-    // but the time-out counts (and the run says so, once).
+    // but the time-out counts (and the run says so, once). The script's own end
+    // leaves the loop once script functions still waiting in nested loops (the
+    // rest of the page-load call that ended the script) have finished their
+    // waits. Errors and the time-out end every loop at once.
     void decide(run::Status status);
     std::optional<run::Status> outcome() const { return m_outcome; }
     bool timedOut() const;
@@ -72,6 +81,8 @@ public:
     void say(const QString& text);
 
 private:
+    // Leaves the event loop once no nested loop runs above it.
+    void leaveWhenUnwound();
     void watchSignals();
     void unwatchSignals();
     void onSignal(int signal);

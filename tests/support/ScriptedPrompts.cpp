@@ -69,10 +69,12 @@ QString ScriptedPrompts::chooseOpenFile(const QString& caption, const QString&, 
     return chooser(PromptRecord::OpenFile, caption);
 }
 
-QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString&, const QString& filter,
+QString ScriptedPrompts::chooseSaveFile(const QString& caption, const QString& start, const QString& filter,
                                         QString* selectedFilter)
 {
     records_.append({PromptRecord::SaveFile, caption, caption});
+    saveStart_ = start;
+    saveFilter_ = filter;
     const auto a = next();
     if (!a || !a->isValid())
         return {};

@@ -33,6 +33,9 @@ public:
     void answer(const QVariant& value) { answers_.append(value); }
 
     const QList<PromptRecord>& records() const { return records_; }
+    // The start folder and the filters the last save chooser was given.
+    QString lastSaveStart() const { return saveStart_; }
+    QString lastSaveFilter() const { return saveFilter_; }
     // The texts of every prompt so far, in order.
     QStringList texts() const;
     void clear()
@@ -57,6 +60,8 @@ private:
 
     QList<PromptRecord> records_;
     QList<QVariant> answers_;
+    QString saveStart_;
+    QString saveFilter_;
 };
 
 } // namespace quillo

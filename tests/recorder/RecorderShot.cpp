@@ -1,0 +1,82 @@
+// A picture of a recording in progress (not a test): recorder_shot OUTPUT.png, run
+// under a display (xvfb-run). The page is the local test site's record page; the
+// address is typed, a name typed into a field and the form submitted with real
+// input events, so the pane shows the lines written so far.
+#include "Recorder.h"
+#include "RecordingEngine.h"
+#include "UserInput.h"
+
+#include "Session.h"
+#include "TestDataFolder.h"
+#include "TestSite.h"
+#include "WebEngineDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace quillo;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    test::DataFolder folder;
+    qputenv("QUILLO_CONFIG_DIR", folder.config().toUtf8());
+    DataDir = folder.data();
+    GenericDir = DataDir + "_Generic/";
+    CurrentUser = "ALICE";
+    EnterUserSession();
+    testsite::TestSite site;
+    if (!site.start())
+        return 1;
+
+    authoring::TRecordForm& recorder = authoring::RecordForm();
+    recorder.show();
+    recorder.activateWindow();
+    bool ok = waitUntil([&] { return recorder.edURL->text() == QLatin1String("about:blank"); });
+    recorder.bnRecord->click();
+    QTest::keyClicks(recorder.edURL, site.url("/pages/record.html").toString());
+    QTest::keyClick(recorder.edURL, Qt::Key_Return);
+    ok = waitUntil([&] { return !recorder.engine().LoadSnapshot.isEmpty(); }) && ok;
+    recorder::test::UserInput input(*recorder.WebRecBrowser);
+    ok = input.click("input[name=user]") && ok;
+    input.type("O'Neil");
+    ok = input.click("input[name=news]") && ok;
+    ok = input.click("input[type=submit]") && ok;
+    ok = waitUntil([&] { return recorder.scriptLines().filter("  if IsPartOf(").size() == 2; }) && ok;
+    pause(1000);
+    ok = recorder.grab().save(QString::fromLocal8Bit(argv[1])) && ok;
+    authoring::FreeRecordForm();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,350 @@
+// The recorder window as a user works it: Record, a page typed into the address
+// bar, real clicks in the page, Stop with the save dialog, Play in the window's
+// own browser; the save rules, the panes, Auto Fit, and its place in the main
+// window. Prompts are scripted; pages come from the local test site.
+#include "Recorder.h"
+#include "RecordingEngine.h"
+#include "UserInput.h"
+#include "WindowFixture.h"
+
+#include "Script.h"
+#include "ScriptRunner.h"
+#include "TestSite.h"
+#include "WebEngineDriver.h"
+#include "Waiter.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <functional>
+#include <QElapsedTimer>
+
+using namespace quillo;
+using namespace quillo::authoring;
+using quillo::recorder::test::UserInput;
+
+namespace {
+
+const QString kClickRecord = "Click the Record button to start";
+const QString kNowRecording = "Now recording...";
+const QString kNowPlaying = "Now playing script...";
+
+// Runs the event loop itself: a page function that waits in a nested loop
+// inside it then gets the browser's replies (processEvents would hold them).
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+class RecorderWindow : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        login("alice");
+        openWindow();
+        ASSERT_TRUE(site.start());
+        // The host as it starts: its template compiled (an empty OnDocumentComplete).
+        host().setEditorLines({"program t; procedure OnDocumentComplete(URL : string); begin end; begin end."});
+        ASSERT_TRUE(host().CompileScript());
+        show();
+    }
+    void TearDown() override
+    {
+        recorder().hide();
+        WindowTest::TearDown();
+    }
+
+    TRecordForm& recorder() { return RecordForm(); }
+    script::TScriptForm& host() { return script::ScriptForm(); }
+    QString page(const QString& name) const { return site.url("/pages/" + name).toString(); }
+    QStringList lines() { return recorder().scriptLines(); }
+    QAction* item(const char* name) { return recorder().findChild<QAction*>(name); }
+
+    // Shown as the main window shows it, and settled on its empty page.
+    void show()
+    {
+        recorder().show();
+        ASSERT_TRUE(waitUntil([&] { return recorder().edURL->text() == "about:blank"; }));
+    }
+    // Types an address into the bar and presses Enter, as the user starts a recording.
+    void go(const QString& address)
+    {
+        recorder().edURL->selectAll();
+        QTest::keyClicks(recorder().edURL, address);
+        QTest::keyClick(recorder().edURL, Qt::Key_Return);
+    }
+    void record(const QString& name)
+    {
+        recorder().bnRecord->click();
+        go(page(name));
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder().engine().InsertionLine > 0 && !recorder().engine().LoadSnapshot.isEmpty();
+        }));
+    }
+    // Stop, with the save dialog answered.
+    void stop(const QVariant& answer = QVariant())
+    {
+        answers.answer(answer);
+        recorder().bnStop->click();
+    }
+
+    testsite::TestSite site;
+};
+
+// What the window shows, compared with a row of the state table.
+struct Shown {
+    bool record, stop, play, address, timer;
+    QString status;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shown(TRecordForm& r)
+{
+    EXPECT_EQ(r.edURL->isEnabled(), r.GoButton->isEnabled());
+    return {r.bnRecord->isEnabled(), r.bnStop->isEnabled(), r.bnPlay->isEnabled(),
+            r.edURL->isEnabled(),   r.tiRunScript->isActive(), r.StatusPanel0->text()};
+}
+
+std::ostream& operator<<(std::ostream& os, const Shown& s)
+{
+    return os << "record " << s.record << " stop " << s.stop << " play " << s.play << " address " << s.address
+              << " timer " << s.timer << " \"" << s.status.toStdString() << "\"";
+}
+
+TEST_F(RecorderWindow, StateTableFromRecordThroughPlayAndAFailedCompilation)
+{
+    UserInput input(*recorder().WebRecBrowser);
+    const Shown idle {true, false, false, false, false, kClickRecord};
+    const Shown recording {false, true, false, true, false, kNowRecording};
+    const Shown playing {false, true, false, false, true, kNowPlaying};
+    const Shown stopped {true, false, true, false, false, kClickRecord};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Shown expected;
+    };
+    const QList<Step> steps = {
+        {"shown", [] {}, idle},
+        {"Record", [&] { recorder().bnRecord->click(); }, recording},
+        {"a page and a link clicked",
+         [&] {
+             go(page("links.html"));
+             ASSERT_TRUE(waitUntil([&] { return lines().filter("  if IsPartOf(").size() == 1; }));
+             ASSERT_TRUE(input.click("a"));
+             ASSERT_TRUE(waitUntil([&] { return lines().filter("  if IsPartOf(").size() == 2; }));
+         },
+         recording},
+        {"Stop, the save dialog cancelled",
+         [&] {
+             stop();
+             EXPECT_EQ(answers.records().size(), 1);
+             EXPECT_TRUE(lines().contains("      QuilloScriptEnd;")) << lines().join('\n').toStdString();
+         },
+         stopped},
+        {"Play", [&] { recorder().bnPlay->click(); }, playing},
+        {"the script ended: Stop within the timer's 2 s, saving nothing",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return recorder().state() == RecorderState::Stopped; }, 10000))
+                 << host().outputLines().join('\n').toStdString();
+             EXPECT_TRUE(host().state().ScriptEnded);
+             EXPECT_EQ(answers.records().size(), 1) << answers.texts().join('|').toStdString();
+         },
+         stopped},
+        {"Play of lines that do not compile",
+         [&] {
+             recorder().moScript->setText("program broken;\nbegin\n  Writeln(\nend.");
+             recorder().bnPlay->click();
+             ASSERT_EQ(answers.records().size(), 2);
+             EXPECT_EQ(answers.records().last().text, "The Quillo Script has compilation errors");
+         },
+         stopped},
+        {"Record again", [&] { recorder().bnRecord->click(); }, recording},
+        {"Stop before any page", [&] { stop(); }, stopped},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(shown(recorder()), step.expected);
+    }
+    // The played script drove the recorder's browser: it followed the recorded link.
+    EXPECT_EQ(recorder().WebRecBrowser->url().toString(), page("target.html?n=1"));
+}
+
+TEST_F(RecorderWindow, SavingNamesTheFileAndReplacesThePlaceholderOnce)
+{
+    const QString folder = userDir();
+    struct Case {
+        QString typed;
+        int filter; // 0 login, 1 search
+        QString file;
+        QString program;
+    };
+    const QList<Case> cases = {
+        {"Shop Login", 0, "Shop Login.nbl", "program ShopLogin;"},
+        {"X.NBL", 0, "X.NBL.nbl", "program X.NBL;"},
+        {"X.nbs", 0, "X.nbs.nbl", "program X.nbs;"},
+        {"my-shop", 1, "my-shop.nbs", "program my-shop;"},
+        {"A b.nbs", 1, "A b.nbs", "program Ab;"},
+    };
+    const QStringList filters = {"Quillo Login Script (*.nbl)", "Quillo Search Script (*.nbs)"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        answers.clear();
+        record("record.html");
+        stop(QStringList {folder + c.typed, filters.at(c.filter)});
+        ASSERT_EQ(answers.records().size(), 1);
+        const PromptRecord& dialog = answers.records().first();
+        EXPECT_EQ(dialog.kind, PromptRecord::SaveFile);
+        EXPECT_EQ(dialog.caption, "Save Quillo Script");
+        EXPECT_EQ(answers.lastSaveFilter(), filters.join(";;"));
+        EXPECT_EQ(QDir(answers.lastSaveStart()).absolutePath(), QDir(folder).absolutePath());
+        EXPECT_EQ(lines().first(), c.program);
+        QFile file(folder + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).split("\r\n"), lines() << "");
+    }
+
+    // Saved again under another name: the first name stays in the program line.
+    answers.clear();
+    answers.answer(QStringList {folder + "Second", filters.at(1)});
+    item("mnuFileSaveScript")->trigger();
+    QFile second(folder + "Second.nbs");
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.readAll().startsWith("program Ab;\r\n"));
+
+    // A cancelled dialog writes nothing and the end line stays in the pane.
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    record("record.html");
+    stop();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
+    EXPECT_TRUE(lines().contains("      QuilloScriptEnd;"));
+    EXPECT_EQ(lines().first(), "program Quillo_Script_Name;");
+}
+
+// Every page load reaches the program compiled last in the script host; a
+// failing call leaves the page unrecorded.
+TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
+{
+    struct Case {
+        const char* program;
+        bool recorded;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"program heard; procedure OnDocumentComplete(URL : string); begin Writeln('heard ' + URL); end; begin end.",
+         true, QString()},
+        {"program deaf; begin end.", false, "Unknown Procedure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        answers.clear();
+        host().setEditorLines({c.program});
+        ASSERT_TRUE(host().CompileScript());
+        ASSERT_TRUE(host().ExecuteScript());
+        recorder().bnRecord->click();
+        go(page("record.html"));
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder().WebRecBrowser->url().toString() == page("record.html") &&
+                   (c.recorded ? recorder().engine().InsertionLine > 0 : !answers.records().isEmpty());
+        }));
+        QTest::qWait(300); // a late second load would show here
+        EXPECT_EQ(lines().filter("  if IsPartOf(").size(), c.recorded ? 1 : 0);
+        EXPECT_EQ(host().outputLines().contains("heard " + page("record.html")), c.recorded);
+        EXPECT_EQ(answers.texts().join('|'), c.message);
+        stop();
+    }
+}
+
+TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
+{
+    TRecordForm& r = recorder();
+    QWebEngineView* browser = r.WebRecBrowser->view();
+    EXPECT_TRUE(r.isMaximized());
+    EXPECT_EQ(browser->width(), RecorderBrowserWidth(r.width()));
+    EXPECT_EQ(RecorderBrowserWidth(785), 589);
+
+    QTest::keyClick(&r, Qt::Key_F6);
+    EXPECT_FALSE(item("mnuViewMemoScript")->isChecked());
+    EXPECT_FALSE(r.moScript->isVisible());
+    EXPECT_EQ(browser->width(), r.Splitter1->width());
+    QTest::keyClick(&r, Qt::Key_F6);
+    EXPECT_TRUE(r.moScript->isVisible());
+    EXPECT_EQ(browser->width(), RecorderBrowserWidth(r.width()));
+
+    record("record.html");
+    const auto zoom = [&] {
+        return browser::execScriptAndWait(*r.WebRecBrowser, "document.body.style.zoom").second;
+    };
+    const QString fitted = QString::number(AutoFitZoom(browser->height(), r.screen()->geometry().height())) + "%";
+    QTest::keyClick(&r, Qt::Key_F7);
+    EXPECT_TRUE(waitUntil([&] { return zoom() == fitted; })) << zoom().toStdString() << " " << fitted.toStdString();
+    QTest::keyClick(&r, Qt::Key_F7);
+    EXPECT_TRUE(waitUntil([&] { return zoom() == "100%"; })) << zoom().toStdString();
+    stop();
+
+    answers.clear();
+    QTest::keyClick(&r, Qt::Key_F1);
+    ASSERT_EQ(answers.records().size(), 1);
+    EXPECT_TRUE(answers.records().first().text.endsWith("Quillo User's Manual.pdf"));
+}
+
+// The Recorder button: a modal window whose browser the scripts drive and
+// whose input feeds the inactivity lock; afterwards the tree is rebuilt with
+// the node selected again and the main window's browser is the scripts' again.
+TEST_F(RecorderWindow, MainWindowsRecorderButton)
+{
+    recorder().hide();
+    test::writeFile(userDir() + "mine.nbs", "program mine;\r\nbegin\r\nend.\r\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("mine.nbs"));
+    GetTimeoutForm().StartTimeout(600, CurrentUser, "secret1", "Alice");
+    QAction* button = window->action("RecorderAction");
+    ASSERT_TRUE(button->isEnabled());
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        TRecordForm& r = recorder();
+        EXPECT_TRUE(r.isModal());
+        EXPECT_TRUE(r.isVisible());
+        EXPECT_EQ(host().ScriptBrowser(), r.WebRecBrowser);
+        TInactivityLock& lock = GetTimeoutForm().lock();
+        lock.LastActivityDay = 0;
+        QTest::mouseMove(r.moScript, QPoint(20, 20));
+        QTest::mouseMove(r.moScript, QPoint(40, 30));
+        seen = lock.LastActivityDay != 0;
+        r.mnuFileExit->trigger();
+    });
+    button->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(recorder().isVisible());
+    EXPECT_EQ(host().ScriptBrowser(), window->WebBrowser1);
+    ASSERT_TRUE(window->tvQuillo->selectedNode());
+    EXPECT_EQ(window->tvQuillo->selectedNode()->text(0), "mine.nbs");
+    // The main window reports activity again.
+    GetTimeoutForm().lock().LastActivityDay = 0;
+    QTest::mouseMove(window->tvQuillo, QPoint(10, 10));
+    QTest::mouseMove(window->tvQuillo, QPoint(30, 20));
+    EXPECT_NE(GetTimeoutForm().lock().LastActivityDay, 0);
+}
+
+
+} // namespace
