@@ -225,7 +225,7 @@ void TRecordForm::createMenus()
     mnuViewAutoFit->setShortcut(Qt::Key_F7);
     QMenu* help = menuBar->addMenu(QString());
     help->setObjectName(QStringLiteral("mnuHelp"));
-    mnuUsersManualPDFFormat = item(help, "mnuUsersManualPDFFormat", [] { OpenManual(ProgramDir()); });
+    mnuUsersManualPDFFormat = item(help, "mnuUsersManualPDFFormat", [] { OpenManual(DocumentationDir()); });
     mnuUsersManualPDFFormat->setShortcut(Qt::Key_F1);
     mnuAbout = item(help, "mnuAbout", [this] {
         if (showAbout)

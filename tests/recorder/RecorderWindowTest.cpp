@@ -27,6 +27,8 @@
 
 #include <functional>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace quillo;
 using namespace quillo::authoring;
@@ -301,10 +303,25 @@ TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
     EXPECT_TRUE(waitUntil([&] { return zoom() == "100%"; })) << zoom().toStdString();
     stop();
 
+    // F1 hands the built manual to the desktop's opener, here one that writes down what it was given.
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked.txt"), opener = dir.filePath("opener");
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(asked).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QUILLO_OPENER", opener.toUtf8());
     answers.clear();
     QTest::keyClick(&r, Qt::Key_F1);
-    ASSERT_EQ(answers.records().size(), 1);
-    EXPECT_TRUE(answers.records().first().text.endsWith("Quillo User's Manual.pdf"));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(asked).size() > 0; }));
+    qunsetenv("QUILLO_OPENER");
+    QFile given(asked);
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(given.readAll());
+    EXPECT_TRUE(manual.endsWith("/share/doc/quillo/Quillo User's Manual.pdf")) << manual.toStdString();
+    EXPECT_TRUE(QFileInfo(manual).isFile()) << manual.toStdString();
+    EXPECT_TRUE(answers.records().isEmpty());
 }
 
 // The Recorder button: a modal window whose browser the scripts drive and
