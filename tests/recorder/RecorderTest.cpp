@@ -151,6 +151,20 @@ TEST_P(RecorderTest, SelectListAndQuotesInNamesAndValuesCompile)
     EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
 }
 
+// An image map's area has no box of its own: the click lands on the picture and
+// the area under it is what gets recorded, its address quoted for the script.
+TEST_P(RecorderTest, HotSpotAreaClickGoesToItsAddress)
+{
+    start("record.html");
+    ASSERT_TRUE(input->click("img[usemap]"));
+    ASSERT_TRUE(waitForLine("GotoURL("));
+    const QString target = ScriptHarness::page("target.html").toString() + "#it''s";
+    // The target page opens a block of its own above, with the same prefix.
+    EXPECT_TRUE(lines.lines().contains("      GotoURL('" + target + "');")) << lines.lines().join('\n').toStdString();
+    engine->StopRecording();
+    EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
+}
+
 // Recorded on login, welcome and order pages, the script replayed by qscript
 // --browser in a fresh profile sends the site the same posts.
 TEST_P(RecorderTest, RecordedLoginAndOrderReplaysTheSamePosts)
