@@ -7,12 +7,12 @@
 #include "BandEditor.h"
 #include "BandHost.h"
 #include "CoreDumps.h"
+#include "ErrorShowingApplication.h"
 #include "HostRegistration.h"
 #include "Login.h"
 #include "ProgramFolder.h"
 #include "QtPrompts.h"
 #include "Session.h"
-#include "ShowErrors.h"
 #include "StdioChannel.h"
 
 #include <QApplication>
@@ -23,21 +23,6 @@
 using namespace quillo;
 
 namespace {
-
-class HostApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            ShowError(e);
-            return false;
-        }
-    }
-};
 
 int registration(int argc, char** argv, bool add)
 {
@@ -68,7 +53,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString origin = QString::fromLocal8Bit(argv[1]);
-    HostApplication app(argc, argv);
+    ErrorShowingApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     band::StdioChannel channel;
     try {

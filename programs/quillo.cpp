@@ -19,6 +19,7 @@
 #include "CoreDumps.h"
 #include "DataFolder.h"
 #include "DevToolsBrowser.h"
+#include "ErrorShowingApplication.h"
 #include "HeadlessWindow.h"
 #include "Login.h"
 #include "Main.h"
@@ -32,7 +33,6 @@
 #include "RunReport.h"
 #include "Script.h"
 #include "Session.h"
-#include "ShowErrors.h"
 #include "UnattendedRun.h"
 
 #include <QApplication>
@@ -46,22 +46,6 @@
 using namespace quillo;
 
 namespace {
-
-// An error that no handler expected is shown, and the program goes on.
-class QuilloApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            ShowError(e);
-            return false;
-        }
-    }
-};
 
 constexpr const char* kUsage =
     "Usage: quillo [OPTION]...\n"
@@ -245,7 +229,7 @@ int main(int argc, char** argv)
     script::PrepareProcess(headless);
     // Qt reads none of the arguments: they are ours, values included.
     int qtArgc = 1;
-    QuilloApplication app(qtArgc, argv);
+    ErrorShowingApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo")); // its icon on Wayland

@@ -1,19 +1,19 @@
 // quillo --headless /EXEC IE --browser-url: the unattended run drives a Chromium
 // that runs already (the test starts it with a DevTools port on 127.0.0.1) rather
 // than starting one of its own.
-#include "ChromiumProcess.h"
 #include "DevToolsBrowser.h"
+#include "PortChromium.h"
 #include "ScriptHarness.h"
 #include "TestDataFolder.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace quillo;
 using namespace quillo::script::test;
+using quillo::recorder::test::PortChromium;
 
 namespace {
 
@@ -21,23 +21,11 @@ TEST(AttachedQuillo, HeadlessExecIeRunsInTheGivenBrowser)
 {
     test::DataFolder folder;
     ASSERT_TRUE(folder.isValid());
-    QTemporaryDir profile;
-    browser::ChromiumConfig config;
-    config.endpoint = browser::DevToolsEndpoint::Port;
-    config.port = 0;
-    config.headless = true;
-    config.profileDir = profile.path();
-    browser::ChromiumProcess chromium;
-    QString error;
-    ASSERT_TRUE(chromium.start(config, &error)) << error.toStdString();
-    QFile active(profile.filePath("DevToolsActivePort"));
-    ASSERT_TRUE(active.open(QIODevice::ReadOnly));
-    const int port = QString::fromLatin1(active.readLine()).trimmed().toInt();
-    ASSERT_GT(port, 0);
-    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    std::unique_ptr<browser::DevToolsBrowser> mine =
-        browser::DevToolsBrowser::connectToEndpoint(QUrl(endpoint), &error);
-    ASSERT_TRUE(mine) << error.toStdString();
+    PortChromium chromium;
+    const QString started = chromium.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString& endpoint = chromium.endpoint;
+    browser::DevToolsBrowser* mine = chromium.connection.get();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QUILLO_DATA_DIR", folder.data());
@@ -76,8 +64,8 @@ TEST(AttachedQuillo, HeadlessExecIeRunsInTheGivenBrowser)
                      .toUtf8());
     script.close();
 
-    const QStringList run = {"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD", "secret1",
-                             "/SCRIPT", "welcome.nbs", "/AUTOCLOSE", "TRUE", "/EXEC", "IE"};
+    const QStringList run = {"--headless", "--timeout",   "60",         "/LOGIN", "alice", "/PASSWORD", "secret1",
+                             "/SCRIPT",    "welcome.nbs", "/AUTOCLOSE", "TRUE",   "/EXEC", "IE"};
     EXPECT_EQ(quillo(run + QStringList {"--browser-url", endpoint}, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("arrived at Welcome")) << out.toStdString();
     // The window it opened is in the test's browser, which runs on.
@@ -85,15 +73,15 @@ TEST(AttachedQuillo, HeadlessExecIeRunsInTheGivenBrowser)
     for (const browser::PageTarget& t : mine->pageTargets())
         found = found || t.url == welcome;
     EXPECT_TRUE(found);
-    EXPECT_TRUE(chromium.isRunning());
+    EXPECT_TRUE(chromium.process.isRunning());
 
     // An endpoint where nothing listens is an error of its own, said before any run.
-    const QString nobody = QStringLiteral("http://127.0.0.1:%1").arg(port == 1 ? 2 : 1);
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1").arg(chromium.port == 1 ? 2 : 1);
     EXPECT_EQ(quillo(run + QStringList {"--browser-url", nobody}, &out), 4) << out.toStdString();
     EXPECT_TRUE(out.contains("cannot be used")) << out.toStdString();
     EXPECT_EQ(quillo(run + QStringList {"--browser-url", "ftp://x"}, &out), 64) << out.toStdString();
     mine->close();
-    chromium.stop();
+    chromium.process.stop();
 }
 
 } // namespace

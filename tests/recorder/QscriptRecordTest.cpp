@@ -1,8 +1,8 @@
 // qscript --record attached to a Chromium this test started, with the clicks and
 // typing sent over the test's own DevTools connection.
-#include "ChromiumProcess.h"
 #include "DevToolsBrowser.h"
 #include "DevToolsDriver.h"
+#include "PortChromium.h"
 #include "ScriptHarness.h"
 #include "UserInput.h"
 #include "Waiter.h"
@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,32 +17,22 @@
 
 using namespace quillo;
 using namespace quillo::script::test;
+using quillo::recorder::test::PortChromium;
 using quillo::recorder::test::UserInput;
 
 namespace {
 
 TEST(QscriptRecord, AttachedToARunningBrowserRecordsUntilSigint)
 {
-    QTemporaryDir profile;
-    browser::ChromiumConfig config;
-    config.endpoint = browser::DevToolsEndpoint::Port;
-    config.port = 0;
-    config.headless = true;
-    config.profileDir = profile.path();
-    browser::ChromiumProcess chromium;
+    PortChromium chromium;
+    const QString started = chromium.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString& endpoint = chromium.endpoint;
+    browser::DevToolsBrowser* mine = chromium.connection.get();
     QString error;
-    ASSERT_TRUE(chromium.start(config, &error)) << error.toStdString();
-    QFile active(profile.filePath("DevToolsActivePort"));
-    ASSERT_TRUE(active.open(QIODevice::ReadOnly));
-    const int port = QString::fromLatin1(active.readLine()).trimmed().toInt();
-    ASSERT_GT(port, 0);
-    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    std::unique_ptr<browser::DevToolsBrowser> mine =
-        browser::DevToolsBrowser::connectToEndpoint(QUrl(endpoint), &error);
-    ASSERT_TRUE(mine) << error.toStdString();
 
     const QUrl start = ScriptHarness::page("record.html");
-    const QString out = profile.filePath("recorded.nbs");
+    const QString out = chromium.profile.filePath("recorded.nbs");
     QProcess qscript;
     qscript.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
     qscript.setArguments({"--record", "--browser-url", endpoint, "--out", out, start.toString()});
@@ -83,9 +72,9 @@ TEST(QscriptRecord, AttachedToARunningBrowserRecordsUntilSigint)
     EXPECT_TRUE(lines.contains("      QuilloScriptEnd;"));
     EXPECT_TRUE(lines.contains("  Navigate('" + start.toString() + "');"));
     // The browser was the test's: it runs on.
-    EXPECT_TRUE(chromium.isRunning());
+    EXPECT_TRUE(chromium.process.isRunning());
     mine->close();
-    chromium.stop();
+    chromium.process.stop();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // input events, so the pane shows the lines written so far.
 #include "Recorder.h"
 #include "RecordingEngine.h"
+#include "LoopWait.h"
 #include "UserInput.h"
 
 #include "Session.h"
@@ -12,11 +13,8 @@
 #include "WebEngineDriver.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -25,23 +23,10 @@ using namespace quillo;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 void pause(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    test::WaitInLoop([] { return false; }, ms);
 }
 
 } // namespace
@@ -64,17 +49,17 @@ int main(int argc, char** argv)
     authoring::TRecordForm& recorder = authoring::RecordForm();
     recorder.show();
     recorder.activateWindow();
-    bool ok = waitUntil([&] { return recorder.edURL->text() == QLatin1String("about:blank"); });
+    bool ok = test::WaitInLoop([&] { return recorder.edURL->text() == QLatin1String("about:blank"); });
     recorder.bnRecord->click();
     QTest::keyClicks(recorder.edURL, site.url("/pages/record.html").toString());
     QTest::keyClick(recorder.edURL, Qt::Key_Return);
-    ok = waitUntil([&] { return !recorder.engine().LoadSnapshot.isEmpty(); }) && ok;
+    ok = test::WaitInLoop([&] { return !recorder.engine().LoadSnapshot.isEmpty(); }) && ok;
     recorder::test::UserInput input(*recorder.WebRecBrowser);
     ok = input.click("input[name=user]") && ok;
     input.type("O'Neil");
     ok = input.click("input[name=news]") && ok;
     ok = input.click("input[type=submit]") && ok;
-    ok = waitUntil([&] { return recorder.scriptLines().filter("  if IsPartOf(").size() == 2; }) && ok;
+    ok = test::WaitInLoop([&] { return recorder.scriptLines().filter("  if IsPartOf(").size() == 2; }) && ok;
     pause(1000);
     ok = recorder.grab().save(QString::fromLocal8Bit(argv[1])) && ok;
     authoring::FreeRecordForm();

@@ -4,6 +4,7 @@
 // window. Prompts are scripted; pages come from the local test site.
 #include "Recorder.h"
 #include "RecordingEngine.h"
+#include "LoopWait.h"
 #include "UserInput.h"
 #include "WindowFixture.h"
 
@@ -26,7 +27,6 @@
 #include <QWebEngineView>
 
 #include <functional>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -40,21 +40,6 @@ const QString kClickRecord = "Click the Record button to start";
 const QString kNowRecording = "Now recording...";
 const QString kNowPlaying = "Now playing script...";
 
-// Runs the event loop itself: a page function that waits in a nested loop
-// inside it then gets the browser's replies (processEvents would hold them).
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 class RecorderWindow : public test::WindowTest {
 protected:
@@ -85,7 +70,7 @@ protected:
     void show()
     {
         recorder().show();
-        ASSERT_TRUE(waitUntil([&] { return recorder().edURL->text() == "about:blank"; }));
+        ASSERT_TRUE(test::WaitInLoop([&] { return recorder().edURL->text() == "about:blank"; }));
     }
     // Types an address into the bar and presses Enter, as the user starts a recording.
     void go(const QString& address)
@@ -98,9 +83,8 @@ protected:
     {
         recorder().bnRecord->click();
         go(page(name));
-        ASSERT_TRUE(waitUntil([&] {
-            return recorder().engine().InsertionLine > 0 && !recorder().engine().LoadSnapshot.isEmpty();
-        }));
+        ASSERT_TRUE(test::WaitInLoop(
+            [&] { return recorder().engine().InsertionLine > 0 && !recorder().engine().LoadSnapshot.isEmpty(); }));
     }
     // Stop, with the save dialog answered.
     void stop(const QVariant& answer = QVariant())
@@ -122,8 +106,8 @@ struct Shown {
 Shown shown(TRecordForm& r)
 {
     EXPECT_EQ(r.edURL->isEnabled(), r.GoButton->isEnabled());
-    return {r.bnRecord->isEnabled(), r.bnStop->isEnabled(), r.bnPlay->isEnabled(),
-            r.edURL->isEnabled(),   r.tiRunScript->isActive(), r.StatusPanel0->text()};
+    return {r.bnRecord->isEnabled(), r.bnStop->isEnabled(),     r.bnPlay->isEnabled(),
+            r.edURL->isEnabled(),    r.tiRunScript->isActive(), r.StatusPanel0->text()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Shown& s)
@@ -150,9 +134,9 @@ TEST_F(RecorderWindow, StateTableFromRecordThroughPlayAndAFailedCompilation)
         {"a page and a link clicked",
          [&] {
              go(page("links.html"));
-             ASSERT_TRUE(waitUntil([&] { return lines().filter("  if IsPartOf(").size() == 1; }));
+             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if IsPartOf(").size() == 1; }));
              ASSERT_TRUE(input.click("a"));
-             ASSERT_TRUE(waitUntil([&] { return lines().filter("  if IsPartOf(").size() == 2; }));
+             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if IsPartOf(").size() == 2; }));
          },
          recording},
         {"Stop, the save dialog cancelled",
@@ -165,7 +149,7 @@ TEST_F(RecorderWindow, StateTableFromRecordThroughPlayAndAFailedCompilation)
         {"Play", [&] { recorder().bnPlay->click(); }, playing},
         {"the script ended: Stop within the timer's 2 s, saving nothing",
          [&] {
-             ASSERT_TRUE(waitUntil([&] { return recorder().state() == RecorderState::Stopped; }, 10000))
+             ASSERT_TRUE(test::WaitInLoop([&] { return recorder().state() == RecorderState::Stopped; }, 10000))
                  << host().outputLines().join('\n').toStdString();
              EXPECT_TRUE(host().state().ScriptEnded);
              EXPECT_EQ(answers.records().size(), 1) << answers.texts().join('|').toStdString();
@@ -264,7 +248,7 @@ TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
         ASSERT_TRUE(host().ExecuteScript());
         recorder().bnRecord->click();
         go(page("record.html"));
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(test::WaitInLoop([&] {
             return recorder().WebRecBrowser->url().toString() == page("record.html") &&
                    (c.recorded ? recorder().engine().InsertionLine > 0 : !answers.records().isEmpty());
         }));
@@ -293,14 +277,13 @@ TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
     EXPECT_EQ(browser->width(), RecorderBrowserWidth(r.width()));
 
     record("record.html");
-    const auto zoom = [&] {
-        return browser::execScriptAndWait(*r.WebRecBrowser, "document.body.style.zoom").second;
-    };
+    const auto zoom = [&] { return browser::execScriptAndWait(*r.WebRecBrowser, "document.body.style.zoom").second; };
     const QString fitted = QString::number(AutoFitZoom(browser->height(), r.screen()->geometry().height())) + "%";
     QTest::keyClick(&r, Qt::Key_F7);
-    EXPECT_TRUE(waitUntil([&] { return zoom() == fitted; })) << zoom().toStdString() << " " << fitted.toStdString();
+    EXPECT_TRUE(test::WaitInLoop([&] { return zoom() == fitted; }))
+        << zoom().toStdString() << " " << fitted.toStdString();
     QTest::keyClick(&r, Qt::Key_F7);
-    EXPECT_TRUE(waitUntil([&] { return zoom() == "100%"; })) << zoom().toStdString();
+    EXPECT_TRUE(test::WaitInLoop([&] { return zoom() == "100%"; })) << zoom().toStdString();
     stop();
 
     // F1 hands the built manual to the desktop's opener, here one that writes down what it was given.
@@ -314,7 +297,7 @@ TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
     qputenv("QUILLO_OPENER", opener.toUtf8());
     answers.clear();
     QTest::keyClick(&r, Qt::Key_F1);
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(asked).size() > 0; }));
+    EXPECT_TRUE(test::WaitInLoop([&] { return QFileInfo(asked).size() > 0; }));
     qunsetenv("QUILLO_OPENER");
     QFile given(asked);
     ASSERT_TRUE(given.open(QIODevice::ReadOnly));

@@ -3,13 +3,11 @@
 #include "DevToolsBrowser.h"
 #include "DevToolsConnection.h"
 #include "DevToolsDriver.h"
+#include "LoopWait.h"
 #include "Waiter.h"
 #include "WebEngineDriver.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEngineView>
 
 namespace quillo::script::test {
@@ -175,16 +173,7 @@ bool ScriptHarness::run(const QString& scriptText)
 
 bool ScriptHarness::waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return quillo::test::WaitInLoop(done, timeoutMs);
 }
 
 bool ScriptHarness::waitForEnd(int timeoutMs)
