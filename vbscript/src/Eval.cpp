@@ -8,13 +8,13 @@
 
 namespace vbscript {
 
-namespace {
-
 void unshare(Variant& v)
 {
     if (v.isArray() && v.a.use_count() > 1 && v.a->locks == 0)
         v.a = std::make_shared<Array>(*v.a);
 }
+
+namespace {
 
 // A string literal compared with a number is read as a number, as the language does.
 void literalAsNumber(const Expr& side, Variant& value, const Variant& other)
@@ -228,6 +228,8 @@ Args Interp::evalArgs(std::vector<ExprPtr>& args, Frame& f)
 
 bool Interp::truth(Expr& e, Frame& f)
 {
+    if (Num n; fastNum(e, f, n))
+        return numTruth(n);
     const Variant v = eval(e, f);
     if (v.type == VarType::Boolean)
         return v.i != 0;
@@ -418,11 +420,9 @@ Variant Interp::eval(Expr& e, Frame& f)
         return callObject(obj, e.name, none);
     }
     case EK::Unary:
-        return negate(eval(*e.a, f));
     case EK::Not:
-        return logicalNot(eval(*e.a, f));
     case EK::Binary:
-        return evalBinary(e, f);
+        return evalNum(e, f);
     case EK::New:
         if (!e.bind.cls) {
             if (const auto c = program.classByName.find(e.lower); c != program.classByName.end())

@@ -65,6 +65,8 @@ Flow Interp::exec(Stmt& s, Frame& f)
 {
     switch (s.kind) {
     case SK::Assign:
+        if (assignNum(s, f))
+            return Flow::Normal;
         assign(*s.target, eval(*s.value, f), false, f);
         return Flow::Normal;
     case SK::Set:

@@ -110,6 +110,15 @@ public:
     // Where a plain variable, literal or array element is held; null for anything else.
     const Variant* place(Expr& e, Frame& f);
     bool pure(Expr& e);
+
+    // NumericPath.cpp: expressions compiled for Num values; false leaves e to the general path.
+    bool fastNum(Expr& e, Frame& f, Num& out);
+    bool runNum(const NumCode& code, Frame& f, Num& out);
+    Variant* numVariable(const NumArg& a, Frame& f);
+    Variant evalNum(Expr& e, Frame& f); // Binary, Unary, Not
+    void storeNum(Variant& v, const Num& n);
+    // An assignment of a numeric value to a variable or a one-index element; false: not done.
+    bool assignNum(Stmt& s, Frame& f);
     void bindDeferred(Expr& e, Frame& f);
     // Before each statement: the stop request, the step limit and the hook are
     // looked at when a countdown runs out, not at every statement.
@@ -170,6 +179,9 @@ public:
     int64_t number = 0;
     std::string description, source;
 };
+
+// A shared array about to be changed gets its own copy, unless elements are passed ByRef.
+void unshare(Variant& v);
 
 // RegExp.cpp: the object of "New RegExp".
 std::shared_ptr<Object> makeRegExp();
