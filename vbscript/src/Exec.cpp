@@ -116,7 +116,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
             const int64_t end = to.i, inc = by.i;
             setCounter(*var, from.i, type);
             for (;;) {
-                int64_t n = var->toLong();
+                int64_t n = var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong();
                 if (inc >= 0 ? n > end : n < end)
                     break;
                 const Flow r = execBlock(s.body, f);
@@ -126,7 +126,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
                     return r;
                 step();
                 var = ref(*s.target, f);
-                n = var->toLong() + inc;
+                n = (var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong()) + inc;
                 setCounter(*var, n, n >= -32768 && n <= 32767 ? type : VarType::Long);
             }
             return Flow::Normal;

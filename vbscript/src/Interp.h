@@ -115,6 +115,7 @@ public:
     bool fastNum(Expr& e, Frame& f, Num& out);
     bool runNum(const NumCode& code, Frame& f, Num& out);
     Variant* numVariable(const NumArg& a, Frame& f);
+    Variant* numTarget(Expr& name, Frame& f);
     Variant evalNum(Expr& e, Frame& f); // Binary, Unary, Not
     void storeNum(Variant& v, const Num& n);
     // An assignment of a numeric value to a variable or a one-index element; false: not done.

@@ -25,19 +25,9 @@ double real(const Num& n)
     return n.type == VarType::Double ? n.d : double(n.i);
 }
 
-// Integer, promoted to Long, then to Double; or Long, promoted to Double.
 void fit(Num& out, int64_t v, bool integer)
 {
-    if (integer && v >= -32768 && v <= 32767) {
-        out.type = VarType::Integer;
-        out.i = v;
-    } else if (v >= INT32_MIN && v <= INT32_MAX) {
-        out.type = VarType::Long;
-        out.i = v;
-    } else {
-        out.type = VarType::Double;
-        out.d = double(v);
-    }
+    numFit(out, v, integer);
 }
 
 bool setReal(Num& out, double v)

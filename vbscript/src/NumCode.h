@@ -6,6 +6,7 @@
 
 #include "Values.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -70,5 +71,64 @@ bool numNot(const Num& a, Num& out);
 // The index of an array element as the language rounds it; false past Long.
 bool numIndex(const Num& a, int64_t& out);
 bool numTruth(const Num& a);
+
+// Integer, promoted to Long, then to Double; or Long, promoted to Double.
+inline void numFit(Num& out, int64_t v, bool integer)
+{
+    if (integer && v >= -32768 && v <= 32767) {
+        out.type = VarType::Integer;
+        out.i = v;
+    } else if (v >= INT32_MIN && v <= INT32_MAX) {
+        out.type = VarType::Long;
+        out.i = v;
+    } else {
+        out.type = VarType::Double;
+        out.d = double(v);
+    }
+}
+
+// The common case inline: Integer and Long operands of + - * \ Mod and the
+// comparisons; numBinary does the rest.
+inline bool numQuick(BinOp op, const Num& a, const Num& b, Num& out)
+{
+    const bool whole = (a.type == VarType::Integer || a.type == VarType::Long) &&
+                       (b.type == VarType::Integer || b.type == VarType::Long);
+    if (!whole)
+        return numBinary(op, a, b, out);
+    const int64_t x = a.i, y = b.i;
+    const bool integer = a.type == VarType::Integer && b.type == VarType::Integer;
+    auto truth = [&out](bool r) {
+        out.type = VarType::Boolean;
+        out.i = r ? -1 : 0;
+        return true;
+    };
+    switch (op) {
+    case BinOp::Add:
+        return numFit(out, x + y, integer), true;
+    case BinOp::Sub:
+        return numFit(out, x - y, integer), true;
+    case BinOp::Mod:
+    case BinOp::IntDiv:
+        if (y == 0 || y == -1)
+            break;
+        // Both fit 32 bits, whose division is the faster one.
+        return numFit(out, op == BinOp::Mod ? int32_t(x) % int32_t(y) : int32_t(x) / int32_t(y), integer), true;
+    case BinOp::Eq:
+        return truth(x == y);
+    case BinOp::Ne:
+        return truth(x != y);
+    case BinOp::Lt:
+        return truth(x < y);
+    case BinOp::Gt:
+        return truth(x > y);
+    case BinOp::Le:
+        return truth(x <= y);
+    case BinOp::Ge:
+        return truth(x >= y);
+    default:
+        break;
+    }
+    return numBinary(op, a, b, out);
+}
 
 } // namespace vbscript

@@ -147,7 +147,7 @@ Variant toVariant(const Num& n)
 
 } // namespace
 
-Variant* Interp::numVariable(const NumArg& a, Frame& f)
+inline Variant* Interp::numVariable(const NumArg& a, Frame& f)
 {
     switch (a.kind) {
     case NumArg::Local:
@@ -184,7 +184,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             stack[sp].copy(*a);
             break;
         case NumOp::Binary:
-            if (!(b = get(op.b, tb)) || !(a = get(op.a, ta)) || !numBinary(op.op, *a, *b, stack[sp]))
+            if (!(b = get(op.b, tb)) || !(a = get(op.a, ta)) || !numQuick(op.op, *a, *b, stack[sp]))
                 return false;
             break;
         case NumOp::Negate:
@@ -262,6 +262,22 @@ void Interp::storeNum(Variant& v, const Num& n)
     }
 }
 
+// A variable an assignment may write; null for a constant (the general path raises).
+inline Variant* Interp::numTarget(Expr& name, Frame& f)
+{
+    const int i = name.bind.index;
+    switch (name.bind.kind) {
+    case Binding::Local:
+        if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(name.lower))
+            return nullptr;
+        return f.slots[size_t(i)];
+    case Binding::Global:
+        return program.globalConst[size_t(i)] ? nullptr : &globals[size_t(i)];
+    default:
+        return &f.me->fields[size_t(i)];
+    }
+}
+
 bool Interp::assignNum(Stmt& s, Frame& f)
 {
     Expr& t = *s.target;
@@ -269,7 +285,7 @@ bool Interp::assignNum(Stmt& s, Frame& f)
     if (t.kind == EK::Name) {
         if (!variable(t.bind) || !fastNum(*s.value, f, n))
             return false;
-        Variant* v = ref(t, f); // null for a constant: the general path raises
+        Variant* v = numTarget(t, f);
         if (!v)
             return false;
         storeNum(*v, n);
@@ -281,7 +297,7 @@ bool Interp::assignNum(Stmt& s, Frame& f)
     int64_t i;
     if (!fastNum(*s.value, f, n) || !fastNum(*t.args[0], f, at) || !numIndex(at, i))
         return false;
-    Variant* v = ref(*t.a, f);
+    Variant* v = numTarget(*t.a, f);
     if (!v || !v->isArray() || v->a->dims() != 1 || i < v->a->lower[0] || i > v->a->upper[0])
         return false;
     unshare(*v);
