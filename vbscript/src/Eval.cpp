@@ -350,11 +350,22 @@ Variant Interp::evalBinary(Expr& e, Frame& f)
             return combine(e, *pa, tb);
         }
     }
-    const Variant ta = eval(*e.a, f);
-    if (const Variant* pb = place(*e.b, f))
-        return combine(e, ta, *pb);
-    const Variant tb = eval(*e.b, f);
-    return combine(e, ta, tb);
+    Variant ta = eval(*e.a, f);
+    const Variant* pb = place(*e.b, f);
+    Variant tb;
+    if (!pb) {
+        tb = eval(*e.b, f);
+        pb = &tb;
+    }
+    // A chain of & grows the left operand's temporary string instead of copying it.
+    if (e.op == BinOp::Concat && ta.isString() && !pb->isObject() && !pb->isArray()) {
+        const std::string tail = pb->isString() || pb->isNull() ? std::string() : pb->toString();
+        const std::string& add = pb->isString() ? pb->s : tail;
+        checkStringLength(ta.s.size() + add.size());
+        ta.s += add;
+        return ta;
+    }
+    return combine(e, ta, *pb);
 }
 
 Variant Interp::combine(Expr& e, const Variant& x, const Variant& y)

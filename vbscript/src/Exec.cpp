@@ -65,7 +65,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
 {
     switch (s.kind) {
     case SK::Assign:
-        if (assignNum(s, f))
+        if (assignNum(s, f) || appendInPlace(s, f))
             return Flow::Normal;
         assign(*s.target, eval(*s.value, f), false, f);
         return Flow::Normal;

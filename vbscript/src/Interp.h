@@ -120,6 +120,9 @@ public:
     void storeNum(Variant& v, const Num& n);
     // An assignment of a numeric value to a variable or a one-index element; false: not done.
     bool assignNum(Stmt& s, Frame& f);
+    // Append.cpp: "s = s & x" appended in place; false: not done, nothing evaluated that matters.
+    bool appendInPlace(Stmt& s, Frame& f);
+    bool quietValue(Expr& e, Frame& f, Variant& out);
     void bindDeferred(Expr& e, Frame& f);
     // Before each statement: the stop request, the step limit and the hook are
     // looked at when a countdown runs out, not at every statement.

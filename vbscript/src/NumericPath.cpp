@@ -263,7 +263,7 @@ void Interp::storeNum(Variant& v, const Num& n)
 }
 
 // A variable an assignment may write; null for a constant (the general path raises).
-inline Variant* Interp::numTarget(Expr& name, Frame& f)
+Variant* Interp::numTarget(Expr& name, Frame& f)
 {
     const int i = name.bind.index;
     switch (name.bind.kind) {
