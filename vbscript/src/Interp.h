@@ -112,7 +112,15 @@ public:
     bool pure(Expr& e);
 
     // NumericPath.cpp: expressions compiled for Num values; false leaves e to the general path.
-    bool fastNum(Expr& e, Frame& f, Num& out);
+    bool fastNum(Expr& e, Frame& f, Num& out)
+    {
+        if (e.num.state > 0 && runNum(e.num, f, out)) {
+            e.num.misses = 0;
+            return true;
+        }
+        return e.num.state != 0 && slowNum(e, f, out);
+    }
+    bool slowNum(Expr& e, Frame& f, Num& out); // compiles, counts the runs that left the path
     bool runNum(const NumCode& code, Frame& f, Num& out);
     Variant* numVariable(const NumArg& a, Frame& f);
     Variant* numTarget(Expr& name, Frame& f);

@@ -118,20 +118,17 @@ bool compile(Expr& e)
 
 bool read(const Variant& v, Num& out)
 {
-    switch (v.type) {
-    case VarType::Integer:
-    case VarType::Long:
-    case VarType::Boolean:
-        out.type = v.type;
-        out.i = v.i;
-        return true;
-    case VarType::Double:
-        out.type = VarType::Double;
-        out.d = v.d;
-        return true;
-    default:
+    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
+                                 1u << int(VarType::Double) | 1u << int(VarType::Boolean);
+    const auto t = unsigned(v.type);
+    if (t >= 32 || !((numeric >> t) & 1))
         return false;
-    }
+    out.type = v.type;
+    if (v.type == VarType::Double)
+        out.d = v.d;
+    else
+        out.i = v.i;
+    return true;
 }
 
 Variant toVariant(const Num& n)
@@ -200,7 +197,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             if (!(b = get(op.b, tb)) || !numIndex(*b, i))
                 return false;
             const Variant& v = *numVariable(op.a, f);
-            if (!v.isArray() || v.a->dims() != 1)
+            if (!v.isArray() || v.a->upper.size() != 1)
                 return false;
             const Array& arr = *v.a;
             if (i < arr.lower[0] || i > arr.upper[0] || !read(arr.items[size_t(i - arr.lower[0])], stack[sp]))
@@ -214,17 +211,13 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
     return true;
 }
 
-bool Interp::fastNum(Expr& e, Frame& f, Num& out)
+bool Interp::slowNum(Expr& e, Frame& f, Num& out)
 {
     NumCode& code = e.num;
-    if (code.state <= 0 && (code.state == 0 || !compile(e)))
-        return false;
-    if (runNum(code, f, out)) {
-        code.misses = 0;
+    if (code.state < 0 && compile(e) && runNum(code, f, out))
         return true;
-    }
     // Values that keep leaving the path (strings, Empty, Byte) go the general way at once.
-    if (++code.misses >= 32) {
+    if (code.state > 0 && ++code.misses >= 32) {
         code.state = 0;
         code.ops.clear();
     }
