@@ -117,6 +117,7 @@ struct Stmt {
     ExitKind exit = ExitKind::None;
     std::vector<DimItem> dims; // Dim, ReDim, Erase (targets)
     bool preserve = false;
+    NumCode num; // Assign: the numeric program that stores the value, compiled on first use
 };
 
 struct Param {

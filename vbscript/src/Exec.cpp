@@ -61,12 +61,47 @@ Flow Interp::execBlock(Block& block, Frame& f)
     return Flow::Normal;
 }
 
+// The statements that run most often, kept in a function with a small frame;
+// the rest, with their temporaries, in execOther.
 Flow Interp::exec(Stmt& s, Frame& f)
 {
     switch (s.kind) {
     case SK::Assign:
         if (assignNum(s, f) || appendInPlace(s, f))
             return Flow::Normal;
+        return execOther(s, f);
+    case SK::If:
+        for (size_t i = 0; i < s.conds.size(); ++i)
+            if (truth(*s.conds[i], f))
+                return execBlock(s.blocks[i], f);
+        if (s.hasElse)
+            return execBlock(s.blocks.back(), f);
+        return Flow::Normal;
+    case SK::Do:
+        for (;;) {
+            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
+                break;
+            const Flow r = execBlock(s.body, f);
+            if (r == Flow::ExitDo)
+                break;
+            if (r != Flow::Normal)
+                return r;
+            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
+                break;
+            step(); // an empty loop still reaches the stop checks
+        }
+        return Flow::Normal;
+    case SK::Exit:
+        return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
+    default:
+        return execOther(s, f);
+    }
+}
+
+Flow Interp::execOther(Stmt& s, Frame& f)
+{
+    switch (s.kind) {
+    case SK::Assign:
         assign(*s.target, eval(*s.value, f), false, f);
         return Flow::Normal;
     case SK::Set:
@@ -76,13 +111,6 @@ Flow Interp::exec(Stmt& s, Frame& f)
         eval(*s.target, f);
         return Flow::Normal;
     }
-    case SK::If:
-        for (size_t i = 0; i < s.conds.size(); ++i)
-            if (truth(*s.conds[i], f))
-                return execBlock(s.blocks[i], f);
-        if (s.hasElse)
-            return execBlock(s.blocks.back(), f);
-        return Flow::Normal;
     case SK::Select: {
         const Variant subject = eval(*s.value, f);
         for (size_t i = 0; i < s.cases.size(); ++i)
@@ -168,22 +196,6 @@ Flow Interp::exec(Stmt& s, Frame& f)
         }
         return Flow::Normal;
     }
-    case SK::Do:
-        for (;;) {
-            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
-                break;
-            const Flow r = execBlock(s.body, f);
-            if (r == Flow::ExitDo)
-                break;
-            if (r != Flow::Normal)
-                return r;
-            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
-                break;
-            step(); // an empty loop still reaches the stop checks
-        }
-        return Flow::Normal;
-    case SK::Exit:
-        return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
     case SK::Dim:
         for (DimItem& d : s.dims) {
             if (d.bounds.empty() && !d.dynamic)
@@ -266,6 +278,8 @@ Flow Interp::exec(Stmt& s, Frame& f)
                 globals[size_t(t.bind.index)] = std::move(v);
         }
         return Flow::Normal;
+    default: // handled by exec
+        break;
     }
     return Flow::Normal;
 }

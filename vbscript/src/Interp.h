@@ -87,6 +87,7 @@ public:
     // Exec.cpp
     Flow execBlock(Block& block, Frame& f);
     Flow exec(Stmt& s, Frame& f);
+    Flow execOther(Stmt& s, Frame& f);
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);
@@ -191,6 +192,10 @@ public:
     int64_t number = 0;
     std::string description, source;
 };
+
+// NumCompile.cpp: false when not compiled (NumCode::state says whether to try again).
+bool compileNum(Expr& e);
+bool compileAssignment(Stmt& s);
 
 // A shared array about to be changed gets its own copy, unless elements are passed ByRef.
 void unshare(Variant& v);

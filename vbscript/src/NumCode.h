@@ -12,6 +12,8 @@
 
 namespace vbscript {
 
+struct Expr;
+
 // A value on the numeric path: Integer, Long, Boolean (in i) or Double (in d).
 // Copied field by field (copy()): a 16-byte copy of fields just written one by
 // one would stall on the store buffer.
@@ -49,10 +51,13 @@ struct NumOp {
         Negate, // -a
         Not,    // Not a
         Index,  // a(b): a names an array variable
+        Store,      // the value into the variable a
+        StoreIndex, // the value into a(index): a names an array variable
     };
     Code code = Load;
     BinOp op = BinOp::Add;
     NumArg a, b;
+    Expr* target = nullptr; // Store, StoreIndex: the variable's name
 };
 
 struct NumCode {
@@ -107,6 +112,11 @@ inline bool numQuick(BinOp op, const Num& a, const Num& b, Num& out)
         return numFit(out, x + y, integer), true;
     case BinOp::Sub:
         return numFit(out, x - y, integer), true;
+    case BinOp::Mul:
+        // Operands of 32 bits: the product is exact; past 9E15 it is a Double.
+        if (const int64_t r = x * y; r > -9000000000000000 && r < 9000000000000000)
+            return numFit(out, r, integer), true;
+        break;
     case BinOp::Mod:
     case BinOp::IntDiv:
         if (y == 0 || y == -1)

@@ -10,112 +10,6 @@ namespace vbscript {
 
 namespace {
 
-bool variable(const Binding& b)
-{
-    return b.kind == Binding::Local || b.kind == Binding::Global || b.kind == Binding::Field;
-}
-
-NumArg::Kind argKind(const Binding& b)
-{
-    return b.kind == Binding::Local ? NumArg::Local : b.kind == Binding::Global ? NumArg::Global : NumArg::Field;
-}
-
-bool numericType(VarType t)
-{
-    return t == VarType::Integer || t == VarType::Long || t == VarType::Double || t == VarType::Boolean;
-}
-
-struct Compiler {
-    NumCode& code;
-    int depth = 0, maxDepth = 0;
-    bool retry = false; // a name not bound yet: compile again after its first use
-
-    void emit(NumOp op)
-    {
-        depth -= (op.a.kind == NumArg::Stack) + (op.b.kind == NumArg::Stack);
-        maxDepth = std::max(maxDepth, ++depth);
-        code.ops.push_back(op);
-    }
-
-    bool name(const Expr& e, NumArg& out)
-    {
-        if (e.bind.kind == Binding::Deferred)
-            retry = true;
-        if (!variable(e.bind))
-            return false;
-        out.kind = argKind(e.bind);
-        out.index = e.bind.index;
-        return true;
-    }
-
-    // Compiles e; out is where its value is: a constant, a variable or the stack.
-    bool arg(Expr& e, NumArg& out)
-    {
-        NumOp op;
-        switch (e.kind) {
-        case EK::Literal:
-            if (!numericType(e.value.type))
-                return false;
-            out.kind = NumArg::Const;
-            out.k.type = e.value.type;
-            if (e.value.type == VarType::Double)
-                out.k.d = e.value.d;
-            else
-                out.k.i = e.value.i;
-            return true;
-        case EK::Paren:
-            return arg(*e.a, out);
-        case EK::Name:
-            return name(e, out);
-        case EK::Apply:
-            if (e.a->kind != EK::Name || e.args.size() != 1 || !e.args[0] || !name(*e.a, op.a) ||
-                !arg(*e.args[0], op.b))
-                return false;
-            op.code = NumOp::Index;
-            break;
-        case EK::Unary:
-        case EK::Not:
-            if (!arg(*e.a, op.a))
-                return false;
-            op.code = e.kind == EK::Unary ? NumOp::Negate : NumOp::Not;
-            break;
-        case EK::Binary:
-            if (e.op == BinOp::Concat || e.op == BinOp::Is || !arg(*e.a, op.a) || !arg(*e.b, op.b))
-                return false;
-            op.code = NumOp::Binary;
-            op.op = e.op;
-            break;
-        default:
-            return false;
-        }
-        emit(op);
-        out = NumArg();
-        return true;
-    }
-};
-
-bool compile(Expr& e)
-{
-    NumCode& code = e.num;
-    Compiler c {code};
-    NumArg root;
-    bool ok = c.arg(e, root);
-    if (ok && root.kind != NumArg::Stack) {
-        NumOp load;
-        load.a = root;
-        c.emit(load);
-    }
-    ok = ok && c.maxDepth <= NumCode::kMaxStack;
-    if (!ok) {
-        code.ops.clear();
-        code.state = c.retry ? -1 : 0;
-        return false;
-    }
-    code.ops.shrink_to_fit();
-    code.state = 1;
-    return true;
-}
-
 bool read(const Variant& v, Num& out)
 {
     constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
@@ -204,17 +98,36 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
                 return false;
             break;
         }
+        case NumOp::Store: {
+            Variant* v = numTarget(*op.target, f);
+            if (!v)
+                return false;
+            storeNum(*v, stack[--sp]);
+            continue;
+        }
+        case NumOp::StoreIndex: {
+            int64_t i;
+            Variant* v = numTarget(*op.target, f);
+            if (!v || !numIndex(stack[sp - 1], i) || !v->isArray() || v->a->upper.size() != 1 ||
+                i < v->a->lower[0] || i > v->a->upper[0])
+                return false;
+            unshare(*v);
+            storeNum(v->a->items[size_t(i - v->a->lower[0])], stack[sp - 2]);
+            sp -= 2;
+            continue;
+        }
         }
         ++sp;
     }
-    out.copy(stack[0]);
+    if (sp)
+        out.copy(stack[sp - 1]);
     return true;
 }
 
 bool Interp::slowNum(Expr& e, Frame& f, Num& out)
 {
     NumCode& code = e.num;
-    if (code.state < 0 && compile(e) && runNum(code, f, out))
+    if (code.state < 0 && compileNum(e) && runNum(code, f, out))
         return true;
     // Values that keep leaving the path (strings, Empty, Byte) go the general way at once.
     if (code.state > 0 && ++code.misses >= 32) {
@@ -273,29 +186,21 @@ Variant* Interp::numTarget(Expr& name, Frame& f)
 
 bool Interp::assignNum(Stmt& s, Frame& f)
 {
-    Expr& t = *s.target;
-    Num n;
-    if (t.kind == EK::Name) {
-        if (!variable(t.bind) || !fastNum(*s.value, f, n))
-            return false;
-        Variant* v = numTarget(t, f);
-        if (!v)
-            return false;
-        storeNum(*v, n);
+    NumCode& code = s.num;
+    if (code.state < 0)
+        compileAssignment(s);
+    if (code.state <= 0)
+        return false;
+    Num none;
+    if (runNum(code, f, none)) {
+        code.misses = 0;
         return true;
     }
-    if (t.kind != EK::Apply || t.a->kind != EK::Name || !variable(t.a->bind) || t.args.size() != 1 || !t.args[0])
-        return false;
-    Num at;
-    int64_t i;
-    if (!fastNum(*s.value, f, n) || !fastNum(*t.args[0], f, at) || !numIndex(at, i))
-        return false;
-    Variant* v = numTarget(*t.a, f);
-    if (!v || !v->isArray() || v->a->dims() != 1 || i < v->a->lower[0] || i > v->a->upper[0])
-        return false;
-    unshare(*v);
-    storeNum(v->a->items[size_t(i - v->a->lower[0])], n);
-    return true;
+    if (++code.misses >= 32) {
+        code.state = 0;
+        code.ops.clear();
+    }
+    return false;
 }
 
 } // namespace vbscript
