@@ -126,7 +126,6 @@ public:
     Variant* numVariable(const NumArg& a, Frame& f);
     Variant* numTarget(Expr& name, Frame& f);
     Variant evalNum(Expr& e, Frame& f); // Binary, Unary, Not
-    void storeNum(Variant& v, const Num& n);
     // An assignment of a numeric value to a variable or a one-index element; false: not done.
     bool assignNum(Stmt& s, Frame& f);
     // Append.cpp: "s = s & x" appended in place; false: not done, nothing evaluated that matters.

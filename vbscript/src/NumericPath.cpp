@@ -36,6 +36,39 @@ Variant toVariant(const Num& n)
     return v;
 }
 
+// A variable an assignment may write; null for a constant (the general path raises).
+inline Variant* target(Interp& in, Expr& name, Frame& f)
+{
+    const int i = name.bind.index;
+    switch (name.bind.kind) {
+    case Binding::Local:
+        if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(name.lower))
+            return nullptr;
+        return f.slots[size_t(i)];
+    case Binding::Global:
+        return in.program.globalConst[size_t(i)] ? nullptr : &in.globals[size_t(i)];
+    default:
+        return &f.me->fields[size_t(i)];
+    }
+}
+
+// A number into a variable: in place unless a string or reference has to go.
+inline void store(Variant& v, const Num& n)
+{
+    if (v.type == VarType::String || v.o || v.a) {
+        v = toVariant(n);
+        return;
+    }
+    v.type = n.type;
+    if (n.type == VarType::Double) {
+        v.d = n.d;
+        v.i = 0;
+    } else {
+        v.i = n.i;
+        v.d = 0;
+    }
+}
+
 } // namespace
 
 inline Variant* Interp::numVariable(const NumArg& a, Frame& f)
@@ -99,20 +132,20 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             break;
         }
         case NumOp::Store: {
-            Variant* v = numTarget(*op.target, f);
+            Variant* v = target(*this, *op.target, f);
             if (!v)
                 return false;
-            storeNum(*v, stack[--sp]);
+            store(*v, stack[--sp]);
             continue;
         }
         case NumOp::StoreIndex: {
             int64_t i;
-            Variant* v = numTarget(*op.target, f);
+            Variant* v = target(*this, *op.target, f);
             if (!v || !numIndex(stack[sp - 1], i) || !v->isArray() || v->a->upper.size() != 1 ||
                 i < v->a->lower[0] || i > v->a->upper[0])
                 return false;
             unshare(*v);
-            storeNum(v->a->items[size_t(i - v->a->lower[0])], stack[sp - 2]);
+            store(v->a->items[size_t(i - v->a->lower[0])], stack[sp - 2]);
             sp -= 2;
             continue;
         }
@@ -152,36 +185,10 @@ Variant Interp::evalNum(Expr& e, Frame& f)
     }
 }
 
-void Interp::storeNum(Variant& v, const Num& n)
-{
-    if (v.type == VarType::String || v.o || v.a) {
-        v = toVariant(n);
-        return;
-    }
-    v.type = n.type;
-    if (n.type == VarType::Double) {
-        v.d = n.d;
-        v.i = 0;
-    } else {
-        v.i = n.i;
-        v.d = 0;
-    }
-}
 
-// A variable an assignment may write; null for a constant (the general path raises).
 Variant* Interp::numTarget(Expr& name, Frame& f)
 {
-    const int i = name.bind.index;
-    switch (name.bind.kind) {
-    case Binding::Local:
-        if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(name.lower))
-            return nullptr;
-        return f.slots[size_t(i)];
-    case Binding::Global:
-        return program.globalConst[size_t(i)] ? nullptr : &globals[size_t(i)];
-    default:
-        return &f.me->fields[size_t(i)];
-    }
+    return target(*this, name, f);
 }
 
 bool Interp::assignNum(Stmt& s, Frame& f)
