@@ -83,14 +83,17 @@ TEST(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
 
 TEST(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
 {
-    Engine engine;
-    ASSERT_TRUE(engine.compile("Do\nLoop\n"));
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        engine.stop();
-    });
-    EXPECT_EQ(engine.run(), Outcome::Stopped);
-    stopper.join();
+    // An empty loop, and one whose statements run on the numeric path.
+    for (const char* source : {"Do\nLoop\n", "Dim x, a(1)\nDo While x >= 0\n  x = x + 1\n  a(x Mod 2) = x * 2\nLoop\n"}) {
+        Engine engine;
+        ASSERT_TRUE(engine.compile(source));
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            engine.stop();
+        });
+        EXPECT_EQ(engine.run(), Outcome::Stopped) << source;
+        stopper.join();
+    }
 }
 
 TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)

@@ -4,6 +4,7 @@
 // bound to frame slots, globals, fields or procedures once, so that running
 // it does no name lookups after a name's first use.
 
+#include "NumCode.h"
 #include "Values.h"
 
 #include <map>
@@ -68,6 +69,7 @@ struct Expr {
     Binding bind;
     bool dotted = false; // Member: written with a leading dot inside With
     int8_t pure = -1;    // reading it cannot change a variable: -1 not known yet
+    NumCode num;         // its numeric program, compiled on first use
 };
 
 enum class SK : uint8_t {
@@ -115,6 +117,7 @@ struct Stmt {
     ExitKind exit = ExitKind::None;
     std::vector<DimItem> dims; // Dim, ReDim, Erase (targets)
     bool preserve = false;
+    NumCode num; // Assign: the numeric program that stores the value, compiled on first use
 };
 
 struct Param {

@@ -61,7 +61,44 @@ Flow Interp::execBlock(Block& block, Frame& f)
     return Flow::Normal;
 }
 
+// The statements that run most often, kept in a function with a small frame;
+// the rest, with their temporaries, in execOther.
 Flow Interp::exec(Stmt& s, Frame& f)
+{
+    switch (s.kind) {
+    case SK::Assign:
+        if (assignNum(s, f) || appendInPlace(s, f))
+            return Flow::Normal;
+        return execOther(s, f);
+    case SK::If:
+        for (size_t i = 0; i < s.conds.size(); ++i)
+            if (truth(*s.conds[i], f))
+                return execBlock(s.blocks[i], f);
+        if (s.hasElse)
+            return execBlock(s.blocks.back(), f);
+        return Flow::Normal;
+    case SK::Do:
+        for (;;) {
+            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
+                break;
+            const Flow r = execBlock(s.body, f);
+            if (r == Flow::ExitDo)
+                break;
+            if (r != Flow::Normal)
+                return r;
+            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
+                break;
+            step(); // an empty loop still reaches the stop checks
+        }
+        return Flow::Normal;
+    case SK::Exit:
+        return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
+    default:
+        return execOther(s, f);
+    }
+}
+
+Flow Interp::execOther(Stmt& s, Frame& f)
 {
     switch (s.kind) {
     case SK::Assign:
@@ -74,13 +111,6 @@ Flow Interp::exec(Stmt& s, Frame& f)
         eval(*s.target, f);
         return Flow::Normal;
     }
-    case SK::If:
-        for (size_t i = 0; i < s.conds.size(); ++i)
-            if (truth(*s.conds[i], f))
-                return execBlock(s.blocks[i], f);
-        if (s.hasElse)
-            return execBlock(s.blocks.back(), f);
-        return Flow::Normal;
     case SK::Select: {
         const Variant subject = eval(*s.value, f);
         for (size_t i = 0; i < s.cases.size(); ++i)
@@ -114,7 +144,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
             const int64_t end = to.i, inc = by.i;
             setCounter(*var, from.i, type);
             for (;;) {
-                int64_t n = var->toLong();
+                int64_t n = var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong();
                 if (inc >= 0 ? n > end : n < end)
                     break;
                 const Flow r = execBlock(s.body, f);
@@ -124,7 +154,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
                     return r;
                 step();
                 var = ref(*s.target, f);
-                n = var->toLong() + inc;
+                n = (var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong()) + inc;
                 setCounter(*var, n, n >= -32768 && n <= 32767 ? type : VarType::Long);
             }
             return Flow::Normal;
@@ -166,22 +196,6 @@ Flow Interp::exec(Stmt& s, Frame& f)
         }
         return Flow::Normal;
     }
-    case SK::Do:
-        for (;;) {
-            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
-                break;
-            const Flow r = execBlock(s.body, f);
-            if (r == Flow::ExitDo)
-                break;
-            if (r != Flow::Normal)
-                return r;
-            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
-                break;
-            step(); // an empty loop still reaches the stop checks
-        }
-        return Flow::Normal;
-    case SK::Exit:
-        return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
     case SK::Dim:
         for (DimItem& d : s.dims) {
             if (d.bounds.empty() && !d.dynamic)
@@ -264,6 +278,8 @@ Flow Interp::exec(Stmt& s, Frame& f)
                 globals[size_t(t.bind.index)] = std::move(v);
         }
         return Flow::Normal;
+    default: // handled by exec
+        break;
     }
     return Flow::Normal;
 }

@@ -87,6 +87,7 @@ public:
     // Exec.cpp
     Flow execBlock(Block& block, Frame& f);
     Flow exec(Stmt& s, Frame& f);
+    Flow execOther(Stmt& s, Frame& f);
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);
@@ -110,6 +111,26 @@ public:
     // Where a plain variable, literal or array element is held; null for anything else.
     const Variant* place(Expr& e, Frame& f);
     bool pure(Expr& e);
+
+    // NumericPath.cpp: expressions compiled for Num values; false leaves e to the general path.
+    bool fastNum(Expr& e, Frame& f, Num& out)
+    {
+        if (e.num.state > 0 && runNum(e.num, f, out)) {
+            e.num.misses = 0;
+            return true;
+        }
+        return e.num.state != 0 && slowNum(e, f, out);
+    }
+    bool slowNum(Expr& e, Frame& f, Num& out); // compiles, counts the runs that left the path
+    bool runNum(const NumCode& code, Frame& f, Num& out);
+    Variant* numVariable(const NumArg& a, Frame& f);
+    Variant* numTarget(Expr& name, Frame& f);
+    Variant evalNum(Expr& e, Frame& f); // Binary, Unary, Not
+    // An assignment of a numeric value to a variable or a one-index element; false: not done.
+    bool assignNum(Stmt& s, Frame& f);
+    // Append.cpp: "s = s & x" appended in place; false: not done, nothing evaluated that matters.
+    bool appendInPlace(Stmt& s, Frame& f);
+    bool quietValue(Expr& e, Frame& f, Variant& out);
     void bindDeferred(Expr& e, Frame& f);
     // Before each statement: the stop request, the step limit and the hook are
     // looked at when a countdown runs out, not at every statement.
@@ -170,6 +191,13 @@ public:
     int64_t number = 0;
     std::string description, source;
 };
+
+// NumCompile.cpp: false when not compiled (NumCode::state says whether to try again).
+bool compileNum(Expr& e);
+bool compileAssignment(Stmt& s);
+
+// A shared array about to be changed gets its own copy, unless elements are passed ByRef.
+void unshare(Variant& v);
 
 // RegExp.cpp: the object of "New RegExp".
 std::shared_ptr<Object> makeRegExp();
