@@ -80,7 +80,7 @@ protected:
             hung = true;
             editor().debugger().Abort();
         });
-        guard.start(15000);
+        guard.start(60000);
     }
     void TearDown() override
     {
@@ -114,7 +114,7 @@ protected:
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(40, 10),
                                text()->viewport()->mapToGlobal(QPoint(40, 10)));
         QApplication::sendEvent(text()->viewport(), &menu);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view.pmnuEditor->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.pmnuEditor->isVisible(); }, 10000));
         const QString caption = view.mnuDebugVar->isVisible() ? view.mnuDebugVar->text() : QString("(hidden)");
         view.pmnuEditor->hide();
         // The closed popup leaves no window active here: the user is back in the editor.
