@@ -28,6 +28,7 @@ struct BlockOp {
     Code code = Exec;
     bool step = false;  // the statement count advances first (a statement's start)
     bool until = false; // While: the loop runs while cond is false
+    bool compare = false; // cond compares two variables or numbers: tried inline first
     uint8_t flow = 0;   // ExitFlow: a Flow value
     uint8_t k = 0;      // ForInit, ForNext: the loop's state
     Stmt* s = nullptr;

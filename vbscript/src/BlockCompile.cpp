@@ -7,6 +7,30 @@ namespace vbscript {
 
 namespace {
 
+bool plainOperand(const Expr& e)
+{
+    return e.kind == EK::Name || (e.kind == EK::Literal && (e.value.type == VarType::Integer || e.value.type == VarType::Long));
+}
+
+// A comparison of two variables or whole numbers, which the program tries
+// inline before the general truth().
+bool plainCompare(const Expr* e)
+{
+    if (!e || e->kind != EK::Binary)
+        return false;
+    switch (e->op) {
+    case BinOp::Eq:
+    case BinOp::Ne:
+    case BinOp::Lt:
+    case BinOp::Gt:
+    case BinOp::Le:
+    case BinOp::Ge:
+        return plainOperand(*e->a) && plainOperand(*e->b);
+    default:
+        return false;
+    }
+}
+
 struct Compiler {
     BlockCode& code;
     int fors = 0;
@@ -28,6 +52,12 @@ struct Compiler {
         op.step = step;
         code.ops.push_back(op);
         return here() - 1;
+    }
+
+    void setCond(int32_t op, Expr* cond)
+    {
+        code.ops[size_t(op)].cond = cond;
+        code.ops[size_t(op)].compare = plainCompare(cond);
     }
 
     void close(std::vector<Patch>& patches, bool isDo)
@@ -114,7 +144,7 @@ struct Compiler {
         std::vector<int32_t> ends;
         for (size_t i = 0; i < s.conds.size(); ++i) {
             const int32_t test = emit(BlockOp::IfNot, &s, step && i == 0);
-            code.ops[size_t(test)].cond = s.conds[i].get();
+            setCond(test, s.conds[i].get());
             block(s.blocks[i]);
             if (i + 1 < s.conds.size() || s.hasElse)
                 ends.push_back(emit(BlockOp::Jump, &s));
@@ -130,7 +160,7 @@ struct Compiler {
     {
         const bool first = s.loop == 1 || s.loop == 2, last = s.loop == 3 || s.loop == 4;
         const int32_t head = emit(first ? BlockOp::While : BlockOp::Jump, &s, step);
-        code.ops[size_t(head)].cond = first ? s.value.get() : nullptr;
+        setCond(head, first ? s.value.get() : nullptr);
         code.ops[size_t(head)].until = s.loop == 2;
         const int32_t top = here();
         if (!first)
@@ -140,12 +170,12 @@ struct Compiler {
         int32_t tail = -1;
         if (last) {
             tail = emit(BlockOp::While, &s);
-            code.ops[size_t(tail)].cond = s.value.get();
+            setCond(tail, s.value.get());
             code.ops[size_t(tail)].until = s.loop == 4;
         }
         const int32_t next = emit(BlockOp::LoopStep, &s);
         code.ops[size_t(next)].jump = top;
-        code.ops[size_t(next)].cond = first ? s.value.get() : nullptr;
+        setCond(next, first ? s.value.get() : nullptr);
         code.ops[size_t(next)].until = s.loop == 2;
         if (first)
             code.ops[size_t(head)].jump = here();

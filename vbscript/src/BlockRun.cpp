@@ -37,7 +37,57 @@ inline int64_t counterValue(const Variant& v)
     return v.type == VarType::Integer || v.type == VarType::Long ? v.i : v.toLong();
 }
 
+// A variable's or literal's value, read in place; null for anything else.
+inline const Variant* plain(Interp& in, Expr& e, Frame& f)
+{
+    if (e.kind == EK::Literal)
+        return &e.value;
+    switch (e.bind.kind) {
+    case Binding::Local:
+        return f.slots[size_t(e.bind.index)];
+    case Binding::Global:
+        return &in.globals[size_t(e.bind.index)];
+    case Binding::Field:
+        return &f.me->fields[size_t(e.bind.index)];
+    default:
+        return nullptr;
+    }
+}
+
+inline bool wholeNumber(const Variant* v)
+{
+    return v && (v->type == VarType::Integer || v->type == VarType::Long);
+}
+
 } // namespace
+
+// A condition: a comparison of Integer/Long variables and numbers inline,
+// anything else as truth() has it.
+inline bool Interp::test(const BlockOp& op, Frame& f)
+{
+    Expr& e = *op.cond;
+    if (op.compare) {
+        const Variant *a = plain(*this, *e.a, f), *b = plain(*this, *e.b, f);
+        if (wholeNumber(a) && wholeNumber(b)) {
+            const int64_t x = a->i, y = b->i;
+            switch (e.op) {
+            case BinOp::Eq:
+                return x == y;
+            case BinOp::Ne:
+                return x != y;
+            case BinOp::Lt:
+                return x < y;
+            case BinOp::Gt:
+                return x > y;
+            case BinOp::Le:
+                return x <= y;
+            default:
+                return x >= y;
+            }
+        }
+    }
+    return truth(e, f);
+}
 
 // The For counter, as ref() finds it.
 inline Variant* Interp::counter(Expr& e, Frame& f)
@@ -102,17 +152,17 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    pc = truth(*op.cond, f) ? pc + 1 : op.jump;
+                    pc = test(op, f) ? pc + 1 : op.jump;
                     break;
                 case BlockOp::Jump:
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    pc = truth(*op.cond, f) == op.until ? op.jump : pc + 1;
+                    pc = test(op, f) == op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::LoopStep:
                     step(); // an empty loop still reaches the stop checks
-                    pc = !op.cond || truth(*op.cond, f) != op.until ? op.jump : pc + 1;
+                    pc = !op.cond || test(op, f) != op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::ForInit: {
                     Stmt& s = *op.s;

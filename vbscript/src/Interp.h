@@ -91,6 +91,7 @@ public:
     // BlockRun.cpp: a For or Do statement run as its block program.
     Flow runBlock(Stmt& root, Frame& f);
     Variant* counter(Expr& e, Frame& f);
+    bool test(const BlockOp& op, Frame& f);
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);
