@@ -48,6 +48,13 @@ struct NumOp {
     enum Code : uint8_t {
         Load,   // a
         Binary, // a op b
+        // a op b by where the operands are: S the stack, K a constant, V a variable
+        BinarySS,
+        BinarySK,
+        BinarySV,
+        BinaryVS,
+        BinaryVK,
+        BinaryVV,
         Negate, // -a
         Not,    // Not a
         Index,  // a(b): a names an array variable
