@@ -15,22 +15,22 @@ struct Stmt;
 
 struct BlockOp {
     enum Code : uint8_t {
-        Assign,    // s: an assignment
-        Exec,      // s: any statement, run by exec; its Exit Do/For jump to exitDo/exitFor
-        IfNot,     // when cond is false, on to jump
-        Jump,      // on to jump
-        While,     // Do's test: on to jump when cond is false (until: when true)
-        LoopStep,  // the step at the end of a Do iteration, then on to jump
-        ForInit,   // s: the For header into loop state k; on to jump when no iteration runs
-        ForNext,   // s: the step, the counter's next value; back to jump while in range
-        ExitFlow,  // leaves the program with flow (Exit of a loop outside it, Exit Sub/Function)
+        Assign,   // s: an assignment
+        Exec,     // s: any statement, run by exec; its Exit Do/For jump to exitDo/exitFor
+        IfNot,    // when cond is false, on to jump
+        Jump,     // on to jump
+        While,    // Do's test: on to jump when cond is false (until: when true)
+        LoopStep, // the step at the end of a Do iteration, then on to jump
+        ForInit,  // s: the For header into loop state k; on to jump when no iteration runs
+        ForNext,  // s: the step, the counter's next value; back to jump while in range
+        ExitFlow, // leaves the program with flow (Exit of a loop outside it, Exit Sub/Function)
     };
     Code code = Exec;
-    bool step = false;  // the statement count advances first (a statement's start)
-    bool until = false; // While: the loop runs while cond is false
+    bool step = false;    // the statement count advances first (a statement's start)
+    bool until = false;   // While: the loop runs while cond is false
     bool compare = false; // cond compares two variables or numbers: tried inline first
-    uint8_t flow = 0;   // ExitFlow: a Flow value
-    uint8_t k = 0;      // ForInit, ForNext: the loop's state
+    uint8_t flow = 0;     // ExitFlow: a Flow value
+    uint8_t k = 0;        // ForInit, ForNext: the loop's state
     Stmt* s = nullptr;
     Expr* cond = nullptr;
     int32_t jump = 0;

@@ -9,7 +9,8 @@ namespace {
 
 bool plainOperand(const Expr& e)
 {
-    return e.kind == EK::Name || (e.kind == EK::Literal && (e.value.type == VarType::Integer || e.value.type == VarType::Long));
+    return e.kind == EK::Name ||
+           (e.kind == EK::Literal && (e.value.type == VarType::Integer || e.value.type == VarType::Long));
 }
 
 // A comparison of two variables or whole numbers, which the program tries
