@@ -42,7 +42,7 @@ struct BlockOp {
 struct BlockCode {
     std::vector<BlockOp> ops;
     bool compiled = false;
-    static constexpr int kMaxFor = 8; // For loops with state in one program
+    static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
 };
 
 // BlockCompile.cpp: s is a For or Do statement.
