@@ -83,8 +83,10 @@ TEST(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
 
 TEST(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
 {
-    // An empty loop, and one whose statements run on the numeric path.
-    for (const char* source : {"Do\nLoop\n", "Dim x, a(1)\nDo While x >= 0\n  x = x + 1\n  a(x Mod 2) = x * 2\nLoop\n"}) {
+    // An empty loop, one whose statements run on the numeric path, and nested
+    // loops that never leave their inner For.
+    for (const char* source : {"Do\nLoop\n", "Dim x, a(1)\nDo While x >= 0\n  x = x + 1\n  a(x Mod 2) = x * 2\nLoop\n",
+                               "Do\n  For i = 1 To 3\n    If i > 5 Then Exit Do\n    i = 1\n  Next\nLoop\n"}) {
         Engine engine;
         ASSERT_TRUE(engine.compile(source));
         std::thread stopper([&] {
@@ -107,6 +109,23 @@ TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
     hooked.setStepHook([&] { return ++calls < 3; }, 100);
     EXPECT_EQ(hooked.execute("Sub R\n  R\nEnd Sub\nDo : x = 1 : Loop\n"), Outcome::Stopped);
     EXPECT_EQ(calls, 3);
+
+    // The limit counts every statement run, and one more for each loop iteration.
+    const struct {
+        const char* source;
+        uint64_t statements;
+    } counted[] = {
+        {"n = 0\nFor i = 1 To 3\n  n = n + 1\n  If n > 1 Then n = n + 10\nNext\n", 13},
+        {"k = 0\nDo\n  k = k + 1\n  If k = 3 Then Exit Do\nLoop\n", 11},
+        {"j = 0\nDo While j < 2\n  j = j + 1\nLoop\n", 6},
+    };
+    for (const auto& c : counted) {
+        Engine exact, short_;
+        exact.setStepLimit(c.statements);
+        short_.setStepLimit(c.statements - 1);
+        EXPECT_EQ(exact.execute(c.source), Outcome::Finished) << c.source;
+        EXPECT_EQ(short_.execute(c.source), Outcome::Stopped) << c.source;
+    }
 
     Engine deep; // unbounded recursion is the language's own error, not a crash
     EXPECT_EQ(deep.execute("Sub R\n  R\nEnd Sub\nR\n"), Outcome::Error);

@@ -4,6 +4,7 @@
 // bound to frame slots, globals, fields or procedures once, so that running
 // it does no name lookups after a name's first use.
 
+#include "BlockCode.h"
 #include "NumCode.h"
 #include "Values.h"
 
@@ -118,6 +119,7 @@ struct Stmt {
     std::vector<DimItem> dims; // Dim, ReDim, Erase (targets)
     bool preserve = false;
     NumCode num; // Assign: the numeric program that stores the value, compiled on first use
+    BlockCode block; // For, Do: the loop's program, compiled on first use
 };
 
 struct Param {

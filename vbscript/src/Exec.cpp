@@ -7,16 +7,6 @@ namespace vbscript {
 
 namespace {
 
-void setCounter(Variant& v, int64_t n, VarType type)
-{
-    if (v.type == type) {
-        v.i = n;
-        return;
-    }
-    v = type == VarType::Integer ? makeInteger(n) : makeLong(n);
-    v.type = type;
-}
-
 std::shared_ptr<Array> newArray(Interp& in, std::vector<ExprPtr>& bounds, Frame& f)
 {
     auto a = std::make_shared<Array>();
@@ -78,19 +68,8 @@ Flow Interp::exec(Stmt& s, Frame& f)
             return execBlock(s.blocks.back(), f);
         return Flow::Normal;
     case SK::Do:
-        for (;;) {
-            if ((s.loop == 1 && !truth(*s.value, f)) || (s.loop == 2 && truth(*s.value, f)))
-                break;
-            const Flow r = execBlock(s.body, f);
-            if (r == Flow::ExitDo)
-                break;
-            if (r != Flow::Normal)
-                return r;
-            if ((s.loop == 3 && !truth(*s.value, f)) || (s.loop == 4 && truth(*s.value, f)))
-                break;
-            step(); // an empty loop still reaches the stop checks
-        }
-        return Flow::Normal;
+    case SK::For:
+        return runBlock(s, f);
     case SK::Exit:
         return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
     default:
@@ -122,58 +101,6 @@ Flow Interp::execOther(Stmt& s, Frame& f)
             }
         if (s.hasElse)
             return execBlock(s.blocks.back(), f);
-        return Flow::Normal;
-    }
-    case SK::For: {
-        const Variant from = numeric(eval(*s.value, f));
-        const Variant to = numeric(eval(*s.to, f));
-        const Variant by = s.step ? numeric(eval(*s.step, f)) : makeInteger(1);
-        if (from.isNull() || to.isNull() || by.isNull())
-            raise(94);
-        Variant* var = ref(*s.target, f);
-        if (!var)
-            raise(501);
-        auto whole = [](const Variant& v) {
-            return v.type == VarType::Integer || v.type == VarType::Long || v.type == VarType::Byte ||
-                   v.type == VarType::Boolean;
-        };
-        if (whole(from) && whole(to) && whole(by)) {
-            const VarType type = from.type == VarType::Long || to.type == VarType::Long || by.type == VarType::Long
-                                     ? VarType::Long
-                                     : VarType::Integer;
-            const int64_t end = to.i, inc = by.i;
-            setCounter(*var, from.i, type);
-            for (;;) {
-                int64_t n = var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong();
-                if (inc >= 0 ? n > end : n < end)
-                    break;
-                const Flow r = execBlock(s.body, f);
-                if (r == Flow::ExitFor)
-                    break;
-                if (r != Flow::Normal)
-                    return r;
-                step();
-                var = ref(*s.target, f);
-                n = (var->type == VarType::Integer || var->type == VarType::Long ? var->i : var->toLong()) + inc;
-                setCounter(*var, n, n >= -32768 && n <= 32767 ? type : VarType::Long);
-            }
-            return Flow::Normal;
-        }
-        const double end = to.toDouble(), inc = by.toDouble();
-        *var = from;
-        for (;;) {
-            const double n = var->toDouble();
-            if (inc >= 0 ? n > end : n < end)
-                break;
-            const Flow r = execBlock(s.body, f);
-            if (r == Flow::ExitFor)
-                break;
-            if (r != Flow::Normal)
-                return r;
-            step();
-            var = ref(*s.target, f);
-            *var = binary(BinOp::Add, *var, by);
-        }
         return Flow::Normal;
     }
     case SK::ForEach: {

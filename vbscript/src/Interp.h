@@ -88,6 +88,10 @@ public:
     Flow execBlock(Block& block, Frame& f);
     Flow exec(Stmt& s, Frame& f);
     Flow execOther(Stmt& s, Frame& f);
+    // BlockRun.cpp: a For or Do statement run as its block program.
+    Flow runBlock(Stmt& root, Frame& f);
+    Variant* counter(Expr& e, Frame& f);
+    bool test(const BlockOp& op, Frame& f);
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);

@@ -48,9 +48,16 @@ struct NumOp {
     enum Code : uint8_t {
         Load,   // a
         Binary, // a op b
-        Negate, // -a
-        Not,    // Not a
-        Index,  // a(b): a names an array variable
+        // a op b by where the operands are: S the stack, K a constant, V a variable
+        BinarySS,
+        BinarySK,
+        BinarySV,
+        BinaryVS,
+        BinaryVK,
+        BinaryVV,
+        Negate,     // -a
+        Not,        // Not a
+        Index,      // a(b): a names an array variable
         Store,      // the value into the variable a
         StoreIndex, // the value into a(index): a names an array variable
     };
@@ -62,8 +69,8 @@ struct NumOp {
 
 struct NumCode {
     std::vector<NumOp> ops;
-    int8_t state = -1;   // -1 not compiled yet, 0 not numeric, 1 compiled
-    uint8_t misses = 0;  // runs in a row that left the numeric path
+    int8_t state = -1;  // -1 not compiled yet, 0 not numeric, 1 compiled
+    uint8_t misses = 0; // runs in a row that left the numeric path
     static constexpr int kMaxStack = 16;
 };
 

@@ -23,6 +23,18 @@ bool numericType(VarType t)
     return t == VarType::Integer || t == VarType::Long || t == VarType::Double || t == VarType::Boolean;
 }
 
+// The Binary op for its operands' places; the general one for a constant first.
+NumOp::Code binaryCode(NumArg::Kind a, NumArg::Kind b)
+{
+    auto place = [](NumArg::Kind k) { return k == NumArg::Stack ? 0 : k == NumArg::Const ? 1 : 2; };
+    static constexpr NumOp::Code codes[3][3] = {
+        {NumOp::BinarySS, NumOp::BinarySK, NumOp::BinarySV},
+        {NumOp::Binary, NumOp::Binary, NumOp::Binary},
+        {NumOp::BinaryVS, NumOp::BinaryVK, NumOp::BinaryVV},
+    };
+    return codes[place(a)][place(b)];
+}
+
 struct Compiler {
     NumCode& code;
     int depth = 0, maxDepth = 0;
@@ -85,7 +97,7 @@ struct Compiler {
         case EK::Binary:
             if (e.op == BinOp::Concat || e.op == BinOp::Is || !arg(*e.a, op.a) || !arg(*e.b, op.b))
                 return false;
-            op.code = NumOp::Binary;
+            op.code = binaryCode(op.a.kind, op.b.kind);
             op.op = e.op;
             break;
         default:

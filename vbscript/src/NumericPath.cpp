@@ -111,6 +111,36 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             if (!(b = get(op.b, tb)) || !(a = get(op.a, ta)) || !numQuick(op.op, *a, *b, stack[sp]))
                 return false;
             break;
+        // The same with the operands' places known: the stack's top is b, under it a.
+        case NumOp::BinarySS:
+            sp -= 2;
+            if (!numQuick(op.op, stack[sp], stack[sp + 1], stack[sp]))
+                return false;
+            break;
+        case NumOp::BinarySK:
+            --sp;
+            if (!numQuick(op.op, stack[sp], op.b.k, stack[sp]))
+                return false;
+            break;
+        case NumOp::BinarySV:
+            --sp;
+            if (!read(*numVariable(op.b, f), tb) || !numQuick(op.op, stack[sp], tb, stack[sp]))
+                return false;
+            break;
+        case NumOp::BinaryVS:
+            --sp;
+            if (!read(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, stack[sp], stack[sp]))
+                return false;
+            break;
+        case NumOp::BinaryVK:
+            if (!read(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, op.b.k, stack[sp]))
+                return false;
+            break;
+        case NumOp::BinaryVV:
+            if (!read(*numVariable(op.b, f), tb) || !read(*numVariable(op.a, f), ta) ||
+                !numQuick(op.op, ta, tb, stack[sp]))
+                return false;
+            break;
         case NumOp::Negate:
             if (!(a = get(op.a, ta)) || !numNegate(*a, stack[sp]))
                 return false;

@@ -1,0 +1,240 @@
+// Running a block program (BlockCode.h): one dispatch loop for a loop and
+// the statements inside it, with the statement count, Exits and On Error
+// Resume Next as the block runner has them.
+
+#include "Interp.h"
+
+namespace vbscript {
+
+namespace {
+
+struct ForState {
+    bool whole = false;
+    VarType type = VarType::Integer;
+    int64_t end = 0, inc = 0;
+    double endD = 0, incD = 0;
+    Variant by;
+};
+
+void setCounter(Variant& v, int64_t n, VarType type)
+{
+    if (v.type == type) {
+        v.i = n;
+        return;
+    }
+    v = type == VarType::Integer ? makeInteger(n) : makeLong(n);
+    v.type = type;
+}
+
+bool whole(const Variant& v)
+{
+    return v.type == VarType::Integer || v.type == VarType::Long || v.type == VarType::Byte ||
+           v.type == VarType::Boolean;
+}
+
+inline int64_t counterValue(const Variant& v)
+{
+    return v.type == VarType::Integer || v.type == VarType::Long ? v.i : v.toLong();
+}
+
+// A variable's or literal's value, read in place; null for anything else.
+inline const Variant* plain(Interp& in, Expr& e, Frame& f)
+{
+    if (e.kind == EK::Literal)
+        return &e.value;
+    switch (e.bind.kind) {
+    case Binding::Local:
+        return f.slots[size_t(e.bind.index)];
+    case Binding::Global:
+        return &in.globals[size_t(e.bind.index)];
+    case Binding::Field:
+        return &f.me->fields[size_t(e.bind.index)];
+    default:
+        return nullptr;
+    }
+}
+
+inline bool wholeNumber(const Variant* v)
+{
+    return v && (v->type == VarType::Integer || v->type == VarType::Long);
+}
+
+} // namespace
+
+// A condition: a comparison of Integer/Long variables and numbers inline,
+// anything else as truth() has it.
+inline bool Interp::test(const BlockOp& op, Frame& f)
+{
+    Expr& e = *op.cond;
+    if (op.compare) {
+        const Variant *a = plain(*this, *e.a, f), *b = plain(*this, *e.b, f);
+        if (wholeNumber(a) && wholeNumber(b)) {
+            const int64_t x = a->i, y = b->i;
+            switch (e.op) {
+            case BinOp::Eq:
+                return x == y;
+            case BinOp::Ne:
+                return x != y;
+            case BinOp::Lt:
+                return x < y;
+            case BinOp::Gt:
+                return x > y;
+            case BinOp::Le:
+                return x <= y;
+            default:
+                return x >= y;
+            }
+        }
+    }
+    return truth(e, f);
+}
+
+// The For counter, as ref() finds it.
+inline Variant* Interp::counter(Expr& e, Frame& f)
+{
+    if (e.kind == EK::Name) {
+        switch (e.bind.kind) {
+        case Binding::Local:
+            if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(e.lower))
+                return nullptr;
+            return f.slots[size_t(e.bind.index)];
+        case Binding::Global:
+            return program.globalConst[size_t(e.bind.index)] ? nullptr : &globals[size_t(e.bind.index)];
+        case Binding::Field:
+            return &f.me->fields[size_t(e.bind.index)];
+        default:
+            break;
+        }
+    }
+    return ref(e, f);
+}
+
+Flow Interp::runBlock(Stmt& root, Frame& f)
+{
+    BlockCode& code = root.block;
+    if (!code.compiled)
+        compileBlock(root, code);
+    ForState state[BlockCode::kMaxFor];
+    const BlockOp* ops = code.ops.data();
+    const int32_t end = int32_t(code.ops.size());
+    int32_t pc = 0;
+    for (;;) {
+        try {
+            while (pc < end) {
+                const BlockOp& op = ops[pc];
+                if (op.step)
+                    step();
+                switch (op.code) {
+                case BlockOp::Assign: {
+                    Stmt& s = *op.s;
+                    if (!assignNum(s, f) && !appendInPlace(s, f))
+                        execOther(s, f);
+                    ++pc;
+                    break;
+                }
+                case BlockOp::Exec:
+                    switch (const Flow r = exec(*op.s, f)) {
+                    case Flow::Normal:
+                        ++pc;
+                        break;
+                    case Flow::ExitDo:
+                        if (op.exitDo < 0)
+                            return r;
+                        pc = op.exitDo;
+                        break;
+                    case Flow::ExitFor:
+                        if (op.exitFor < 0)
+                            return r;
+                        pc = op.exitFor;
+                        break;
+                    default:
+                        return r;
+                    }
+                    break;
+                case BlockOp::IfNot:
+                    pc = test(op, f) ? pc + 1 : op.jump;
+                    break;
+                case BlockOp::Jump:
+                    pc = op.jump;
+                    break;
+                case BlockOp::While:
+                    pc = test(op, f) == op.until ? op.jump : pc + 1;
+                    break;
+                case BlockOp::LoopStep:
+                    step(); // an empty loop still reaches the stop checks
+                    pc = !op.cond || test(op, f) != op.until ? op.jump : pc + 1;
+                    break;
+                case BlockOp::ForInit: {
+                    Stmt& s = *op.s;
+                    ForState& st = state[op.k];
+                    const Variant from = numeric(eval(*s.value, f));
+                    const Variant to = numeric(eval(*s.to, f));
+                    Variant by = s.step ? numeric(eval(*s.step, f)) : makeInteger(1);
+                    if (from.isNull() || to.isNull() || by.isNull())
+                        raise(94);
+                    Variant* var = ref(*s.target, f);
+                    if (!var)
+                        raise(501);
+                    st.whole = whole(from) && whole(to) && whole(by);
+                    bool done;
+                    if (st.whole) {
+                        st.type = from.type == VarType::Long || to.type == VarType::Long || by.type == VarType::Long
+                                      ? VarType::Long
+                                      : VarType::Integer;
+                        st.end = to.i;
+                        st.inc = by.i;
+                        setCounter(*var, from.i, st.type);
+                        const int64_t n = counterValue(*var);
+                        done = st.inc >= 0 ? n > st.end : n < st.end;
+                    } else {
+                        st.endD = to.toDouble();
+                        st.incD = by.toDouble();
+                        st.by = std::move(by);
+                        *var = from;
+                        const double n = var->toDouble();
+                        done = st.incD >= 0 ? n > st.endD : n < st.endD;
+                    }
+                    pc = done ? op.jump : pc + 1;
+                    break;
+                }
+                case BlockOp::ForNext: {
+                    step();
+                    const ForState& st = state[op.k];
+                    Variant* var = counter(*op.s->target, f);
+                    bool done;
+                    if (st.whole) {
+                        int64_t n = counterValue(*var) + st.inc;
+                        setCounter(*var, n, n >= -32768 && n <= 32767 ? st.type : VarType::Long);
+                        n = counterValue(*var);
+                        done = st.inc >= 0 ? n > st.end : n < st.end;
+                    } else {
+                        *var = binary(BinOp::Add, *var, st.by);
+                        const double n = var->toDouble();
+                        done = st.incD >= 0 ? n > st.endD : n < st.endD;
+                    }
+                    pc = done ? pc + 1 : op.jump;
+                    break;
+                }
+                case BlockOp::ExitFlow:
+                    return Flow(op.flow);
+                }
+            }
+            return Flow::Normal;
+        } catch (ScriptError& e) {
+            // An error of the loop statement itself is its block's to handle.
+            const BlockOp& op = ops[pc];
+            if (op.unit == &root)
+                throw;
+            if (e.line == 0) {
+                e.line = op.unit->line;
+                e.column = op.unit->col;
+            }
+            if (!f.resumeNext)
+                throw;
+            err->set(e);
+            pc = op.resume;
+        }
+    }
+}
+
+} // namespace vbscript
