@@ -17,7 +17,7 @@ async function main(site, password, flags) {
         await page.selectOption('[name=quantity]', { index: 2 });
         await page.check('input[name=delivery][value=express]');
         await page.fill('[name=note]', 'flow');
-        await Promise.all([page.waitForURL('**/submit'), page.click('[name=place]')]);
+        await Promise.all([page.waitForURL((url) => url.pathname === '/submit'), page.click('[name=place]')]);
 
         await page.goto(site + 'pages/chain1.html');
         for (const [text, target] of [['Next page', '**/chain2.html'], ['Next page', '**/chain3.html'],
