@@ -114,9 +114,6 @@ public:
 
     // Sends one request to the page agent in the top document's isolated world.
     virtual void callAgent(const QJsonObject& request, AgentCallback done) = 0;
-    // How long a caller that is about to wait for the agent should first let the
-    // browser run, because the top document has only just loaded; 0 for none.
-    virtual int msUntilSettled() const { return 0; }
 
     // Who answers page dialogs, for every page of both browsers. Without one a
     // dialog is accepted at once (prompt() with its default text), so that no page

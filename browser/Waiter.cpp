@@ -19,11 +19,6 @@ Outcome awaitOutcome(const std::function<void(PageDriver::DoneCallback)>& start,
 
 AgentReply callAgentAndWait(PageDriver& driver, const QJsonObject& request, int timeoutMs)
 {
-    if (const int settling = driver.msUntilSettled(); settling > 0) {
-        QEventLoop settle;
-        QTimer::singleShot(settling, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
     auto r = await<AgentReply>(
         [&](std::function<void(const AgentReply&)> done) { driver.callAgent(request, std::move(done)); }, timeoutMs);
     if (r)

@@ -28,7 +28,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
-#include <algorithm>
 
 namespace quillo::browser {
 
@@ -37,12 +36,6 @@ namespace {
 // How long a finished top-level load may wait for the agent's own report (pages the
 // agent cannot run in, such as error pages, never send one).
 constexpr int kTopFallbackMs = 3000;
-
-// A caller about to wait for the page agent first lets the browser run until the top
-// document has been loaded this long. Without that, now and then the engine handles
-// nothing more from a page whose first call, and the wait for its answer, came within
-// a millisecond or two of its load, for as long as that wait lasts.
-constexpr int kSettleAfterLoadMs = 10;
 
 // Time the profile's cache clearing is given before the next request.
 constexpr int kCacheSettleMs = 1000;
@@ -267,19 +260,13 @@ void WebEngineDriver::onAgentMessage(const QString& json)
     const QString event = msg.value("event").toString();
     if (event == QLatin1String("load")) {
         const QUrl url(msg.value("url").toString());
-        if (msg.value("top").toBool()) {
-            m_sinceTopLoad.start();
+        if (msg.value("top").toBool())
             emitTopComplete(url);
-        } else if (!isErrorPage(url)) // the error page's own frames are not the page's
+        else if (!isErrorPage(url)) // the error page's own frames are not the page's
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg);
     }
-}
-
-int WebEngineDriver::msUntilSettled() const
-{
-    return m_sinceTopLoad.isValid() ? int(std::max<qint64>(kSettleAfterLoadMs - m_sinceTopLoad.elapsed(), 0)) : 0;
 }
 
 void WebEngineDriver::callAgent(const QJsonObject& request, AgentCallback done)

@@ -2,7 +2,6 @@
 
 #include "PageDriver.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPageLayout>
 #include <QPointer>
@@ -43,7 +42,6 @@ public:
     void clearCache(DoneCallback done) override;
     void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
     void callAgent(const QJsonObject& request, AgentCallback done) override;
-    int msUntilSettled() const override;
 
 protected:
     void startNavigation(const QUrl& url, DoneCallback accepted) override;
@@ -67,7 +65,6 @@ private:
     QWebEngineView* m_view = nullptr;
     Page* m_page = nullptr;
     QTimer* m_topFallback = nullptr;
-    QElapsedTimer m_sinceTopLoad; // since the agent reported the top document loaded
     QNetworkAccessManager* m_network = nullptr;
     QNetworkCookieJar* m_cookies = nullptr; // the page's cookies, for downloads
     QPageLayout m_pageLayout;
