@@ -47,11 +47,7 @@ bool Interp::quietValue(Expr& e, Frame& f, Variant& out)
     Num n;
     if (!fastNum(e, f, n))
         return false;
-    out.type = n.type;
-    if (n.type == VarType::Double)
-        out.d = n.d;
-    else
-        out.i = n.i;
+    out = toVariant(n);
     return true;
 }
 

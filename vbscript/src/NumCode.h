@@ -30,6 +30,17 @@ struct Num {
     }
 };
 
+inline Variant toVariant(const Num& n)
+{
+    Variant v;
+    v.type = n.type;
+    if (n.type == VarType::Double)
+        v.d = n.d;
+    else
+        v.i = n.i;
+    return v;
+}
+
 // Where an operand comes from.
 struct NumArg {
     enum Kind : uint8_t {

@@ -25,17 +25,6 @@ bool read(const Variant& v, Num& out)
     return true;
 }
 
-Variant toVariant(const Num& n)
-{
-    Variant v;
-    v.type = n.type;
-    if (n.type == VarType::Double)
-        v.d = n.d;
-    else
-        v.i = n.i;
-    return v;
-}
-
 // A variable an assignment may write; null for a constant (the general path raises).
 inline Variant* target(Interp& in, Expr& name, Frame& f)
 {
