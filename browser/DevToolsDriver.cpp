@@ -124,8 +124,10 @@ void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& param
             const bool top = params.value("frameId").toString() == m_targetId;
             const QUrl url(params.value("url").toString());
             if (top) {
-                if (!isErrorPage(url))
+                if (!isErrorPage(url)) {
                     m_requestedUrl = url;
+                    m_expectedTop = url;
+                }
                 m_committed = false;
                 m_topReported = false;
                 m_topFallback->stop();
@@ -153,6 +155,7 @@ void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& param
         const QJsonObject frame = params.value("frame").toObject();
         if (frame.value("id").toString() == m_targetId) {
             m_url = QUrl(frame.value("url").toString() + frame.value("urlFragment").toString());
+            m_expectedTop = m_url;
             m_committed = true;
             // The browser's error page stands in for an address it could not reach.
             // (Said once: a navigation this driver asked for reported it already.)
@@ -164,6 +167,9 @@ void DevToolsDriver::handleEvent(const QString& method, const QJsonObject& param
             }
             m_failedNavigation.clear();
         }
+    } else if (method == QLatin1String("Page.navigatedWithinDocument")) {
+        if (params.value("frameId").toString() == m_targetId)
+            m_expectedTop = QUrl(params.value("url").toString());
     } else if (method == QLatin1String("Page.javascriptDialogOpening")) {
         onDialog(params, sessionId);
     } else if (method == QLatin1String("Page.windowOpen")) {
@@ -221,6 +227,10 @@ void DevToolsDriver::onAgentMessage(const QString& json)
     if (event == QLatin1String("load")) {
         const QUrl url(msg.value("url").toString());
         if (msg.value("top").toBool()) {
+            // A document that finishes after a navigation away from it has begun is
+            // no longer the page (unknown before the first navigation seen here).
+            if (!m_expectedTop.isEmpty() && url != m_expectedTop)
+                return;
             m_url = url;
             const QString title = msg.value("title").toString();
             if (title != m_title) {

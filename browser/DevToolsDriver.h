@@ -74,6 +74,9 @@ private:
     bool m_gone = false;
     bool m_topReported = false;
     bool m_committed = false;
+    // The address the top document now has or is about to have: a load report
+    // from another document is from one the page is leaving.
+    QUrl m_expectedTop;
     int m_agentContext = 0;
     QTimer* m_topFallback;
     QNetworkAccessManager* m_network;

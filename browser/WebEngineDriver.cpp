@@ -63,6 +63,7 @@ protected:
             return true;
         if (isMainFrame) {
             m_driver->m_requestedUrl = url;
+            m_driver->m_expectedTop = url;
             m_driver->onLoadStarted();
         }
         emit m_driver->beforeNavigate(url, isMainFrame);
@@ -127,6 +128,7 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
     m_topFallback->setInterval(kTopFallbackMs);
     connect(m_topFallback, &QTimer::timeout, this, [this] { emitTopComplete(m_page->url()); });
 
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { m_expectedTop = url; });
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebEngineDriver::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebEngineDriver::onLoadFinished);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineDriver::onLoadingChanged);
@@ -156,6 +158,7 @@ QWebEnginePage* WebEngineDriver::page() const
 
 void WebEngineDriver::startNavigation(const QUrl& url, DoneCallback accepted)
 {
+    m_expectedTop = url;
     m_page->load(url);
     accepted(Outcome::success());
 }
@@ -233,7 +236,14 @@ void WebEngineDriver::onLoadingChanged(const QWebEngineLoadingInfo& info)
         emit loadFailed(info.url(), info.errorString());
         [[fallthrough]];
     case QWebEngineLoadingInfo::LoadSucceededStatus:
-        if (!m_topReported)
+        // Done already, or the end of a load the page has since moved on from.
+        if (m_topReported || (!m_expectedTop.isEmpty() && info.url() != m_expectedTop && info.url() != m_requestedUrl))
+            break;
+        // The agent does not run in a blank document: nothing to wait for.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+            info.url().scheme() == QLatin1String("about"))
+            emitTopComplete(info.url());
+        else
             m_topFallback->start();
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -260,9 +270,13 @@ void WebEngineDriver::onAgentMessage(const QString& json)
     const QString event = msg.value("event").toString();
     if (event == QLatin1String("load")) {
         const QUrl url(msg.value("url").toString());
-        if (msg.value("top").toBool())
+        if (msg.value("top").toBool()) {
+            // A document that finishes after a navigation away from it has begun is
+            // no longer the page (unknown before the first navigation seen here).
+            if (!m_expectedTop.isEmpty() && url != m_expectedTop)
+                return;
             emitTopComplete(url);
-        else if (!isErrorPage(url)) // the error page's own frames are not the page's
+        } else if (!isErrorPage(url)) // the error page's own frames are not the page's
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg);

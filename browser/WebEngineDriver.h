@@ -71,6 +71,9 @@ private:
     bool m_topReported = false;
     bool m_loading = false;
     QUrl m_requestedUrl; // the top document's address last asked for
+    // The address the top document now has or is about to have: a load report
+    // from another document is from one the page is leaving.
+    QUrl m_expectedTop;
     QString m_consoleKey;
 };
 

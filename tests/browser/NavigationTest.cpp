@@ -1,6 +1,7 @@
 // Loads, frames, history and the page's own events.
 #include "DriverTest.h"
 
+#include "LoopWait.h"
 #include "Waiter.h"
 
 #include <QTcpServer>
@@ -33,6 +34,20 @@ TEST_P(DriverTest, FramesCompleteOnceEachBeforeTheTopDocument)
     // A frameset completes after the frames it holds.
     EXPECT_GT(order.indexOf("nested.html"), order.indexOf("frame_b.html"));
     EXPECT_GT(order.indexOf("nested.html"), order.indexOf("frame_c.html"));
+}
+
+// A page left while it still loads finishes after the next navigation began: that
+// late load is not the new page's completion.
+TEST_P(DriverTest, APageLeftWhileLoadingDoesNotCompleteTheNextOne)
+{
+    EventLog log(driver());
+    const int pictures = site().requestCount("/slow");
+    driver().navigate(page("late.html"));
+    // The page is shown once it asks for its picture.
+    ASSERT_TRUE(quillo::test::WaitInLoop([&] { return site().requestCount("/slow") > pictures; }));
+    driver().navigate(site().url("/slow?ms=1500"));
+    ASSERT_TRUE(log.waitFor([](const Event& e) { return e.kind == "complete" && e.top && e.url.path() == "/slow"; }));
+    EXPECT_EQ(completedUrls(log.events, true), QStringList {"/slow?ms=1500"});
 }
 
 TEST_P(DriverTest, BeforeNavigateReportsTopPageThenFrames)

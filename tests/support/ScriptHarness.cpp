@@ -92,8 +92,18 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
     m_host = std::make_unique<TScriptForm>();
     if (kind == BrowserKind::Embedded) {
         browser::WebEngineDriver& page = embeddedBrowser();
-        // A blank page first, so that nothing of an earlier test reaches this host.
-        browser::navigateAndWait(page, QUrl(QStringLiteral("about:blank")));
+        // A blank page first, so that nothing of an earlier test reaches this host:
+        // a page an earlier test left loading reports its load late, so the wait is
+        // for the blank page's own completion.
+        const QUrl blank(QStringLiteral("about:blank"));
+        bool blankShown = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&page, &browser::PageDriver::documentComplete,
+                             [&](const QUrl& url, bool top) { blankShown = blankShown || (top && url == blank); });
+        browser::navigateAndWait(page, blank);
+        if (!waitUntil([&] { return blankShown && !page.isBusy(); }))
+            qFatal("the embedded browser did not show the blank page");
+        QObject::disconnect(c);
         m_host->setScriptBrowser(&page);
         m_connections.append(QObject::connect(
             &page, &browser::PageDriver::documentComplete, m_host.get(),
