@@ -62,7 +62,7 @@ Flow Interp::exec(Stmt& s, Frame& f)
         return execOther(s, f);
     case SK::If:
         for (size_t i = 0; i < s.conds.size(); ++i)
-            if (truth(*s.conds[i], f))
+            if (condition(s, *s.conds[i], f))
                 return execBlock(s.blocks[i], f);
         if (s.hasElse)
             return execBlock(s.blocks.back(), f);
@@ -74,6 +74,24 @@ Flow Interp::exec(Stmt& s, Frame& f)
         return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
     default:
         return execOther(s, f);
+    }
+}
+
+// An If or ElseIf condition. Under On Error Resume Next a failing condition
+// resumes at the statement after it, the first one of its branch.
+bool Interp::condition(Stmt& s, Expr& e, Frame& f)
+{
+    if (!f.resumeNext)
+        return truth(e, f);
+    try {
+        return truth(e, f);
+    } catch (ScriptError& error) {
+        if (error.line == 0) {
+            error.line = s.line;
+            error.column = s.col;
+        }
+        err->set(error);
+        return true;
     }
 }
 

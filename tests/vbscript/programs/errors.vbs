@@ -24,6 +24,21 @@ End Sub
 Err.Clear
 Fails
 WScript.Echo "after", Err.Number
+' A failing If or ElseIf condition resumes at the next statement: the first of its branch.
+Err.Clear
+If 1 / 0 > 0 Then
+  WScript.Echo "then", Err.Number
+Else
+  WScript.Echo "else"
+End If
+Err.Clear
+If False Then
+  WScript.Echo "no"
+ElseIf "a" * 2 Then
+  WScript.Echo "elseif", Err.Number
+End If
+Err.Clear
+If CInt("x") Then WScript.Echo "single", Err.Number Else WScript.Echo "single else"
 On Error GoTo 0
 WScript.Echo Err.Number
 WScript.Echo Sqr(-1)
