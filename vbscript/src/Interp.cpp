@@ -26,7 +26,12 @@ template <class F> auto guarded(F&& f)
 
 } // namespace
 
-Interp::Interp(Program& p, RunControl& c) : program(p), control(c), err(std::make_shared<ErrObject>())
+namespace {
+std::atomic<uint64_t> interpreters {0};
+}
+
+Interp::Interp(Program& p, RunControl& c)
+    : id(++interpreters), program(p), control(c), err(std::make_shared<ErrObject>())
 {
     globals.resize(program.globalNames.size());
     hookDue_ = control.hookInterval;

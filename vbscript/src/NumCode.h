@@ -41,6 +41,39 @@ inline Variant toVariant(const Num& n)
     return v;
 }
 
+// A variable's value as a Num; false for the other subtypes.
+inline bool readNum(const Variant& v, Num& out)
+{
+    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
+                                 1u << int(VarType::Double) | 1u << int(VarType::Boolean);
+    const auto t = unsigned(v.type);
+    if (t >= 32 || !((numeric >> t) & 1))
+        return false;
+    out.type = v.type;
+    if (v.type == VarType::Double)
+        out.d = v.d;
+    else
+        out.i = v.i;
+    return true;
+}
+
+// A number into a variable: in place unless a string or reference has to go.
+inline void storeNum(Variant& v, const Num& n)
+{
+    if (v.type == VarType::String || v.o || v.a) {
+        v = toVariant(n);
+        return;
+    }
+    v.type = n.type;
+    if (n.type == VarType::Double) {
+        v.d = n.d;
+        v.i = 0;
+    } else {
+        v.i = n.i;
+        v.d = 0;
+    }
+}
+
 // Where an operand comes from.
 struct NumArg {
     enum Kind : uint8_t {
