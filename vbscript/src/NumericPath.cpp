@@ -114,7 +114,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             if (!v.isArray() || v.a->upper.size() != 1)
                 return false;
             const Array& arr = *v.a;
-            if (i < arr.lower[0] || i > arr.upper[0] || !readNum(arr.items[size_t(i - arr.lower[0])], stack[sp]))
+            if (i < arr.lower[0] || i > arr.upper[0] || !readElement(arr, size_t(i - arr.lower[0]), stack[sp]))
                 return false;
             break;
         }
@@ -132,7 +132,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
                 i < v->a->lower[0] || i > v->a->upper[0])
                 return false;
             unshare(*v);
-            storeNum(v->a->items[size_t(i - v->a->lower[0])], stack[sp - 2]);
+            storeElement(*v->a, size_t(i - v->a->lower[0]), stack[sp - 2]);
             sp -= 2;
             continue;
         }

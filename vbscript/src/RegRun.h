@@ -28,21 +28,34 @@ inline const Num* regOperand(Interp& in, const RegArg& a, Num* regs, Frame& f, N
     return readNum(regVariable(in, a, f), temp) ? &temp : nullptr;
 }
 
-// The one-dimension array a names, and i's place in it; null when i is out of range.
-inline Variant* regElement(Interp& in, const RegArg& a, const Num& index, Frame& f, Variant*& array)
+// Whether the variable a may be assigned: not a constant (the general path raises).
+inline bool regWritable(Interp& in, const RegArg& a, const Expr& name, Frame& f)
 {
-    int64_t i;
-    Variant& v = regVariable(in, a, f);
-    if (!v.isArray() || !numIndex(index, i))
-        return nullptr;
-    Array& arr = *v.a;
-    if (arr.upper.size() != 1 || i < arr.lower[0] || i > arr.upper[0])
-        return nullptr;
-    array = &v;
-    return &arr.items[size_t(i - arr.lower[0])];
+    switch (a.kind) {
+    case RegArg::Local:
+        return !f.proc || f.proc->constants.empty() || !f.proc->constants.count(name.lower);
+    case RegArg::Global:
+        return !in.program.globalConst[size_t(a.index)];
+    default:
+        return true;
+    }
 }
 
-inline bool runRegs(Interp& in, const RegOp* op, const RegOp* end, Num* regs, Frame& f)
+// The one-dimension array a names, and index's place in it; null when out of range.
+inline Variant* regArray(Interp& in, const RegArg& a, const Num& index, Frame& f, size_t& k)
+{
+    int64_t i = index.i;
+    Variant& v = regVariable(in, a, f);
+    if (!v.isArray() || (index.type != VarType::Integer && index.type != VarType::Long && !numIndex(index, i)))
+        return nullptr;
+    const Array& arr = *v.a;
+    if (arr.upper.size() != 1 || i < arr.lower[0] || i > arr.upper[0])
+        return nullptr;
+    k = size_t(i - arr.lower[0]);
+    return &v;
+}
+
+[[gnu::always_inline]] inline bool runRegs(Interp& in, const RegOp* op, const RegOp* end, Num* regs, Frame& f)
 {
     Num ta, tb;
     for (; op != end; ++op) {
@@ -81,31 +94,29 @@ inline bool runRegs(Interp& in, const RegOp* op, const RegOp* end, Num* regs, Fr
         }
         case RegOp::Index: {
             const Num* b = regOperand(in, op->b, regs, f, tb);
-            Variant* array;
-            const Variant* item = b ? regElement(in, op->a, *b, f, array) : nullptr;
-            if (!item || !readNum(*item, dst))
+            size_t k;
+            const Variant* array = b ? regArray(in, op->a, *b, f, k) : nullptr;
+            if (!array || !readElement(*array->a, k, dst))
                 return false;
             break;
         }
         case RegOp::Store: {
             const Num* b = regOperand(in, op->b, regs, f, tb);
-            Variant* v = b ? in.numTarget(*op->target, f) : nullptr;
-            if (!v)
+            if (!b || !regWritable(in, op->a, *op->target, f))
                 return false;
-            storeNum(*v, *b);
+            storeNum(regVariable(in, op->a, f), *b);
             break;
         }
         case RegOp::StoreIndex: {
             const Num* b = regOperand(in, op->b, regs, f, tb);
             const Num* c = b ? regOperand(in, op->c, regs, f, ta) : nullptr;
+            size_t k;
             Variant* array;
-            if (!c || !in.numTarget(*op->target, f) || !regElement(in, op->a, *c, f, array))
+            if (!c || !regWritable(in, op->a, *op->target, f) || !(array = regArray(in, op->a, *c, f, k)))
                 return false;
             if (array->a.use_count() > 1)
                 unshare(*array);
-            int64_t i;
-            numIndex(*c, i);
-            storeNum(array->a->items[size_t(i - array->a->lower[0])], *b);
+            storeElement(*array->a, k, *b);
             break;
         }
         }
