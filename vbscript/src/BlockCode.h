@@ -28,7 +28,7 @@ struct RegArg {
     };
     Kind kind = Reg;
     int32_t index = 0;         // Reg: the register; Local, Field: the slot
-    Variant* global = nullptr; // Global: the variable
+    Variant* global = nullptr; // Global: the variable (a global's being a constant never changes)
 };
 
 struct RegOp {
@@ -80,6 +80,7 @@ struct BlockOp {
     int32_t first = 0, last = 0;       // NumAssign, and a cond compiled as register ops
     int32_t result = 0;                // a compiled cond: the register of its value
     uint8_t misses = 0;                // runs in a row that left the numeric path
+    Variant* counter = nullptr;        // ForNext: the counter when a global variable (not a constant)
 };
 
 struct BlockCode {

@@ -115,18 +115,24 @@ struct Compiler {
         op.last = int32_t(code.regOps.size());
     }
 
+    // A variable an assignment may write: a constant is left to the general path, which raises.
+    bool writable(const Expr& e, RegArg& out)
+    {
+        return variable(e, out) && (out.kind != RegArg::Global || !in.program.globalConst[size_t(out.index)]);
+    }
+
     bool assignment(Stmt& s)
     {
         Expr& t = *s.target;
         RegOp store;
         if (t.kind == EK::Name) {
-            if (!variable(t, store.a) || !arg(*s.value, store.b))
+            if (!writable(t, store.a) || !arg(*s.value, store.b))
                 return false;
             store.code = RegOp::Store;
             store.target = &t;
         } else if (t.kind == EK::Apply && t.a->kind == EK::Name && t.args.size() == 1 && t.args[0]) {
             // The value first, then the index, as the general path evaluates them.
-            if (!variable(*t.a, store.a) || !arg(*s.value, store.b))
+            if (!writable(*t.a, store.a) || !arg(*s.value, store.b))
                 return false;
             const int32_t held = top; // the value's temporary stays in use
             if (store.b.kind == RegArg::Reg && store.b.index >= 0)
@@ -179,6 +185,12 @@ void compileRegs(BlockCode& code, Interp& in)
         } else if (op.cond &&
                    (op.code == BlockOp::IfNot || op.code == BlockOp::While || op.code == BlockOp::LoopStep)) {
             ok = c.condition(*op.cond, op.result);
+        }
+        op.counter = nullptr;
+        if (op.code == BlockOp::ForNext && op.s->target->kind == EK::Name) {
+            RegArg var;
+            if (c.variable(*op.s->target, var) && var.kind == RegArg::Global && !in.program.globalConst[size_t(var.index)])
+                op.counter = var.global;
         }
         if (ok)
             c.finish(op);

@@ -224,11 +224,15 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                 case BlockOp::ForNext: {
                     step();
                     const ForState& st = state[op.k];
-                    Variant* var = counter(*op.s->target, f);
+                    Variant* var = op.counter ? op.counter : counter(*op.s->target, f);
                     bool done;
                     if (st.whole) {
                         int64_t n = counterValue(*var) + st.inc;
-                        setCounter(*var, n, n >= -32768 && n <= 32767 ? st.type : VarType::Long);
+                        const VarType type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
+                        if (var->type == type)
+                            var->i = n;
+                        else
+                            setCounter(*var, n, type);
                         n = counterValue(*var);
                         done = st.inc >= 0 ? n > st.end : n < st.end;
                     } else {

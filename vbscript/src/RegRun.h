@@ -28,17 +28,11 @@ inline const Num* regOperand(Interp& in, const RegArg& a, Num* regs, Frame& f, N
     return readNum(regVariable(in, a, f), temp) ? &temp : nullptr;
 }
 
-// Whether the variable a may be assigned: not a constant (the general path raises).
-inline bool regWritable(Interp& in, const RegArg& a, const Expr& name, Frame& f)
+// Whether the variable a may be assigned: not a local constant (the general
+// path raises); a global constant is not compiled as a target.
+inline bool regWritable(const RegArg& a, const Expr& name, Frame& f)
 {
-    switch (a.kind) {
-    case RegArg::Local:
-        return !f.proc || f.proc->constants.empty() || !f.proc->constants.count(name.lower);
-    case RegArg::Global:
-        return !in.program.globalConst[size_t(a.index)];
-    default:
-        return true;
-    }
+    return a.kind != RegArg::Local || !f.proc || f.proc->constants.empty() || !f.proc->constants.count(name.lower);
 }
 
 // The one-dimension array a names, and index's place in it; null when out of range.
@@ -102,7 +96,7 @@ inline Variant* regArray(Interp& in, const RegArg& a, const Num& index, Frame& f
         }
         case RegOp::Store: {
             const Num* b = regOperand(in, op->b, regs, f, tb);
-            if (!b || !regWritable(in, op->a, *op->target, f))
+            if (!b || !regWritable(op->a, *op->target, f))
                 return false;
             storeNum(regVariable(in, op->a, f), *b);
             break;
@@ -112,7 +106,7 @@ inline Variant* regArray(Interp& in, const RegArg& a, const Num& index, Frame& f
             const Num* c = b ? regOperand(in, op->c, regs, f, ta) : nullptr;
             size_t k;
             Variant* array;
-            if (!c || !regWritable(in, op->a, *op->target, f) || !(array = regArray(in, op->a, *c, f, k)))
+            if (!c || !regWritable(op->a, *op->target, f) || !(array = regArray(in, op->a, *c, f, k)))
                 return false;
             if (array->a.use_count() > 1)
                 unshare(*array);
