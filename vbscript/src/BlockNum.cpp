@@ -197,8 +197,9 @@ void compileRegs(BlockCode& code, Interp& in)
         else
             op.first = op.last = 0;
     }
-    // The temporaries are the first registers, the constants after them.
-    const int32_t temps = c.maxTop;
+    // The temporaries are the first registers, the constants after them; a
+    // store names register 0 as its result even when no temporary is used.
+    const int32_t temps = std::max(c.maxTop, 1);
     for (RegOp& r : code.regOps)
         for (RegArg* a : {&r.a, &r.b, &r.c})
             if (a->kind == RegArg::Reg && a->index < 0)
