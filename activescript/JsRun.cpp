@@ -186,9 +186,9 @@ private:
             return marker;
         }
         case VarType::Array: {
-            QJSValue array = engine_.newArray(quint32(v.a->items.size()));
-            for (size_t i = 0; i < v.a->items.size(); ++i)
-                array.setProperty(quint32(i), toJs(v.a->items[i]));
+            QJSValue array = engine_.newArray(quint32(v.a->items().size()));
+            for (size_t i = 0; i < v.a->items().size(); ++i)
+                array.setProperty(quint32(i), toJs(v.a->items()[i]));
             return array;
         }
         default:

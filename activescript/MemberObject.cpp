@@ -42,7 +42,7 @@ bool MemberObject::call(std::string_view name, Args& args, Variant& result)
         const int64_t i = args[0].toLong();
         if (i < value.a->lower[0] || i > value.a->upper[0])
             vbscript::raise(9);
-        result = value.a->items[size_t(i - value.a->lower[0])];
+        result = value.a->items()[size_t(i - value.a->lower[0])];
         return true;
     }
     vbscript::raise(450);

@@ -133,3 +133,19 @@ TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
 }
 
 } // namespace
+
+// A compiled program run again starts from fresh variables each time: loops
+// compiled in the first run must not keep the first run's variables.
+TEST(VbscriptEmbedding, AProgramRunTwiceUsesEachRunsVariables)
+{
+    auto counter = std::make_shared<Counter>();
+    Engine engine;
+    engine.addObject("Counter", counter);
+    ASSERT_TRUE(engine.compile("Dim s, i, a(3)\nFor i = 1 To 10\n  s = s + i\n  a(i Mod 4) = s\nNext\n"
+                               "Counter.Add s + a(2)\n"))
+        << engine.error().message();
+    for (int64_t expected : {110, 220}) {
+        ASSERT_EQ(engine.run(), Outcome::Finished) << engine.error().message();
+        EXPECT_EQ(counter->value, expected);
+    }
+}

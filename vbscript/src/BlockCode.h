@@ -5,6 +5,8 @@
 // numeric path, anything else runs through exec, and an error is handled as
 // the statement's own, then the program goes on after that statement.
 
+#include "NumCode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +15,47 @@ namespace vbscript {
 struct Expr;
 struct Stmt;
 
+// Numeric assignments and conditions are compiled into the block program too,
+// as register ops over Nums: operands are registers (temporaries and the
+// program's constants) or variables read in place. A run that leaves the
+// numeric path has had no effects; the statement then goes the general way.
+struct RegArg {
+    enum Kind : uint8_t {
+        Reg,
+        Local,
+        Global,
+        Field,
+    };
+    Kind kind = Reg;
+    int32_t index = 0;         // Reg: the register; Local, Field: the slot
+    Variant* global = nullptr; // Global: the variable (a global's being a constant never changes)
+};
+
+struct RegOp {
+    enum Code : uint8_t {
+        // dst = a op b by where the operands are: R a register, V a variable
+        BinaryRR,
+        BinaryRV,
+        BinaryVR,
+        BinaryVV,
+        Move,       // dst = a
+        Negate,     // dst = -a
+        Not,        // dst = Not a
+        Index,      // dst = a(b): a names an array variable
+        Store,      // the variable target = b
+        StoreIndex, // target(c) = b: target names an array variable
+    };
+    Code code = Move;
+    BinOp op = BinOp::Add;
+    int32_t dst = 0;
+    RegArg a, b, c;
+    Expr* target = nullptr; // Store, StoreIndex: the variable's name
+};
+
 struct BlockOp {
     enum Code : uint8_t {
         Assign,   // s: an assignment
+        NumAssign, // s: an assignment tried as the register ops [first, last) first
         Exec,     // s: any statement, run by exec; its Exit Do/For jump to exitDo/exitFor
         IfNot,    // when cond is false, on to jump
         Jump,     // on to jump
@@ -37,15 +77,25 @@ struct BlockOp {
     int32_t exitDo = -1, exitFor = -1; // Exec: where Exit Do/For go; -1 leaves the program
     Stmt* unit = nullptr;              // the statement an error belongs to
     int32_t resume = 0;                // where On Error Resume Next goes on after it
+    int32_t first = 0, last = 0;       // NumAssign, and a cond compiled as register ops
+    int32_t result = 0;                // a compiled cond: the register of its value
+    uint8_t misses = 0;                // runs in a row that left the numeric path
+    Variant* counter = nullptr;        // ForNext: the counter when a global variable (not a constant)
 };
 
 struct BlockCode {
     std::vector<BlockOp> ops;
+    std::vector<RegOp> regOps;
+    std::vector<Num> regs; // the constants, then the temporaries
+    uint64_t owner = 0;    // the interpreter whose globals the ops point at
     bool compiled = false;
     static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
 };
 
 // BlockCompile.cpp: s is a For or Do statement.
 void compileBlock(Stmt& s, BlockCode& code);
+// BlockNum.cpp: the assignments and conditions of code's ops as register ops
+// where they compile, with the globals of in.
+void compileRegs(BlockCode& code, class Interp& in);
 
 } // namespace vbscript

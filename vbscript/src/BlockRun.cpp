@@ -2,7 +2,7 @@
 // the statements inside it, with the statement count, Exits and On Error
 // Resume Next as the block runner has them.
 
-#include "Interp.h"
+#include "RegRun.h"
 
 namespace vbscript {
 
@@ -63,8 +63,16 @@ inline bool wholeNumber(const Variant* v)
 
 // A condition: a comparison of Integer/Long variables and numbers inline,
 // anything else as truth() has it.
-inline bool Interp::test(const BlockOp& op, Frame& f)
+inline bool Interp::test(BlockOp& op, BlockCode& code, Frame& f)
 {
+    if (op.last > op.first) {
+        if (runRegs(*this, code.regOps.data() + op.first, code.regOps.data() + op.last, code.regs.data(), f)) {
+            op.misses = 0;
+            return numTruth(code.regs[size_t(op.result)]);
+        }
+        if (++op.misses >= 32)
+            op.first = op.last = 0;
+    }
     Expr& e = *op.cond;
     if (op.compare) {
         const Variant *a = plain(*this, *e.a, f), *b = plain(*this, *e.b, f);
@@ -114,14 +122,18 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
     BlockCode& code = root.block;
     if (!code.compiled)
         compileBlock(root, code);
+    if (code.owner != id)
+        compileRegs(code, *this);
     ForState state[BlockCode::kMaxFor];
-    const BlockOp* ops = code.ops.data();
+    BlockOp* ops = code.ops.data();
+    const RegOp* regOps = code.regOps.data();
+    Num* regs = code.regs.data();
     const int32_t end = int32_t(code.ops.size());
     int32_t pc = 0;
     for (;;) {
         try {
             while (pc < end) {
-                const BlockOp& op = ops[pc];
+                BlockOp& op = ops[pc];
                 if (op.step)
                     step();
                 switch (op.code) {
@@ -132,6 +144,18 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     ++pc;
                     break;
                 }
+                case BlockOp::NumAssign:
+                    if (runRegs(*this, regOps + op.first, regOps + op.last, regs, f)) {
+                        op.misses = 0;
+                    } else {
+                        // Values that keep leaving the path go the general way at once.
+                        if (++op.misses >= 32)
+                            op.code = BlockOp::Assign;
+                        if (!appendInPlace(*op.s, f))
+                            execOther(*op.s, f);
+                    }
+                    ++pc;
+                    break;
                 case BlockOp::Exec:
                     switch (const Flow r = exec(*op.s, f)) {
                     case Flow::Normal:
@@ -152,17 +176,17 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    pc = test(op, f) ? pc + 1 : op.jump;
+                    pc = test(op, code, f) ? pc + 1 : op.jump;
                     break;
                 case BlockOp::Jump:
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    pc = test(op, f) == op.until ? op.jump : pc + 1;
+                    pc = test(op, code, f) == op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::LoopStep:
                     step(); // an empty loop still reaches the stop checks
-                    pc = !op.cond || test(op, f) != op.until ? op.jump : pc + 1;
+                    pc = !op.cond || test(op, code, f) != op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::ForInit: {
                     Stmt& s = *op.s;
@@ -200,11 +224,15 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                 case BlockOp::ForNext: {
                     step();
                     const ForState& st = state[op.k];
-                    Variant* var = counter(*op.s->target, f);
+                    Variant* var = op.counter ? op.counter : counter(*op.s->target, f);
                     bool done;
                     if (st.whole) {
                         int64_t n = counterValue(*var) + st.inc;
-                        setCounter(*var, n, n >= -32768 && n <= 32767 ? st.type : VarType::Long);
+                        const VarType type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
+                        if (var->type == type)
+                            var->i = n;
+                        else
+                            setCounter(*var, n, type);
                         n = counterValue(*var);
                         done = st.inc >= 0 ? n > st.end : n < st.end;
                     } else {

@@ -158,7 +158,7 @@ Variant join(Interp&, Args& a)
     const std::string delim = a.size() > 1 ? a[1].toString() : " ";
     std::string out;
     bool first = true;
-    for (const Variant& v : a[0].a->items) {
+    for (const Variant& v : a[0].a->items()) {
         if (!first)
             out += delim;
         first = false;
@@ -265,7 +265,7 @@ Variant filter(Interp&, Args& a)
     const bool include = a.size() > 2 && !a[2].isEmpty() ? a[2].toBool() : true;
     const bool text = textCompare(a, 3);
     std::vector<Variant> out;
-    for (const Variant& v : a[0].a->items) {
+    for (const Variant& v : a[0].a->items()) {
         const std::string item = v.toString();
         const bool hit = text ? text::lower(item).find(text::lower(what)) != std::string::npos
                               : item.find(what) != std::string::npos;

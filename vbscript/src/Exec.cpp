@@ -23,7 +23,7 @@ std::shared_ptr<Array> newArray(Interp& in, std::vector<ExprPtr>& bounds, Frame&
         if (count > kMaxArrayItems)
             raise(7);
     }
-    a->items.resize(count);
+    a->makeNumbers(count);
     return a;
 }
 
@@ -125,7 +125,7 @@ Flow Interp::execOther(Stmt& s, Frame& f)
         const Variant coll = eval(*s.value, f);
         std::vector<Variant> items;
         if (coll.isArray())
-            items = coll.a->items;
+            items = coll.a->items();
         else if (coll.isObject() && coll.o) {
             if (!coll.o->items(items))
                 raise(451);
@@ -171,9 +171,12 @@ Flow Interp::execOther(Stmt& s, Frame& f)
                     if (old.upper[size_t(k)] != fresh->upper[size_t(k)])
                         raise(9);
                 // Column-major: only the last dimension changes, so items keep their offsets.
-                const size_t keep = std::min(old.items.size(), fresh->items.size());
-                for (size_t i = 0; i < keep; ++i)
-                    fresh->items[i] = old.items[i];
+                const size_t keep = std::min(old.count(), fresh->count());
+                if (const ArrayNumber* held = old.numbers())
+                    std::copy(held, held + keep, fresh->numbers());
+                else
+                    for (size_t i = 0; i < keep; ++i)
+                        fresh->items()[i] = old.items()[i];
             }
             Variant arr;
             arr.type = VarType::Array;
@@ -190,8 +193,7 @@ Flow Interp::execOther(Stmt& s, Frame& f)
                 raise(10);
             if (v->a->fixed) {
                 auto a = std::make_shared<Array>(*v->a);
-                for (Variant& item : a->items)
-                    item = Variant();
+                a->makeNumbers(a->count());
                 v->a = std::move(a);
             } else
                 v->a = std::make_shared<Array>();

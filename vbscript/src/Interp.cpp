@@ -26,7 +26,12 @@ template <class F> auto guarded(F&& f)
 
 } // namespace
 
-Interp::Interp(Program& p, RunControl& c) : program(p), control(c), err(std::make_shared<ErrObject>())
+namespace {
+std::atomic<uint64_t> interpreters {0};
+}
+
+Interp::Interp(Program& p, RunControl& c)
+    : id(++interpreters), program(p), control(c), err(std::make_shared<ErrObject>())
 {
     globals.resize(program.globalNames.size());
     hookDue_ = control.hookInterval;
@@ -291,7 +296,7 @@ Variant& Interp::element(Variant& v, const Variant& at)
     const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
     if (i < a.lower[0] || i > a.upper[0])
         raise(9);
-    return a.items[size_t(i - a.lower[0])];
+    return a.items()[size_t(i - a.lower[0])];
 }
 
 Variant& Interp::element(Variant& v, Args& index)
@@ -309,7 +314,7 @@ Variant& Interp::element(Variant& v, Args& index)
         offset += size_t(i - a.lower[d]) * stride;
         stride *= size_t(a.upper[d] - a.lower[d] + 1);
     }
-    return a.items[offset];
+    return a.items()[offset];
 }
 
 void Interp::bindDeferred(Expr& e, Frame& f)

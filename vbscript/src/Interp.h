@@ -82,6 +82,7 @@ public:
     // Globals declared by code compiled at run time get their slots.
     void syncGlobals();
     void dispose(ClassInstance* raw);
+    const uint64_t id; // tells interpreters apart, for code that holds their variables' addresses
     Frame* frame = nullptr; // the frame of the running procedure or global code
 
     // Exec.cpp
@@ -91,7 +92,7 @@ public:
     // BlockRun.cpp: a For or Do statement run as its block program.
     Flow runBlock(Stmt& root, Frame& f);
     Variant* counter(Expr& e, Frame& f);
-    bool test(const BlockOp& op, Frame& f);
+    bool test(BlockOp& op, BlockCode& code, Frame& f);
 
     // Eval.cpp
     Variant eval(Expr& e, Frame& f);

@@ -217,9 +217,4 @@ bool numIndex(const Num& a, int64_t& out)
     return toLong(a, out);
 }
 
-bool numTruth(const Num& a)
-{
-    return a.type == VarType::Double ? a.d != 0 : a.i != 0;
-}
-
 } // namespace vbscript

@@ -41,6 +41,63 @@ inline Variant toVariant(const Num& n)
     return v;
 }
 
+// A variable's value as a Num; false for the other subtypes.
+inline bool readNum(const Variant& v, Num& out)
+{
+    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
+                                 1u << int(VarType::Double) | 1u << int(VarType::Boolean);
+    const auto t = unsigned(v.type);
+    if (t >= 32 || !((numeric >> t) & 1))
+        return false;
+    out.type = v.type;
+    if (v.type == VarType::Double)
+        out.d = v.d;
+    else
+        out.i = v.i;
+    return true;
+}
+
+// A number into a variable: in place unless a string or reference has to go.
+[[gnu::always_inline]] inline void storeNum(Variant& v, const Num& n)
+{
+    if (v.type == VarType::String || v.o || v.a) {
+        v = toVariant(n);
+        return;
+    }
+    v.type = n.type;
+    if (n.type == VarType::Double) {
+        v.d = n.d;
+        v.i = 0;
+    } else {
+        v.i = n.i;
+        v.d = 0;
+    }
+}
+
+// Element k of arr as a Num; false for the other subtypes.
+inline bool readElement(const Array& arr, size_t k, Num& out)
+{
+    if (const ArrayNumber* n = arr.numbers()) {
+        if (n[k].type == VarType::Empty)
+            return false;
+        out.type = n[k].type;
+        out.i = n[k].i;
+        return true;
+    }
+    return readNum(arr.items()[k], out);
+}
+
+// A number into element k of arr, an array of its own (not shared).
+inline void storeElement(Array& arr, size_t k, const Num& n)
+{
+    if (ArrayNumber* held = arr.numbers()) {
+        held[k].type = n.type;
+        held[k].i = n.i;
+        return;
+    }
+    storeNum(arr.items()[k], n);
+}
+
 // Where an operand comes from.
 struct NumArg {
     enum Kind : uint8_t {
@@ -93,7 +150,10 @@ bool numNegate(const Num& a, Num& out);
 bool numNot(const Num& a, Num& out);
 // The index of an array element as the language rounds it; false past Long.
 bool numIndex(const Num& a, int64_t& out);
-bool numTruth(const Num& a);
+inline bool numTruth(const Num& a)
+{
+    return a.type == VarType::Double ? a.d != 0 : a.i != 0;
+}
 
 // Integer, promoted to Long, then to Double; or Long, promoted to Double.
 inline void numFit(Num& out, int64_t v, bool integer)
@@ -112,7 +172,7 @@ inline void numFit(Num& out, int64_t v, bool integer)
 
 // The common case inline: Integer and Long operands of + - * \ Mod and the
 // comparisons; numBinary does the rest.
-inline bool numQuick(BinOp op, const Num& a, const Num& b, Num& out)
+[[gnu::always_inline]] inline bool numQuick(BinOp op, const Num& a, const Num& b, Num& out)
 {
     const bool whole = (a.type == VarType::Integer || a.type == VarType::Long) &&
                        (b.type == VarType::Integer || b.type == VarType::Long);

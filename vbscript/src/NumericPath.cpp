@@ -10,21 +10,6 @@ namespace vbscript {
 
 namespace {
 
-bool read(const Variant& v, Num& out)
-{
-    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
-                                 1u << int(VarType::Double) | 1u << int(VarType::Boolean);
-    const auto t = unsigned(v.type);
-    if (t >= 32 || !((numeric >> t) & 1))
-        return false;
-    out.type = v.type;
-    if (v.type == VarType::Double)
-        out.d = v.d;
-    else
-        out.i = v.i;
-    return true;
-}
-
 // A variable an assignment may write; null for a constant (the general path raises).
 inline Variant* target(Interp& in, Expr& name, Frame& f)
 {
@@ -38,23 +23,6 @@ inline Variant* target(Interp& in, Expr& name, Frame& f)
         return in.program.globalConst[size_t(i)] ? nullptr : &in.globals[size_t(i)];
     default:
         return &f.me->fields[size_t(i)];
-    }
-}
-
-// A number into a variable: in place unless a string or reference has to go.
-inline void store(Variant& v, const Num& n)
-{
-    if (v.type == VarType::String || v.o || v.a) {
-        v = toVariant(n);
-        return;
-    }
-    v.type = n.type;
-    if (n.type == VarType::Double) {
-        v.d = n.d;
-        v.i = 0;
-    } else {
-        v.i = n.i;
-        v.d = 0;
     }
 }
 
@@ -85,7 +53,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
         case NumArg::Const:
             return &a.k;
         default:
-            return read(*numVariable(a, f), temp) ? &temp : nullptr;
+            return readNum(*numVariable(a, f), temp) ? &temp : nullptr;
         }
     };
     for (const NumOp& op : code.ops) {
@@ -113,20 +81,20 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             break;
         case NumOp::BinarySV:
             --sp;
-            if (!read(*numVariable(op.b, f), tb) || !numQuick(op.op, stack[sp], tb, stack[sp]))
+            if (!readNum(*numVariable(op.b, f), tb) || !numQuick(op.op, stack[sp], tb, stack[sp]))
                 return false;
             break;
         case NumOp::BinaryVS:
             --sp;
-            if (!read(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, stack[sp], stack[sp]))
+            if (!readNum(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, stack[sp], stack[sp]))
                 return false;
             break;
         case NumOp::BinaryVK:
-            if (!read(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, op.b.k, stack[sp]))
+            if (!readNum(*numVariable(op.a, f), ta) || !numQuick(op.op, ta, op.b.k, stack[sp]))
                 return false;
             break;
         case NumOp::BinaryVV:
-            if (!read(*numVariable(op.b, f), tb) || !read(*numVariable(op.a, f), ta) ||
+            if (!readNum(*numVariable(op.b, f), tb) || !readNum(*numVariable(op.a, f), ta) ||
                 !numQuick(op.op, ta, tb, stack[sp]))
                 return false;
             break;
@@ -146,7 +114,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             if (!v.isArray() || v.a->upper.size() != 1)
                 return false;
             const Array& arr = *v.a;
-            if (i < arr.lower[0] || i > arr.upper[0] || !read(arr.items[size_t(i - arr.lower[0])], stack[sp]))
+            if (i < arr.lower[0] || i > arr.upper[0] || !readElement(arr, size_t(i - arr.lower[0]), stack[sp]))
                 return false;
             break;
         }
@@ -154,7 +122,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
             Variant* v = target(*this, *op.target, f);
             if (!v)
                 return false;
-            store(*v, stack[--sp]);
+            storeNum(*v, stack[--sp]);
             continue;
         }
         case NumOp::StoreIndex: {
@@ -164,7 +132,7 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
                 i < v->a->lower[0] || i > v->a->upper[0])
                 return false;
             unshare(*v);
-            store(v->a->items[size_t(i - v->a->lower[0])], stack[sp - 2]);
+            storeElement(*v->a, size_t(i - v->a->lower[0]), stack[sp - 2]);
             sp -= 2;
             continue;
         }

@@ -82,8 +82,32 @@ Variant Variant::array(std::vector<Variant> items)
     v.a = std::make_shared<Array>();
     v.a->lower = {0};
     v.a->upper = {int(items.size()) - 1};
-    v.a->items = std::move(items);
+    v.a->items() = std::move(items);
     return v;
+}
+
+void Array::makeNumbers(size_t n)
+{
+    items_.clear();
+    numberItems_.assign(n, ArrayNumber());
+    numbers_ = true;
+}
+
+void Array::spill() const
+{
+    items_.resize(numberItems_.size());
+    for (size_t k = 0; k < numberItems_.size(); ++k) {
+        const ArrayNumber& n = numberItems_[k];
+        Variant& v = items_[k];
+        v.type = n.type;
+        if (n.type == VarType::Double)
+            v.d = n.d;
+        else
+            v.i = n.i;
+    }
+    numberItems_.clear();
+    numberItems_.shrink_to_fit();
+    numbers_ = false;
 }
 
 Variant makeInteger(int64_t n)

@@ -119,15 +119,42 @@ struct Variant {
     bool toBool() const;
 };
 
+// An element of an array held as numbers: Empty, Integer, Long, Boolean (in i) or Double (in d).
+struct ArrayNumber {
+    VarType type = VarType::Empty;
+    union {
+        int64_t i = 0;
+        double d;
+    };
+};
+
 // An array of one or more dimensions, stored in column-major order as the language does.
+// An array made by Dim or ReDim holds its elements as 16-byte numbers until
+// anything else is stored or an element is asked for as a Variant; from then
+// on, for good, as Variants.
 struct Array {
     std::vector<int> lower;
     std::vector<int> upper;
-    std::vector<Variant> items;
     bool fixed = false; // declared with bounds: ReDim refuses it
     int locks = 0;      // an element is passed by reference
-    size_t count() const { return items.size(); }
+    std::vector<Variant>& items() const
+    {
+        if (numbers_)
+            spill();
+        return items_;
+    }
+    // The elements held as numbers; null when held as Variants.
+    ArrayNumber* numbers() const { return numbers_ ? numberItems_.data() : nullptr; }
+    // n Empty elements, held as numbers.
+    void makeNumbers(size_t n);
+    size_t count() const { return numbers_ ? numberItems_.size() : items_.size(); }
     int dims() const { return int(upper.size()); }
+
+private:
+    void spill() const; // the numbers into Variants
+    mutable std::vector<Variant> items_;
+    mutable std::vector<ArrayNumber> numberItems_;
+    mutable bool numbers_ = false;
 };
 
 } // namespace vbscript
