@@ -146,6 +146,9 @@ struct Compiler {
         for (size_t i = 0; i < s.conds.size(); ++i) {
             const int32_t test = emit(BlockOp::IfNot, &s, step && i == 0);
             setCond(test, s.conds[i].get());
+            // A failing condition resumes at the statement after it: its branch's first.
+            code.ops[size_t(test)].unit = &s;
+            code.ops[size_t(test)].resume = here();
             block(s.blocks[i]);
             if (i + 1 < s.conds.size() || s.hasElse)
                 ends.push_back(emit(BlockOp::Jump, &s));

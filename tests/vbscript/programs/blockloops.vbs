@@ -62,7 +62,7 @@ For i = 1 To 3 Step 0.5 : Next
 For j = 5 To 1 : k = 99 : Next
 WScript.Echo i, TypeName(i), j, k
 
-' Errors in a body, an If condition, a loop condition and a For header.
+' Errors in a body, an If or ElseIf condition (on into its branch), a loop condition and a For header.
 On Error Resume Next
 z = 0 : n = 0
 For i = 1 To 3
@@ -71,6 +71,12 @@ For i = 1 To 3
   Err.Clear
   If 1 / z > 0 Then WScript.Echo "then" Else WScript.Echo "else"
   WScript.Echo "after if", Err.Number
+  Err.Clear
+  If i = 0 Then
+    WScript.Echo "no"
+  ElseIf 1 / z > 0 Then
+    WScript.Echo "elseif", Err.Number
+  End If
   Err.Clear
   j = 0
   Do While j < 2 And 1 / (1 - j) > 0
