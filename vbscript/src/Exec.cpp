@@ -61,8 +61,10 @@ Flow Interp::exec(Stmt& s, Frame& f)
             return Flow::Normal;
         return execOther(s, f);
     case SK::If:
+        if (f.resumeNext)
+            return execIfResuming(s, f);
         for (size_t i = 0; i < s.conds.size(); ++i)
-            if (condition(s, *s.conds[i], f))
+            if (truth(*s.conds[i], f))
                 return execBlock(s.blocks[i], f);
         if (s.hasElse)
             return execBlock(s.blocks.back(), f);
@@ -77,22 +79,25 @@ Flow Interp::exec(Stmt& s, Frame& f)
     }
 }
 
-// An If or ElseIf condition. Under On Error Resume Next a failing condition
-// resumes at the statement after it, the first one of its branch.
-bool Interp::condition(Stmt& s, Expr& e, Frame& f)
+// An If under On Error Resume Next: a failing condition resumes at the statement
+// after it, the first one of its branch.
+[[gnu::noinline]] Flow Interp::execIfResuming(Stmt& s, Frame& f)
 {
-    if (!f.resumeNext)
-        return truth(e, f);
-    try {
-        return truth(e, f);
-    } catch (ScriptError& error) {
-        if (error.line == 0) {
-            error.line = s.line;
-            error.column = s.col;
+    for (size_t i = 0; i < s.conds.size(); ++i) {
+        bool taken = true;
+        try {
+            taken = truth(*s.conds[i], f);
+        } catch (ScriptError& error) {
+            if (error.line == 0) {
+                error.line = s.line;
+                error.column = s.col;
+            }
+            err->set(error);
         }
-        err->set(error);
-        return true;
+        if (taken)
+            return execBlock(s.blocks[i], f);
     }
+    return s.hasElse ? execBlock(s.blocks.back(), f) : Flow::Normal;
 }
 
 Flow Interp::execOther(Stmt& s, Frame& f)

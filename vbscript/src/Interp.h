@@ -100,7 +100,7 @@ public:
     Variant evalBinary(Expr& e, Frame& f);
     Variant combine(Expr& e, const Variant& a, const Variant& b);
     bool truth(Expr& e, Frame& f);
-    bool condition(Stmt& s, Expr& e, Frame& f);
+    Flow execIfResuming(Stmt& s, Frame& f);
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
     Args evalArgs(std::vector<ExprPtr>& args, Frame& f);
