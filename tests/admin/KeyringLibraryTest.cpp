@@ -43,6 +43,11 @@ public:
         keyring_.write("known-password");
         keyring_.waitForBytesWritten(5000); // written only when waited for, without an event loop
         keyring_.closeWriteChannel();
+        // Asking the service before the daemon owns its name would have the bus
+        // start another daemon (the service's activation file), one without the
+        // password and so without a login keyring.
+        for (int i = 0; i < 400 && !serviceHasOwner(); ++i)
+            QThread::msleep(50);
         // The login keyring is made from the password a moment after start;
         // a key stored before that finds no collection.
         for (int i = 0; i < 200 && !hasLoginCollection(); ++i)
@@ -85,6 +90,17 @@ public:
     }
 
 private:
+    // Asks the bus itself, which starts nothing.
+    bool serviceHasOwner() const
+    {
+        QProcess ask;
+        ask.setProcessEnvironment(env_);
+        ask.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+        ask.waitForFinished(5000);
+        return ask.readAllStandardOutput().contains("boolean true");
+    }
+
     bool hasLoginCollection() const
     {
         QProcess ask;
