@@ -162,11 +162,15 @@ Variant concat(const Variant& a, const Variant& b)
 {
     if (a.isNull() && b.isNull())
         return Variant::null();
-    std::string s = a.isNull() ? std::string() : a.toString();
-    const std::string tail = b.isNull() ? std::string() : b.toString();
-    checkStringLength(s.size() + tail.size());
-    s += tail;
-    return Variant::string(std::move(s));
+    Variant out;
+    out.type = VarType::String;
+    if (a.isString() && b.isString()) {
+        checkStringLength(a.s.size() + b.s.size());
+        out.s.reserve(a.s.size() + b.s.size());
+    }
+    appendText(out.s, a);
+    appendText(out.s, b);
+    return out;
 }
 
 Variant plus(const Variant& x, const Variant& y)
