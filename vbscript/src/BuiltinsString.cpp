@@ -374,10 +374,9 @@ void addStringBuiltins(BuiltinTable& t)
         if (a[0].isNull() || a[1].isNull())
             return Variant::null();
         const bool text = textCompare(a, 2);
-        std::string x = a[0].toString(), y = a[1].toString();
-        if (text)
-            x = text::lower(x), y = text::lower(y);
-        const int c = x.compare(y);
+        std::string t0, t1;
+        const std::string &x = textOf(a[0], t0), &y = textOf(a[1], t1);
+        const int c = text ? text::lower(x).compare(text::lower(y)) : x.compare(y);
         return makeInteger(c < 0 ? -1 : c > 0 ? 1 : 0);
     };
     t["asc"] = [](Interp&, Args& a) {
