@@ -74,14 +74,7 @@ bool Interp::appendInPlace(Stmt& s, Frame& f)
         return false;
     if (tail.isArray() || tail.isObject())
         return false; // the general path raises
-    if (tail.isString()) {
-        checkStringLength(target->s.size() + tail.s.size());
-        target->s += tail.s;
-    } else if (!tail.isNull()) {
-        const std::string text = tail.toString();
-        checkStringLength(target->s.size() + text.size());
-        target->s += text;
-    }
+    appendText(target->s, tail);
     return true;
 }
 

@@ -20,10 +20,11 @@ template <class F> Variant onText(F&& f, std::initializer_list<const std::string
     return f(std::string());
 }
 
-template <class S> S as(const std::string& s)
+// The string itself for bytes, a converted copy for UTF-16.
+template <class S> decltype(auto) as(const std::string& s)
 {
     if constexpr (std::is_same_v<S, std::string>)
-        return s;
+        return (s);
     else
         return text::toUnits(s);
 }
@@ -86,7 +87,8 @@ Variant replace(Interp&, Args& a)
     arity(a, 3, 6);
     if (a[0].isNull())
         return a[0];
-    const std::string s8 = a[0].toString(), find8 = a[1].toString(), with8 = a[2].toString();
+    std::string t0, t1, t2;
+    const std::string &s8 = textOf(a[0], t0), &find8 = textOf(a[1], t1), &with8 = textOf(a[2], t2);
     const int64_t start = optLong(a, 3, 1);
     int64_t limit = optLong(a, 4, -1);
     const bool text = textCompare(a, 5);
@@ -94,7 +96,7 @@ Variant replace(Interp&, Args& a)
         raise(5);
     return onText(
         [&]<class S>(S) {
-            const S s = as<S>(s8), find = as<S>(find8), with = as<S>(with8);
+            const auto &s = as<S>(s8), &find = as<S>(find8), &with = as<S>(with8);
             if (size_t(start) > s.size() + 1)
                 return Variant::string("");
             // The result starts at `start`, as the language returns it.
@@ -133,7 +135,7 @@ Variant split(Interp&, Args& a)
     std::vector<Variant> parts;
     onText(
         [&]<class S>(S) {
-            const S s = as<S>(s8), delim = as<S>(delim8);
+            const auto &s = as<S>(s8), &delim = as<S>(delim8);
             size_t p = 0;
             while (limit < 0 || int64_t(parts.size()) + 1 < limit) {
                 const size_t hit = findIn(s, delim, p, text);
@@ -185,10 +187,11 @@ Variant instr(Interp&, Args& a)
     const bool text = a.size() == 4 ? textCompare(a, 3) : false;
     if (a[base].isNull() || a[base + 1].isNull())
         return Variant::null();
-    const std::string s8 = a[base].toString(), what8 = a[base + 1].toString();
+    std::string t0, t1;
+    const std::string &s8 = textOf(a[base], t0), &what8 = textOf(a[base + 1], t1);
     return onText(
         [&]<class S>(S) {
-            const S s = as<S>(s8), what = as<S>(what8);
+            const auto &s = as<S>(s8), &what = as<S>(what8);
             if (size_t(start) > s.size())
                 return makeLong(0);
             if (what.empty())
@@ -204,14 +207,15 @@ Variant instrRev(Interp&, Args& a)
     arity(a, 2, 4);
     if (a[0].isNull() || a[1].isNull())
         return Variant::null();
-    const std::string s8 = a[0].toString(), what8 = a[1].toString();
+    std::string t0, t1;
+    const std::string &s8 = textOf(a[0], t0), &what8 = textOf(a[1], t1);
     const int64_t start = optLong(a, 2, -1);
     const bool text = textCompare(a, 3);
     if (start == 0 || start < -1)
         raise(5);
     return onText(
         [&]<class S>(S) {
-            const S s = as<S>(s8), what = as<S>(what8);
+            const auto &s = as<S>(s8), &what = as<S>(what8);
             if (start > int64_t(s.size()))
                 return makeLong(0);
             const size_t last = start == -1 ? s.size() : size_t(start);
@@ -230,7 +234,7 @@ Variant cut(const std::string& s8, int64_t from, int64_t count, bool fromEnd)
 {
     return onText(
         [&]<class S>(S) {
-            const S s = as<S>(s8);
+            const auto& s = as<S>(s8);
             const size_t n = s.size();
             if (fromEnd) {
                 const size_t k = std::min(size_t(count), n);
@@ -248,7 +252,8 @@ Variant mid(Interp&, Args& a)
     arity(a, 2, 3);
     if (a[0].isNull())
         return a[0];
-    const std::string s = a[0].toString();
+    std::string t0;
+    const std::string& s = textOf(a[0], t0);
     const int64_t start = a[1].toLong();
     if (start < 1)
         raise(5);
@@ -299,17 +304,20 @@ void addStringBuiltins(BuiltinTable& t)
 {
     t["len"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
-        return a[0].isNull() ? a[0] : makeLong(int64_t(text::length(a[0].toString())));
+        std::string t0;
+        return a[0].isNull() ? a[0] : makeLong(int64_t(text::length(textOf(a[0], t0))));
     };
     t["left"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
-        return a[0].isNull() ? a[0] : cut(a[0].toString(), 0, count(a[1]), false);
+        std::string t0;
+        return a[0].isNull() ? a[0] : cut(textOf(a[0], t0), 0, count(a[1]), false);
     };
     t["right"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
         if (a[0].isNull())
             return a[0];
-        return cut(a[0].toString(), 0, count(a[1]), true);
+        std::string t0;
+        return cut(textOf(a[0], t0), 0, count(a[1]), true);
     };
     t["mid"] = mid;
     t["instr"] = instr;
@@ -325,11 +333,13 @@ void addStringBuiltins(BuiltinTable& t)
         arity(a, 1, 1);
         if (a[0].isNull())
             return a[0];
-        return Variant::string(text::upper(a[0].toString()));
+        std::string t0;
+        return Variant::string(text::upper(textOf(a[0], t0)));
     };
     t["lcase"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
-        return a[0].isNull() ? a[0] : Variant::string(text::lower(a[0].toString()));
+        std::string t0;
+        return a[0].isNull() ? a[0] : Variant::string(text::lower(textOf(a[0], t0)));
     };
     t["space"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
@@ -364,10 +374,9 @@ void addStringBuiltins(BuiltinTable& t)
         if (a[0].isNull() || a[1].isNull())
             return Variant::null();
         const bool text = textCompare(a, 2);
-        std::string x = a[0].toString(), y = a[1].toString();
-        if (text)
-            x = text::lower(x), y = text::lower(y);
-        const int c = x.compare(y);
+        std::string t0, t1;
+        const std::string &x = textOf(a[0], t0), &y = textOf(a[1], t1);
+        const int c = text ? text::lower(x).compare(text::lower(y)) : x.compare(y);
         return makeInteger(c < 0 ? -1 : c > 0 ? 1 : 0);
     };
     t["asc"] = [](Interp&, Args& a) {

@@ -23,6 +23,36 @@ Args Interp::evalArgs(std::vector<ExprPtr>& args, Frame& f)
     return out;
 }
 
+// The arguments go into a vector left by an earlier call, so that a call
+// to a built-in function allocates none.
+Variant Interp::callBuiltin(Builtin fn, std::vector<ExprPtr>& args, Frame& f)
+{
+    struct Lease {
+        std::vector<Args>& pool;
+        Args args;
+        explicit Lease(std::vector<Args>& p) : pool(p)
+        {
+            if (!pool.empty()) {
+                args = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        ~Lease()
+        {
+            args.clear();
+            if (pool.size() < 16 && args.capacity() > 0)
+                pool.push_back(std::move(args));
+        }
+    } lease(argPool);
+    lease.args.reserve(args.size());
+    for (auto& a : args) {
+        if (!a)
+            raise(449);
+        lease.args.push_back(eval(*a, f));
+    }
+    return fn(*this, lease.args);
+}
+
 bool Interp::truth(Expr& e, Frame& f)
 {
     if (Num n; fastNum(e, f, n))
@@ -78,10 +108,8 @@ Variant Interp::evalApply(Expr& e, Frame& f)
         switch (callee.bind.kind) {
         case Binding::Proc:
             return callWithExprs(*callee.bind.proc, e.args, f, nullptr);
-        case Binding::Builtin: {
-            Args args = evalArgs(e.args, f);
-            return callee.bind.fn(*this, args);
-        }
+        case Binding::Builtin:
+            return callBuiltin(callee.bind.fn, e.args, f);
         case Binding::MeMember: {
             ClassDef& cls = f.me->cls;
             Proc* p = nullptr;

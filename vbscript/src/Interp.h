@@ -104,6 +104,8 @@ public:
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
     Args evalArgs(std::vector<ExprPtr>& args, Frame& f);
+    Variant callBuiltin(Builtin fn, std::vector<ExprPtr>& args, Frame& f);
+    std::vector<Args> argPool; // argument vectors of finished built-in calls, for reuse
 
     // Interp.cpp
     Variant callWithExprs(Proc& p, std::vector<ExprPtr>& args, Frame& caller, std::shared_ptr<ClassInstance> me);

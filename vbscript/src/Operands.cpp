@@ -229,10 +229,7 @@ Variant Interp::evalBinary(Expr& e, Frame& f)
     }
     // A chain of & grows the left operand's temporary string instead of copying it.
     if (e.op == BinOp::Concat && ta.isString() && !pb->isObject() && !pb->isArray()) {
-        const std::string tail = pb->isString() || pb->isNull() ? std::string() : pb->toString();
-        const std::string& add = pb->isString() ? pb->s : tail;
-        checkStringLength(ta.s.size() + add.size());
-        ta.s += add;
+        appendText(ta.s, *pb);
         return ta;
     }
     return combine(e, ta, *pb);

@@ -162,17 +162,31 @@ Variant concat(const Variant& a, const Variant& b)
 {
     if (a.isNull() && b.isNull())
         return Variant::null();
-    std::string s = a.isNull() ? std::string() : a.toString();
-    const std::string tail = b.isNull() ? std::string() : b.toString();
-    checkStringLength(s.size() + tail.size());
-    s += tail;
-    return Variant::string(std::move(s));
+    Variant out;
+    out.type = VarType::String;
+    if (a.isString() && b.isString()) {
+        checkStringLength(a.s.size() + b.s.size());
+        out.s.reserve(a.s.size() + b.s.size());
+    }
+    appendText(out.s, a);
+    appendText(out.s, b);
+    return out;
+}
+
+// v itself, or the value of its default member (held in `held`) when it is an object.
+const Variant& plainValue(const Variant& v, Variant& held)
+{
+    if (!v.isObject())
+        return v;
+    held = valueOf(v);
+    return held;
 }
 
 Variant plus(const Variant& x, const Variant& y)
 {
-    const Variant& a = x.isObject() ? valueOf(x) : x;
-    const Variant& b = y.isObject() ? valueOf(y) : y;
+    Variant heldA, heldB;
+    const Variant& a = plainValue(x, heldA);
+    const Variant& b = plainValue(y, heldB);
     if (a.isString() && (b.isString() || b.isEmpty())) {
         checkStringLength(a.s.size() + b.s.size());
         return Variant::string(a.s + b.s);
@@ -258,8 +272,9 @@ Variant logical(BinOp op, const Variant& x, const Variant& y)
 
 bool compare(const Variant& x, const Variant& y, bool text, int& result)
 {
-    const Variant& a = x.isObject() ? valueOf(x) : x;
-    const Variant& b = y.isObject() ? valueOf(y) : y;
+    Variant heldA, heldB;
+    const Variant& a = plainValue(x, heldA);
+    const Variant& b = plainValue(y, heldB);
     if (a.isNull() || b.isNull())
         return false;
     if (a.isArray() || b.isArray())
@@ -270,8 +285,9 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
             result = sa ? 1 : -1; // a number is less than a string
             return true;
         }
-        const std::string& l = sa ? a.s : std::string();
-        const std::string& r = sb ? b.s : std::string();
+        static const std::string none;
+        const std::string& l = sa ? a.s : none;
+        const std::string& r = sb ? b.s : none;
         const int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
         result = c < 0 ? -1 : c > 0 ? 1 : 0;
         return true;
@@ -301,6 +317,8 @@ Variant binary(BinOp op, const Variant& a, const Variant& b)
     case BinOp::Pow:
         return power(a, b);
     case BinOp::Concat:
+        if (!a.isObject() && !b.isObject())
+            return concat(a, b);
         return concat(a.isObject() ? valueOf(a) : a, b.isObject() ? valueOf(b) : b);
     case BinOp::Eq:
     case BinOp::Ne:

@@ -58,6 +58,16 @@ enum class BinOp {
     Is,
 };
 Variant binary(BinOp op, const Variant& a, const Variant& b);
+// Appends v's text as & writes it (Null as nothing), without a temporary for strings and whole numbers.
+void appendText(std::string& out, const Variant& v);
+// The text of v: its own string when it is one, else converted into `scratch`.
+inline const std::string& textOf(const Variant& v, std::string& scratch)
+{
+    if (v.isString())
+        return v.s;
+    scratch = v.toString();
+    return scratch;
+}
 Variant negate(const Variant& a);
 Variant logicalNot(const Variant& a);
 // -1, 0 or 1; false when either side is Null. Text comparison ignores case.

@@ -4,6 +4,7 @@
 
 #include "DateTime.h"
 
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -282,6 +283,33 @@ Variant numeric(const Variant& v)
         raise(13);
     default:
         return v;
+    }
+}
+
+void appendText(std::string& out, const Variant& v)
+{
+    switch (v.type) {
+    case VarType::Empty:
+    case VarType::Null:
+        return;
+    case VarType::String:
+        checkStringLength(out.size() + v.s.size());
+        out += v.s;
+        return;
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Byte: {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v.i).ptr;
+        checkStringLength(out.size() + size_t(end - buf));
+        out.append(buf, end);
+        return;
+    }
+    default: {
+        const std::string text = v.toString();
+        checkStringLength(out.size() + text.size());
+        out += text;
+    }
     }
 }
 
