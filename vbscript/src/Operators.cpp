@@ -319,7 +319,12 @@ Variant binary(BinOp op, const Variant& a, const Variant& b)
     case BinOp::Concat:
         if (!a.isObject() && !b.isObject())
             return concat(a, b);
-        return concat(a.isObject() ? valueOf(a) : a, b.isObject() ? valueOf(b) : b);
+        {
+            // Default values are read left to right.
+            const Variant left = a.isObject() ? valueOf(a) : a;
+            const Variant right = b.isObject() ? valueOf(b) : b;
+            return concat(left, right);
+        }
     case BinOp::Eq:
     case BinOp::Ne:
     case BinOp::Lt:

@@ -5,7 +5,7 @@ Dim reads
 Class Box
   Public v
   Public Default Property Get Value()
-    reads = reads + 1
+    reads = reads & v
     Value = v
   End Property
 End Class
