@@ -44,13 +44,28 @@ struct RegOp {
         Index,      // dst = a(b): a names an array variable
         Store,      // the variable target = b
         StoreIndex, // target(c) = b: target names an array variable
+        // The Binary ops specialised by operator (fastCode()): one dispatch for
+        // both where the operands are and what is done with them.
+        Fast,
     };
-    Code code = Move;
+    uint8_t code = Move; // a Code, or a fastCode()
     BinOp op = BinOp::Add;
     int32_t dst = 0;
     RegArg a, b, c;
     Expr* target = nullptr; // Store, StoreIndex: the variable's name
 };
+
+// The operators with a Binary op of their own per operand placement.
+inline constexpr BinOp kFastOps[] = {BinOp::Add, BinOp::Sub, BinOp::Mul, BinOp::IntDiv, BinOp::Mod, BinOp::Eq,
+                                     BinOp::Ne,  BinOp::Lt,  BinOp::Gt,  BinOp::Le,     BinOp::Ge};
+inline constexpr int kFastCount = int(sizeof kFastOps / sizeof kFastOps[0]);
+
+// The op code of a Binary placement (BinaryRR .. BinaryVV) for the operator
+// kFastOps[k].
+constexpr uint8_t fastCode(RegOp::Code placement, int k)
+{
+    return uint8_t(RegOp::Fast + (placement - RegOp::BinaryRR) * kFastCount + k);
+}
 
 struct BlockOp {
     enum Code : uint8_t {

@@ -93,8 +93,13 @@ struct Compiler {
             if (e.op == BinOp::Concat || e.op == BinOp::Is || !arg(*e.a, op.a) || !arg(*e.b, op.b))
                 return false;
             const bool ra = op.a.kind == RegArg::Reg, rb = op.b.kind == RegArg::Reg;
-            op.code = ra ? (rb ? RegOp::BinaryRR : RegOp::BinaryRV) : (rb ? RegOp::BinaryVR : RegOp::BinaryVV);
+            const RegOp::Code at =
+                ra ? (rb ? RegOp::BinaryRR : RegOp::BinaryRV) : (rb ? RegOp::BinaryVR : RegOp::BinaryVV);
+            op.code = at;
             op.op = e.op;
+            for (int k = 0; k < kFastCount; ++k)
+                if (kFastOps[k] == e.op)
+                    op.code = fastCode(at, k);
             break;
         }
         default:

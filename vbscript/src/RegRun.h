@@ -49,6 +49,26 @@ inline Variant* regArray(Interp& in, const RegArg& a, const Num& index, Frame& f
     return &v;
 }
 
+// dst = a o b for a Binary op placed as At; o is a constant where the op is specialised.
+template <RegOp::Code At>
+[[gnu::always_inline]] inline bool regBinary(Interp& in, const RegOp& op, BinOp o, Num* regs, Frame& f, Num& dst)
+{
+    Num ta, tb;
+    const Num* a = &ta;
+    const Num* b = &tb;
+    if constexpr (At == RegOp::BinaryRR || At == RegOp::BinaryRV)
+        a = &regs[op.a.index];
+    else if (!readNum(regVariable(in, op.a, f), ta))
+        return false;
+    if constexpr (At == RegOp::BinaryRR || At == RegOp::BinaryVR)
+        b = &regs[op.b.index];
+    else if (!readNum(regVariable(in, op.b, f), tb))
+        return false;
+    return numQuick(o, *a, *b, dst);
+}
+
+static_assert(kFastCount == 11, "runRegs has a case for each of kFastOps");
+
 [[gnu::always_inline]] inline bool runRegs(Interp& in, const RegOp* op, const RegOp* end, Num* regs, Frame& f)
 {
     Num ta, tb;
@@ -56,22 +76,40 @@ inline Variant* regArray(Interp& in, const RegArg& a, const Num& index, Frame& f
         Num& dst = regs[op->dst];
         switch (op->code) {
         case RegOp::BinaryRR:
-            if (!numQuick(op->op, regs[op->a.index], regs[op->b.index], dst))
+            if (!regBinary<RegOp::BinaryRR>(in, *op, op->op, regs, f, dst))
                 return false;
             break;
         case RegOp::BinaryRV:
-            if (!readNum(regVariable(in, op->b, f), tb) || !numQuick(op->op, regs[op->a.index], tb, dst))
+            if (!regBinary<RegOp::BinaryRV>(in, *op, op->op, regs, f, dst))
                 return false;
             break;
         case RegOp::BinaryVR:
-            if (!readNum(regVariable(in, op->a, f), ta) || !numQuick(op->op, ta, regs[op->b.index], dst))
+            if (!regBinary<RegOp::BinaryVR>(in, *op, op->op, regs, f, dst))
                 return false;
             break;
         case RegOp::BinaryVV:
-            if (!readNum(regVariable(in, op->a, f), ta) || !readNum(regVariable(in, op->b, f), tb) ||
-                !numQuick(op->op, ta, tb, dst))
+            if (!regBinary<RegOp::BinaryVV>(in, *op, op->op, regs, f, dst))
                 return false;
             break;
+#define VBS_FAST(at, k)                                                                                                \
+    case fastCode(RegOp::at, k):                                                                                       \
+        if (!regBinary<RegOp::at>(in, *op, kFastOps[k], regs, f, dst))                                                 \
+            return false;                                                                                              \
+        break;
+#define VBS_FAST_ALL(k) VBS_FAST(BinaryRR, k) VBS_FAST(BinaryRV, k) VBS_FAST(BinaryVR, k) VBS_FAST(BinaryVV, k)
+            VBS_FAST_ALL(0)
+            VBS_FAST_ALL(1)
+            VBS_FAST_ALL(2)
+            VBS_FAST_ALL(3)
+            VBS_FAST_ALL(4)
+            VBS_FAST_ALL(5)
+            VBS_FAST_ALL(6)
+            VBS_FAST_ALL(7)
+            VBS_FAST_ALL(8)
+            VBS_FAST_ALL(9)
+            VBS_FAST_ALL(10)
+#undef VBS_FAST_ALL
+#undef VBS_FAST
         case RegOp::Move: {
             const Num* a = regOperand(in, op->a, regs, f, ta);
             if (!a)
