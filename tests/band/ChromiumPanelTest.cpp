@@ -59,6 +59,9 @@ protected:
     ChromiumWithExtension b;
     QString panelSession;
     bool homeCompleted = false;
+    // Receiver of this test's connections to objects that outlive it (the
+    // script host, the page), so that none of them reaches a finished test.
+    QObject receiver;
 };
 
 TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
@@ -99,7 +102,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
 
     ASSERT_TRUE(openPanel());
     QObject::connect(
-        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
@@ -119,7 +122,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
     EXPECT_TRUE(inPanel("document.getElementById('loginView').hidden").toBool());
 
     bool ended = false;
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::scriptEnded, [&ended] { ended = true; });
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::scriptEnded, &receiver, [&ended] { ended = true; });
     inPanel("[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Order.nbs')"
             ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
     ASSERT_TRUE(waitUntil([&ended] { return ended; }, 60000))
@@ -141,12 +144,18 @@ TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
         form.PasswordEdit->setText("secret1");
         form.bnOK->click();
     });
+    QObject::connect(
+        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+        [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     inPanel("document.getElementById('lblLogin').click()");
     ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }));
     QPointer<browser::PageDriver> page = b.host->hostPage();
     ASSERT_TRUE(page);
     bool quit = false;
-    QObject::connect(page, &browser::PageDriver::quit, [&quit] { quit = true; });
+    QObject::connect(page, &browser::PageDriver::quit, &receiver, [&quit] { quit = true; });
+    // Chromium answers a close that comes while the tab commits a navigation
+    // with success and keeps the tab: close it once its home page is there.
+    ASSERT_TRUE(waitUntil([this] { return homeCompleted; }));
     QString error;
     // The tab's id as the extension's debugger names it.
     const QString tab = qobject_cast<browser::DevToolsDriver*>(page.data())->targetId();
@@ -161,8 +170,9 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
 {
     ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
     ASSERT_TRUE(openPanel());
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
-                     [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+    QObject::connect(
+        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+        [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
         form.PasswordEdit->setText("secret1");
@@ -174,7 +184,7 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     // A frame of the same site and one of another site (its own process, reached
     // through a child session of the relayed debugger).
     QStringList loads;
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted,
+    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
                      [&loads](const QString& address, bool top) {
                          loads << QUrl(address).host() + QUrl(address).path() + (top ? " top" : "");
                      });
