@@ -6,6 +6,7 @@
 // the statement's own, then the program goes on after that statement.
 
 #include "NumCode.h"
+#include "WholeCode.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,7 @@ namespace vbscript {
 
 struct Expr;
 struct Stmt;
+struct Proc;
 
 // Numeric assignments and conditions are compiled into the block program too,
 // as register ops over Nums: operands are registers (temporaries and the
@@ -95,6 +97,8 @@ struct BlockOp {
     int32_t first = 0, last = 0;       // NumAssign, and a cond compiled as register ops
     int32_t result = 0;                // a compiled cond: the register of its value
     uint8_t misses = 0;                // runs in a row that left the numeric path
+    uint8_t wholeMisses = 0;           // runs in a row that left the whole numbers
+    int32_t wholeFirst = 0, wholeLast = 0; // the whole-number ops of the register ops, if any
     Variant* counter = nullptr;        // ForNext: the counter when a global variable (not a constant)
 };
 
@@ -102,6 +106,10 @@ struct BlockCode {
     std::vector<BlockOp> ops;
     std::vector<RegOp> regOps;
     std::vector<Num> regs; // the constants, then the temporaries
+    std::vector<WholeOp> wholeOps;
+    std::vector<Whole> wholeRegs;
+    std::vector<RegArg> wholeVars; // resolved into the run's table of variables as a run starts
+    static constexpr int kMaxWholeVars = 32;
     uint64_t owner = 0;    // the interpreter whose globals the ops point at
     bool compiled = false;
     static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
@@ -110,7 +118,13 @@ struct BlockCode {
 // BlockCompile.cpp: s is a For or Do statement.
 void compileBlock(Stmt& s, BlockCode& code);
 // BlockNum.cpp: the assignments and conditions of code's ops as register ops
-// where they compile, with the globals of in.
-void compileRegs(BlockCode& code, class Interp& in);
+// where they compile, with the globals of in; proc: the procedure the block is
+// in (null in global code).
+void compileRegs(BlockCode& code, class Interp& in, const Proc* proc);
+// WholeCompile.cpp: the whole-number ops of a statement's register ops ops
+// (temporaries from 0, constants consts from -1 down) into code and op; for a
+// condition, its value is register result. False: it has none.
+bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts, bool condition, int32_t result,
+                  const Proc* proc, BlockCode& code, BlockOp& op);
 
 } // namespace vbscript

@@ -174,9 +174,12 @@ struct Compiler {
 
 } // namespace
 
-void compileRegs(BlockCode& code, Interp& in)
+void compileRegs(BlockCode& code, Interp& in, const Proc* proc)
 {
     code.regOps.clear();
+    code.wholeOps.clear();
+    code.wholeRegs.assign(1, Whole {});
+    code.wholeVars.clear();
     Compiler c {code, in, {}, {}};
     for (BlockOp& op : code.ops) {
         c.ops.clear();
@@ -197,10 +200,14 @@ void compileRegs(BlockCode& code, Interp& in)
             if (c.variable(*op.s->target, var) && var.kind == RegArg::Global && !in.program.globalConst[size_t(var.index)])
                 op.counter = var.global;
         }
-        if (ok)
+        op.wholeFirst = op.wholeLast = 0;
+        op.wholeMisses = 0;
+        if (ok) {
+            compileWhole(c.ops, c.consts, op.code != BlockOp::NumAssign, op.result, proc, code, op);
             c.finish(op);
-        else
+        } else {
             op.first = op.last = 0;
+        }
     }
     // The temporaries are the first registers, the constants after them; a
     // store names register 0 as its result even when no temporary is used.

@@ -3,6 +3,7 @@
 // Resume Next as the block runner has them.
 
 #include "RegRun.h"
+#include "WholeRun.h"
 
 namespace vbscript {
 
@@ -52,6 +53,22 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
     default:
         return nullptr;
     }
+}
+
+// Runs op's whole-number ops; false when they are not there or left the
+// whole numbers (after 32 such runs in a row they are not tried again).
+[[gnu::always_inline]] inline bool tryWhole(BlockOp& op, BlockCode& code, Variant* const* vars, bool& truth)
+{
+    if (op.wholeLast == op.wholeFirst)
+        return false;
+    if (runWhole(code.wholeOps.data() + op.wholeFirst, code.wholeOps.data() + op.wholeLast, code.wholeRegs.data(),
+                 vars, truth)) {
+        op.wholeMisses = 0;
+        return true;
+    }
+    if (++op.wholeMisses >= 32)
+        op.wholeFirst = op.wholeLast = 0;
+    return false;
 }
 
 inline bool wholeNumber(const Variant* v)
@@ -123,7 +140,13 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
     if (!code.compiled)
         compileBlock(root, code);
     if (code.owner != id)
-        compileRegs(code, *this);
+        compileRegs(code, *this, f.proc);
+    // The variables the whole-number ops read and write: they stay where they
+    // are while the frame lives.
+    Variant* vars[BlockCode::kMaxWholeVars];
+    for (size_t k = 0; k < code.wholeVars.size(); ++k)
+        vars[k] = &regVariable(*this, code.wholeVars[k], f);
+    bool truth = false;
     ForState state[BlockCode::kMaxFor];
     BlockOp* ops = code.ops.data();
     const RegOp* regOps = code.regOps.data();
@@ -145,6 +168,10 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     break;
                 }
                 case BlockOp::NumAssign:
+                    if (tryWhole(op, code, vars, truth)) {
+                        ++pc;
+                        break;
+                    }
                     if (runRegs(*this, regOps + op.first, regOps + op.last, regs, f)) {
                         op.misses = 0;
                     } else {
@@ -176,17 +203,27 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    pc = test(op, code, f) ? pc + 1 : op.jump;
+                    if (!tryWhole(op, code, vars, truth))
+                        truth = test(op, code, f);
+                    pc = truth ? pc + 1 : op.jump;
                     break;
                 case BlockOp::Jump:
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    pc = test(op, code, f) == op.until ? op.jump : pc + 1;
+                    if (!tryWhole(op, code, vars, truth))
+                        truth = test(op, code, f);
+                    pc = truth == op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::LoopStep:
                     step(); // an empty loop still reaches the stop checks
-                    pc = !op.cond || test(op, code, f) != op.until ? op.jump : pc + 1;
+                    if (!op.cond)
+                        pc = op.jump;
+                    else {
+                        if (!tryWhole(op, code, vars, truth))
+                            truth = test(op, code, f);
+                        pc = truth != op.until ? op.jump : pc + 1;
+                    }
                     break;
                 case BlockOp::ForInit: {
                     Stmt& s = *op.s;
