@@ -71,16 +71,16 @@ constexpr uint8_t fastCode(RegOp::Code placement, int k)
 
 struct BlockOp {
     enum Code : uint8_t {
-        Assign,   // s: an assignment
+        Assign,    // s: an assignment
         NumAssign, // s: an assignment tried as the register ops [first, last) first
-        Exec,     // s: any statement, run by exec; its Exit Do/For jump to exitDo/exitFor
-        IfNot,    // when cond is false, on to jump
-        Jump,     // on to jump
-        While,    // Do's test: on to jump when cond is false (until: when true)
-        LoopStep, // the step at the end of a Do iteration, then on to jump
-        ForInit,  // s: the For header into loop state k; on to jump when no iteration runs
-        ForNext,  // s: the step, the counter's next value; back to jump while in range
-        ExitFlow, // leaves the program with flow (Exit of a loop outside it, Exit Sub/Function)
+        Exec,      // s: any statement, run by exec; its Exit Do/For jump to exitDo/exitFor
+        IfNot,     // when cond is false, on to jump
+        Jump,      // on to jump
+        While,     // Do's test: on to jump when cond is false (until: when true)
+        LoopStep,  // the step at the end of a Do iteration, then on to jump
+        ForInit,   // s: the For header into loop state k; on to jump when no iteration runs
+        ForNext,   // s: the step, the counter's next value; back to jump while in range
+        ExitFlow,  // leaves the program with flow (Exit of a loop outside it, Exit Sub/Function)
     };
     Code code = Exec;
     bool step = false;    // the statement count advances first (a statement's start)
@@ -91,15 +91,15 @@ struct BlockOp {
     Stmt* s = nullptr;
     Expr* cond = nullptr;
     int32_t jump = 0;
-    int32_t exitDo = -1, exitFor = -1; // Exec: where Exit Do/For go; -1 leaves the program
-    Stmt* unit = nullptr;              // the statement an error belongs to
-    int32_t resume = 0;                // where On Error Resume Next goes on after it
-    int32_t first = 0, last = 0;       // NumAssign, and a cond compiled as register ops
-    int32_t result = 0;                // a compiled cond: the register of its value
-    uint8_t misses = 0;                // runs in a row that left the numeric path
-    uint8_t wholeMisses = 0;           // runs in a row that left the whole numbers
+    int32_t exitDo = -1, exitFor = -1;     // Exec: where Exit Do/For go; -1 leaves the program
+    Stmt* unit = nullptr;                  // the statement an error belongs to
+    int32_t resume = 0;                    // where On Error Resume Next goes on after it
+    int32_t first = 0, last = 0;           // NumAssign, and a cond compiled as register ops
+    int32_t result = 0;                    // a compiled cond: the register of its value
+    uint8_t misses = 0;                    // runs in a row that left the numeric path
+    uint8_t wholeMisses = 0;               // runs in a row that left the whole numbers
     int32_t wholeFirst = 0, wholeLast = 0; // the whole-number ops of the register ops, if any
-    Variant* counter = nullptr;        // ForNext: the counter when a global variable (not a constant)
+    Variant* counter = nullptr;            // ForNext: the counter when a global variable (not a constant)
 };
 
 struct BlockCode {
@@ -110,7 +110,11 @@ struct BlockCode {
     std::vector<Whole> wholeRegs;
     std::vector<RegArg> wholeVars; // resolved into the run's table of variables as a run starts
     static constexpr int kMaxWholeVars = 32;
-    uint64_t owner = 0;    // the interpreter whose globals the ops point at
+    // The block again as one stream of whole-number ops with its jumps and
+    // steps, for the block ops that have such ops; the others leave the stream.
+    std::vector<WholeOp> fastOps;
+    std::vector<int32_t> fastEntry; // per block op: its start in the stream; -1: not in it
+    uint64_t owner = 0;             // the interpreter whose globals the ops point at
     bool compiled = false;
     static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
 };
@@ -126,5 +130,7 @@ void compileRegs(BlockCode& code, class Interp& in, const Proc* proc);
 // condition, its value is register result. False: it has none.
 bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts, bool condition, int32_t result,
                   const Proc* proc, BlockCode& code, BlockOp& op);
+// WholeCompile.cpp: code's stream (fastOps, fastEntry), once its ops have their whole-number ops.
+void compileStream(BlockCode& code, Interp& in, const Proc* proc);
 
 } // namespace vbscript

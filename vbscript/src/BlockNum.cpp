@@ -197,7 +197,8 @@ void compileRegs(BlockCode& code, Interp& in, const Proc* proc)
         op.counter = nullptr;
         if (op.code == BlockOp::ForNext && op.s->target->kind == EK::Name) {
             RegArg var;
-            if (c.variable(*op.s->target, var) && var.kind == RegArg::Global && !in.program.globalConst[size_t(var.index)])
+            if (c.variable(*op.s->target, var) && var.kind == RegArg::Global &&
+                !in.program.globalConst[size_t(var.index)])
                 op.counter = var.global;
         }
         op.wholeFirst = op.wholeLast = 0;

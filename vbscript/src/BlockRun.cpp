@@ -55,20 +55,97 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
     }
 }
 
-// Runs op's whole-number ops; false when they are not there or left the
-// whole numbers (after 32 such runs in a row they are not tried again).
-[[gnu::always_inline]] inline bool tryWhole(BlockOp& op, BlockCode& code, Variant* const* vars, bool& truth)
+// Runs block op pc's whole-number ops; false when they are not there or left
+// the whole numbers. After 32 such runs in a row they are not tried again, in
+// the op or in the block's stream.
+[[gnu::always_inline]] inline bool tryWhole(BlockOp& op, int32_t pc, BlockCode& code, Variant* const* vars, bool& truth)
 {
     if (op.wholeLast == op.wholeFirst)
         return false;
-    if (runWhole(code.wholeOps.data() + op.wholeFirst, code.wholeOps.data() + op.wholeLast, code.wholeRegs.data(),
-                 vars, truth)) {
+    if (runWhole(code.wholeOps.data() + op.wholeFirst, code.wholeOps.data() + op.wholeLast, code.wholeRegs.data(), vars,
+                 truth)) {
         op.wholeMisses = 0;
         return true;
     }
-    if (++op.wholeMisses >= 32)
+    if (++op.wholeMisses >= 32) {
         op.wholeFirst = op.wholeLast = 0;
+        if (!code.fastEntry.empty() && code.fastEntry[size_t(pc)] >= 0) {
+            WholeOp& head = code.fastOps[size_t(code.fastEntry[size_t(pc)])];
+            head.code = kWholeLeave;
+            head.a = head.unit = pc;
+            code.fastEntry[size_t(pc)] = -1;
+        }
+    }
     return false;
+}
+
+// Runs the block's stream (BlockCode::fastOps) from its op at until it leaves,
+// and returns the block op to go on at; stepped: that op's statement steps
+// were taken. pc follows the statement being run, for its errors.
+int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars, ForState* state, int32_t& pc,
+                  bool& stepped)
+{
+    const WholeOp* base = code.fastOps.data();
+    const WholeOp* op = base + at;
+    Whole* regs = code.wholeRegs.data();
+    bool truth = false;
+    for (;;) {
+        switch (op->code) {
+#define VBS_FAIL                                                                                                       \
+    {                                                                                                                  \
+        stepped = true;                                                                                                \
+        return op->unit;                                                                                               \
+    }
+#define VBS_NEXT                                                                                                       \
+    {                                                                                                                  \
+        ++op;                                                                                                          \
+        break;                                                                                                         \
+    }
+#define VBS_JUMP(to)                                                                                                   \
+    {                                                                                                                  \
+        op = base + (to);                                                                                              \
+        break;                                                                                                         \
+    }
+            VBS_WHOLE_CASES
+            VBS_STREAM_CASES
+#undef VBS_JUMP
+#undef VBS_NEXT
+#undef VBS_FAIL
+        case kWholeStep:
+            pc = op->unit;
+            in.step();
+            if (op->b > 1) // a loop's own step besides its statement's
+                in.step();
+            ++op;
+            break;
+        case kWholeJump:
+            op = base + op->a;
+            break;
+        case kWholeBranch:
+            op = truth == bool(op->b) ? base + op->a : op + 1;
+            break;
+        case kWholeFor: {
+            pc = op->unit;
+            in.step();
+            if (op->dst > 1) // the loop's own step besides its statement's
+                in.step();
+            const ForState& st = state[op->c];
+            Variant& var = *vars[op->b];
+            const int64_t n = var.i + st.inc;
+            if (!st.whole || unsigned(var.type) - unsigned(VarType::Integer) > 1u || n < INT32_MIN || n > INT32_MAX) {
+                stepped = true;
+                return op->unit;
+            }
+            var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
+            var.i = n;
+            op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
+            break;
+        }
+        default: // kWholeLeave
+            stepped = false;
+            return op->a;
+        }
+    }
 }
 
 inline bool wholeNumber(const Variant* v)
@@ -139,14 +216,17 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
     BlockCode& code = root.block;
     if (!code.compiled)
         compileBlock(root, code);
-    if (code.owner != id)
+    if (code.owner != id) {
         compileRegs(code, *this, f.proc);
+        compileStream(code, *this, f.proc);
+    }
     // The variables the whole-number ops read and write: they stay where they
     // are while the frame lives.
     Variant* vars[BlockCode::kMaxWholeVars];
     for (size_t k = 0; k < code.wholeVars.size(); ++k)
         vars[k] = &regVariable(*this, code.wholeVars[k], f);
-    bool truth = false;
+    bool truth = false, skipStep = false;
+    bool enterStream = !code.fastEntry.empty();
     ForState state[BlockCode::kMaxFor];
     BlockOp* ops = code.ops.data();
     const RegOp* regOps = code.regOps.data();
@@ -156,8 +236,16 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
     for (;;) {
         try {
             while (pc < end) {
+                if (enterStream && code.fastEntry[size_t(pc)] >= 0) {
+                    pc = runStream(*this, code, code.fastEntry[size_t(pc)], vars, state, pc, skipStep);
+                    enterStream = false;
+                    continue;
+                }
+                enterStream = !code.fastEntry.empty();
                 BlockOp& op = ops[pc];
-                if (op.step)
+                const bool stepNow = !skipStep; // not when the stream took this op's steps
+                skipStep = false;
+                if (op.step && stepNow)
                     step();
                 switch (op.code) {
                 case BlockOp::Assign: {
@@ -168,7 +256,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     break;
                 }
                 case BlockOp::NumAssign:
-                    if (tryWhole(op, code, vars, truth)) {
+                    if (tryWhole(op, pc, code, vars, truth)) {
                         ++pc;
                         break;
                     }
@@ -203,7 +291,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    if (!tryWhole(op, code, vars, truth))
+                    if (!tryWhole(op, pc, code, vars, truth))
                         truth = test(op, code, f);
                     pc = truth ? pc + 1 : op.jump;
                     break;
@@ -211,16 +299,17 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    if (!tryWhole(op, code, vars, truth))
+                    if (!tryWhole(op, pc, code, vars, truth))
                         truth = test(op, code, f);
                     pc = truth == op.until ? op.jump : pc + 1;
                     break;
                 case BlockOp::LoopStep:
-                    step(); // an empty loop still reaches the stop checks
+                    if (stepNow)
+                        step(); // an empty loop still reaches the stop checks
                     if (!op.cond)
                         pc = op.jump;
                     else {
-                        if (!tryWhole(op, code, vars, truth))
+                        if (!tryWhole(op, pc, code, vars, truth))
                             truth = test(op, code, f);
                         pc = truth != op.until ? op.jump : pc + 1;
                     }
@@ -259,7 +348,8 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     break;
                 }
                 case BlockOp::ForNext: {
-                    step();
+                    if (stepNow)
+                        step();
                     const ForState& st = state[op.k];
                     Variant* var = op.counter ? op.counter : counter(*op.s->target, f);
                     bool done;

@@ -7,36 +7,59 @@
 // Long, so nothing here becomes a Double. A run that meets any other value
 // stops before it changes anything, and the register ops take the statement.
 
+#include "vbscript/Variant.h"
+
 #include <cstdint>
 
 namespace vbscript {
 
 struct Whole {
     int64_t v;
-    bool integer; // the Integer subtype, else Long
+    VarType type; // Integer or Long
 };
 
 // Where an operand is: a register, the run's variable k, or the constant in the op.
-enum WholePlace : uint8_t { WR, WV, WK };
-enum WholeArith : uint8_t { WAdd, WSub, WMul, WIntDiv, WMod, kWholeArith };
-enum WholeCompare : uint8_t { WEq, WNe, WLt, WGt, WLe, WGe, kWholeCompare };
+enum WholePlace : uint8_t {
+    WR,
+    WV,
+    WK
+};
+enum WholeArith : uint8_t {
+    WAdd,
+    WSub,
+    WMul,
+    WIntDiv,
+    WMod,
+    kWholeArith
+};
+enum WholeCompare : uint8_t {
+    WEq,
+    WNe,
+    WLt,
+    WGt,
+    WLe,
+    WGe,
+    kWholeCompare
+};
 
 struct WholeOp {
     uint8_t code = 0;
-    uint8_t flags = 0; // a constant operand that is an Integer: kA, kB, kC
-    int32_t dst = 0;   // the register of the result
+    uint8_t flags = 0;           // a constant operand that is an Integer: kA, kB, kC
+    int32_t dst = 0;             // the register of the result
     int32_t a = 0, b = 0, c = 0; // by place: register, variable or the constant's value
+    int32_t unit = 0;            // in a block's stream: the block op it belongs to
     static constexpr uint8_t kA = 1, kB = 2, kC = 4;
+    static constexpr uint8_t kJumpWhen = 8; // a comparison that branches: on to c when its truth is this
 };
 
 // The op codes: one per operation and operand places.
-constexpr uint8_t wholeArith(int o, int pa, int pb)
+constexpr uint16_t wholeArith(int o, int pa, int pb)
 {
-    return uint8_t(o * 9 + pa * 3 + pb);
+    return uint16_t(o * 9 + pa * 3 + pb);
 }
-constexpr uint8_t wholeCompare(int o, int pa, int pb) // the condition's truth; its program's last op
+constexpr uint16_t wholeCompare(int o, int pa, int pb) // the condition's truth; its program's last op
 {
-    return uint8_t(kWholeArith * 9 + o * 9 + pa * 3 + pb);
+    return uint16_t(kWholeArith * 9 + o * 9 + pa * 3 + pb);
 }
 inline constexpr uint8_t kWholeUnary = (int(kWholeArith) + int(kWholeCompare)) * 9;
 constexpr uint8_t wholeNegate(int pa)
@@ -59,7 +82,24 @@ constexpr uint8_t wholeStoreIndex(int pb, int pc) // variable a(c) = b
 {
     return uint8_t(kWholeUnary + 12 + pb * 3 + pc);
 }
-inline constexpr int kWholeCodes = kWholeUnary + 21;
+// The block's stream (BlockCode::fastOps) adds control:
+inline constexpr uint8_t kWholeStep = kWholeUnary + 21;   // b statement steps, for block op unit
+inline constexpr uint8_t kWholeJump = kWholeUnary + 22;   // on at stream op a
+inline constexpr uint8_t kWholeBranch = kWholeUnary + 23; // on at a when the truth is b, else on
+// For counter b, loop state c, after dst statement steps: back to a while in range
+inline constexpr uint8_t kWholeFor = kWholeUnary + 24;
+inline constexpr uint8_t kWholeLeave = kWholeUnary + 25; // on at block op a, which the block's runner takes
+// An arithmetic op whose result goes straight into variable c.
+constexpr uint16_t wholeArithStore(uint16_t arith)
+{
+    return uint16_t(kWholeUnary + 26 + arith);
+}
+// A comparison with the branch after it (kJumpWhen, c).
+constexpr uint16_t wholeCompareBranch(uint16_t compare)
+{
+    return uint16_t(kWholeUnary + 26 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
+}
+inline constexpr int kWholeCodes = kWholeUnary + 26 + (int(kWholeArith) + int(kWholeCompare)) * 9;
 static_assert(kWholeCodes <= 256);
 
 } // namespace vbscript

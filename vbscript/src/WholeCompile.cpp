@@ -176,4 +176,158 @@ bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts,
     return true;
 }
 
+namespace {
+
+WholeOp control(uint8_t code, int32_t unit, int32_t a = 0, int32_t b = 0, int32_t c = 0)
+{
+    WholeOp w;
+    w.code = code;
+    w.unit = unit;
+    w.a = a;
+    w.b = b;
+    w.c = c;
+    return w;
+}
+
+// The For counter of op as a variable of the stream; false for a constant or anything but a variable.
+bool forCounter(const BlockOp& op, Interp& in, const Proc* proc, Translator& t, int32_t& k)
+{
+    const Expr& e = *op.s->target;
+    if (e.kind != EK::Name)
+        return false;
+    RegArg a;
+    a.index = e.bind.index;
+    switch (e.bind.kind) {
+    case Binding::Local:
+        if (proc && proc->constants.count(e.lower))
+            return false;
+        a.kind = RegArg::Local;
+        break;
+    case Binding::Field:
+        a.kind = RegArg::Field;
+        break;
+    case Binding::Global:
+        if (e.bind.index < 0 || size_t(e.bind.index) >= in.globals.size() ||
+            in.program.globalConst[size_t(e.bind.index)])
+            return false;
+        a.kind = RegArg::Global;
+        a.global = &in.globals[size_t(e.bind.index)];
+        break;
+    default:
+        return false;
+    }
+    return t.variable(a, k);
+}
+
+} // namespace
+
+void compileStream(BlockCode& code, Interp& in, const Proc* proc)
+{
+    code.fastOps.clear();
+    code.fastEntry.assign(code.ops.size(), -1);
+    std::vector<WholeOp> out;
+    std::vector<int32_t> start(code.ops.size() + 1);
+    // Stream ops whose a (or c) is a block op, to become the stream op where it starts.
+    std::vector<std::pair<size_t, int32_t WholeOp::*>> targets;
+    const std::vector<Num> none;
+    Translator t {none, code};
+    bool any = false;
+    const auto steps = [&out](int32_t pc, int n) {
+        if (n > 0)
+            out.push_back(control(kWholeStep, pc, 0, n));
+    };
+    const auto jump = [&out, &targets](uint8_t c, int32_t pc, int32_t to, int32_t b = 0) {
+        targets.emplace_back(out.size(), &WholeOp::a);
+        out.push_back(control(c, pc, to, b));
+    };
+    // A statement's ops; an arithmetic op and the store of its result become one.
+    const auto statement = [&out, &code](const BlockOp& op, int32_t pc) {
+        const WholeOp* first = code.wholeOps.data() + op.wholeFirst;
+        const WholeOp* last = code.wholeOps.data() + op.wholeLast;
+        for (const WholeOp* w = first; w != last; ++w) {
+            out.push_back(*w);
+            out.back().unit = pc;
+            if (w + 2 == last && w->code < wholeCompare(0, 0, 0) && w[1].code == wholeStore(WR) && w[1].b == w->dst) {
+                out.back().code = wholeArithStore(w->code);
+                out.back().c = w[1].a;
+                break;
+            }
+        }
+    };
+    // A condition's ops, its closing comparison going on to block op to when its truth is when.
+    const auto branch = [&](const BlockOp& op, int32_t pc, int32_t to, bool when) {
+        statement(op, pc);
+        WholeOp& w = out.back();
+        w.code = wholeCompareBranch(w.code);
+        w.c = to;
+        if (when)
+            w.flags |= WholeOp::kJumpWhen;
+        targets.emplace_back(out.size() - 1, &WholeOp::c);
+    };
+    for (int32_t pc = 0; pc < int32_t(code.ops.size()); ++pc) {
+        const BlockOp& op = code.ops[size_t(pc)];
+        const bool whole = op.wholeLast > op.wholeFirst;
+        start[size_t(pc)] = int32_t(out.size());
+        int32_t counter = 0;
+        switch (op.code) {
+        case BlockOp::NumAssign:
+            if (!whole)
+                break;
+            steps(pc, op.step);
+            statement(op, pc);
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+            continue;
+        case BlockOp::IfNot:
+        case BlockOp::While:
+            if (!whole)
+                break;
+            steps(pc, op.step);
+            // IfNot goes to jump when false; While when the truth is until.
+            branch(op, pc, op.jump, op.code == BlockOp::While && op.until);
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+            continue;
+        case BlockOp::LoopStep:
+            if (op.cond && !whole)
+                break;
+            steps(pc, op.step + 1); // an empty loop still reaches the stop checks
+            if (op.cond)
+                branch(op, pc, op.jump, !op.until);
+            else
+                jump(kWholeJump, pc, op.jump);
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+            continue;
+        case BlockOp::Jump:
+            steps(pc, op.step);
+            jump(kWholeJump, pc, op.jump);
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+            continue;
+        case BlockOp::ForNext: {
+            if (!forCounter(op, in, proc, t, counter))
+                break;
+            targets.emplace_back(out.size(), &WholeOp::a);
+            WholeOp w = control(kWholeFor, pc, op.jump, counter, op.k);
+            w.dst = op.step + 1;
+            out.push_back(w);
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+            any = true;
+            continue;
+        }
+        default:
+            break;
+        }
+        out.push_back(control(kWholeLeave, pc, pc));
+    }
+    start.back() = int32_t(out.size());
+    out.push_back(control(kWholeLeave, int32_t(code.ops.size()), int32_t(code.ops.size())));
+    for (const auto& [i, field] : targets)
+        out[i].*field = start[size_t(out[i].*field)];
+    // A stream that only jumps and leaves is not worth entering.
+    for (const BlockOp& op : code.ops)
+        any = any || op.wholeLast > op.wholeFirst;
+    if (any)
+        code.fastOps = std::move(out);
+    else
+        code.fastEntry.clear();
+}
+
 } // namespace vbscript
