@@ -118,6 +118,11 @@ TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
         {"n = 0\nFor i = 1 To 3\n  n = n + 1\n  If n > 1 Then n = n + 10\nNext\n", 13},
         {"k = 0\nDo\n  k = k + 1\n  If k = 3 Then Exit Do\nLoop\n", 11},
         {"j = 0\nDo While j < 2\n  j = j + 1\nLoop\n", 6},
+        // Long enough for checkpoints to fall inside the loops' runs of statements.
+        {"n = 0\nFor i = 1 To 1000\n  n = n + 1\n  m = n * 2\nNext\n", 3002},
+        {"j = 0\nDo While j < 700\n  j = j + 1\n  If j Mod 3 = 0 Then k = k + 1\nLoop\n", 2335},
+        // A statement in the middle of a run that is not whole numbers, then no longer tried as such.
+        {"y = 0.5\nFor i = 1 To 400\n  n = n + 1\n  y = y + 1\n  m = n\nNext\n", 1602},
     };
     for (const auto& c : counted) {
         Engine exact, short_;

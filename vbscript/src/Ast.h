@@ -118,7 +118,7 @@ struct Stmt {
     ExitKind exit = ExitKind::None;
     std::vector<DimItem> dims; // Dim, ReDim, Erase (targets)
     bool preserve = false;
-    NumCode num; // Assign: the numeric program that stores the value, compiled on first use
+    NumCode num;     // Assign: the numeric program that stores the value, compiled on first use
     BlockCode block; // For, Do: the loop's program, compiled on first use
 };
 

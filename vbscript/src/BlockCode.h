@@ -113,8 +113,11 @@ struct BlockCode {
     // The block again as one stream of whole-number ops with its jumps and
     // steps, for the block ops that have such ops; the others leave the stream.
     std::vector<WholeOp> fastOps;
-    std::vector<int32_t> fastEntry; // per block op: its start in the stream; -1: not in it
-    uint64_t owner = 0;             // the interpreter whose globals the ops point at
+    std::vector<int32_t> fastEntry; // per block op: where the stream takes it up; -1: the block's runner does
+    // The stream takes the statement steps of a run of ops without jumps into it
+    // at its start; per block op, those of the ops after it in its run.
+    std::vector<int32_t> prepaid;
+    uint64_t owner = 0; // the interpreter whose globals the ops point at
     bool compiled = false;
     static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
 };
@@ -130,7 +133,8 @@ void compileRegs(BlockCode& code, class Interp& in, const Proc* proc);
 // condition, its value is register result. False: it has none.
 bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts, bool condition, int32_t result,
                   const Proc* proc, BlockCode& code, BlockOp& op);
-// WholeCompile.cpp: code's stream (fastOps, fastEntry), once its ops have their whole-number ops.
-void compileStream(BlockCode& code, Interp& in, const Proc* proc);
+// WholeCompile.cpp: code's stream (fastOps, fastEntry, prepaid), once its ops
+// have their whole-number ops; again: once more, after an op lost them.
+void compileStream(BlockCode& code, Interp& in, const Proc* proc, bool again = false);
 
 } // namespace vbscript

@@ -55,10 +55,11 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
     }
 }
 
-// Runs block op pc's whole-number ops; false when they are not there or left
-// the whole numbers. After 32 such runs in a row they are not tried again, in
-// the op or in the block's stream.
-[[gnu::always_inline]] inline bool tryWhole(BlockOp& op, int32_t pc, BlockCode& code, Variant* const* vars, bool& truth)
+// Runs op's whole-number ops; false when they are not there or left the whole
+// numbers. After 32 such runs in a row they are dropped, and the block's
+// stream is made again without them.
+[[gnu::always_inline]] inline bool tryWhole(Interp& in, BlockOp& op, BlockCode& code, const Frame& f,
+                                            Variant* const* vars, bool& truth)
 {
     if (op.wholeLast == op.wholeFirst)
         return false;
@@ -69,21 +70,16 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
     }
     if (++op.wholeMisses >= 32) {
         op.wholeFirst = op.wholeLast = 0;
-        if (!code.fastEntry.empty() && code.fastEntry[size_t(pc)] >= 0) {
-            WholeOp& head = code.fastOps[size_t(code.fastEntry[size_t(pc)])];
-            head.code = kWholeLeave;
-            head.a = head.unit = pc;
-            code.fastEntry[size_t(pc)] = -1;
-        }
+        if (!code.fastEntry.empty())
+            compileStream(code, in, f.proc, true);
     }
     return false;
 }
 
 // Runs the block's stream (BlockCode::fastOps) from its op at until it leaves,
-// and returns the block op to go on at; stepped: that op's statement steps
-// were taken. pc follows the statement being run, for its errors.
-int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars, ForState* state, int32_t& pc,
-                  bool& stepped)
+// and returns the block op to go on at; stepped: the stream took that op's
+// statement steps.
+int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars, ForState* state, bool& stepped)
 {
     const WholeOp* base = code.fastOps.data();
     const WholeOp* op = base + at;
@@ -91,8 +87,10 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
     bool truth = false;
     for (;;) {
         switch (op->code) {
+// The op's statement goes to the block's runner, which steps the ops after it in the run.
 #define VBS_FAIL                                                                                                       \
     {                                                                                                                  \
+        in.unstep(uint32_t(code.prepaid[size_t(op->unit)]));                                                           \
         stepped = true;                                                                                                \
         return op->unit;                                                                                               \
     }
@@ -108,34 +106,23 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
     }
             VBS_WHOLE_CASES
             VBS_STREAM_CASES
-#undef VBS_JUMP
-#undef VBS_NEXT
-#undef VBS_FAIL
         case kWholeStep:
-            pc = op->unit;
-            in.step();
-            if (op->b > 1) // a loop's own step besides its statement's
-                in.step();
+            // A checkpoint among the steps: the block's runner takes them one by one.
+            if (!in.steps(uint32_t(op->b))) {
+                stepped = false;
+                return op->unit;
+            }
             ++op;
             break;
         case kWholeJump:
             op = base + op->a;
             break;
-        case kWholeBranch:
-            op = truth == bool(op->b) ? base + op->a : op + 1;
-            break;
         case kWholeFor: {
-            pc = op->unit;
-            in.step();
-            if (op->dst > 1) // the loop's own step besides its statement's
-                in.step();
             const ForState& st = state[op->c];
             Variant& var = *vars[op->b];
             const int64_t n = var.i + st.inc;
-            if (!st.whole || unsigned(var.type) - unsigned(VarType::Integer) > 1u || n < INT32_MIN || n > INT32_MAX) {
-                stepped = true;
-                return op->unit;
-            }
+            if (!st.whole || unsigned(var.type) - unsigned(VarType::Integer) > 1u || n < INT32_MIN || n > INT32_MAX)
+                VBS_FAIL;
             var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
             var.i = n;
             op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
@@ -145,6 +132,9 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
             stepped = false;
             return op->a;
         }
+#undef VBS_JUMP
+#undef VBS_NEXT
+#undef VBS_FAIL
     }
 }
 
@@ -237,7 +227,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
         try {
             while (pc < end) {
                 if (enterStream && code.fastEntry[size_t(pc)] >= 0) {
-                    pc = runStream(*this, code, code.fastEntry[size_t(pc)], vars, state, pc, skipStep);
+                    pc = runStream(*this, code, code.fastEntry[size_t(pc)], vars, state, skipStep);
                     enterStream = false;
                     continue;
                 }
@@ -256,7 +246,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     break;
                 }
                 case BlockOp::NumAssign:
-                    if (tryWhole(op, pc, code, vars, truth)) {
+                    if (tryWhole(*this, op, code, f, vars, truth)) {
                         ++pc;
                         break;
                     }
@@ -291,7 +281,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    if (!tryWhole(op, pc, code, vars, truth))
+                    if (!tryWhole(*this, op, code, f, vars, truth))
                         truth = test(op, code, f);
                     pc = truth ? pc + 1 : op.jump;
                     break;
@@ -299,7 +289,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    if (!tryWhole(op, pc, code, vars, truth))
+                    if (!tryWhole(*this, op, code, f, vars, truth))
                         truth = test(op, code, f);
                     pc = truth == op.until ? op.jump : pc + 1;
                     break;
@@ -309,7 +299,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     if (!op.cond)
                         pc = op.jump;
                     else {
-                        if (!tryWhole(op, pc, code, vars, truth))
+                        if (!tryWhole(*this, op, code, f, vars, truth))
                             truth = test(op, code, f);
                         pc = truth != op.until ? op.jump : pc + 1;
                     }

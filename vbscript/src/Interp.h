@@ -82,7 +82,7 @@ public:
     // Globals declared by code compiled at run time get their slots.
     void syncGlobals();
     void dispose(ClassInstance* raw);
-    const uint64_t id; // tells interpreters apart, for code that holds their variables' addresses
+    const uint64_t id;      // tells interpreters apart, for code that holds their variables' addresses
     Frame* frame = nullptr; // the frame of the running procedure or global code
 
     // Exec.cpp
@@ -148,6 +148,16 @@ public:
             checkpoint();
     }
     void checkpoint();
+    // n statements at once while no checkpoint falls among them; false: none taken.
+    bool steps(uint32_t n)
+    {
+        if (countdown_ <= n)
+            return false;
+        countdown_ -= n;
+        return true;
+    }
+    // Statements taken by steps() that are to be stepped one by one after all.
+    void unstep(uint32_t n) { countdown_ += n; }
     // Breaks reference cycles between instances when the engine goes.
     void releaseAll();
     std::vector<std::weak_ptr<ClassInstance>> instances;

@@ -44,8 +44,8 @@ inline Variant toVariant(const Num& n)
 // A variable's value as a Num; false for the other subtypes.
 inline bool readNum(const Variant& v, Num& out)
 {
-    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) |
-                                 1u << int(VarType::Double) | 1u << int(VarType::Boolean);
+    constexpr uint32_t numeric = 1u << int(VarType::Integer) | 1u << int(VarType::Long) | 1u << int(VarType::Double) |
+                                 1u << int(VarType::Boolean);
     const auto t = unsigned(v.type);
     if (t >= 32 || !((numeric >> t) & 1))
         return false;

@@ -83,23 +83,22 @@ constexpr uint8_t wholeStoreIndex(int pb, int pc) // variable a(c) = b
     return uint8_t(kWholeUnary + 12 + pb * 3 + pc);
 }
 // The block's stream (BlockCode::fastOps) adds control:
-inline constexpr uint8_t kWholeStep = kWholeUnary + 21;   // b statement steps, for block op unit
-inline constexpr uint8_t kWholeJump = kWholeUnary + 22;   // on at stream op a
-inline constexpr uint8_t kWholeBranch = kWholeUnary + 23; // on at a when the truth is b, else on
-// For counter b, loop state c, after dst statement steps: back to a while in range
-inline constexpr uint8_t kWholeFor = kWholeUnary + 24;
-inline constexpr uint8_t kWholeLeave = kWholeUnary + 25; // on at block op a, which the block's runner takes
+inline constexpr uint8_t kWholeStep = kWholeUnary + 21; // b statement steps, for the ops from block op unit
+inline constexpr uint8_t kWholeJump = kWholeUnary + 22; // on at stream op a
+// For counter b, loop state c: back to a while in range
+inline constexpr uint8_t kWholeFor = kWholeUnary + 23;
+inline constexpr uint8_t kWholeLeave = kWholeUnary + 24; // on at block op a, which the block's runner takes
 // An arithmetic op whose result goes straight into variable c.
 constexpr uint16_t wholeArithStore(uint16_t arith)
 {
-    return uint16_t(kWholeUnary + 26 + arith);
+    return uint16_t(kWholeUnary + 25 + arith);
 }
 // A comparison with the branch after it (kJumpWhen, c).
 constexpr uint16_t wholeCompareBranch(uint16_t compare)
 {
-    return uint16_t(kWholeUnary + 26 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
+    return uint16_t(kWholeUnary + 25 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
 }
-inline constexpr int kWholeCodes = kWholeUnary + 26 + (int(kWholeArith) + int(kWholeCompare)) * 9;
+inline constexpr int kWholeCodes = kWholeUnary + 25 + (int(kWholeArith) + int(kWholeCompare)) * 9;
 static_assert(kWholeCodes <= 256);
 
 } // namespace vbscript

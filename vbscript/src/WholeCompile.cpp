@@ -11,6 +11,7 @@ namespace {
 struct Translator {
     const std::vector<Num>& consts;
     BlockCode& code;
+    size_t maxVars = size_t(BlockCode::kMaxWholeVars);
 
     // The operand's place and what the op holds for it.
     bool place(const RegArg& a, int& where, int32_t& value, bool& integer)
@@ -44,7 +45,7 @@ struct Translator {
                 return true;
             }
         }
-        if (code.wholeVars.size() >= size_t(BlockCode::kMaxWholeVars))
+        if (code.wholeVars.size() >= maxVars)
             return false;
         k = int32_t(code.wholeVars.size());
         code.wholeVars.push_back(a);
@@ -221,21 +222,71 @@ bool forCounter(const BlockOp& op, Interp& in, const Proc* proc, Translator& t, 
 
 } // namespace
 
-void compileStream(BlockCode& code, Interp& in, const Proc* proc)
+namespace {
+
+// How a block op goes into the stream.
+struct StreamUse {
+    bool in = false;   // it has stream ops
+    bool ends = false; // it jumps or branches: the run of ops it is in ends with it
+    int32_t steps = 0; // its statement steps
+};
+
+StreamUse streamUse(const BlockOp& op, bool counter)
 {
+    const bool whole = op.wholeLast > op.wholeFirst;
+    switch (op.code) {
+    case BlockOp::NumAssign:
+        return {whole, false, op.step};
+    case BlockOp::IfNot:
+    case BlockOp::While:
+        return {whole, true, op.step};
+    case BlockOp::LoopStep: // an empty loop still reaches the stop checks
+        return {!op.cond || whole, true, op.step + 1};
+    case BlockOp::Jump:
+        return {true, true, op.step};
+    case BlockOp::ForNext:
+        return {counter, true, op.step + 1};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void compileStream(BlockCode& code, Interp& in, const Proc* proc, bool again)
+{
+    const int32_t n = int32_t(code.ops.size());
     code.fastOps.clear();
-    code.fastEntry.assign(code.ops.size(), -1);
+    code.fastEntry.assign(size_t(n), -1);
+    code.prepaid.assign(size_t(n), 0);
     std::vector<WholeOp> out;
-    std::vector<int32_t> start(code.ops.size() + 1);
+    std::vector<int32_t> start(size_t(n) + 1);
     // Stream ops whose a (or c) is a block op, to become the stream op where it starts.
     std::vector<std::pair<size_t, int32_t WholeOp::*>> targets;
     const std::vector<Num> none;
     Translator t {none, code};
-    bool any = false;
-    const auto steps = [&out](int32_t pc, int n) {
-        if (n > 0)
-            out.push_back(control(kWholeStep, pc, 0, n));
+    if (again) // runs under way have their tables of variables already
+        t.maxVars = code.wholeVars.size();
+
+    std::vector<StreamUse> use(static_cast<size_t>(n));
+    std::vector<int32_t> counters(size_t(n), -1);
+    std::vector<bool> target(size_t(n) + 1, false);
+    for (int32_t pc = 0; pc < n; ++pc) {
+        const BlockOp& op = code.ops[size_t(pc)];
+        int32_t counter = -1;
+        const bool hasCounter = op.code == BlockOp::ForNext && forCounter(op, in, proc, t, counter);
+        counters[size_t(pc)] = counter;
+        use[size_t(pc)] = streamUse(op, hasCounter);
+        for (int32_t to : {op.jump, op.exitDo, op.exitFor})
+            if (to >= 0 && to <= n)
+                target[size_t(to)] = true;
+    }
+    // A run starts where the block's runner may enter: at a jump's target, or
+    // after an op the stream does not take or that jumps.
+    const auto starts = [&](int32_t pc) {
+        return pc == 0 || target[size_t(pc)] || !use[size_t(pc - 1)].in || use[size_t(pc - 1)].ends;
     };
+
     const auto jump = [&out, &targets](uint8_t c, int32_t pc, int32_t to, int32_t b = 0) {
         targets.emplace_back(out.size(), &WholeOp::a);
         out.push_back(control(c, pc, to, b));
@@ -264,70 +315,69 @@ void compileStream(BlockCode& code, Interp& in, const Proc* proc)
             w.flags |= WholeOp::kJumpWhen;
         targets.emplace_back(out.size() - 1, &WholeOp::c);
     };
-    for (int32_t pc = 0; pc < int32_t(code.ops.size()); ++pc) {
+
+    bool any = false;
+    for (int32_t pc = 0; pc < n; ++pc) {
         const BlockOp& op = code.ops[size_t(pc)];
-        const bool whole = op.wholeLast > op.wholeFirst;
         start[size_t(pc)] = int32_t(out.size());
-        int32_t counter = 0;
+        if (!use[size_t(pc)].in) {
+            out.push_back(control(kWholeLeave, pc, pc));
+            continue;
+        }
+        if (starts(pc)) {
+            // The run's steps at once; each op notes those of the ops after it.
+            int32_t last = pc;
+            while (!use[size_t(last)].ends && last + 1 < n && use[size_t(last + 1)].in && !starts(last + 1))
+                ++last;
+            int32_t total = 0;
+            for (int32_t k = last; k >= pc; --k) {
+                code.prepaid[size_t(k)] = total;
+                total += use[size_t(k)].steps;
+            }
+            if (total > 0)
+                out.push_back(control(kWholeStep, pc, 0, total));
+            code.fastEntry[size_t(pc)] = start[size_t(pc)];
+        }
         switch (op.code) {
         case BlockOp::NumAssign:
-            if (!whole)
-                break;
-            steps(pc, op.step);
             statement(op, pc);
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
-            continue;
+            any = true;
+            break;
         case BlockOp::IfNot:
         case BlockOp::While:
-            if (!whole)
-                break;
-            steps(pc, op.step);
             // IfNot goes to jump when false; While when the truth is until.
             branch(op, pc, op.jump, op.code == BlockOp::While && op.until);
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
-            continue;
-        case BlockOp::LoopStep:
-            if (op.cond && !whole)
-                break;
-            steps(pc, op.step + 1); // an empty loop still reaches the stop checks
-            if (op.cond)
-                branch(op, pc, op.jump, !op.until);
-            else
-                jump(kWholeJump, pc, op.jump);
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
-            continue;
-        case BlockOp::Jump:
-            steps(pc, op.step);
-            jump(kWholeJump, pc, op.jump);
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
-            continue;
-        case BlockOp::ForNext: {
-            if (!forCounter(op, in, proc, t, counter))
-                break;
-            targets.emplace_back(out.size(), &WholeOp::a);
-            WholeOp w = control(kWholeFor, pc, op.jump, counter, op.k);
-            w.dst = op.step + 1;
-            out.push_back(w);
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
             any = true;
-            continue;
-        }
-        default:
+            break;
+        case BlockOp::LoopStep:
+            if (op.cond) {
+                branch(op, pc, op.jump, !op.until);
+                any = true;
+            } else {
+                jump(kWholeJump, pc, op.jump);
+            }
+            break;
+        case BlockOp::Jump:
+            jump(kWholeJump, pc, op.jump);
+            break;
+        default: // ForNext
+            targets.emplace_back(out.size(), &WholeOp::a);
+            out.push_back(control(kWholeFor, pc, op.jump, counters[size_t(pc)], op.k));
+            any = true;
             break;
         }
-        out.push_back(control(kWholeLeave, pc, pc));
     }
     start.back() = int32_t(out.size());
-    out.push_back(control(kWholeLeave, int32_t(code.ops.size()), int32_t(code.ops.size())));
+    out.push_back(control(kWholeLeave, n, n));
     for (const auto& [i, field] : targets)
         out[i].*field = start[size_t(out[i].*field)];
     // A stream that only jumps and leaves is not worth entering.
-    for (const BlockOp& op : code.ops)
-        any = any || op.wholeLast > op.wholeFirst;
-    if (any)
+    if (any) {
         code.fastOps = std::move(out);
-    else
+    } else {
         code.fastEntry.clear();
+        code.prepaid.clear();
+    }
 }
 
 } // namespace vbscript

@@ -95,3 +95,15 @@ Set c = New Counter
 c.total = 0
 c.Add 300
 WScript.Echo "field " & Show(c.total)
+
+' A value that turns Double half way through a long loop, between statements
+' that stay whole numbers.
+Dim p, q, m
+p = 0 : q = 0 : m = 0
+For i = 1 To 100
+  p = p + 1
+  If i = 50 Then q = 0.5
+  q = q + 1
+  m = m + p
+Next
+WScript.Echo Show(p) & " " & Show(q) & " " & Show(m)
