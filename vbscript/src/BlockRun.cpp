@@ -128,9 +128,11 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
             op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
             break;
         }
-        default: // kWholeLeave
+        case kWholeLeave:
             stepped = false;
             return op->a;
+        default:
+            __builtin_unreachable(); // the stream holds no other codes
         }
 #undef VBS_JUMP
 #undef VBS_NEXT
