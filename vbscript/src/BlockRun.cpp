@@ -78,15 +78,27 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
 
 // Runs the block's stream (BlockCode::fastOps) from its op at until it leaves,
 // and returns the block op to go on at; stepped: the stream took that op's
-// statement steps.
+// statement steps. Each op jumps to the next through a table of labels, so
+// that each has a dispatch of its own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wc99-designator"
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#endif
 int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars, ForState* state, bool& stepped)
 {
+#define VBS_ENTRY(code, name, call, then) [code] = &&name,
+    // In the order of the codes, which the designators make the compiler check.
+    static const void* const labels[kWholeCodes] = {
+        VBS_WHOLE_OPS(VBS_ENTRY)[kWholeStep] = &&step, [kWholeJump] = &&jump, [kWholeFor] = &&forNext,
+        [kWholeLeave] = &&leave, VBS_STREAM_OPS(VBS_ENTRY)};
+#undef VBS_ENTRY
     const WholeOp* base = code.fastOps.data();
     const WholeOp* op = base + at;
     Whole* regs = code.wholeRegs.data();
     bool truth = false;
-    for (;;) {
-        switch (op->code) {
+#define VBS_DISPATCH goto* labels[op->code]
 // The op's statement goes to the block's runner, which steps the ops after it in the run.
 #define VBS_FAIL                                                                                                       \
     {                                                                                                                  \
@@ -94,51 +106,52 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
         stepped = true;                                                                                                \
         return op->unit;                                                                                               \
     }
-#define VBS_NEXT                                                                                                       \
-    {                                                                                                                  \
-        ++op;                                                                                                          \
-        break;                                                                                                         \
+#define VBS_THEN_NEXT                                                                                                  \
+    ++op;                                                                                                              \
+    VBS_DISPATCH;
+#define VBS_THEN_BRANCH                                                                                                \
+    op = truth == bool(op->flags & WholeOp::kJumpWhen) ? base + op->c : op + 1;                                        \
+    VBS_DISPATCH;
+#define VBS_HANDLER(code, name, call, then)                                                                            \
+    name:                                                                                                              \
+    if (!call)                                                                                                         \
+        VBS_FAIL;                                                                                                      \
+    VBS_THEN_##then
+    VBS_DISPATCH;
+    VBS_WHOLE_OPS(VBS_HANDLER)
+    VBS_STREAM_OPS(VBS_HANDLER)
+step:
+    // A checkpoint among the steps: the block's runner takes them one by one.
+    if (!in.steps(uint32_t(op->b))) {
+        stepped = false;
+        return op->unit;
     }
-#define VBS_JUMP(to)                                                                                                   \
-    {                                                                                                                  \
-        op = base + (to);                                                                                              \
-        break;                                                                                                         \
-    }
-            VBS_WHOLE_CASES
-            VBS_STREAM_CASES
-        case kWholeStep:
-            // A checkpoint among the steps: the block's runner takes them one by one.
-            if (!in.steps(uint32_t(op->b))) {
-                stepped = false;
-                return op->unit;
-            }
-            ++op;
-            break;
-        case kWholeJump:
-            op = base + op->a;
-            break;
-        case kWholeFor: {
-            const ForState& st = state[op->c];
-            Variant& var = *vars[op->b];
-            const int64_t n = var.i + st.inc;
-            if (!st.whole || unsigned(var.type) - unsigned(VarType::Integer) > 1u || n < INT32_MIN || n > INT32_MAX)
-                VBS_FAIL;
-            var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
-            var.i = n;
-            op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
-            break;
-        }
-        case kWholeLeave:
-            stepped = false;
-            return op->a;
-        default:
-            __builtin_unreachable(); // the stream holds no other codes
-        }
-#undef VBS_JUMP
-#undef VBS_NEXT
-#undef VBS_FAIL
-    }
+    ++op;
+    VBS_DISPATCH;
+jump:
+    op = base + op->a;
+    VBS_DISPATCH;
+forNext : {
+    const ForState& st = state[op->c];
+    Variant& var = *vars[op->b];
+    const int64_t n = var.i + st.inc;
+    if (!st.whole || unsigned(var.type) - unsigned(VarType::Integer) > 1u || n < INT32_MIN || n > INT32_MAX)
+        VBS_FAIL;
+    var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
+    var.i = n;
+    op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
+    VBS_DISPATCH;
 }
+leave:
+    stepped = false;
+    return op->a;
+#undef VBS_HANDLER
+#undef VBS_THEN_BRANCH
+#undef VBS_THEN_NEXT
+#undef VBS_FAIL
+#undef VBS_DISPATCH
+}
+#pragma GCC diagnostic pop
 
 inline bool wholeNumber(const Variant* v)
 {

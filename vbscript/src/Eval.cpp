@@ -128,7 +128,7 @@ Variant Interp::evalApply(Expr& e, Frame& f)
                          : callee.bind.kind == Binding::Global ? &globals[size_t(callee.bind.index)]
                                                                : &f.me->fields[size_t(callee.bind.index)];
             if (v->isArray() && e.args.size() == 1 && e.args[0])
-                return element(*v, *e.args[0], f);
+                return elementValue(*v, *e.args[0], f);
             Args args = evalArgs(e.args, f);
             if (v->isArray())
                 return element(*v, args);

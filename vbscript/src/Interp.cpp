@@ -286,17 +286,41 @@ Variant& Interp::element(Variant& v, Expr& index, Frame& f)
     return element(v, at);
 }
 
-Variant& Interp::element(Variant& v, const Variant& at)
+// The place of index at in the one-dimension array v; raises 13 or 9.
+static size_t elementAt(const Variant& v, const Variant& at)
 {
     if (!v.isArray())
         raise(13);
-    Array& a = *v.a;
+    const Array& a = *v.a;
     if (a.dims() != 1)
         raise(9);
     const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
     if (i < a.lower[0] || i > a.upper[0])
         raise(9);
-    return a.items()[size_t(i - a.lower[0])];
+    return size_t(i - a.lower[0]);
+}
+
+Variant& Interp::element(Variant& v, const Variant& at)
+{
+    const size_t k = elementAt(v, at);
+    return v.a->items()[k];
+}
+
+Variant Interp::elementValue(Variant& v, Expr& index, Frame& f)
+{
+    const Variant at = eval(index, f); // first: it may call code that changes v
+    const size_t k = elementAt(v, at);
+    // A copy of a number held as such leaves the array as it is.
+    if (const ArrayNumber* n = v.a->numbers()) {
+        Variant out;
+        out.type = n[k].type;
+        if (out.type == VarType::Double)
+            out.d = n[k].d;
+        else
+            out.i = n[k].i;
+        return out;
+    }
+    return v.a->items()[k];
 }
 
 Variant& Interp::element(Variant& v, Args& index)

@@ -116,6 +116,7 @@ public:
     Variant& element(Variant& array, Args& index);           // raises 9/13
     Variant& element(Variant& array, Expr& index, Frame& f); // one index, evaluated here
     Variant& element(Variant& array, const Variant& index);
+    Variant elementValue(Variant& array, Expr& index, Frame& f); // a copy; raises 9/13
     // Where a plain variable, literal or array element is held; null for anything else.
     const Variant* place(Expr& e, Frame& f);
     bool pure(Expr& e);

@@ -128,8 +128,8 @@ bool Interp::runNum(const NumCode& code, Frame& f, Num& out)
         case NumOp::StoreIndex: {
             int64_t i;
             Variant* v = target(*this, *op.target, f);
-            if (!v || !numIndex(stack[sp - 1], i) || !v->isArray() || v->a->upper.size() != 1 ||
-                i < v->a->lower[0] || i > v->a->upper[0])
+            if (!v || !numIndex(stack[sp - 1], i) || !v->isArray() || v->a->upper.size() != 1 || i < v->a->lower[0] ||
+                i > v->a->upper[0])
                 return false;
             unshare(*v);
             storeElement(*v->a, size_t(i - v->a->lower[0]), stack[sp - 2]);

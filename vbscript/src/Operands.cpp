@@ -199,7 +199,8 @@ const Variant* Interp::place(Expr& e, Frame& f)
             v = &globals[size_t(callee.bind.index)];
         else if (callee.bind.kind == Binding::Field)
             v = &f.me->fields[size_t(callee.bind.index)];
-        if (!v || !v->isArray())
+        // Elements held as numbers are read as copies, which keeps them so.
+        if (!v || !v->isArray() || v->a->numbers())
             return nullptr;
         return &element(*v, *e.args[0], f);
     }

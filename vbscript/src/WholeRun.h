@@ -194,64 +194,39 @@ template <int PA>
     return wholeFit(negate ? -x : ~x, ix, regs[op.dst]);
 }
 
-// The cases of the whole-number op codes for a switch over op->code: FAIL
-// when an op leaves the whole numbers, NEXT after it is done.
-#define VBS_W3(M, o, pa) M(o, pa, WR) M(o, pa, WV) M(o, pa, WK)
-#define VBS_W9(M, o) VBS_W3(M, o, WR) VBS_W3(M, o, WV) VBS_W3(M, o, WK)
-#define VBS_WHOLE_CASE(label, call)                                                                                    \
-    case label:                                                                                                        \
-        if (!(call))                                                                                                   \
-            VBS_FAIL;                                                                                                  \
-        VBS_NEXT;
-#define VBS_ARITH(o, pa, pb) VBS_WHOLE_CASE(wholeArith(o, pa, pb), (wholeArithOp<o, pa, pb>(*op, regs, vars)))
-#define VBS_COMPARE(o, pa, pb)                                                                                         \
-    VBS_WHOLE_CASE(wholeCompare(o, pa, pb), (wholeCompareOp<o, pa, pb>(*op, regs, vars, truth)))
-#define VBS_UNARY(o, x, pa)                                                                                            \
-    VBS_WHOLE_CASE(wholeNegate(pa), (wholeUnaryOp<pa>(*op, true, regs, vars)))                                         \
-    VBS_WHOLE_CASE(wholeNot(pa), (wholeUnaryOp<pa>(*op, false, regs, vars)))
-#define VBS_INDEX(o, pa, pb)                                                                                           \
-    VBS_WHOLE_CASE(wholeIndex(pb), (wholeIndexOp<pb>(*op, regs, vars)))                                                \
-    VBS_WHOLE_CASE(wholeStore(pb), (wholeStoreOp<pb>(*op, regs, vars)))
-#define VBS_STORE_INDEX(o, pb, pc) VBS_WHOLE_CASE(wholeStoreIndex(pb, pc), (wholeStoreIndexOp<pb, pc>(*op, regs, vars)))
-#define VBS_WHOLE_CASES                                                                                                \
-    VBS_W9(VBS_ARITH, WAdd)                                                                                            \
-    VBS_W9(VBS_ARITH, WSub)                                                                                            \
-    VBS_W9(VBS_ARITH, WMul)                                                                                            \
-    VBS_W9(VBS_ARITH, WIntDiv)                                                                                         \
-    VBS_W9(VBS_ARITH, WMod)                                                                                            \
-    VBS_W9(VBS_COMPARE, WEq)                                                                                           \
-    VBS_W9(VBS_COMPARE, WNe)                                                                                           \
-    VBS_W9(VBS_COMPARE, WLt)                                                                                           \
-    VBS_W9(VBS_COMPARE, WGt)                                                                                           \
-    VBS_W9(VBS_COMPARE, WLe)                                                                                           \
-    VBS_W9(VBS_COMPARE, WGe)                                                                                           \
-    VBS_W3(VBS_UNARY, 0, 0)                                                                                            \
-    VBS_W3(VBS_INDEX, 0, 0)                                                                                            \
-    VBS_W9(VBS_STORE_INDEX, 0)
-
-// The fused ops of a block's stream, with the same FAIL and NEXT; JUMP(to)
-// goes on at stream op to.
-#define VBS_ARITH_STORE(o, pa, pb)                                                                                     \
-    VBS_WHOLE_CASE(wholeArithStore(wholeArith(o, pa, pb)), (wholeArithStoreOp<o, pa, pb>(*op, regs, vars)))
-#define VBS_COMPARE_BRANCH(o, pa, pb)                                                                                  \
-    case wholeCompareBranch(wholeCompare(o, pa, pb)):                                                                  \
-        if (!wholeCompareOp<o, pa, pb>(*op, regs, vars, truth))                                                        \
-            VBS_FAIL;                                                                                                  \
-        if (truth == bool(op->flags & WholeOp::kJumpWhen))                                                             \
-            VBS_JUMP(op->c);                                                                                           \
-        VBS_NEXT;
-#define VBS_STREAM_CASES                                                                                               \
-    VBS_W9(VBS_ARITH_STORE, WAdd)                                                                                      \
-    VBS_W9(VBS_ARITH_STORE, WSub)                                                                                      \
-    VBS_W9(VBS_ARITH_STORE, WMul)                                                                                      \
-    VBS_W9(VBS_ARITH_STORE, WIntDiv)                                                                                   \
-    VBS_W9(VBS_ARITH_STORE, WMod)                                                                                      \
-    VBS_W9(VBS_COMPARE_BRANCH, WEq)                                                                                    \
-    VBS_W9(VBS_COMPARE_BRANCH, WNe)                                                                                    \
-    VBS_W9(VBS_COMPARE_BRANCH, WLt)                                                                                    \
-    VBS_W9(VBS_COMPARE_BRANCH, WGt)                                                                                    \
-    VBS_W9(VBS_COMPARE_BRANCH, WLe)                                                                                    \
-    VBS_W9(VBS_COMPARE_BRANCH, WGe)
+// The whole-number ops as a list, in the order of their codes: X(code, name,
+// call, then) for each, where call runs the op (false: it left the whole
+// numbers) and then is NEXT or BRANCH, what follows it.
+#define VBS_P3(M, X, o, pa) M(X, o, pa, WR) M(X, o, pa, WV) M(X, o, pa, WK)
+#define VBS_P9(M, X, o) VBS_P3(M, X, o, WR) VBS_P3(M, X, o, WV) VBS_P3(M, X, o, WK)
+#define VBS_ARITH_X(X, o, pa, pb)                                                                                      \
+    X(wholeArith(o, pa, pb), arith_##o##_##pa##_##pb, (wholeArithOp<o, pa, pb>(*op, regs, vars)), NEXT)
+#define VBS_COMPARE_X(X, o, pa, pb)                                                                                    \
+    X(wholeCompare(o, pa, pb), compare_##o##_##pa##_##pb, (wholeCompareOp<o, pa, pb>(*op, regs, vars, truth)), NEXT)
+#define VBS_NEGATE_X(X, o, x, p) X(wholeNegate(p), negate_##p, (wholeUnaryOp<p>(*op, true, regs, vars)), NEXT)
+#define VBS_NOT_X(X, o, x, p) X(wholeNot(p), not_##p, (wholeUnaryOp<p>(*op, false, regs, vars)), NEXT)
+#define VBS_INDEX_X(X, o, x, p) X(wholeIndex(p), index_##p, (wholeIndexOp<p>(*op, regs, vars)), NEXT)
+#define VBS_STORE_X(X, o, x, p) X(wholeStore(p), store_##p, (wholeStoreOp<p>(*op, regs, vars)), NEXT)
+#define VBS_STORE_INDEX_X(X, o, pb, pc)                                                                                \
+    X(wholeStoreIndex(pb, pc), storeindex_##pb##_##pc, (wholeStoreIndexOp<pb, pc>(*op, regs, vars)), NEXT)
+#define VBS_ARITH_STORE_X(X, o, pa, pb)                                                                                \
+    X(wholeArithStore(wholeArith(o, pa, pb)), arithstore_##o##_##pa##_##pb,                                            \
+      (wholeArithStoreOp<o, pa, pb>(*op, regs, vars)), NEXT)
+#define VBS_COMPARE_BRANCH_X(X, o, pa, pb)                                                                             \
+    X(wholeCompareBranch(wholeCompare(o, pa, pb)), comparebranch_##o##_##pa##_##pb,                                    \
+      (wholeCompareOp<o, pa, pb>(*op, regs, vars, truth)), BRANCH)
+#define VBS_ARITHS(M, X)                                                                                               \
+    VBS_P9(M, X, WAdd) VBS_P9(M, X, WSub) VBS_P9(M, X, WMul) VBS_P9(M, X, WIntDiv) VBS_P9(M, X, WMod)
+#define VBS_COMPARES(M, X)                                                                                             \
+    VBS_P9(M, X, WEq) VBS_P9(M, X, WNe) VBS_P9(M, X, WLt) VBS_P9(M, X, WGt) VBS_P9(M, X, WLe) VBS_P9(M, X, WGe)
+// The ops of a statement's own program.
+#define VBS_WHOLE_OPS(X)                                                                                               \
+    VBS_ARITHS(VBS_ARITH_X, X)                                                                                         \
+    VBS_COMPARES(VBS_COMPARE_X, X)                                                                                     \
+    VBS_P3(VBS_NEGATE_X, X, 0, 0)                                                                                      \
+    VBS_P3(VBS_NOT_X, X, 0, 0) VBS_P3(VBS_INDEX_X, X, 0, 0) VBS_P3(VBS_STORE_X, X, 0, 0) VBS_P9(VBS_STORE_INDEX_X, X, 0)
+// The fused ops only a block's stream has (codes after its control ops).
+#define VBS_STREAM_OPS(X) VBS_ARITHS(VBS_ARITH_STORE_X, X) VBS_COMPARES(VBS_COMPARE_BRANCH_X, X)
 
 // The ops [op, end); truth is set by a condition's closing comparison.
 [[gnu::always_inline]] inline bool runWhole(const WholeOp* op, const WholeOp* end, Whole* regs, Variant* const* vars,
@@ -259,11 +234,13 @@ template <int PA>
 {
     for (; op != end; ++op) {
         switch (op->code) {
-#define VBS_FAIL return false
-#define VBS_NEXT break
-            VBS_WHOLE_CASES
-#undef VBS_NEXT
-#undef VBS_FAIL
+#define VBS_CASE(code, name, call, then)                                                                               \
+    case code:                                                                                                         \
+        if (!call)                                                                                                     \
+            return false;                                                                                              \
+        break;
+            VBS_WHOLE_OPS(VBS_CASE)
+#undef VBS_CASE
         default:
             return false;
         }
