@@ -132,19 +132,34 @@ template <int PB> [[gnu::always_inline]] inline bool wholeIndexOp(const WholeOp&
 {
     int64_t i;
     unsigned ii;
-    size_t k;
-    const Array* arr;
-    if (!wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, i, ii) || !(arr = wholeArray(*vars[op.a], i, k)))
+    if (!wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, i, ii))
+        return false;
+    const Variant& var = *vars[op.a];
+    if (!var.isArray())
         return false;
     VarType type;
     int64_t v;
-    if (const ArrayNumber* n = arr->numbers()) {
-        type = n[k].type;
-        v = n[k].i;
+    int64_t lower;
+    size_t n;
+    if (const ArrayNumber* held = var.a->flatNumbers(lower, n)) {
+        const uint64_t k = uint64_t(i - lower);
+        if (k >= n)
+            return false;
+        type = held[k].type;
+        v = held[k].i;
     } else {
-        const Variant& e = arr->items()[k];
-        type = e.type;
-        v = e.i;
+        size_t k;
+        const Array* arr = wholeArray(var, i, k);
+        if (!arr)
+            return false;
+        if (const ArrayNumber* numbers = arr->numbers()) { // held as numbers, more dimensions declared
+            type = numbers[k].type;
+            v = numbers[k].i;
+        } else {
+            const Variant& e = arr->items()[k];
+            type = e.type;
+            v = e.i;
+        }
     }
     if (unsigned(type) - unsigned(VarType::Integer) > 1u)
         return false;
@@ -167,15 +182,28 @@ template <int PB, int PC>
 {
     int64_t v, i;
     unsigned type, ii;
-    size_t k;
     Variant& var = *vars[op.a];
     if (!wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, v, type) ||
-        !wholeRead<PC>(op.c, op.flags & WholeOp::kC, regs, vars, i, ii) || !wholeArray(var, i, k))
+        !wholeRead<PC>(op.c, op.flags & WholeOp::kC, regs, vars, i, ii) || !var.isArray())
+        return false;
+    int64_t lower;
+    size_t n;
+    ArrayNumber* held;
+    if (var.a.use_count() == 1 && (held = var.a->flatNumbers(lower, n))) {
+        const uint64_t k = uint64_t(i - lower);
+        if (k >= n)
+            return false;
+        held[k].type = VarType(type);
+        held[k].i = v;
+        return true;
+    }
+    size_t k;
+    if (!wholeArray(var, i, k))
         return false;
     if (var.a.use_count() > 1)
         unshare(var);
     Array& arr = *var.a;
-    if (ArrayNumber* held = arr.numbers()) {
+    if ((held = arr.numbers())) {
         held[k].type = VarType(type);
         held[k].i = v;
     } else {

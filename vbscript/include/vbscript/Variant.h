@@ -145,8 +145,18 @@ struct Array {
     }
     // The elements held as numbers; null when held as Variants.
     ArrayNumber* numbers() const { return numbers_ ? numberItems_.data() : nullptr; }
-    // n Empty elements, held as numbers.
+    // n Empty elements, held as numbers, in the bounds already set.
     void makeNumbers(size_t n);
+    // The elements of an array of one dimension held as numbers, with its
+    // lower bound; null for any other array.
+    ArrayNumber* flatNumbers(int64_t& lowerBound, size_t& n) const
+    {
+        if (!numbers_ || !oneDimension_)
+            return nullptr;
+        lowerBound = lower0_;
+        n = numberItems_.size();
+        return numberItems_.data();
+    }
     size_t count() const { return numbers_ ? numberItems_.size() : items_.size(); }
     int dims() const { return int(upper.size()); }
 
@@ -155,6 +165,8 @@ private:
     mutable std::vector<Variant> items_;
     mutable std::vector<ArrayNumber> numberItems_;
     mutable bool numbers_ = false;
+    bool oneDimension_ = false; // as makeNumbers found the bounds
+    int32_t lower0_ = 0;
 };
 
 } // namespace vbscript
