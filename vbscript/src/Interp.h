@@ -178,7 +178,7 @@ private:
     uint32_t countdown_ = 1; // statements to the next checkpoint
     uint32_t hookDue_ = 0;   // statements to the next call of the hook
     uint32_t lastInterval_ = 1;
-    static constexpr uint32_t kStopCheckInterval = 256;
+    static constexpr uint32_t kStopCheckInterval = 4096;
 };
 
 // An instance of a script class.
