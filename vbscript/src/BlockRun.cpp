@@ -360,13 +360,19 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     bool done;
                     if (st.whole) {
                         int64_t n = counterValue(*var) + st.inc;
-                        const VarType type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
-                        if (var->type == type)
-                            var->i = n;
-                        else
-                            setCounter(*var, n, type);
-                        n = counterValue(*var);
-                        done = st.inc >= 0 ? n > st.end : n < st.end;
+                        if (n < INT32_MIN || n > INT32_MAX) {
+                            // Past Long, as + has it: a Double, and the end is passed.
+                            *var = Variant::number(double(n));
+                            done = true;
+                        } else {
+                            const VarType type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
+                            if (var->type == type)
+                                var->i = n;
+                            else
+                                setCounter(*var, n, type);
+                            n = counterValue(*var);
+                            done = st.inc >= 0 ? n > st.end : n < st.end;
+                        }
                     } else {
                         *var = binary(BinOp::Add, *var, st.by);
                         const double n = var->toDouble();

@@ -107,3 +107,9 @@ For i = 1 To 100
   m = m + p
 Next
 WScript.Echo Show(p) & " " & Show(q) & " " & Show(m)
+
+' A For counter that steps past Long ends as the Double that + gives.
+For i = 2147483645 To 2147483647 : Next
+WScript.Echo Show(i)
+For i = -2147483646 To -2147483647 - 1 Step -1 : Next
+WScript.Echo Show(i)
