@@ -99,7 +99,7 @@ struct BlockOp {
     uint8_t misses = 0;                    // runs in a row that left the numeric path
     uint8_t wholeMisses = 0;               // runs in a row that left the whole numbers
     int32_t wholeFirst = 0, wholeLast = 0; // the whole-number ops of the register ops, if any
-    Variant* counter = nullptr;            // ForNext: the counter when a global variable (not a constant)
+    RegArg counter;                        // ForNext: the counter as a variable it may write; a Reg when it is not one
 };
 
 struct BlockCode {
@@ -135,6 +135,6 @@ bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts,
                   const Proc* proc, BlockCode& code, BlockOp& op);
 // WholeCompile.cpp: code's stream (fastOps, fastEntry, prepaid), once its ops
 // have their whole-number ops; again: once more, after an op lost them.
-void compileStream(BlockCode& code, Interp& in, const Proc* proc, bool again = false);
+void compileStream(BlockCode& code, bool again = false);
 
 } // namespace vbscript

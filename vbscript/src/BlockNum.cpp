@@ -194,12 +194,12 @@ void compileRegs(BlockCode& code, Interp& in, const Proc* proc)
                    (op.code == BlockOp::IfNot || op.code == BlockOp::While || op.code == BlockOp::LoopStep)) {
             ok = c.condition(*op.cond, op.result);
         }
-        op.counter = nullptr;
+        op.counter = RegArg();
         if (op.code == BlockOp::ForNext && op.s->target->kind == EK::Name) {
+            const Expr& t = *op.s->target;
             RegArg var;
-            if (c.variable(*op.s->target, var) && var.kind == RegArg::Global &&
-                !in.program.globalConst[size_t(var.index)])
-                op.counter = var.global;
+            if (c.writable(t, var) && !(var.kind == RegArg::Local && proc && proc->constants.count(t.lower)))
+                op.counter = var;
         }
         op.wholeFirst = op.wholeLast = 0;
         op.wholeMisses = 0;

@@ -58,8 +58,7 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
 // Runs op's whole-number ops; false when they are not there or left the whole
 // numbers. After 32 such runs in a row they are dropped, and the block's
 // stream is made again without them.
-[[gnu::always_inline]] inline bool tryWhole(Interp& in, BlockOp& op, BlockCode& code, const Frame& f,
-                                            Variant* const* vars, bool& truth)
+[[gnu::always_inline]] inline bool tryWhole(BlockOp& op, BlockCode& code, Variant* const* vars, bool& truth)
 {
     if (op.wholeLast == op.wholeFirst)
         return false;
@@ -71,7 +70,7 @@ inline const Variant* plain(Interp& in, Expr& e, Frame& f)
     if (++op.wholeMisses >= 32) {
         op.wholeFirst = op.wholeLast = 0;
         if (!code.fastEntry.empty())
-            compileStream(code, in, f.proc, true);
+            compileStream(code, true);
     }
     return false;
 }
@@ -223,7 +222,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
         compileBlock(root, code);
     if (code.owner != id) {
         compileRegs(code, *this, f.proc);
-        compileStream(code, *this, f.proc);
+        compileStream(code);
     }
     // The variables the whole-number ops read and write: they stay where they
     // are while the frame lives.
@@ -261,7 +260,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     break;
                 }
                 case BlockOp::NumAssign:
-                    if (tryWhole(*this, op, code, f, vars, truth)) {
+                    if (tryWhole(op, code, vars, truth)) {
                         ++pc;
                         break;
                     }
@@ -296,7 +295,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     }
                     break;
                 case BlockOp::IfNot:
-                    if (!tryWhole(*this, op, code, f, vars, truth))
+                    if (!tryWhole(op, code, vars, truth))
                         truth = test(op, code, f);
                     pc = truth ? pc + 1 : op.jump;
                     break;
@@ -304,7 +303,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     pc = op.jump;
                     break;
                 case BlockOp::While:
-                    if (!tryWhole(*this, op, code, f, vars, truth))
+                    if (!tryWhole(op, code, vars, truth))
                         truth = test(op, code, f);
                     pc = truth == op.until ? op.jump : pc + 1;
                     break;
@@ -314,7 +313,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     if (!op.cond)
                         pc = op.jump;
                     else {
-                        if (!tryWhole(*this, op, code, f, vars, truth))
+                        if (!tryWhole(op, code, vars, truth))
                             truth = test(op, code, f);
                         pc = truth != op.until ? op.jump : pc + 1;
                     }
@@ -356,7 +355,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                     if (stepNow)
                         step();
                     const ForState& st = state[op.k];
-                    Variant* var = op.counter ? op.counter : counter(*op.s->target, f);
+                    Variant* var = op.counter.kind == RegArg::Global ? op.counter.global : counter(*op.s->target, f);
                     bool done;
                     if (st.whole) {
                         int64_t n = counterValue(*var) + st.inc;

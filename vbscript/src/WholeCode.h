@@ -53,13 +53,13 @@ struct WholeOp {
 };
 
 // The op codes: one per operation and operand places.
-constexpr uint16_t wholeArith(int o, int pa, int pb)
+constexpr uint8_t wholeArith(int o, int pa, int pb)
 {
-    return uint16_t(o * 9 + pa * 3 + pb);
+    return uint8_t(o * 9 + pa * 3 + pb);
 }
-constexpr uint16_t wholeCompare(int o, int pa, int pb) // the condition's truth; its program's last op
+constexpr uint8_t wholeCompare(int o, int pa, int pb) // the condition's truth; its program's last op
 {
-    return uint16_t(kWholeArith * 9 + o * 9 + pa * 3 + pb);
+    return uint8_t(kWholeArith * 9 + o * 9 + pa * 3 + pb);
 }
 inline constexpr uint8_t kWholeUnary = (int(kWholeArith) + int(kWholeCompare)) * 9;
 constexpr uint8_t wholeNegate(int pa)
@@ -89,14 +89,14 @@ inline constexpr uint8_t kWholeJump = kWholeUnary + 22; // on at stream op a
 inline constexpr uint8_t kWholeFor = kWholeUnary + 23;
 inline constexpr uint8_t kWholeLeave = kWholeUnary + 24; // on at block op a, which the block's runner takes
 // An arithmetic op whose result goes straight into variable c.
-constexpr uint16_t wholeArithStore(uint16_t arith)
+constexpr uint8_t wholeArithStore(uint8_t arith)
 {
-    return uint16_t(kWholeUnary + 25 + arith);
+    return uint8_t(kWholeUnary + 25 + arith);
 }
 // A comparison with the branch after it (kJumpWhen, c).
-constexpr uint16_t wholeCompareBranch(uint16_t compare)
+constexpr uint8_t wholeCompareBranch(uint8_t compare)
 {
-    return uint16_t(kWholeUnary + 25 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
+    return uint8_t(kWholeUnary + 25 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
 }
 inline constexpr int kWholeCodes = kWholeUnary + 25 + (int(kWholeArith) + int(kWholeCompare)) * 9;
 static_assert(kWholeCodes <= 256);

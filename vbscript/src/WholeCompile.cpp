@@ -6,6 +6,16 @@
 
 namespace vbscript {
 
+// The whole-number operators are kFastOps' own, in its order: the arithmetic
+// ones, then the comparisons.
+constexpr int kComparesAt = kWholeArith;
+static_assert(kFastOps[WAdd] == BinOp::Add && kFastOps[WSub] == BinOp::Sub && kFastOps[WMul] == BinOp::Mul &&
+              kFastOps[WIntDiv] == BinOp::IntDiv && kFastOps[WMod] == BinOp::Mod &&
+              kFastOps[kComparesAt + WEq] == BinOp::Eq && kFastOps[kComparesAt + WNe] == BinOp::Ne &&
+              kFastOps[kComparesAt + WLt] == BinOp::Lt && kFastOps[kComparesAt + WGt] == BinOp::Gt &&
+              kFastOps[kComparesAt + WLe] == BinOp::Le && kFastOps[kComparesAt + WGe] == BinOp::Ge &&
+              kFastCount == kComparesAt + kWholeCompare);
+
 namespace {
 
 struct Translator {
@@ -52,42 +62,13 @@ struct Translator {
         return true;
     }
 
-    static int arith(BinOp o)
+    // The operator's place in kFastOps; -1 for the others.
+    static int fastIndex(BinOp o)
     {
-        switch (o) {
-        case BinOp::Add:
-            return WAdd;
-        case BinOp::Sub:
-            return WSub;
-        case BinOp::Mul:
-            return WMul;
-        case BinOp::IntDiv:
-            return WIntDiv;
-        case BinOp::Mod:
-            return WMod;
-        default:
-            return -1;
-        }
-    }
-
-    static int compare(BinOp o)
-    {
-        switch (o) {
-        case BinOp::Eq:
-            return WEq;
-        case BinOp::Ne:
-            return WNe;
-        case BinOp::Lt:
-            return WLt;
-        case BinOp::Gt:
-            return WGt;
-        case BinOp::Le:
-            return WLe;
-        case BinOp::Ge:
-            return WGe;
-        default:
-            return -1;
-        }
+        for (int k = 0; k < kFastCount; ++k)
+            if (kFastOps[k] == o)
+                return k;
+        return -1;
     }
 
     bool translate(const RegOp& r, bool closing, const Proc* proc, WholeOp& w)
@@ -127,17 +108,16 @@ struct Translator {
         default: { // a binary operator
             if (!place(r.a, pa, w.a, ia) || !place(r.b, pb, w.b, ib))
                 return false;
-            const int c = compare(r.op);
-            if (c >= 0) {
-                if (!closing) // a comparison's Boolean as a value: not a whole number
-                    return false;
-                w.code = wholeCompare(c, pa, pb);
+            const int k = fastIndex(r.op);
+            if (k < 0)
+                return false;
+            if (k < kComparesAt) {
+                w.code = wholeArith(k, pa, pb);
                 break;
             }
-            const int a = arith(r.op);
-            if (a < 0)
+            if (!closing) // a comparison's Boolean as a value: not a whole number
                 return false;
-            w.code = wholeArith(a, pa, pb);
+            w.code = wholeCompare(k - kComparesAt, pa, pb);
             break;
         }
         }
@@ -190,40 +170,6 @@ WholeOp control(uint8_t code, int32_t unit, int32_t a = 0, int32_t b = 0, int32_
     return w;
 }
 
-// The For counter of op as a variable of the stream; false for a constant or anything but a variable.
-bool forCounter(const BlockOp& op, Interp& in, const Proc* proc, Translator& t, int32_t& k)
-{
-    const Expr& e = *op.s->target;
-    if (e.kind != EK::Name)
-        return false;
-    RegArg a;
-    a.index = e.bind.index;
-    switch (e.bind.kind) {
-    case Binding::Local:
-        if (proc && proc->constants.count(e.lower))
-            return false;
-        a.kind = RegArg::Local;
-        break;
-    case Binding::Field:
-        a.kind = RegArg::Field;
-        break;
-    case Binding::Global:
-        if (e.bind.index < 0 || size_t(e.bind.index) >= in.globals.size() ||
-            in.program.globalConst[size_t(e.bind.index)])
-            return false;
-        a.kind = RegArg::Global;
-        a.global = &in.globals[size_t(e.bind.index)];
-        break;
-    default:
-        return false;
-    }
-    return t.variable(a, k);
-}
-
-} // namespace
-
-namespace {
-
 // How a block op goes into the stream.
 struct StreamUse {
     bool in = false;   // it has stream ops
@@ -253,7 +199,7 @@ StreamUse streamUse(const BlockOp& op, bool counter)
 
 } // namespace
 
-void compileStream(BlockCode& code, Interp& in, const Proc* proc, bool again)
+void compileStream(BlockCode& code, bool again)
 {
     const int32_t n = int32_t(code.ops.size());
     code.fastOps.clear();
@@ -274,7 +220,8 @@ void compileStream(BlockCode& code, Interp& in, const Proc* proc, bool again)
     for (int32_t pc = 0; pc < n; ++pc) {
         const BlockOp& op = code.ops[size_t(pc)];
         int32_t counter = -1;
-        const bool hasCounter = op.code == BlockOp::ForNext && forCounter(op, in, proc, t, counter);
+        const bool hasCounter =
+            op.code == BlockOp::ForNext && op.counter.kind != RegArg::Reg && t.variable(op.counter, counter);
         counters[size_t(pc)] = counter;
         use[size_t(pc)] = streamUse(op, hasCounter);
         for (int32_t to : {op.jump, op.exitDo, op.exitFor})
