@@ -1,10 +1,9 @@
 // wscript: runs .vbs, .js and .jse files (see activescript/WScriptHost.h).
 
+#include "DialogsModule.h"
 #include "WScriptHost.h"
 #include "Prompts.h"
-#include "QtPrompts.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -35,16 +34,21 @@ int main(int argc, char** argv)
     }
     const QStringList& args = read.arguments;
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool interactive = display && activescript::wantsInteractive(args);
+    bool interactive = display && activescript::wantsInteractive(args);
     // Qt reads none of the arguments: they are the script's.
     int qtArgc = 1;
+    activescript::DialogsModule dialogs;
     std::unique_ptr<QCoreApplication> app;
-    std::unique_ptr<quillo::QtPrompts> dialogs;
     if (interactive) {
-        app = std::make_unique<QApplication>(qtArgc, argv);
-        dialogs = std::make_unique<quillo::QtPrompts>();
-        quillo::setPrompts(dialogs.get());
-    } else
+        QString error;
+        if (quillo::Prompts* prompts = dialogs.open(argv[0], &error))
+            quillo::setPrompts(prompts);
+        else {
+            std::fprintf(stderr, "wscript: no dialogs, running in batch use: %s\n", error.toUtf8().constData());
+            interactive = false;
+        }
+    }
+    if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(qtArgc, argv);
     const int status = activescript::runScriptHost(args, interactive);
     quillo::setPrompts(nullptr);

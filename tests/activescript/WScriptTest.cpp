@@ -14,15 +14,21 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome wscript(const QStringList& args, const QString& dir)
+// display: a DISPLAY for interactive use (the offscreen platform draws the dialogs).
+Outcome wscript(const QStringList& args, const QString& dir, const QString& program = QStringLiteral(WSCRIPT_PATH),
+                bool display = false)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
+    if (display) {
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":quillo-test"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     env.insert(QStringLiteral("QUILLO_WS_TEST"), QStringLiteral("from-env"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(WSCRIPT_PATH), args);
+    p.start(program, args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -134,6 +140,28 @@ TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
     const Outcome usage = wscript({}, tmp.path());
     EXPECT_EQ(usage.status, 2);
     EXPECT_TRUE(usage.err.contains(QLatin1String("//I"))) << usage.err.toStdString();
+}
+
+// The dialogs of interactive use come from a module loaded only then; without
+// it the script still runs, in batch use, and says why.
+TEST(WScript, InteractiveUseLoadsItsDialogsOrSaysWhyNot)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("quit.vbs")), QStringLiteral("WScript.Quit 4\n"));
+    const Outcome loaded = wscript({QStringLiteral("//I"), QStringLiteral("quit.vbs")}, tmp.path(),
+                                   QStringLiteral(WSCRIPT_PATH), true);
+    EXPECT_EQ(loaded.status, 4);
+    EXPECT_FALSE(loaded.err.contains(QLatin1String("no dialogs"))) << loaded.err.toStdString();
+
+    const QString alone = tmp.filePath(QStringLiteral("wscript"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WSCRIPT_PATH), alone));
+    writeText(tmp.filePath(QStringLiteral("echo.vbs")), QStringLiteral("WScript.Echo \"batch\"\n"));
+    const Outcome fallback = wscript({QStringLiteral("//I"), QStringLiteral("echo.vbs")}, tmp.path(), alone, true);
+    EXPECT_EQ(fallback.status, 0);
+    EXPECT_EQ(fallback.out.toStdString(), "batch\n");
+    EXPECT_TRUE(fallback.err.contains(QLatin1String("no dialogs, running in batch use")) &&
+                fallback.err.contains(QLatin1String("libquillo-dialogs.so")))
+        << fallback.err.toStdString();
 }
 
 } // namespace

@@ -40,6 +40,12 @@ done
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--script FILE" || fail "man quillo lacks --script"
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--report FILE" || fail "man quillo lacks --report"
 
+# wscript finds the dialogs of interactive use in the prefix.
+echo 'WScript.Quit 4' >"$tmp/quit.vbs"
+status=0
+err=$(DISPLAY=:quillo-test QT_QPA_PLATFORM=offscreen "$P/bin/wscript" //I "$tmp/quit.vbs" 2>&1) || status=$?
+[ "$status" -eq 4 ] && ! grep -q "no dialogs" <<<"$err" || fail "wscript //I from the prefix: $status $err"
+
 # The browser extension and the side panel's host.
 [ -x "$P/bin/qiloexpbr" ] || fail "no qiloexpbr"
 [ -s "$P/share/quillo/shipped/extension/manifest.json" ] || fail "no extension"
