@@ -123,6 +123,11 @@ TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
         {"j = 0\nDo While j < 700\n  j = j + 1\n  If j Mod 3 = 0 Then k = k + 1\nLoop\n", 2335},
         // A statement in the middle of a run that is not whole numbers, then no longer tried as such.
         {"y = 0.5\nFor i = 1 To 400\n  n = n + 1\n  y = y + 1\n  m = n\nNext\n", 1602},
+        // An insertion sort: branches that skip statements, an Exit Do, element reads at differences.
+        {"Dim a(40)\nFor i = 0 To 40\n  a(i) = (i * 17) Mod 41\nNext\nFor i = 1 To 40\n  v = a(i)\n  j = i\n"
+         "  Do While j >= 1\n    If a(j - 1) <= v Then Exit Do\n    a(j) = a(j - 1)\n    j = j - 1\n  Loop\n"
+         "  a(j) = v\nNext\n",
+         1961},
     };
     for (const auto& c : counted) {
         Engine exact, short_;

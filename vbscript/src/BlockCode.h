@@ -114,9 +114,11 @@ struct BlockCode {
     // steps, for the block ops that have such ops; the others leave the stream.
     std::vector<WholeOp> fastOps;
     std::vector<int32_t> fastEntry; // per block op: where the stream takes it up; -1: the block's runner does
-    // The stream takes the statement steps of a run of ops without jumps into it
-    // at its start; per block op, those of the ops after it in its run.
-    std::vector<int32_t> prepaid;
+    // The stream takes statement steps where control comes into a chain, the
+    // ops it runs on to without a jump: on entry, those of the chain from there;
+    // at a jump, those of the chain at its target, giving back those it skips
+    // of its own. Per block op: its chain's steps from it on, and after it.
+    std::vector<int32_t> chainSteps, stepsAfter;
     uint64_t owner = 0; // the interpreter whose globals the ops point at
     bool compiled = false;
     static constexpr int kMaxFor = 8; // For loops one inside another in one program; deeper ones run by exec
@@ -133,7 +135,7 @@ void compileRegs(BlockCode& code, class Interp& in, const Proc* proc);
 // condition, its value is register result. False: it has none.
 bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts, bool condition, int32_t result,
                   const Proc* proc, BlockCode& code, BlockOp& op);
-// WholeCompile.cpp: code's stream (fastOps, fastEntry, prepaid), once its ops
+// WholeCompile.cpp: code's stream (fastOps, fastEntry, chainSteps, stepsAfter), once its ops
 // have their whole-number ops; again: once more, after an op lost them.
 void compileStream(BlockCode& code, bool again = false);
 

@@ -90,26 +90,47 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
 #define VBS_ENTRY(code, name, call, then) [code] = &&name,
     // In the order of the codes, which the designators make the compiler check.
     static const void* const labels[kWholeCodes] = {
-        VBS_WHOLE_OPS(VBS_ENTRY)[kWholeStep] = &&step, [kWholeJump] = &&jump, [kWholeFor] = &&forNext,
-        [kWholeLeave] = &&leave, VBS_STREAM_OPS(VBS_ENTRY)};
+        VBS_WHOLE_OPS(VBS_ENTRY)[kWholeJump] = &&jump, [kWholeFor] = &&forNext, [kWholeLeave] = &&leave,
+        VBS_STREAM_OPS(VBS_ENTRY) VBS_INDEX_ARITH_OPS(VBS_ENTRY)};
 #undef VBS_ENTRY
     const WholeOp* base = code.fastOps.data();
     const WholeOp* op = base + at;
     Whole* regs = code.wholeRegs.data();
     bool truth = false;
+    // The steps of the chain it comes into; at a checkpoint among them the
+    // block's runner takes the op.
+    if (!in.steps(uint32_t(code.chainSteps[size_t(op->unit)]))) {
+        stepped = false;
+        return op->unit;
+    }
 #define VBS_DISPATCH goto* labels[op->code]
-// The op's statement goes to the block's runner, which steps the ops after it in the run.
+// The op's statement goes to the block's runner, which steps the ops after it in its chain.
 #define VBS_FAIL                                                                                                       \
     {                                                                                                                  \
-        in.unstep(uint32_t(code.prepaid[size_t(op->unit)]));                                                           \
+        in.unstep(uint32_t(code.stepsAfter[size_t(op->unit)]));                                                        \
         stepped = true;                                                                                                \
         return op->unit;                                                                                               \
+    }
+// On to stream op to, settling the steps (WholeCode.h); at a checkpoint the
+// block's runner takes the op there.
+#define VBS_JUMP(to, pay)                                                                                              \
+    {                                                                                                                  \
+        const WholeOp* next = (to);                                                                                    \
+        if (!in.settle(pay)) {                                                                                         \
+            in.unstep(uint32_t(code.stepsAfter[size_t(op->unit)]));                                                    \
+            stepped = false;                                                                                           \
+            return next->unit;                                                                                         \
+        }                                                                                                              \
+        op = next;                                                                                                     \
+        VBS_DISPATCH;                                                                                                  \
     }
 #define VBS_THEN_NEXT                                                                                                  \
     ++op;                                                                                                              \
     VBS_DISPATCH;
 #define VBS_THEN_BRANCH                                                                                                \
-    op = truth == bool(op->flags & WholeOp::kJumpWhen) ? base + op->c : op + 1;                                        \
+    if (truth == bool(op->flags & WholeOp::kJumpWhen))                                                                 \
+        VBS_JUMP(base + op->c, op->dst);                                                                               \
+    ++op;                                                                                                              \
     VBS_DISPATCH;
 #define VBS_HANDLER(code, name, call, then)                                                                            \
     name:                                                                                                              \
@@ -119,17 +140,9 @@ int32_t runStream(Interp& in, BlockCode& code, int32_t at, Variant* const* vars,
     VBS_DISPATCH;
     VBS_WHOLE_OPS(VBS_HANDLER)
     VBS_STREAM_OPS(VBS_HANDLER)
-step:
-    // A checkpoint among the steps: the block's runner takes them one by one.
-    if (!in.steps(uint32_t(op->b))) {
-        stepped = false;
-        return op->unit;
-    }
-    ++op;
-    VBS_DISPATCH;
+    VBS_INDEX_ARITH_OPS(VBS_HANDLER)
 jump:
-    op = base + op->a;
-    VBS_DISPATCH;
+    VBS_JUMP(base + op->a, op->b);
 forNext : {
     const ForState& st = state[op->c];
     Variant& var = *vars[op->b];
@@ -138,14 +151,18 @@ forNext : {
         VBS_FAIL;
     var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
     var.i = n;
-    op = (st.inc >= 0 ? n > st.end : n < st.end) ? op + 1 : base + op->a;
-    VBS_DISPATCH;
+    if (st.inc >= 0 ? n > st.end : n < st.end) {
+        ++op;
+        VBS_DISPATCH;
+    }
+    VBS_JUMP(base + op->a, op->dst);
 }
 leave:
     stepped = false;
     return op->a;
 #undef VBS_HANDLER
 #undef VBS_THEN_BRANCH
+#undef VBS_JUMP
 #undef VBS_THEN_NEXT
 #undef VBS_FAIL
 #undef VBS_DISPATCH

@@ -159,6 +159,14 @@ public:
     }
     // Statements taken by steps() that are to be stepped one by one after all.
     void unstep(uint32_t n) { countdown_ += n; }
+    // steps(n) for n > 0, unstep(-n) otherwise.
+    bool settle(int32_t n)
+    {
+        if (n > 0 && countdown_ <= uint32_t(n))
+            return false;
+        countdown_ -= uint32_t(n); // modulo 2^32: adds -n for n < 0
+        return true;
+    }
     // Breaks reference cycles between instances when the engine goes.
     void releaseAll();
     std::vector<std::weak_ptr<ClassInstance>> instances;

@@ -92,8 +92,8 @@ void Array::makeNumbers(size_t n)
     items_.clear();
     numberItems_.assign(n, ArrayNumber());
     numbers_ = true;
-    oneDimension_ = lower.size() == 1 && upper.size() == 1 && size_t(int64_t(upper[0]) - lower[0] + 1) == n;
-    lower0_ = oneDimension_ ? lower[0] : 0;
+    flat_ = lower.size() == 1 && upper.size() == 1 && size_t(int64_t(upper[0]) - lower[0] + 1) == n;
+    lower0_ = flat_ ? lower[0] : 0;
 }
 
 void Array::spill() const
@@ -110,7 +110,7 @@ void Array::spill() const
     }
     numberItems_.clear();
     numberItems_.shrink_to_fit();
-    numbers_ = false;
+    numbers_ = flat_ = false;
 }
 
 Variant makeInteger(int64_t n)

@@ -82,23 +82,30 @@ constexpr uint8_t wholeStoreIndex(int pb, int pc) // variable a(c) = b
 {
     return uint8_t(kWholeUnary + 12 + pb * 3 + pc);
 }
-// The block's stream (BlockCode::fastOps) adds control:
-inline constexpr uint8_t kWholeStep = kWholeUnary + 21; // b statement steps, for the ops from block op unit
-inline constexpr uint8_t kWholeJump = kWholeUnary + 22; // on at stream op a
-// For counter b, loop state c: back to a while in range
-inline constexpr uint8_t kWholeFor = kWholeUnary + 23;
-inline constexpr uint8_t kWholeLeave = kWholeUnary + 24; // on at block op a, which the block's runner takes
+// The block's stream (BlockCode::fastOps) adds control. An op that jumps also
+// settles the statement steps (BlockCode::chainSteps): pay, signed, is what it
+// takes for the chain at its target less what it gives back of its own.
+inline constexpr uint8_t kWholeJump = kWholeUnary + 21; // on at stream op a; pay in b
+// For counter b, loop state c: back to a while in range; pay in dst
+inline constexpr uint8_t kWholeFor = kWholeUnary + 22;
+inline constexpr uint8_t kWholeLeave = kWholeUnary + 23; // on at block op a, which the block's runner takes
 // An arithmetic op whose result goes straight into variable c.
 constexpr uint8_t wholeArithStore(uint8_t arith)
 {
-    return uint8_t(kWholeUnary + 25 + arith);
+    return uint8_t(kWholeUnary + 24 + arith);
 }
-// A comparison with the branch after it (kJumpWhen, c).
+// A comparison with the branch after it (kJumpWhen, c); pay in dst.
 constexpr uint8_t wholeCompareBranch(uint8_t compare)
 {
-    return uint8_t(kWholeUnary + 25 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
+    return uint8_t(kWholeUnary + 24 + kWholeArith * 9 + (compare - wholeCompare(0, 0, 0)));
 }
-inline constexpr int kWholeCodes = kWholeUnary + 25 + (int(kWholeArith) + int(kWholeCompare)) * 9;
+inline constexpr uint8_t kWholeStreamEnd = kWholeUnary + 24 + (int(kWholeArith) + int(kWholeCompare)) * 9;
+// dst = variable c(a op b), for an Add or Sub arith (its op and places).
+constexpr uint8_t wholeIndexArith(uint8_t arith)
+{
+    return uint8_t(kWholeStreamEnd + arith);
+}
+inline constexpr int kWholeCodes = kWholeStreamEnd + 2 * 9;
 static_assert(kWholeCodes <= 256);
 
 } // namespace vbscript

@@ -149,6 +149,18 @@ bool compileWhole(const std::vector<RegOp>& ops, const std::vector<Num>& consts,
         temps = std::max(temps, w.dst + 1);
         out.push_back(w);
     }
+    // An element read at a sum or difference is one op. A temporary is read
+    // once, by the op its value is for.
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        WholeOp& w = out[i];
+        const WholeOp& x = out[i + 1];
+        if (w.code < wholeArith(WMul, 0, 0) && x.code == wholeIndex(WR) && x.b == w.dst) {
+            w.code = wholeIndexArith(w.code);
+            w.c = x.a;
+            w.dst = x.dst;
+            out.erase(out.begin() + std::ptrdiff_t(i) + 1);
+        }
+    }
     op.wholeFirst = int32_t(code.wholeOps.size());
     code.wholeOps.insert(code.wholeOps.end(), out.begin(), out.end());
     op.wholeLast = int32_t(code.wholeOps.size());
@@ -172,9 +184,9 @@ WholeOp control(uint8_t code, int32_t unit, int32_t a = 0, int32_t b = 0, int32_
 
 // How a block op goes into the stream.
 struct StreamUse {
-    bool in = false;   // it has stream ops
-    bool ends = false; // it jumps or branches: the run of ops it is in ends with it
-    int32_t steps = 0; // its statement steps
+    bool in = false;    // it has stream ops
+    bool jumps = false; // it always jumps: its chain ends with it
+    int32_t steps = 0;  // its statement steps
 };
 
 StreamUse streamUse(const BlockOp& op, bool counter)
@@ -182,16 +194,15 @@ StreamUse streamUse(const BlockOp& op, bool counter)
     const bool whole = op.wholeLast > op.wholeFirst;
     switch (op.code) {
     case BlockOp::NumAssign:
-        return {whole, false, op.step};
     case BlockOp::IfNot:
     case BlockOp::While:
-        return {whole, true, op.step};
+        return {whole, false, op.step};
     case BlockOp::LoopStep: // an empty loop still reaches the stop checks
-        return {!op.cond || whole, true, op.step + 1};
+        return {!op.cond || whole, !op.cond, op.step + 1};
     case BlockOp::Jump:
         return {true, true, op.step};
     case BlockOp::ForNext:
-        return {counter, true, op.step + 1};
+        return {counter, false, op.step + 1};
     default:
         return {};
     }
@@ -204,7 +215,6 @@ void compileStream(BlockCode& code, bool again)
     const int32_t n = int32_t(code.ops.size());
     code.fastOps.clear();
     code.fastEntry.assign(size_t(n), -1);
-    code.prepaid.assign(size_t(n), 0);
     std::vector<WholeOp> out;
     std::vector<int32_t> start(size_t(n) + 1);
     // Stream ops whose a (or c) is a block op, to become the stream op where it starts.
@@ -216,7 +226,6 @@ void compileStream(BlockCode& code, bool again)
 
     std::vector<StreamUse> use(static_cast<size_t>(n));
     std::vector<int32_t> counters(size_t(n), -1);
-    std::vector<bool> target(size_t(n) + 1, false);
     for (int32_t pc = 0; pc < n; ++pc) {
         const BlockOp& op = code.ops[size_t(pc)];
         int32_t counter = -1;
@@ -224,19 +233,26 @@ void compileStream(BlockCode& code, bool again)
             op.code == BlockOp::ForNext && op.counter.kind != RegArg::Reg && t.variable(op.counter, counter);
         counters[size_t(pc)] = counter;
         use[size_t(pc)] = streamUse(op, hasCounter);
-        for (int32_t to : {op.jump, op.exitDo, op.exitFor})
-            if (to >= 0 && to <= n)
-                target[size_t(to)] = true;
     }
-    // A run starts where the block's runner may enter: at a jump's target, or
-    // after an op the stream does not take or that jumps.
-    const auto starts = [&](int32_t pc) {
-        return pc == 0 || target[size_t(pc)] || !use[size_t(pc - 1)].in || use[size_t(pc - 1)].ends;
+    // A chain goes on from op to op until one that always jumps, or one the
+    // stream does not take.
+    code.chainSteps.assign(size_t(n) + 1, 0);
+    code.stepsAfter.assign(size_t(n) + 1, 0);
+    for (int32_t pc = n - 1; pc >= 0; --pc) {
+        const StreamUse& u = use[size_t(pc)];
+        if (!u.in)
+            continue;
+        code.stepsAfter[size_t(pc)] = u.jumps ? 0 : code.chainSteps[size_t(pc) + 1];
+        code.chainSteps[size_t(pc)] = u.steps + code.stepsAfter[size_t(pc)];
+    }
+    // What a jump from block op pc to block op to settles (WholeCode.h).
+    const auto pay = [&code](int32_t pc, int32_t to) {
+        return code.chainSteps[size_t(to)] - code.stepsAfter[size_t(pc)];
     };
 
-    const auto jump = [&out, &targets](uint8_t c, int32_t pc, int32_t to, int32_t b = 0) {
+    const auto jump = [&](int32_t pc, int32_t to) {
         targets.emplace_back(out.size(), &WholeOp::a);
-        out.push_back(control(c, pc, to, b));
+        out.push_back(control(kWholeJump, pc, to, pay(pc, to)));
     };
     // A statement's ops; an arithmetic op and the store of its result become one.
     const auto statement = [&out, &code](const BlockOp& op, int32_t pc) {
@@ -258,6 +274,7 @@ void compileStream(BlockCode& code, bool again)
         WholeOp& w = out.back();
         w.code = wholeCompareBranch(w.code);
         w.c = to;
+        w.dst = pay(pc, to);
         if (when)
             w.flags |= WholeOp::kJumpWhen;
         targets.emplace_back(out.size() - 1, &WholeOp::c);
@@ -271,20 +288,7 @@ void compileStream(BlockCode& code, bool again)
             out.push_back(control(kWholeLeave, pc, pc));
             continue;
         }
-        if (starts(pc)) {
-            // The run's steps at once; each op notes those of the ops after it.
-            int32_t last = pc;
-            while (!use[size_t(last)].ends && last + 1 < n && use[size_t(last + 1)].in && !starts(last + 1))
-                ++last;
-            int32_t total = 0;
-            for (int32_t k = last; k >= pc; --k) {
-                code.prepaid[size_t(k)] = total;
-                total += use[size_t(k)].steps;
-            }
-            if (total > 0)
-                out.push_back(control(kWholeStep, pc, 0, total));
-            code.fastEntry[size_t(pc)] = start[size_t(pc)];
-        }
+        code.fastEntry[size_t(pc)] = start[size_t(pc)];
         switch (op.code) {
         case BlockOp::NumAssign:
             statement(op, pc);
@@ -301,17 +305,20 @@ void compileStream(BlockCode& code, bool again)
                 branch(op, pc, op.jump, !op.until);
                 any = true;
             } else {
-                jump(kWholeJump, pc, op.jump);
+                jump(pc, op.jump);
             }
             break;
         case BlockOp::Jump:
-            jump(kWholeJump, pc, op.jump);
+            jump(pc, op.jump);
             break;
-        default: // ForNext
+        default: { // ForNext
             targets.emplace_back(out.size(), &WholeOp::a);
-            out.push_back(control(kWholeFor, pc, op.jump, counters[size_t(pc)], op.k));
+            WholeOp w = control(kWholeFor, pc, op.jump, counters[size_t(pc)], op.k);
+            w.dst = pay(pc, op.jump);
+            out.push_back(w);
             any = true;
             break;
+        }
         }
     }
     start.back() = int32_t(out.size());
@@ -323,7 +330,8 @@ void compileStream(BlockCode& code, bool again)
         code.fastOps = std::move(out);
     } else {
         code.fastEntry.clear();
-        code.prepaid.clear();
+        code.chainSteps.clear();
+        code.stepsAfter.clear();
     }
 }
 

@@ -82,6 +82,17 @@ inline Num wholeNum(int64_t v, unsigned type)
     return n;
 }
 
+// Variable var = v; in place when it holds an Integer or a Long already.
+[[gnu::always_inline]] inline void storeWhole(Variant& var, int64_t v, unsigned type)
+{
+    if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u) {
+        var.type = VarType(type);
+        var.i = v;
+        return;
+    }
+    storeNum(var, wholeNum(v, type));
+}
+
 // a op b into variable c.
 template <int O, int PA, int PB>
 [[gnu::always_inline]] inline bool wholeArithStoreOp(const WholeOp& op, const Whole* regs, Variant* const* vars)
@@ -89,7 +100,7 @@ template <int O, int PA, int PB>
     Whole r;
     if (!wholeArithValue<O, PA, PB>(op, regs, vars, r))
         return false;
-    storeNum(*vars[op.c], wholeNum(r.v, unsigned(r.type)));
+    storeWhole(*vars[op.c], r.v, unsigned(r.type));
     return true;
 }
 
@@ -128,13 +139,9 @@ template <int O, int PA, int PB>
     return &arr;
 }
 
-template <int PB> [[gnu::always_inline]] inline bool wholeIndexOp(const WholeOp& op, Whole* regs, Variant* const* vars)
+// Element i of variable var as a whole number.
+[[gnu::always_inline]] inline bool wholeElement(const Variant& var, int64_t i, Whole& out)
 {
-    int64_t i;
-    unsigned ii;
-    if (!wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, i, ii))
-        return false;
-    const Variant& var = *vars[op.a];
     if (!var.isArray())
         return false;
     VarType type;
@@ -163,8 +170,23 @@ template <int PB> [[gnu::always_inline]] inline bool wholeIndexOp(const WholeOp&
     }
     if (unsigned(type) - unsigned(VarType::Integer) > 1u)
         return false;
-    regs[op.dst] = Whole {v, type};
+    out = Whole {v, type};
     return true;
+}
+
+template <int PB> [[gnu::always_inline]] inline bool wholeIndexOp(const WholeOp& op, Whole* regs, Variant* const* vars)
+{
+    int64_t i;
+    unsigned ii;
+    return wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, i, ii) && wholeElement(*vars[op.a], i, regs[op.dst]);
+}
+
+// dst = variable c(a op b).
+template <int O, int PA, int PB>
+[[gnu::always_inline]] inline bool wholeIndexArithOp(const WholeOp& op, Whole* regs, Variant* const* vars)
+{
+    Whole i;
+    return wholeArithValue<O, PA, PB>(op, regs, vars, i) && wholeElement(*vars[op.c], i.v, regs[op.dst]);
 }
 
 template <int PB> [[gnu::always_inline]] inline bool wholeStoreOp(const WholeOp& op, Whole* regs, Variant* const* vars)
@@ -173,7 +195,7 @@ template <int PB> [[gnu::always_inline]] inline bool wholeStoreOp(const WholeOp&
     unsigned type;
     if (!wholeRead<PB>(op.b, op.flags & WholeOp::kB, regs, vars, v, type))
         return false;
-    storeNum(*vars[op.a], wholeNum(v, type));
+    storeWhole(*vars[op.a], v, type);
     return true;
 }
 
@@ -255,6 +277,11 @@ template <int PA>
     VBS_P3(VBS_NOT_X, X, 0, 0) VBS_P3(VBS_INDEX_X, X, 0, 0) VBS_P3(VBS_STORE_X, X, 0, 0) VBS_P9(VBS_STORE_INDEX_X, X, 0)
 // The fused ops only a block's stream has (codes after its control ops).
 #define VBS_STREAM_OPS(X) VBS_ARITHS(VBS_ARITH_STORE_X, X) VBS_COMPARES(VBS_COMPARE_BRANCH_X, X)
+// An element read at a sum or difference, in statements and streams (the last codes).
+#define VBS_INDEX_ARITH_X(X, o, pa, pb)                                                                                \
+    X(wholeIndexArith(wholeArith(o, pa, pb)), indexarith_##o##_##pa##_##pb, (wholeIndexArithOp<o, pa, pb>(*op, regs, vars)), \
+      NEXT)
+#define VBS_INDEX_ARITH_OPS(X) VBS_P9(VBS_INDEX_ARITH_X, X, WAdd) VBS_P9(VBS_INDEX_ARITH_X, X, WSub)
 
 // The ops [op, end); truth is set by a condition's closing comparison.
 [[gnu::always_inline]] inline bool runWhole(const WholeOp* op, const WholeOp* end, Whole* regs, Variant* const* vars,
@@ -268,6 +295,7 @@ template <int PA>
             return false;                                                                                              \
         break;
             VBS_WHOLE_OPS(VBS_CASE)
+            VBS_INDEX_ARITH_OPS(VBS_CASE)
 #undef VBS_CASE
         default:
             return false;

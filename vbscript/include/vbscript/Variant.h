@@ -149,9 +149,9 @@ struct Array {
     void makeNumbers(size_t n);
     // The elements of an array of one dimension held as numbers, with its
     // lower bound; null for any other array.
-    ArrayNumber* flatNumbers(int64_t& lowerBound, size_t& n) const
+    [[gnu::always_inline]] ArrayNumber* flatNumbers(int64_t& lowerBound, size_t& n) const
     {
-        if (!numbers_ || !oneDimension_)
+        if (!flat_)
             return nullptr;
         lowerBound = lower0_;
         n = numberItems_.size();
@@ -165,7 +165,7 @@ private:
     mutable std::vector<Variant> items_;
     mutable std::vector<ArrayNumber> numberItems_;
     mutable bool numbers_ = false;
-    bool oneDimension_ = false; // as makeNumbers found the bounds
+    mutable bool flat_ = false; // held as numbers, in one dimension as makeNumbers found the bounds
     int32_t lower0_ = 0;
 };
 
