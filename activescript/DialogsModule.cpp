@@ -1,10 +1,8 @@
 #include "DialogsModule.h"
 
-#include "ProgramFolder.h"
+#include "ModuleLoader.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include <dlfcn.h>
 
 namespace activescript {
 
@@ -12,17 +10,6 @@ namespace {
 
 using OpenFn = quillo::Prompts* (*)(char*);
 using CloseFn = void (*)();
-
-// Beside the program in a build folder, in <libdir>/quillo/ once installed.
-QString modulePath()
-{
-    const QString name = QStringLiteral(QUILLO_DIALOGS_MODULE);
-    const QString beside = quillo::ProgramDir() + name;
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(quillo::ProgramDir() + QStringLiteral(QUILLO_MODULES_FROM_PROGRAM) + QLatin1Char('/') +
-                           name);
-}
 
 } // namespace
 
@@ -34,12 +21,14 @@ DialogsModule::~DialogsModule()
 
 quillo::Prompts* DialogsModule::open(char* programName, QString* error)
 {
-    QLibrary library(modulePath());
-    const auto open = reinterpret_cast<OpenFn>(library.resolve("quillo_dialogs_open"));
-    const auto close = reinterpret_cast<CloseFn>(library.resolve("quillo_dialogs_close"));
+    void* module = loadModule(QStringLiteral(QUILLO_DIALOGS_MODULE), error);
+    if (!module)
+        return nullptr;
+    // The module stays loaded: Qt keeps using it until the process ends.
+    const auto open = reinterpret_cast<OpenFn>(dlsym(module, "quillo_dialogs_open"));
+    const auto close = reinterpret_cast<CloseFn>(dlsym(module, "quillo_dialogs_close"));
     if (!open || !close) {
-        // QLibrary's message names the file and what the loader said.
-        *error = library.errorString();
+        *error = QString::fromLocal8Bit(dlerror());
         return nullptr;
     }
     quillo::Prompts* prompts = open(programName);
@@ -47,7 +36,6 @@ quillo::Prompts* DialogsModule::open(char* programName, QString* error)
         *error = QStringLiteral("the dialogs cannot start (no display?)");
         return nullptr;
     }
-    // The library stays loaded: Qt keeps using it until the process ends.
     close_ = close;
     return prompts;
 }

@@ -1,9 +1,8 @@
-// JScript through QJSEngine: the host objects reach the script as proxies
-// whose property reads, writes and calls go to the objects by name.
+// The JScript module: JScript through QJSEngine. The host objects reach the
+// script as proxies whose property reads, writes and calls go to the objects by
+// name; what they raise becomes a JScript error.
 
-#include "ScriptRun.h"
-
-#include "HostObjects.h"
+#include "JsRun.h"
 
 #include <QJSEngine>
 #include <QObject>
@@ -51,7 +50,7 @@ const char* const prelude = R"JS(
 class Bridge : public QObject {
     Q_OBJECT
 public:
-    Bridge(QJSEngine& engine, std::atomic<bool>& stopRequested) : engine_(engine), stopRequested_(stopRequested) { }
+    Bridge(QJSEngine& engine, const JsRunHost& host) : engine_(engine), host_(host) { }
 
     int add(std::shared_ptr<vbscript::Object> object)
     {
@@ -94,7 +93,7 @@ public:
 
     Q_INVOKABLE QJSValue create(const QString& progId)
     {
-        return guarded([&] { return toJs(vbscript::Variant::object(createObject(utf8(progId)))); });
+        return guarded([&] { return toJs(vbscript::Variant::object(host_.createObject(utf8(progId)))); });
     }
 
     std::optional<int> quitCode;
@@ -197,22 +196,21 @@ private:
     }
 
     QJSEngine& engine_;
-    std::atomic<bool>& stopRequested_;
+    const JsRunHost& host_;
     std::vector<std::shared_ptr<vbscript::Object>> objects_;
 };
 
-} // namespace
-
-RunResult runJScript(const std::string& source, const NamedObjects& objects, std::atomic<void*>& engineSlot,
-                     std::atomic<bool>& stopRequested)
+RunResult run(const JsRunHost& host, const std::string& source)
 {
+    std::atomic<void*>& engineSlot = host.engineSlot;
+    std::atomic<bool>& stopRequested = host.stopRequested;
     RunResult result;
     QJSEngine engine;
     engine.installExtensions(QJSEngine::ConsoleExtension);
-    Bridge bridge(engine, stopRequested);
+    Bridge bridge(engine, host);
     QJSValue wrap = engine.evaluate(QString::fromLatin1(prelude)).call({engine.newQObject(&bridge)});
     QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
-    for (const auto& [name, object] : objects)
+    for (const auto& [name, object] : host.objects)
         engine.globalObject().setProperty(QString::fromStdString(name), wrap.call({bridge.add(object)}));
     engineSlot = &engine;
     if (stopRequested)
@@ -246,6 +244,23 @@ RunResult runJScript(const std::string& source, const NamedObjects& objects, std
     return result;
 }
 
+} // namespace
+
 } // namespace activescript
+
+extern "C" {
+
+__attribute__((visibility("default"))) void
+quillo_jscript_run(const activescript::JsRunHost& host, const std::string& source, activescript::RunResult& result)
+{
+    result = activescript::run(host, source);
+}
+
+__attribute__((visibility("default"))) void quillo_jscript_interrupt(void* engine)
+{
+    static_cast<QJSEngine*>(engine)->setInterrupted(true);
+}
+
+} // extern "C"
 
 #include "JsRun.moc"

@@ -1,10 +1,10 @@
 #include "ScriptRun.h"
 
 #include "HostObjects.h"
+#include "JScriptModule.h"
 #include "vbscript/Engine.h"
 
 #include <QFileInfo>
-#include <QJSEngine>
 
 namespace activescript {
 
@@ -31,14 +31,14 @@ void ScriptRun::stop()
     if (language_ == Language::VBScript)
         static_cast<vbscript::Engine*>(engine)->stop();
     else
-        static_cast<QJSEngine*>(engine)->setInterrupted(true);
+        interruptJScript(engine);
 }
 
 RunResult ScriptRun::run(const std::string& source)
 {
     stopRequested_ = false;
     if (language_ == Language::JScript)
-        return runJScript(source, objects_, engine_, stopRequested_);
+        return runJScript({objects_, createObject, stopRequested_, engine_}, source);
 
     RunResult result;
     vbscript::Engine engine;

@@ -57,8 +57,4 @@ private:
     std::atomic<void*> engine_ {nullptr}; // the engine of the current run, for stop()
 };
 
-// JsRun.cpp
-RunResult runJScript(const std::string& source, const NamedObjects& objects, std::atomic<void*>& engineSlot,
-                     std::atomic<bool>& stopRequested);
-
 } // namespace activescript

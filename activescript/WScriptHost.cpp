@@ -120,11 +120,12 @@ int runScriptHost(const QStringList& arguments, bool interactive)
     run.setPrompter(&prompter);
     const RunResult result = run.run(source);
     if (result.outcome == RunResult::Error) {
-        printError(QStringLiteral("%1(%2, %3) %4")
-                       .arg(file)
-                       .arg(result.line)
-                       .arg(result.column)
-                       .arg(QString::fromStdString(result.description)));
+        const QString description = QString::fromStdString(result.description);
+        // Without a line the script did not start (its engine could not be loaded).
+        if (result.line == 0)
+            printError(QStringLiteral("%1: %2").arg(file, description));
+        else
+            printError(QStringLiteral("%1(%2, %3) %4").arg(file).arg(result.line).arg(result.column).arg(description));
         return 1;
     }
     return result.exitCode;

@@ -126,6 +126,8 @@ TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
          "missing.vbs(3, 1) Microsoft VBScript compilation error 1019: Expected 'Loop'\n"},
         {"thrown.js", "WScript.Echo(1);\n\nthrow new Error('boom');\n",
          "thrown.js(3, 1) Microsoft JScript runtime error: Error: boom\n"},
+        {"arity.js", "WScript.Echo(1);\nWScript.Sleep();\n",
+         "arity.js(2, 1) Microsoft JScript runtime error: Error: Argument not optional\n"},
     };
     for (const Case& c : cases) {
         writeText(tmp.filePath(QString::fromLatin1(c.file)), QString::fromUtf8(c.text));
@@ -148,8 +150,8 @@ TEST(WScript, InteractiveUseLoadsItsDialogsOrSaysWhyNot)
 {
     QTemporaryDir tmp;
     writeText(tmp.filePath(QStringLiteral("quit.vbs")), QStringLiteral("WScript.Quit 4\n"));
-    const Outcome loaded = wscript({QStringLiteral("//I"), QStringLiteral("quit.vbs")}, tmp.path(),
-                                   QStringLiteral(WSCRIPT_PATH), true);
+    const Outcome loaded =
+        wscript({QStringLiteral("//I"), QStringLiteral("quit.vbs")}, tmp.path(), QStringLiteral(WSCRIPT_PATH), true);
     EXPECT_EQ(loaded.status, 4);
     EXPECT_FALSE(loaded.err.contains(QLatin1String("no dialogs"))) << loaded.err.toStdString();
 
@@ -162,6 +164,44 @@ TEST(WScript, InteractiveUseLoadsItsDialogsOrSaysWhyNot)
     EXPECT_TRUE(fallback.err.contains(QLatin1String("no dialogs, running in batch use")) &&
                 fallback.err.contains(QLatin1String("libquillo-dialogs.so")))
         << fallback.err.toStdString();
+}
+
+// JScript runs in a module loaded only then: a wscript without it still runs
+// VBScript, and a JScript run ends with an error that names the module and
+// what the loader said.
+TEST(WScript, JScriptLoadsItsModuleOrSaysWhyNot)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("quit.js")),
+              QStringLiteral("WScript.Echo('js ' + (1 + 2));\nWScript.Quit(6);\n"));
+    writeText(tmp.filePath(QStringLiteral("quit.vbs")), QStringLiteral("WScript.Echo \"vb\"\nWScript.Quit 4\n"));
+    const Outcome loaded = wscript({QStringLiteral("quit.js")}, tmp.path());
+    EXPECT_EQ(loaded.status, 6) << loaded.err.toStdString();
+    EXPECT_EQ(loaded.out.toStdString(), "js 3\n");
+
+    const QString alone = tmp.filePath(QStringLiteral("wscript"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WSCRIPT_PATH), alone));
+    const QString module = tmp.filePath(QStringLiteral("libquillo-jscript.so"));
+    struct Case {
+        bool brokenModuleBeside;
+        QString loaderSays;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("libquillo-jscript.so: cannot open shared object file")},
+        {true, module + QStringLiteral(": file too short")},
+    };
+    for (const Case& c : cases) {
+        if (c.brokenModuleBeside)
+            writeText(module, QString());
+        const Outcome missing = wscript({QStringLiteral("quit.js")}, tmp.path(), alone);
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.out.toStdString(), "");
+        EXPECT_TRUE(missing.err.startsWith(QLatin1String("quit.js: Cannot load the JScript engine: ") + c.loaderSays))
+            << missing.err.toStdString();
+        const Outcome vbs = wscript({QStringLiteral("quit.vbs")}, tmp.path(), alone);
+        EXPECT_EQ(vbs.status, 4) << vbs.err.toStdString();
+        EXPECT_EQ(vbs.out.toStdString(), "vb\n");
+    }
 }
 
 } // namespace

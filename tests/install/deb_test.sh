@@ -20,7 +20,8 @@ for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6; 
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
+for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/lib/quillo/libquillo-jscript.so \
+    ./usr/lib/quillo/libquillo-dialogs.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
     ./usr/share/man/man1/quillo.1 ./usr/share/applications/org.quillo.Quillo.desktop \
     ./usr/share/bash-completion/completions/quillo; do
     grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"

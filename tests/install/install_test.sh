@@ -46,6 +46,13 @@ status=0
 err=$(DISPLAY=:quillo-test QT_QPA_PLATFORM=offscreen "$P/bin/wscript" //I "$tmp/quit.vbs" 2>&1) || status=$?
 [ "$status" -eq 4 ] && ! grep -q "no dialogs" <<<"$err" || fail "wscript //I from the prefix: $status $err"
 
+# And its JScript engine, loaded from the prefix's lib/quillo/ when a JScript runs.
+echo 'WScript.Quit(5);' >"$tmp/quit.js"
+status=0
+err=$(strace -f -qq -e trace=openat -o "$tmp/js-trace" "$P/bin/wscript" "$tmp/quit.js" 2>&1) || status=$?
+[ "$status" -eq 5 ] || fail "wscript with a JScript from the prefix: $status $err"
+grep -q "\"$P/lib/quillo/libquillo-jscript.so\".* = [0-9]" "$tmp/js-trace" || fail "the JScript engine did not come from the prefix"
+
 # The browser extension and the side panel's host.
 [ -x "$P/bin/qiloexpbr" ] || fail "no qiloexpbr"
 [ -s "$P/share/quillo/shipped/extension/manifest.json" ] || fail "no extension"

@@ -1,0 +1,15 @@
+// Quillo's modules: shared libraries a program loads only when it needs what
+// they hold, so that it starts without their Qt libraries.
+#pragma once
+
+#include <QString>
+
+namespace activescript {
+
+// Loads the module fileName ("libquillo-jscript.so") and keeps it loaded: beside
+// the program in a build folder, in <libdir>/quillo/ once installed, else where
+// the program's own library path leads (a test program's). Returns the dlopen
+// handle, or null with error naming the file and what the loader said.
+void* loadModule(const QString& fileName, QString* error);
+
+} // namespace activescript
