@@ -19,16 +19,16 @@ const Entries& entries()
 {
     static const Entries loaded = [] {
         Entries e;
-        QString error;
-        if (void* module = loadModule(QStringLiteral(QUILLO_JSCRIPT_MODULE), &error)) {
+        std::string error;
+        if (void* module = loadModule(QUILLO_JSCRIPT_MODULE, &error)) {
             e.run = reinterpret_cast<JsRunFn>(dlsym(module, "quillo_jscript_run"));
             e.interrupt = reinterpret_cast<JsInterruptFn>(dlsym(module, "quillo_jscript_interrupt"));
             if (!e.run || !e.interrupt) {
-                error = QString::fromLocal8Bit(dlerror());
+                error = dlerror();
                 e.run = nullptr;
             }
         }
-        e.error = error.toStdString();
+        e.error = error;
         return e;
     }();
     return loaded;

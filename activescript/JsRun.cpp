@@ -3,6 +3,7 @@
 // name; what they raise becomes a JScript error.
 
 #include "JsRun.h"
+#include "ModuleApplication.h"
 
 #include <QJSEngine>
 #include <QObject>
@@ -253,6 +254,7 @@ extern "C" {
 __attribute__((visibility("default"))) void
 quillo_jscript_run(const activescript::JsRunHost& host, const std::string& source, activescript::RunResult& result)
 {
+    activescript::ensureApplication();
     result = activescript::run(host, source);
 }
 

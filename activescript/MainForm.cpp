@@ -1,6 +1,6 @@
 #include "MainForm.h"
 
-#include "HostObjects.h"
+#include "LinkedObjects.h"
 #include "ProgramFolder.h"
 #include "Prompts.h"
 
@@ -274,9 +274,9 @@ void TMainForm::runInProgram()
     const Language language = State.language();
     setStyler(language);
     appendMessage(QStringLiteral("Executed using ActiveScript..."));
+    // App, CreateObject's objects, MsgBox and InputBox ask through the window's prompts.
+    useLinkedHostObjects();
     current_ = std::make_unique<ScriptRun>(language, NamedObjects {{"App", createAppObject()}});
-    static PromptsPrompter prompter;
-    current_->setPrompter(&prompter);
     const std::string source = AdvMoScript->text().toUtf8().toStdString();
     setRunning(true);
     ScriptRun* run = current_.get();

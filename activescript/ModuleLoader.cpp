@@ -1,37 +1,35 @@
 #include "ModuleLoader.h"
 
-#include "ProgramFolder.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "ModuleFile.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 
 namespace activescript {
 
 namespace {
 
-void* openModule(const QString& file, QString* error)
+void* openModule(const std::string& file, std::string* error)
 {
     // Lazy: binding all of Qt's symbols at once would cost milliseconds.
-    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL);
+    void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
-        *error = QString::fromLocal8Bit(dlerror());
+        *error = dlerror();
     return handle;
 }
 
 } // namespace
 
-void* loadModule(const QString& fileName, QString* error)
+void* loadModule(const std::string& fileName, std::string* error)
 {
-    const QString programDir = quillo::ProgramDir();
-    const QString beside = programDir + fileName;
-    const QString installed =
-        QDir::cleanPath(programDir + QStringLiteral(QUILLO_MODULES_FROM_PROGRAM) + QLatin1Char('/') + fileName);
-    for (const QString& path : {beside, installed})
-        if (QFileInfo::exists(path))
-            return openModule(path, error);
+    namespace fs = std::filesystem;
+    const fs::path programDir = fs::path(quillo::ProgramFileName()).parent_path();
+    const fs::path beside = programDir / fileName;
+    const fs::path installed = (programDir / QUILLO_MODULES_FROM_PROGRAM / fileName).lexically_normal();
+    std::error_code ec;
+    for (const fs::path& path : {beside, installed})
+        if (fs::exists(path, ec))
+            return openModule(path.string(), error);
     // A bare name: dlopen searches the RUNPATH of the object that calls it, and
     // this code is linked into the program.
     return openModule(fileName, error);

@@ -2,7 +2,7 @@
 // they hold, so that it starts without their Qt libraries.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace activescript {
 
@@ -10,6 +10,6 @@ namespace activescript {
 // the program in a build folder, in <libdir>/quillo/ once installed, else where
 // the program's own library path leads (a test program's). Returns the dlopen
 // handle, or null with error naming the file and what the loader said.
-void* loadModule(const QString& fileName, QString* error);
+void* loadModule(const std::string& fileName, std::string* error);
 
 } // namespace activescript

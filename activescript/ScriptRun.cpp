@@ -1,19 +1,21 @@
 #include "ScriptRun.h"
 
-#include "HostObjects.h"
 #include "JScriptModule.h"
+#include "ScriptObjects.h"
 #include "vbscript/Engine.h"
 
-#include <QFileInfo>
+#include <filesystem>
 
 namespace activescript {
 
-std::optional<Language> languageOf(const QString& fileName)
+std::optional<Language> languageOf(const std::string& fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("vbs"))
+    const std::string name = std::filesystem::path(fileName).filename().string();
+    const size_t dot = name.rfind('.');
+    const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (vbscript::sameName(suffix, "vbs"))
         return Language::VBScript;
-    if (suffix == QLatin1String("js") || suffix == QLatin1String("jse"))
+    if (vbscript::sameName(suffix, "js") || vbscript::sameName(suffix, "jse"))
         return Language::JScript;
     return std::nullopt;
 }
@@ -44,7 +46,7 @@ RunResult ScriptRun::run(const std::string& source)
     vbscript::Engine engine;
     for (const auto& [name, object] : objects_)
         engine.addObject(name, object);
-    engine.setPrompter(prompter_);
+    engine.setPrompter(prompter_ ? prompter_ : &hostPrompter());
     engine.setObjectFactory(createObject);
     // A stop that came before the engine existed still counts.
     engine.setStepHook([this] { return !stopRequested_.load(); }, 1000);

@@ -4,8 +4,6 @@
 
 #include "vbscript/Engine.h"
 
-#include <QString>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -21,7 +19,7 @@ enum class Language {
 };
 
 // By extension: ".vbs" VBScript, ".js"/".jse" JScript; nothing otherwise.
-std::optional<Language> languageOf(const QString& fileName);
+std::optional<Language> languageOf(const std::string& fileName);
 
 struct RunResult {
     enum Outcome {
@@ -46,7 +44,7 @@ public:
     RunResult run(const std::string& source);
     // Thread-safe: the script stops soon after.
     void stop();
-    // MsgBox and InputBox of VBScript (not owned).
+    // MsgBox and InputBox of VBScript (not owned); hostPrompter() when none is set.
     void setPrompter(vbscript::Prompter* prompter) { prompter_ = prompter; }
 
 private:

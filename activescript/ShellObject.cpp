@@ -2,7 +2,7 @@
 // environment and pop-up messages.
 
 #include "FileSystemObject.h"
-#include "HostObjects.h"
+#include "LinkedObjects.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,14 +1,15 @@
 #include "WScriptHost.h"
 
-#include "HostObjects.h"
-#include "ScriptRun.h"
+#include "LinkedObjects.h"
 #include "Prompts.h"
-#include "vbscript/Engine.h"
+#include "QtPrompts.h"
+#include "ScriptFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace activescript {
 
@@ -85,50 +86,53 @@ int runScriptHost(const QStringList& arguments, bool interactive)
         printError(scriptHostUsage());
         return 2;
     }
-    const QString file = args.takeFirst();
-    const std::optional<Language> language = languageOf(file);
-    if (!language) {
-        printError(QStringLiteral("wscript: there is no script engine for the file extension \"%1\".")
-                       .arg(QFileInfo(file).suffix()));
+    const std::string file = args.takeFirst().toStdString();
+    std::vector<std::string> scriptArgs;
+    for (const QString& a : args)
+        scriptArgs.push_back(a.toUtf8().toStdString());
+    return runScriptFile(file, scriptArgs, interactive);
+}
+
+int wscriptMain(int argc, char** argv)
+{
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    // Options come before the file; what follows it is the script's.
+    const quillo::CommandLineRead read = quillo::ReadCommandLine(rawArgs, scriptHostOptions(), true);
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "wscript: %s\n%s", read.error.toUtf8().constData(),
+                     scriptHostUsage().section(QLatin1Char('\n'), 0, 0, QString::SectionIncludeTrailingSep)
+                         .toUtf8()
+                         .constData());
         return 2;
     }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("wscript: cannot open the script file \"%1\": %2").arg(file, in.errorString()));
-        return 1;
+    if (read.help) {
+        std::fputs(scriptHostUsage().toUtf8().constData(), stdout);
+        return 0;
     }
-    const std::string source = in.readAll().toStdString();
-
-    ScriptContext context;
-    context.scriptFullName = QFileInfo(file).absoluteFilePath().toUtf8().toStdString();
-    for (const QString& a : args)
-        context.arguments.push_back(a.toUtf8().toStdString());
-    if (interactive)
-        context.echo = [](const std::string& line) {
-            quillo::prompts().showMessage(QString::fromStdString(line), quillo::MessageKind::Plain,
-                                          QStringLiteral("Windows Script Host"));
-        };
-    else
-        context.echo = [](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        };
-
-    ScriptRun run(*language, {{"WScript", createWScriptObject(context)}, {"App", createAppObject()}});
-    PromptsPrompter prompter;
-    run.setPrompter(&prompter);
-    const RunResult result = run.run(source);
-    if (result.outcome == RunResult::Error) {
-        const QString description = QString::fromStdString(result.description);
-        // Without a line the script did not start (its engine could not be loaded).
-        if (result.line == 0)
-            printError(QStringLiteral("%1: %2").arg(file, description));
-        else
-            printError(QStringLiteral("%1(%2, %3) %4").arg(file).arg(result.line).arg(result.column).arg(description));
-        return 1;
+    if (read.version) {
+        std::printf("wscript (Quillo) %s\n", QUILLO_VERSION);
+        return 0;
     }
-    return result.exitCode;
+    const QStringList& args = read.arguments;
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool interactive = display && wantsInteractive(args);
+    // Qt reads none of the arguments: they are the script's.
+    int qtArgc = 1;
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<quillo::QtPrompts> dialogs;
+    if (interactive) {
+        app = std::make_unique<QApplication>(qtArgc, argv);
+        dialogs = std::make_unique<quillo::QtPrompts>();
+        quillo::setPrompts(dialogs.get());
+    } else {
+        app = std::make_unique<QCoreApplication>(qtArgc, argv);
+    }
+    useLinkedHostObjects();
+    const int status = runScriptHost(args, interactive);
+    quillo::setPrompts(nullptr);
+    return status;
 }
 
 } // namespace activescript

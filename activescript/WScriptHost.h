@@ -1,5 +1,5 @@
 // The command-line script host: runs a .vbs, .js or .jse file with the
-// WScript, App and CreateObject objects. The wscript program is its main.
+// WScript, App and CreateObject objects.
 #pragma once
 
 #include "CommandLine.h"
@@ -21,5 +21,10 @@ int runScriptHost(const QStringList& arguments, bool interactive);
 
 // True when the command line asks for interactive use (//I).
 bool wantsInteractive(const QStringList& arguments);
+
+// The whole program: options, --help and --version, the dialogs of interactive
+// use, the run. The wscript program takes its plain runs itself (ScriptFile.h)
+// and leaves the rest to this, in a module.
+int wscriptMain(int argc, char** argv);
 
 } // namespace activescript

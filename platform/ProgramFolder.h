@@ -2,15 +2,11 @@
 // Language) sit in.
 #pragma once
 
+#include "ModuleFile.h"
+
 #include <QString>
 
-#include <string>
-
 namespace quillo {
-
-// Full file name of the running module: the program, or the shared library that
-// contains this code.
-std::string ModuleFileName();
 
 // The folder of the running program, with a closing "/".
 QString ProgramDir();

@@ -1,56 +1,48 @@
-// wscript: runs .vbs, .js and .jse files (see activescript/WScriptHost.h).
+// wscript: runs .vbs, .js and .jse files. A plain run (batch use, then the
+// file) starts here without Qt; options, --help and interactive use go to the
+// rest of the program in its module (activescript/WScriptHost.h).
 
-#include "DialogsModule.h"
-#include "WScriptHost.h"
-#include "Prompts.h"
-
-#include <QCoreApplication>
+#include "ModuleLoader.h"
+#include "ScriptFile.h"
 
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+bool batchOption(const char* arg)
+{
+    return strcasecmp(arg, "//B") == 0 || std::strcmp(arg, "--batch") == 0;
+}
+
+// A word that no option reading would take for one.
+bool plainWord(const char* arg)
+{
+    return arg[0] != '-' && std::strncmp(arg, "//", 2) != 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QStringList rawArgs;
-    for (int i = 1; i < argc; ++i)
-        rawArgs << QString::fromLocal8Bit(argv[i]);
-    // Options come before the file; what follows it is the script's.
-    const quillo::CommandLineRead read = quillo::ReadCommandLine(rawArgs, activescript::scriptHostOptions(), true);
-    if (!read.error.isEmpty()) {
-        std::fprintf(stderr, "wscript: %s\n%s", read.error.toUtf8().constData(),
-                     activescript::scriptHostUsage()
-                         .section(QLatin1Char('\n'), 0, 0, QString::SectionIncludeTrailingSep)
-                         .toUtf8()
-                         .constData());
+    int first = 1;
+    while (first < argc && batchOption(argv[first]))
+        ++first;
+    if (first < argc && plainWord(argv[first]))
+        return activescript::runScriptFile(argv[first], std::vector<std::string>(argv + first + 1, argv + argc), false);
+
+    std::string error;
+    void* module = activescript::loadModule(QUILLO_WSCRIPT_MODULE, &error);
+    using MainFn = int (*)(int, char**);
+    const auto wscriptMain = module ? reinterpret_cast<MainFn>(dlsym(module, "quillo_wscript_main")) : nullptr;
+    if (!wscriptMain) {
+        std::fprintf(stderr, "wscript: cannot load %s: %s\n", QUILLO_WSCRIPT_MODULE,
+                     module ? dlerror() : error.c_str());
         return 2;
     }
-    if (read.help) {
-        std::fputs(activescript::scriptHostUsage().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (read.version) {
-        std::printf("wscript (Quillo) %s\n", QUILLO_VERSION);
-        return 0;
-    }
-    const QStringList& args = read.arguments;
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    bool interactive = display && activescript::wantsInteractive(args);
-    // Qt reads none of the arguments: they are the script's.
-    int qtArgc = 1;
-    activescript::DialogsModule dialogs;
-    std::unique_ptr<QCoreApplication> app;
-    if (interactive) {
-        QString error;
-        if (quillo::Prompts* prompts = dialogs.open(argv[0], &error))
-            quillo::setPrompts(prompts);
-        else {
-            std::fprintf(stderr, "wscript: no dialogs, running in batch use: %s\n", error.toUtf8().constData());
-            interactive = false;
-        }
-    }
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(qtArgc, argv);
-    const int status = activescript::runScriptHost(args, interactive);
-    quillo::setPrompts(nullptr);
-    return status;
+    return wscriptMain(argc, argv);
 }

@@ -144,26 +144,44 @@ TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
     EXPECT_TRUE(usage.err.contains(QLatin1String("//I"))) << usage.err.toStdString();
 }
 
-// The dialogs of interactive use come from a module loaded only then; without
-// it the script still runs, in batch use, and says why.
-TEST(WScript, InteractiveUseLoadsItsDialogsOrSaysWhyNot)
+// A plain run needs nothing but the program; options and interactive use come
+// from its module, and without it the program says which module it lacks.
+TEST(WScript, PlainRunsNeedNoModuleTheRestComesFromOne)
 {
     QTemporaryDir tmp;
-    writeText(tmp.filePath(QStringLiteral("quit.vbs")), QStringLiteral("WScript.Quit 4\n"));
+    writeText(tmp.filePath(QStringLiteral("quit.vbs")), QStringLiteral("WScript.Echo \"vb\"\nWScript.Quit 4\n"));
+    // Interactive use shows Echo in a box: this one only ends.
+    writeText(tmp.filePath(QStringLiteral("silent.vbs")), QStringLiteral("WScript.Quit 4\n"));
     const Outcome loaded =
-        wscript({QStringLiteral("//I"), QStringLiteral("quit.vbs")}, tmp.path(), QStringLiteral(WSCRIPT_PATH), true);
-    EXPECT_EQ(loaded.status, 4);
-    EXPECT_FALSE(loaded.err.contains(QLatin1String("no dialogs"))) << loaded.err.toStdString();
+        wscript({QStringLiteral("//I"), QStringLiteral("silent.vbs")}, tmp.path(), QStringLiteral(WSCRIPT_PATH), true);
+    EXPECT_EQ(loaded.status, 4) << loaded.err.toStdString();
+    EXPECT_FALSE(loaded.err.contains(QLatin1String("cannot load"))) << loaded.err.toStdString();
 
     const QString alone = tmp.filePath(QStringLiteral("wscript"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(WSCRIPT_PATH), alone));
-    writeText(tmp.filePath(QStringLiteral("echo.vbs")), QStringLiteral("WScript.Echo \"batch\"\n"));
-    const Outcome fallback = wscript({QStringLiteral("//I"), QStringLiteral("echo.vbs")}, tmp.path(), alone, true);
-    EXPECT_EQ(fallback.status, 0);
-    EXPECT_EQ(fallback.out.toStdString(), "batch\n");
-    EXPECT_TRUE(fallback.err.contains(QLatin1String("no dialogs, running in batch use")) &&
-                fallback.err.contains(QLatin1String("libquillo-dialogs.so")))
-        << fallback.err.toStdString();
+    for (const QStringList& args : {QStringList {QStringLiteral("quit.vbs")},
+                                    QStringList {QStringLiteral("//B"), QStringLiteral("--batch"), QStringLiteral("quit.vbs")}}) {
+        const Outcome plain = wscript(args, tmp.path(), alone);
+        EXPECT_EQ(plain.status, 4) << plain.err.toStdString();
+        EXPECT_EQ(plain.out.toStdString(), "vb\n");
+    }
+    for (const QStringList& args : {QStringList {QStringLiteral("//I"), QStringLiteral("quit.vbs")},
+                                    QStringList {QStringLiteral("--version")}}) {
+        const Outcome lacking = wscript(args, tmp.path(), alone, true);
+        EXPECT_EQ(lacking.status, 2);
+        EXPECT_EQ(lacking.out.toStdString(), "");
+        EXPECT_TRUE(lacking.err.startsWith(QLatin1String("wscript: cannot load libquillo-wscript.so: ")))
+            << lacking.err.toStdString();
+    }
+    // Without the host objects module, CreateObject and MsgBox are errors that name it.
+    writeText(tmp.filePath(QStringLiteral("objects.vbs")),
+              QStringLiteral("WScript.Echo 1\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n"));
+    const Outcome objects = wscript({QStringLiteral("objects.vbs")}, tmp.path(), alone);
+    EXPECT_EQ(objects.status, 1);
+    EXPECT_EQ(objects.out.toStdString(), "1\n");
+    EXPECT_TRUE(objects.err.contains(QLatin1String("error 429")) &&
+                objects.err.contains(QLatin1String("libquillo-hostobjects.so")))
+        << objects.err.toStdString();
 }
 
 // JScript runs in a module loaded only then: a wscript without it still runs

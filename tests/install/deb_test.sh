@@ -21,7 +21,7 @@ for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6; 
 done
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/lib/quillo/libquillo-jscript.so \
-    ./usr/lib/quillo/libquillo-dialogs.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
+    ./usr/lib/quillo/libquillo-wscript.so ./usr/lib/quillo/libquillo-hostobjects.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
     ./usr/share/man/man1/quillo.1 ./usr/share/applications/org.quillo.Quillo.desktop \
     ./usr/share/bash-completion/completions/quillo; do
     grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"

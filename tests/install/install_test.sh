@@ -40,18 +40,25 @@ done
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--script FILE" || fail "man quillo lacks --script"
 MANPATH=$P/share/man man -P cat quillo | grep -q -- "--report FILE" || fail "man quillo lacks --report"
 
-# wscript finds the dialogs of interactive use in the prefix.
+# wscript finds its modules in the prefix's lib/quillo/: the rest of the
+# program (interactive use), the host objects, the JScript engine.
 echo 'WScript.Quit 4' >"$tmp/quit.vbs"
 status=0
 err=$(DISPLAY=:quillo-test QT_QPA_PLATFORM=offscreen "$P/bin/wscript" //I "$tmp/quit.vbs" 2>&1) || status=$?
-[ "$status" -eq 4 ] && ! grep -q "no dialogs" <<<"$err" || fail "wscript //I from the prefix: $status $err"
-
-# And its JScript engine, loaded from the prefix's lib/quillo/ when a JScript runs.
-echo 'WScript.Quit(5);' >"$tmp/quit.js"
+[ "$status" -eq 4 ] || fail "wscript //I from the prefix: $status $err"
+printf 'Set fso = CreateObject("Scripting.FileSystemObject")\nIf fso.FileExists("%s") Then WScript.Quit 6\n' \
+    "$tmp/quit.vbs" >"$tmp/objects.vbs"
+status=0
+err=$("$P/bin/wscript" "$tmp/objects.vbs" 2>&1) || status=$?
+[ "$status" -eq 6 ] || fail "wscript with the host objects from the prefix: $status $err"
+echo 'WScript.Quit(new ActiveXObject("Scripting.FileSystemObject").FolderExists("/") ? 5 : 1);' >"$tmp/quit.js"
 status=0
 err=$(strace -f -qq -e trace=openat -o "$tmp/js-trace" "$P/bin/wscript" "$tmp/quit.js" 2>&1) || status=$?
 [ "$status" -eq 5 ] || fail "wscript with a JScript from the prefix: $status $err"
-grep -q "\"$P/lib/quillo/libquillo-jscript.so\".* = [0-9]" "$tmp/js-trace" || fail "the JScript engine did not come from the prefix"
+for module in jscript hostobjects; do
+    grep -q "\"$P/lib/quillo/libquillo-$module.so\".* = [0-9]" "$tmp/js-trace" ||
+        fail "libquillo-$module.so did not come from the prefix"
+done
 
 # The browser extension and the side panel's host.
 [ -x "$P/bin/qiloexpbr" ] || fail "no qiloexpbr"

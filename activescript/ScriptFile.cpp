@@ -1,0 +1,58 @@
+#include "ScriptFile.h"
+
+#include "ScriptObjects.h"
+#include "ScriptRun.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace activescript {
+
+int runScriptFile(const std::string& file, const std::vector<std::string>& arguments, bool interactive)
+{
+    const std::optional<Language> language = languageOf(file);
+    if (!language) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        const size_t dot = name.rfind('.');
+        std::fprintf(stderr, "wscript: there is no script engine for the file extension \"%s\".\n",
+                     dot == std::string::npos ? "" : name.c_str() + dot + 1);
+        return 2;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file)) {
+        const char* reason = std::filesystem::is_directory(file) ? "Is a directory" : std::strerror(errno);
+        std::fprintf(stderr, "wscript: cannot open the script file \"%s\": %s\n", file.c_str(), reason);
+        return 1;
+    }
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    ScriptContext context;
+    std::error_code ec;
+    context.scriptFullName = std::filesystem::absolute(file, ec).lexically_normal().string();
+    context.arguments = arguments;
+    if (!interactive)
+        context.echo = [](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        };
+
+    ScriptRun run(*language, {{"WScript", createWScriptObject(context)}, {"App", createAppObject()}});
+    const RunResult result = run.run(source);
+    if (result.outcome == RunResult::Error) {
+        // Without a line the script did not start (its engine could not be loaded).
+        if (result.line == 0)
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), result.description.c_str());
+        else
+            std::fprintf(stderr, "%s(%d, %d) %s\n", file.c_str(), result.line, result.column,
+                         result.description.c_str());
+        return 1;
+    }
+    return result.exitCode;
+}
+
+} // namespace activescript

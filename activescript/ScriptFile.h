@@ -1,0 +1,15 @@
+// Running a script file as the wscript program does, in plain C++: the
+// language by its extension, WScript and App, errors as FILE(line, column).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace activescript {
+
+// Runs file with the script's arguments; returns the exit status: WScript.Quit's
+// code, 1 after an error (printed to standard error), 2 when no engine runs the
+// file's extension. interactive: Echo shows a message box (hostPrompter()).
+int runScriptFile(const std::string& file, const std::vector<std::string>& arguments, bool interactive);
+
+} // namespace activescript
