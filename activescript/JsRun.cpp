@@ -203,7 +203,7 @@ private:
 
 RunResult run(const JsRunHost& host, const std::string& source)
 {
-    std::atomic<void*>& engineSlot = host.engineSlot;
+    EngineSlot& engineSlot = host.engineSlot;
     std::atomic<bool>& stopRequested = host.stopRequested;
     RunResult result;
     QJSEngine engine;
@@ -213,12 +213,12 @@ RunResult run(const JsRunHost& host, const std::string& source)
     QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
     for (const auto& [name, object] : host.objects)
         engine.globalObject().setProperty(QString::fromStdString(name), wrap.call({bridge.add(object)}));
-    engineSlot = &engine;
+    engineSlot.set(&engine);
     if (stopRequested)
         engine.setInterrupted(true);
     const QString fileName = QStringLiteral("script");
     const QJSValue value = engine.evaluate(QString::fromUtf8(source.data(), qsizetype(source.size())), fileName);
-    engineSlot = nullptr;
+    engineSlot.set(nullptr);
     if (bridge.quitCode) {
         result.exitCode = *bridge.quitCode;
         return result;

@@ -18,7 +18,7 @@ struct JsRunHost {
     std::function<std::shared_ptr<vbscript::Object>(const std::string&)> createObject;
     std::atomic<bool>& stopRequested;
     // The engine of the current run while it runs, for JsInterruptFn.
-    std::atomic<void*>& engineSlot;
+    EngineSlot& engineSlot;
 };
 
 // The module's extern "C" entries: quillo_jscript_run and quillo_jscript_interrupt.

@@ -27,13 +27,12 @@ ScriptRun::~ScriptRun() = default;
 void ScriptRun::stop()
 {
     stopRequested_ = true;
-    void* engine = engine_.load();
-    if (!engine)
-        return;
-    if (language_ == Language::VBScript)
-        static_cast<vbscript::Engine*>(engine)->stop();
-    else
-        interruptJScript(engine);
+    engine_.use([this](void* engine) {
+        if (language_ == Language::VBScript)
+            static_cast<vbscript::Engine*>(engine)->stop();
+        else
+            interruptJScript(engine);
+    });
 }
 
 RunResult ScriptRun::run(const std::string& source)
@@ -50,9 +49,9 @@ RunResult ScriptRun::run(const std::string& source)
     engine.setObjectFactory(createObject);
     // A stop that came before the engine existed still counts.
     engine.setStepHook([this] { return !stopRequested_.load(); }, 1000);
-    engine_ = &engine;
+    engine_.set(&engine);
     const vbscript::Outcome outcome = engine.execute(source);
-    engine_ = nullptr;
+    engine_.set(nullptr);
     result.exitCode = engine.exitCode();
     if (outcome == vbscript::Outcome::Error) {
         const vbscript::ScriptError& e = engine.error();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,27 @@ struct RunResult {
 
 using NamedObjects = std::vector<std::pair<std::string, std::shared_ptr<vbscript::Object>>>;
 
+// The engine of the run under way, for a stop from another thread: it stays
+// while the stop uses it.
+class EngineSlot {
+public:
+    void set(void* engine)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        engine_ = engine;
+    }
+    template <class Use> void use(Use use)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (engine_)
+            use(engine_);
+    }
+
+private:
+    std::mutex mutex_;
+    void* engine_ = nullptr;
+};
+
 class ScriptRun {
 public:
     ScriptRun(Language language, NamedObjects objects);
@@ -52,7 +74,7 @@ private:
     vbscript::Prompter* prompter_ = nullptr;
     NamedObjects objects_;
     std::atomic<bool> stopRequested_ {false};
-    std::atomic<void*> engine_ {nullptr}; // the engine of the current run, for stop()
+    EngineSlot engine_; // the engine of the current run, for stop()
 };
 
 } // namespace activescript
