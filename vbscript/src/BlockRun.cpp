@@ -151,7 +151,7 @@ forNext : {
         VBS_FAIL;
     var.type = n >= -32768 && n <= 32767 ? st.type : VarType::Long;
     var.i = n;
-    if (st.inc >= 0 ? n > st.end : n < st.end) {
+    if (st.inc >= 0 ? n > st.end : n < st.end) [[unlikely]] {
         ++op;
         VBS_DISPATCH;
     }
