@@ -2,8 +2,6 @@
 
 #include "ModuleLoader.h"
 
-#include <dlfcn.h>
-
 namespace activescript {
 
 namespace {
@@ -37,14 +35,12 @@ private:
     {
         static const Entries loaded = [] {
             Entries e;
-            if (void* module = loadModule(QUILLO_HOSTOBJECTS_MODULE, &e.error)) {
-                e.make = reinterpret_cast<HostObjectsMakeFn>(dlsym(module, "quillo_hostobjects_make"));
-                e.prompter = reinterpret_cast<HostObjectsPrompterFn>(dlsym(module, "quillo_hostobjects_prompter"));
-                if (!e.make || !e.prompter) {
-                    e.error = dlerror();
-                    e.make = nullptr;
-                }
-            }
+            e.make = reinterpret_cast<HostObjectsMakeFn>(
+                moduleEntry(QUILLO_HOSTOBJECTS_MODULE, "quillo_hostobjects_make", &e.error));
+            e.prompter = reinterpret_cast<HostObjectsPrompterFn>(
+                moduleEntry(QUILLO_HOSTOBJECTS_MODULE, "quillo_hostobjects_prompter", &e.error));
+            if (!e.prompter)
+                e.make = nullptr;
             return e;
         }();
         if (!loaded.make)

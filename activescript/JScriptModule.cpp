@@ -2,8 +2,6 @@
 
 #include "ModuleLoader.h"
 
-#include <dlfcn.h>
-
 namespace activescript {
 
 namespace {
@@ -19,16 +17,11 @@ const Entries& entries()
 {
     static const Entries loaded = [] {
         Entries e;
-        std::string error;
-        if (void* module = loadModule(QUILLO_JSCRIPT_MODULE, &error)) {
-            e.run = reinterpret_cast<JsRunFn>(dlsym(module, "quillo_jscript_run"));
-            e.interrupt = reinterpret_cast<JsInterruptFn>(dlsym(module, "quillo_jscript_interrupt"));
-            if (!e.run || !e.interrupt) {
-                error = dlerror();
-                e.run = nullptr;
-            }
-        }
-        e.error = error;
+        e.run = reinterpret_cast<JsRunFn>(moduleEntry(QUILLO_JSCRIPT_MODULE, "quillo_jscript_run", &e.error));
+        e.interrupt =
+            reinterpret_cast<JsInterruptFn>(moduleEntry(QUILLO_JSCRIPT_MODULE, "quillo_jscript_interrupt", &e.error));
+        if (!e.interrupt)
+            e.run = nullptr;
         return e;
     }();
     return loaded;

@@ -35,4 +35,15 @@ void* loadModule(const std::string& fileName, std::string* error)
     return openModule(fileName, error);
 }
 
+void* moduleEntry(const std::string& fileName, const char* entry, std::string* error)
+{
+    void* module = loadModule(fileName, error);
+    if (!module)
+        return nullptr;
+    void* found = dlsym(module, entry);
+    if (!found)
+        *error = dlerror();
+    return found;
+}
+
 } // namespace activescript

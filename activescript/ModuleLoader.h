@@ -12,4 +12,8 @@ namespace activescript {
 // handle, or null with error naming the file and what the loader said.
 void* loadModule(const std::string& fileName, std::string* error);
 
+// The extern "C" entry of the module fileName (loaded as loadModule does), or
+// null with error saying why.
+void* moduleEntry(const std::string& fileName, const char* entry, std::string* error);
+
 } // namespace activescript

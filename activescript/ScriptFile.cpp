@@ -16,22 +16,21 @@ int runScriptFile(const std::string& file, const std::vector<std::string>& argum
 {
     const std::optional<Language> language = languageOf(file);
     if (!language) {
-        const std::string name = std::filesystem::path(file).filename().string();
-        const size_t dot = name.rfind('.');
         std::fprintf(stderr, "wscript: there is no script engine for the file extension \"%s\".\n",
-                     dot == std::string::npos ? "" : name.c_str() + dot + 1);
+                     extensionOf(file).c_str());
         return 2;
     }
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(file, ec);
     std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file)) {
-        const char* reason = std::filesystem::is_directory(file) ? "Is a directory" : std::strerror(errno);
-        std::fprintf(stderr, "wscript: cannot open the script file \"%s\": %s\n", file.c_str(), reason);
+    if (!in || folder) {
+        std::fprintf(stderr, "wscript: cannot open the script file \"%s\": %s\n", file.c_str(),
+                     folder ? "Is a directory" : std::strerror(errno));
         return 1;
     }
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     ScriptContext context;
-    std::error_code ec;
     context.scriptFullName = std::filesystem::absolute(file, ec).lexically_normal().string();
     context.arguments = arguments;
     if (!interactive)

@@ -8,11 +8,16 @@
 
 namespace activescript {
 
-std::optional<Language> languageOf(const std::string& fileName)
+std::string extensionOf(const std::string& fileName)
 {
     const std::string name = std::filesystem::path(fileName).filename().string();
     const size_t dot = name.rfind('.');
-    const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::optional<Language> languageOf(const std::string& fileName)
+{
+    const std::string suffix = extensionOf(fileName);
     if (vbscript::sameName(suffix, "vbs"))
         return Language::VBScript;
     if (vbscript::sameName(suffix, "js") || vbscript::sameName(suffix, "jse"))
@@ -45,7 +50,7 @@ RunResult ScriptRun::run(const std::string& source)
     vbscript::Engine engine;
     for (const auto& [name, object] : objects_)
         engine.addObject(name, object);
-    engine.setPrompter(prompter_ ? prompter_ : &hostPrompter());
+    engine.setPrompter(&hostPrompter()); // MsgBox and InputBox
     engine.setObjectFactory(createObject);
     // A stop that came before the engine existed still counts.
     engine.setStepHook([this] { return !stopRequested_.load(); }, 1000);

@@ -19,6 +19,8 @@ enum class Language {
     JScript,
 };
 
+// The file name's extension without its dot; empty when it has none.
+std::string extensionOf(const std::string& fileName);
 // By extension: ".vbs" VBScript, ".js"/".jse" JScript; nothing otherwise.
 std::optional<Language> languageOf(const std::string& fileName);
 
@@ -66,12 +68,9 @@ public:
     RunResult run(const std::string& source);
     // Thread-safe: the script stops soon after.
     void stop();
-    // MsgBox and InputBox of VBScript (not owned); hostPrompter() when none is set.
-    void setPrompter(vbscript::Prompter* prompter) { prompter_ = prompter; }
 
 private:
     Language language_;
-    vbscript::Prompter* prompter_ = nullptr;
     NamedObjects objects_;
     std::atomic<bool> stopRequested_ {false};
     EngineSlot engine_; // the engine of the current run, for stop()

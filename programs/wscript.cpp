@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -36,12 +35,11 @@ int main(int argc, char** argv)
         return activescript::runScriptFile(argv[first], std::vector<std::string>(argv + first + 1, argv + argc), false);
 
     std::string error;
-    void* module = activescript::loadModule(QUILLO_WSCRIPT_MODULE, &error);
     using MainFn = int (*)(int, char**);
-    const auto wscriptMain = module ? reinterpret_cast<MainFn>(dlsym(module, "quillo_wscript_main")) : nullptr;
+    const auto wscriptMain =
+        reinterpret_cast<MainFn>(activescript::moduleEntry(QUILLO_WSCRIPT_MODULE, "quillo_wscript_main", &error));
     if (!wscriptMain) {
-        std::fprintf(stderr, "wscript: cannot load %s: %s\n", QUILLO_WSCRIPT_MODULE,
-                     module ? dlerror() : error.c_str());
+        std::fprintf(stderr, "wscript: cannot load %s: %s\n", QUILLO_WSCRIPT_MODULE, error.c_str());
         return 2;
     }
     return wscriptMain(argc, argv);

@@ -311,15 +311,8 @@ Variant Interp::elementValue(Variant& v, Expr& index, Frame& f)
     const Variant at = eval(index, f); // first: it may call code that changes v
     const size_t k = elementAt(v, at);
     // A copy of a number held as such leaves the array as it is.
-    if (const ArrayNumber* n = v.a->numbers()) {
-        Variant out;
-        out.type = n[k].type;
-        if (out.type == VarType::Double)
-            out.d = n[k].d;
-        else
-            out.i = n[k].i;
-        return out;
-    }
+    if (const ArrayNumber* n = v.a->numbers())
+        return n[k].value();
     return v.a->items()[k];
 }
 

@@ -99,15 +99,8 @@ void Array::makeNumbers(size_t n)
 void Array::spill() const
 {
     items_.resize(numberItems_.size());
-    for (size_t k = 0; k < numberItems_.size(); ++k) {
-        const ArrayNumber& n = numberItems_[k];
-        Variant& v = items_[k];
-        v.type = n.type;
-        if (n.type == VarType::Double)
-            v.d = n.d;
-        else
-            v.i = n.i;
-    }
+    for (size_t k = 0; k < numberItems_.size(); ++k)
+        items_[k] = numberItems_[k].value();
     numberItems_.clear();
     numberItems_.shrink_to_fit();
     numbers_ = flat_ = false;

@@ -126,6 +126,17 @@ struct ArrayNumber {
         int64_t i = 0;
         double d;
     };
+    // The element as a Variant of its subtype.
+    Variant value() const
+    {
+        Variant v;
+        v.type = type;
+        if (type == VarType::Double)
+            v.d = d;
+        else
+            v.i = i;
+        return v;
+    }
 };
 
 // An array of one or more dimensions, stored in column-major order as the language does.
