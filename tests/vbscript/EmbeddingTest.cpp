@@ -1,6 +1,7 @@
 // The embedding interface: named objects with properties, errors with their
 // positions, and stopping a script that does not end.
 
+#include "EngineChoice.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,14 @@ public:
     int64_t value = 0;
 };
 
-TEST(VbscriptEmbedding, NamedObjectsAreReachedCaseInsensitively)
+// Every test runs under the tree walker and the compiled engine.
+class VbscriptEmbedding : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { vbscript::setCompiledEngine(GetParam()); }
+    void TearDown() override { vbscript::setCompiledEngine(false); }
+};
+
+TEST_P(VbscriptEmbedding, NamedObjectsAreReachedCaseInsensitively)
 {
     auto counter = std::make_shared<Counter>();
     Engine engine;
@@ -52,7 +60,7 @@ TEST(VbscriptEmbedding, NamedObjectsAreReachedCaseInsensitively)
     EXPECT_EQ(counter->value, 24);
 }
 
-TEST(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
+TEST_P(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
 {
     struct Case {
         const char* source;
@@ -81,7 +89,7 @@ TEST(VbscriptEmbedding, ErrorsCarryNumberPositionAndDescription)
     }
 }
 
-TEST(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
+TEST_P(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
 {
     // An empty loop, one whose statements run on the numeric path, and nested
     // loops that never leave their inner For.
@@ -98,7 +106,7 @@ TEST(VbscriptEmbedding, AnEndlessLoopStopsFromAnotherThread)
     }
 }
 
-TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
+TEST_P(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
 {
     Engine limited;
     limited.setStepLimit(1000);
@@ -146,7 +154,7 @@ TEST(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
 
 // A compiled program run again starts from fresh variables each time: loops
 // compiled in the first run must not keep the first run's variables.
-TEST(VbscriptEmbedding, AProgramRunTwiceUsesEachRunsVariables)
+TEST_P(VbscriptEmbedding, AProgramRunTwiceUsesEachRunsVariables)
 {
     auto counter = std::make_shared<Counter>();
     Engine engine;
@@ -159,3 +167,6 @@ TEST(VbscriptEmbedding, AProgramRunTwiceUsesEachRunsVariables)
         EXPECT_EQ(counter->value, expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, VbscriptEmbedding, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "compiled" : "tree"; });

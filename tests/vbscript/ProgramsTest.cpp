@@ -1,6 +1,8 @@
 // Runs each programs/NAME.vbs and compares what it echoes (and the error that
-// ends it, if any) with programs/NAME.out.
+// ends it, if any) with programs/NAME.out, under the tree walker and the
+// compiled engine.
 
+#include "EngineChoice.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +49,16 @@ std::vector<std::string> programNames()
     return names;
 }
 
-class Programs : public testing::TestWithParam<std::string> { };
+class Programs : public testing::TestWithParam<std::tuple<std::string, bool>> {
+protected:
+    void TearDown() override { vbscript::setCompiledEngine(false); }
+};
 
 TEST_P(Programs, EchoTheDocumentedOutput)
 {
     const fs::path dir = VBSCRIPT_PROGRAMS;
-    const std::string name = GetParam();
+    const std::string name = std::get<0>(GetParam());
+    vbscript::setCompiledEngine(std::get<1>(GetParam()));
     auto echo = std::make_shared<EchoObject>();
     vbscript::Engine engine;
     engine.addObject("WScript", echo);
@@ -67,7 +73,9 @@ TEST_P(Programs, EchoTheDocumentedOutput)
     EXPECT_EQ(out, readFile(dir / (name + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vbs, Programs, testing::ValuesIn(programNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Vbs, Programs, testing::Combine(testing::ValuesIn(programNames()), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "_compiled" : "_tree");
+                         });
 
 } // namespace

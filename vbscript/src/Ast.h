@@ -18,6 +18,7 @@ namespace vbscript {
 class Interp;
 struct Proc;
 struct ClassDef;
+struct Code;
 struct Expr;
 struct Stmt;
 using ExprPtr = std::unique_ptr<Expr>;
@@ -179,6 +180,8 @@ struct Program {
     std::vector<ExprPtr> expressions;
     std::map<std::pair<Proc*, std::string>, Block*> fragmentCache;
     std::map<std::pair<Proc*, std::string>, Expr*> expressionCache;
+    // The VM's code of each block and Eval expression, compiled on first run.
+    std::map<const void*, std::shared_ptr<Code>> codes;
 };
 
 } // namespace vbscript

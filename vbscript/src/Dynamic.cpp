@@ -70,7 +70,7 @@ Variant evaluate(Interp& in, Args& a)
                 throw;
             }
         }
-        return in.eval(*cached, *in.frame);
+        return in.evalExpr(*cached, *in.frame);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "vbscript/Engine.h"
 
+#include "EngineChoice.h"
 #include "Interp.h"
 #include "Parser.h"
 
@@ -22,7 +23,24 @@ struct Engine::Impl {
     }
 };
 
-Engine::Engine() : impl_(std::make_unique<Impl>()) { }
+namespace {
+std::atomic<bool> compiledByDefault {false};
+}
+
+void setCompiledEngine(bool compiled)
+{
+    compiledByDefault = compiled;
+}
+
+bool compiledEngine()
+{
+    return compiledByDefault;
+}
+
+Engine::Engine() : impl_(std::make_unique<Impl>())
+{
+    impl_->control.compiled = compiledByDefault;
+}
 
 Engine::~Engine()
 {

@@ -3,6 +3,7 @@
 
 #include "Interp.h"
 #include "Stack.h"
+#include "VM.h"
 
 namespace vbscript {
 
@@ -35,6 +36,8 @@ Interp::Interp(Program& p, RunControl& c)
 {
     globals.resize(program.globalNames.size());
     hookDue_ = control.hookInterval;
+    if (control.compiled)
+        vm = std::make_unique<VmState>();
 }
 
 Interp::~Interp()
@@ -94,7 +97,7 @@ void Interp::runMain()
 {
     Frame f;
     frame = &f;
-    execBlock(program.main, f);
+    runBody(program.main, f);
     frame = nullptr;
 }
 
@@ -109,7 +112,7 @@ void Interp::runFragment(Block& block)
         ~Restore() { f.resumeNext = resume; }
     } restore {f, resume};
     f.resumeNext = false;
-    execBlock(block, f);
+    runBody(block, f);
 }
 
 void Interp::runGlobal(Block& block)
@@ -123,7 +126,7 @@ void Interp::runGlobal(Block& block)
         ~Restore() { frame = outer; }
     } restore {frame, outer};
     syncGlobals();
-    execBlock(block, f);
+    runBody(block, f);
 }
 
 void Interp::syncGlobals()
@@ -178,7 +181,7 @@ Variant Interp::invoke(Proc& p, Frame& f)
         Frame* outer;
         ~Restore() { frame = outer; }
     } restore {frame, outer};
-    execBlock(p.body, f);
+    runBody(p.body, f);
     if (p.kind == Proc::Function || p.kind == Proc::Get)
         return std::move(*f.slots[0]);
     return {};
@@ -272,7 +275,7 @@ std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
     instances.push_back(obj);
     Frame f;
     f.me = obj;
-    execBlock(cls.fieldDims, f);
+    runBody(cls.fieldDims, f);
     if (cls.initialize) {
         Args none;
         callWithValues(*cls.initialize, none, obj);

@@ -69,7 +69,10 @@ struct RunControl {
     uint32_t hookInterval = 10000;
     uint64_t stepLimit = 0;
     int maxDepth = 2000;
+    bool compiled = false; // run by the VM (VM.cpp) rather than the tree walker
 };
+
+struct VmState;
 
 class Interp {
 public:
@@ -84,6 +87,17 @@ public:
     void dispose(ClassInstance* raw);
     const uint64_t id;      // tells interpreters apart, for code that holds their variables' addresses
     Frame* frame = nullptr; // the frame of the running procedure or global code
+
+    // Statements and expressions by the engine the run uses.
+    Flow runBody(Block& block, Frame& f) { return control.compiled ? runCode(block, f) : execBlock(block, f); }
+    Variant evalExpr(Expr& e, Frame& f) { return control.compiled ? evalCode(e, f) : eval(e, f); }
+
+    // VM.cpp: compiled code (Bytecode.h), compiled on first use.
+    Flow runCode(Block& block, Frame& f);
+    Variant evalCode(Expr& e, Frame& f);
+    // A call whose frame the VM filled with its arguments.
+    Variant callPrepared(Proc& p, Frame& callee, Frame& caller);
+    std::unique_ptr<VmState> vm;
 
     // Exec.cpp
     Flow execBlock(Block& block, Frame& f);

@@ -1,0 +1,136 @@
+#pragma once
+
+// Instructions of the VBScript VM and compiled code. Each procedure body, the
+// global code, a class's field arrays and each text given to Execute,
+// ExecuteGlobal or Eval compile to one Code; one dispatch loop (VM.cpp) runs it.
+
+#include "Values.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vbscript {
+
+struct Expr;
+struct Stmt;
+
+// The instruction set, one line per instruction: X(NAME, "operands  effect").
+// A and B are the fields a and b of Ins, E the expression or statement it
+// points at (e or s). S is the operand stack (push, pop; its values are in order
+// of evaluation), T[x] temporary x of the running code, L[x] frame slot x
+// (the variable itself, the caller's when passed ByRef), G[x] global x,
+// F[x] field x of Me, K[x] constant x. P is the innermost pending call:
+// a callee resolved before its arguments, which it receives one by one.
+// "pc := x" jumps to instruction x. An error is the statement's whose code
+// holds the instruction (Code::units): its position, and under On Error
+// Resume Next where the code goes on.
+// clang-format off
+#define VBS_OPCODES(X) \
+    X(STEP,      "         a statement starts: the stop request, the step limit and the hook") \
+    X(JMP,       "A        pc := A") \
+    X(JF,        "A        if not truth(pop) then pc := A  (Null is false)") \
+    X(JT,        "A        if truth(pop) then pc := A") \
+    X(POP,       "         pop") \
+    X(EXIT,      "A        leave the code with Flow A (Exit Sub/Function/Property, or a loop's Exit outside it)") \
+    X(RETV,      "         leave the code with pop as its value (Eval)") \
+    X(RAISE,     "A        raise error A") \
+    X(ONERROR,   "A        A = 1: On Error Resume Next, 0: On Error GoTo 0; both clear Err") \
+    /* loads */ \
+    X(PUSHK,     "A        push K[A]") \
+    X(LOADL,     "A        push L[A]") \
+    X(LOADG,     "A        push G[A]") \
+    X(LOADF,     "A        push F[A]") \
+    X(NAME,      "E        push the value of the name E bound at run time: a procedure's or Me member's result, a built-in's, a named object, an implicit variable") \
+    X(ME,        "         push Me") \
+    X(WITHOBJ,   "         push the object of the innermost With (505 without one)") \
+    X(NEWOBJ,    "E        push New E") \
+    /* operators */ \
+    X(NEG,       "         push -pop") \
+    X(NOT,       "         push Not pop") \
+    X(BIN,       "A        b := pop; a := pop; push a op b  (A: a BinOp)") \
+    X(CMPK,      "A B      as BIN for a comparison with a literal: a string literal (B bit 0: left, bit 1: right) against a number is a number") \
+    X(CONCAT,    "         b := pop; top := top & b  (appended in place to a string)") \
+    /* members, elements, calls */ \
+    X(MEMBER,    "E        push pop.E  (a property or method without arguments)") \
+    X(INDEX,     "A E      pop A arguments; push the variable E's element, its object's default member, or its value when A = 0") \
+    X(CALLB,     "A E      pop A arguments; push the built-in of the name E called with them") \
+    X(CALLV,     "A        pop A arguments, then a target; push its element (array) or its default member's result") \
+    X(BEGINN,    "A E      open P for the name E called with A arguments (a procedure checks its count: 450)") \
+    X(BEGINM,    "A E      open P for the member E of pop called with A arguments; a script class's public method takes them ByRef where it declares so") \
+    X(ARGREF,    "A B E    when P takes argument A ByRef and the name E is a variable: pass the variable, pc := B") \
+    X(ARGELEM,   "A B E    unless P takes argument A ByRef and the callee name of E holds an array: pc := B (its value follows)") \
+    X(ELEMREF,   "A E      pop E's indexes; pass that element of the array as argument A ByRef (the array is pinned for the call)") \
+    X(ARG,       "A        pass pop as argument A of P") \
+    X(CALLP,     "         call P and close it; push its result") \
+    /* stores */ \
+    X(CHKSET,    "A        A = 1 (Set): top must be an object (424); A = 0: an object on top becomes its default value") \
+    X(STL,       "A        L[A] := pop") \
+    X(STG,       "A        G[A] := pop  (501 for a constant)") \
+    X(STF,       "A        F[A] := pop") \
+    X(STNAME,    "E        the name E := pop, bound at run time (a Me property, an implicit variable; 501 when not a variable)") \
+    X(STMEMBER,  "E        o := pop; o.E := pop") \
+    X(PREPIDX,   "E        the callee name E of an indexed store is bound and can take it (501), before the indexes") \
+    X(STINDEX,   "A E      pop A indexes; E(indexes) := pop  (an element, the default member of an object, a Me property)") \
+    X(STMEMIDX,  "A E      pop A arguments; o := pop; o.E(arguments) := pop") \
+    X(CONST,     "E        the constant E := pop") \
+    /* statements */ \
+    X(STT,       "A        T[A] := pop") \
+    X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
+    X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \
+    X(FORINIT,   "A B E    pop E's step (if any), end, start; the counter := start, T[A..A+2] the loop; pc := B when no iteration runs") \
+    X(FORNEXT,   "A B E    the counter := counter + step; pc := B while it has not passed the end") \
+    X(EACHINIT,  "A        T[A] := the items of pop (451 when not a collection), T[A+1] := 0") \
+    X(EACHNEXT,  "A B E    when T[A] has an item at T[A+1]: E's variable := it, T[A+1] += 1; else pc := B") \
+    X(WITH,      "         the frame's With objects gain pop") \
+    X(ENDWITH,   "         the frame's innermost With object goes") \
+    X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
+    X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
+    X(ERASE,     "E        Erase E's variable")
+// clang-format on
+
+enum Opcode : uint8_t {
+#define VBS_OP_ENUM(n, doc) OP_##n,
+    VBS_OPCODES(VBS_OP_ENUM)
+#undef VBS_OP_ENUM
+    OP_COUNT
+};
+
+// One instruction: an opcode and its operands (see the table above).
+struct Ins {
+    Opcode op;
+    int32_t a = 0, b = 0;
+    union {
+        Expr* e = nullptr;
+        Stmt* s;
+    };
+};
+
+// The code of one statement, or of an If's condition: an error in [start, end)
+// not inside a smaller unit is its own.
+struct Unit {
+    int32_t start = 0, end = 0;
+    int32_t resume = 0;    // where On Error Resume Next goes on
+    int32_t withDepth = 0; // the With statements open there
+    int line = 0, col = 0;
+};
+
+struct Code {
+    std::vector<Ins> ins;
+    std::vector<Variant> constants;
+    std::vector<Unit> units;
+    std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
+    int32_t temps = 0;           // T[0..temps)
+    int32_t maxStack = 0;        // the deepest S
+};
+
+struct Proc;
+
+// Compiler.cpp. proc: the procedure the statements belong to (null: global code).
+std::shared_ptr<Code> compileBlockCode(std::vector<std::unique_ptr<Stmt>>& block, const Proc* proc);
+std::shared_ptr<Code> compileExpressionCode(Expr& e, const Proc* proc);
+// The instruction table's text: "OP  operands  effect", one per line.
+std::string disassemble(const Code& code);
+
+} // namespace vbscript

@@ -1,0 +1,577 @@
+// The compiler: a bound statement tree (Ast.h) into the VM's code (Bytecode.h).
+// Names bound before the run become slot loads and stores; names bound at run
+// time keep their expression, which the VM binds on first use. Loops, Ifs,
+// Select and the Exits become jumps; every statement is a unit that owns the
+// errors of its instructions.
+
+#include "Bytecode.h"
+#include "Interp.h"
+
+namespace vbscript {
+
+namespace {
+
+bool isComparison(BinOp op)
+{
+    return op >= BinOp::Eq && op <= BinOp::Ge;
+}
+
+struct Compiler {
+    Compiler(Code& c, const Proc* p) : code(c), proc(p) { }
+    Code& code;
+    const Proc* proc;
+    int depth = 0;     // values on S
+    int withDepth = 0; // With statements open
+    int temps = 0;     // temporaries in use
+
+    struct Loop {
+        bool isDo;
+        int withDepth;
+        std::vector<int32_t> exits; // JMPs to the loop's end
+    };
+    std::vector<Loop> loops;
+
+    int32_t here() const { return int32_t(code.ins.size()); }
+
+    int32_t emit(Opcode op, int32_t a = 0, int32_t b = 0, Expr* e = nullptr, int stack = 0)
+    {
+        Ins i;
+        i.op = op;
+        i.a = a;
+        i.b = b;
+        i.e = e;
+        code.ins.push_back(i);
+        depth += stack;
+        code.maxStack = std::max(code.maxStack, depth);
+        return here() - 1;
+    }
+
+    int32_t emitS(Opcode op, int32_t a, int32_t b, Stmt* s, int stack = 0)
+    {
+        const int32_t at = emit(op, a, b, nullptr, stack);
+        code.ins[size_t(at)].s = s;
+        return at;
+    }
+
+    void patch(int32_t at, int32_t target) { code.ins[size_t(at)].b = target; }
+    void patchA(int32_t at, int32_t target) { code.ins[size_t(at)].a = target; }
+
+    int32_t temp(int n)
+    {
+        const int32_t t = temps;
+        temps += n;
+        code.temps = std::max(code.temps, temps);
+        return t;
+    }
+
+    int32_t constant(const Variant& v)
+    {
+        code.constants.push_back(v);
+        return int32_t(code.constants.size() - 1);
+    }
+
+    void unit(int32_t start, int32_t resume, int line, int col)
+    {
+        Unit u;
+        u.start = start;
+        u.end = here();
+        u.resume = resume;
+        u.withDepth = withDepth;
+        u.line = line;
+        u.col = col;
+        code.units.push_back(u);
+    }
+
+    // A Local binding that stores can take: not one of the procedure's constants.
+    bool storableLocal(const Expr& e) const
+    {
+        return e.bind.kind == Binding::Local && !(proc && proc->constants.count(e.lower));
+    }
+
+    // Expressions: each pushes one value.
+
+    void expr(Expr& e)
+    {
+        switch (e.kind) {
+        case EK::Literal:
+            emit(OP_PUSHK, constant(e.value), 0, nullptr, 1);
+            return;
+        case EK::Paren:
+            expr(*e.a);
+            return;
+        case EK::Name:
+            name(e);
+            return;
+        case EK::Apply:
+            apply(e);
+            return;
+        case EK::Member:
+            object(e);
+            emit(OP_MEMBER, 0, 0, &e);
+            return;
+        case EK::Unary:
+            expr(*e.a);
+            emit(OP_NEG);
+            return;
+        case EK::Not:
+            expr(*e.a);
+            emit(OP_NOT);
+            return;
+        case EK::Binary: {
+            expr(*e.a);
+            expr(*e.b);
+            if (e.op == BinOp::Concat) {
+                emit(OP_CONCAT, 0, 0, nullptr, -1);
+                return;
+            }
+            const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
+            if (isComparison(e.op) && literal)
+                emit(OP_CMPK, int32_t(e.op), literal, nullptr, -1);
+            else
+                emit(OP_BIN, int32_t(e.op), 0, nullptr, -1);
+            return;
+        }
+        case EK::New:
+            emit(OP_NEWOBJ, 0, 0, &e, 1);
+            return;
+        case EK::Me:
+            emit(OP_ME, 0, 0, nullptr, 1);
+            return;
+        }
+    }
+
+    // The object of a member access: the With object for ".name".
+    void object(Expr& member)
+    {
+        if (member.dotted)
+            emit(OP_WITHOBJ, 0, 0, nullptr, 1);
+        else
+            expr(*member.a);
+    }
+
+    void name(Expr& e)
+    {
+        switch (e.bind.kind) {
+        case Binding::Local:
+            emit(OP_LOADL, e.bind.index, 0, &e, 1);
+            return;
+        case Binding::Global:
+            emit(OP_LOADG, e.bind.index, 0, &e, 1);
+            return;
+        case Binding::Field:
+            emit(OP_LOADF, e.bind.index, 0, &e, 1);
+            return;
+        default:
+            emit(OP_NAME, 0, 0, &e, 1);
+            return;
+        }
+    }
+
+    // Arguments passed as values onto S; an omitted one is error 449 when its turn comes.
+    void values(std::vector<ExprPtr>& args)
+    {
+        for (auto& a : args) {
+            if (a)
+                expr(*a);
+            else
+                emit(OP_RAISE, 449, 0, nullptr, 1); // stands for the value, which never comes
+        }
+    }
+
+    // Arguments of a pending call: variables and array elements go ByRef where the callee takes them so.
+    void passed(std::vector<ExprPtr>& args)
+    {
+        for (size_t i = 0; i < args.size(); ++i) {
+            Expr* a = args[i].get();
+            const auto k = int32_t(i);
+            if (!a) {
+                emit(OP_RAISE, 449);
+                continue;
+            }
+            if (a->kind == EK::Name) {
+                const int32_t test = emit(OP_ARGREF, k, 0, a);
+                expr(*a);
+                emit(OP_ARG, k, 0, nullptr, -1);
+                patch(test, here());
+                continue;
+            }
+            if (a->kind == EK::Apply && a->a->kind == EK::Name) {
+                const int32_t test = emit(OP_ARGELEM, k, 0, a);
+                values(a->args);
+                emit(OP_ELEMREF, k, 0, a, -int(a->args.size()));
+                const int32_t skip = emit(OP_JMP);
+                patch(test, here());
+                expr(*a);
+                emit(OP_ARG, k, 0, nullptr, -1);
+                patchA(skip, here());
+                continue;
+            }
+            expr(*a);
+            emit(OP_ARG, k, 0, nullptr, -1);
+        }
+    }
+
+    void apply(Expr& e)
+    {
+        Expr& callee = *e.a;
+        const auto n = int32_t(e.args.size());
+        if (callee.kind == EK::Name) {
+            switch (callee.bind.kind) {
+            case Binding::Builtin:
+                values(e.args);
+                emit(OP_CALLB, n, 0, &e, 1 - n);
+                return;
+            case Binding::Local:
+            case Binding::Global:
+            case Binding::Field:
+                values(e.args);
+                emit(OP_INDEX, n, 0, &callee, 1 - n);
+                return;
+            default:
+                emit(OP_BEGINN, n, 0, &callee);
+                passed(e.args);
+                emit(OP_CALLP, 0, 0, nullptr, 1);
+                return;
+            }
+        }
+        if (callee.kind == EK::Member) {
+            object(callee);
+            emit(OP_BEGINM, n, 0, &callee, -1);
+            passed(e.args);
+            emit(OP_CALLP, 0, 0, nullptr, 1);
+            return;
+        }
+        expr(callee);
+        values(e.args);
+        emit(OP_CALLV, n, 0, nullptr, -n);
+    }
+
+    // Stores: the value is on S.
+
+    void store(Expr& target, bool isSet)
+    {
+        emit(OP_CHKSET, isSet ? 1 : 0);
+        if (target.kind == EK::Name) {
+            if (storableLocal(target))
+                emit(OP_STL, target.bind.index, 0, &target, -1);
+            else if (target.bind.kind == Binding::Global)
+                emit(OP_STG, target.bind.index, 0, &target, -1);
+            else if (target.bind.kind == Binding::Field)
+                emit(OP_STF, target.bind.index, 0, &target, -1);
+            else
+                emit(OP_STNAME, 0, 0, &target, -1);
+            return;
+        }
+        if (target.kind == EK::Member) {
+            object(target);
+            emit(OP_STMEMBER, 0, 0, &target, -2);
+            return;
+        }
+        if (target.kind == EK::Apply) {
+            Expr& callee = *target.a;
+            const auto n = int32_t(target.args.size());
+            if (callee.kind == EK::Name) {
+                emit(OP_PREPIDX, 0, 0, &callee);
+                values(target.args);
+                emit(OP_STINDEX, n, 0, &callee, -n - 1);
+                return;
+            }
+            if (callee.kind == EK::Member) {
+                object(callee);
+                values(target.args);
+                emit(OP_STMEMIDX, n, 0, &callee, -n - 2);
+                return;
+            }
+        }
+        emit(OP_RAISE, 501, 0, nullptr, -1);
+    }
+
+    // Statements.
+
+    void block(Block& b)
+    {
+        for (auto& s : b)
+            stmt(*s);
+    }
+
+    void stmt(Stmt& s)
+    {
+        const int32_t start = here();
+        emit(OP_STEP);
+        switch (s.kind) {
+        case SK::Assign:
+        case SK::Set:
+            expr(*s.value);
+            store(*s.target, s.kind == SK::Set);
+            break;
+        case SK::Call:
+            expr(*s.target);
+            emit(OP_POP, 0, 0, nullptr, -1);
+            break;
+        case SK::If:
+            ifStmt(s);
+            break;
+        case SK::Select:
+            selectStmt(s);
+            break;
+        case SK::For:
+            forStmt(s);
+            break;
+        case SK::ForEach:
+            forEachStmt(s);
+            break;
+        case SK::Do:
+            doStmt(s);
+            break;
+        case SK::Exit:
+            exitStmt(s);
+            break;
+        case SK::Dim:
+            for (DimItem& d : s.dims) {
+                if (d.bounds.empty() && !d.dynamic)
+                    continue;
+                if (d.dynamic) {
+                    emit(OP_DIM, -1, 0, d.target.get());
+                    continue;
+                }
+                bounds(d);
+                emit(OP_DIM, int32_t(d.bounds.size()), 0, d.target.get(), -int(d.bounds.size()));
+            }
+            break;
+        case SK::ReDim:
+            for (DimItem& d : s.dims) {
+                bounds(d);
+                emit(OP_REDIM, int32_t(d.bounds.size()), s.preserve ? 1 : 0, d.target.get(), -int(d.bounds.size()));
+            }
+            break;
+        case SK::Erase:
+            for (DimItem& d : s.dims)
+                emit(OP_ERASE, 0, 0, d.target.get());
+            break;
+        case SK::OnErrorResume:
+            emit(OP_ONERROR, 1);
+            break;
+        case SK::OnErrorGoto0:
+            emit(OP_ONERROR, 0);
+            break;
+        case SK::With:
+            expr(*s.value);
+            emit(OP_WITH, 0, 0, nullptr, -1);
+            ++withDepth;
+            block(s.body);
+            --withDepth;
+            emit(OP_ENDWITH);
+            break;
+        case SK::Const:
+            for (size_t i = 0; i < s.dims.size(); ++i) {
+                expr(*s.conds[i]);
+                emit(OP_CONST, 0, 0, s.dims[i].target.get(), -1);
+            }
+            break;
+        }
+        unit(start, here(), s.line, s.col);
+    }
+
+    // Each bound, checked as it comes (a missing one is 9).
+    void bounds(DimItem& d)
+    {
+        for (auto& b : d.bounds) {
+            if (b)
+                expr(*b);
+            else
+                emit(OP_RAISE, 9, 0, nullptr, 1);
+        }
+    }
+
+    void ifStmt(Stmt& s)
+    {
+        std::vector<int32_t> ends;
+        for (size_t i = 0; i < s.conds.size(); ++i) {
+            const int32_t condStart = here();
+            expr(*s.conds[i]);
+            const int32_t test = emit(OP_JF, 0, 0, nullptr, -1);
+            // A failing condition resumes at the statement after it: its branch's first.
+            unit(condStart, here(), s.line, s.col);
+            block(s.blocks[i]);
+            if (i + 1 < s.conds.size() || s.hasElse)
+                ends.push_back(emit(OP_JMP));
+            patchA(test, here());
+        }
+        if (s.hasElse)
+            block(s.blocks.back());
+        for (int32_t e : ends)
+            patchA(e, here());
+    }
+
+    void selectStmt(Stmt& s)
+    {
+        const int32_t t = temp(1);
+        expr(*s.value);
+        emit(OP_STT, t, 0, nullptr, -1);
+        std::vector<std::vector<int32_t>> tests(s.cases.size());
+        for (size_t i = 0; i < s.cases.size(); ++i)
+            for (auto& c : s.cases[i]) {
+                expr(*c);
+                tests[i].push_back(emit(OP_CASE, t, 0, nullptr, -1));
+            }
+        const int32_t noCase = emit(OP_JMP);
+        std::vector<int32_t> ends;
+        for (size_t i = 0; i < s.cases.size(); ++i) {
+            for (int32_t at : tests[i])
+                patch(at, here());
+            block(s.blocks[i]);
+            ends.push_back(emit(OP_JMP));
+        }
+        patchA(noCase, here());
+        if (s.hasElse)
+            block(s.blocks.back());
+        for (int32_t e : ends)
+            patchA(e, here());
+        --temps;
+    }
+
+    void closeLoop()
+    {
+        for (int32_t at : loops.back().exits)
+            patchA(at, here());
+        loops.pop_back();
+    }
+
+    void forStmt(Stmt& s)
+    {
+        const int32_t t = temp(3);
+        expr(*s.value);
+        emit(OP_TONUM);
+        expr(*s.to);
+        emit(OP_TONUM);
+        if (s.step) {
+            expr(*s.step);
+            emit(OP_TONUM);
+        }
+        const int32_t init = emitS(OP_FORINIT, t, 0, &s, s.step ? -3 : -2);
+        const int32_t top = here();
+        loops.push_back({false, withDepth, {}});
+        block(s.body);
+        emit(OP_STEP);
+        emitS(OP_FORNEXT, t, top, &s);
+        patch(init, here());
+        closeLoop();
+        temps -= 3;
+    }
+
+    void forEachStmt(Stmt& s)
+    {
+        const int32_t t = temp(2);
+        expr(*s.value);
+        emit(OP_EACHINIT, t, 0, nullptr, -1);
+        const int32_t top = here();
+        const int32_t next = emitS(OP_EACHNEXT, t, 0, &s);
+        loops.push_back({false, withDepth, {}});
+        block(s.body);
+        emit(OP_JMP, top);
+        patch(next, here());
+        closeLoop();
+        temps -= 2;
+    }
+
+    // Do loops: the statement's step, then one more at the end of each iteration.
+    void doStmt(Stmt& s)
+    {
+        const bool first = s.loop == 1 || s.loop == 2, last = s.loop == 3 || s.loop == 4;
+        const Opcode leaveWhen = (s.loop == 1 || s.loop == 3) ? OP_JF : OP_JT;
+        const Opcode stayWhen = (s.loop == 1 || s.loop == 3) ? OP_JT : OP_JF;
+        loops.push_back({true, withDepth, {}});
+        int32_t exitTest = -1;
+        if (first) {
+            expr(*s.value);
+            exitTest = emit(leaveWhen, 0, 0, nullptr, -1);
+        }
+        const int32_t top = here();
+        block(s.body);
+        if (last) {
+            expr(*s.value);
+            loops.back().exits.push_back(emit(leaveWhen, 0, 0, nullptr, -1));
+            emit(OP_STEP);
+            emit(OP_JMP, top);
+        } else if (first) {
+            emit(OP_STEP);
+            expr(*s.value);
+            emit(stayWhen, top, 0, nullptr, -1);
+        } else {
+            emit(OP_STEP);
+            emit(OP_JMP, top);
+        }
+        if (exitTest >= 0)
+            patchA(exitTest, here());
+        closeLoop();
+    }
+
+    void exitStmt(Stmt& s)
+    {
+        if (s.exit == ExitKind::Do || s.exit == ExitKind::For) {
+            const bool isDo = s.exit == ExitKind::Do;
+            for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+                if (it->isDo != isDo)
+                    continue;
+                for (int k = withDepth; k > it->withDepth; --k)
+                    emit(OP_ENDWITH);
+                it->exits.push_back(emit(OP_JMP));
+                return;
+            }
+            emit(OP_EXIT, int32_t(isDo ? Flow::ExitDo : Flow::ExitFor));
+            return;
+        }
+        if (s.exit == ExitKind::Proc)
+            emit(OP_EXIT, int32_t(Flow::ExitProc));
+    }
+
+    // Each instruction's innermost unit: inner units are recorded before the ones around them.
+    void finish()
+    {
+        code.unitAt.assign(code.ins.size(), -1);
+        for (size_t k = code.units.size(); k-- > 0;) {
+            const Unit& u = code.units[k];
+            for (int32_t pc = u.start; pc < u.end; ++pc)
+                code.unitAt[size_t(pc)] = int32_t(k);
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Code> compileBlockCode(Block& block, const Proc* proc)
+{
+    auto code = std::make_shared<Code>();
+    Compiler c {*code, proc};
+    c.block(block);
+    c.emit(OP_EXIT, int32_t(Flow::Normal));
+    c.finish();
+    return code;
+}
+
+std::shared_ptr<Code> compileExpressionCode(Expr& e, const Proc* proc)
+{
+    auto code = std::make_shared<Code>();
+    Compiler c {*code, proc};
+    c.expr(e);
+    c.emit(OP_RETV, 0, 0, nullptr, -1);
+    c.finish();
+    return code;
+}
+
+std::string disassemble(const Code& code)
+{
+    static const char* const names[] = {
+#define VBS_OP_NAME(n, doc) #n,
+        VBS_OPCODES(VBS_OP_NAME)
+#undef VBS_OP_NAME
+    };
+    std::string out;
+    for (size_t pc = 0; pc < code.ins.size(); ++pc) {
+        const Ins& i = code.ins[pc];
+        out += std::to_string(pc) + "\t" + names[i.op] + "\t" + std::to_string(i.a) + "\t" + std::to_string(i.b) + "\n";
+    }
+    return out;
+}
+
+} // namespace vbscript

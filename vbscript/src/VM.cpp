@@ -1,0 +1,897 @@
+// The VM: one dispatch loop over a Code (Bytecode.h), with the statement
+// steps, On Error Resume Next by units and the pending calls that take ByRef
+// arguments.
+
+#include "VM.h"
+
+#include "Bytecode.h"
+#include "Stack.h"
+
+#include <climits>
+
+namespace vbscript {
+
+Variant* ValueStack::take(size_t n)
+{
+    for (;;) {
+        if (current_ == segments_.size())
+            segments_.push_back(
+                {std::make_unique<Variant[]>(std::max<size_t>(n, 16384)), std::max<size_t>(n, 16384), 0});
+        Segment& s = segments_[current_];
+        if (s.size - s.used >= n) {
+            Variant* base = s.values.get() + s.used;
+            s.used += n;
+            return base;
+        }
+        if (s.used == 0) { // too small for this take: a larger one in its place
+            s.values = std::make_unique<Variant[]>(n);
+            s.size = n;
+            continue;
+        }
+        ++current_;
+    }
+}
+
+void ValueStack::give(Variant*, size_t n)
+{
+    Segment& s = segments_[current_];
+    s.used -= n;
+    if (s.used == 0 && current_ > 0)
+        --current_;
+}
+
+namespace {
+
+bool truth(const Variant& v)
+{
+    if (v.type == VarType::Boolean)
+        return v.i != 0;
+    if (v.isNull())
+        return false;
+    return v.toBool();
+}
+
+bool whole(const Variant& v)
+{
+    return v.type == VarType::Integer || v.type == VarType::Long || v.type == VarType::Byte ||
+           v.type == VarType::Boolean;
+}
+
+void setCounter(Variant& v, int64_t n, VarType type)
+{
+    if (v.type == type) {
+        v.i = n;
+        return;
+    }
+    v = type == VarType::Integer ? makeInteger(n) : makeLong(n);
+    v.type = type;
+}
+
+int64_t counterValue(const Variant& v)
+{
+    return v.type == VarType::Integer || v.type == VarType::Long ? v.i : v.toLong();
+}
+
+// A string literal compared with a number is read as a number, as the language does.
+void literalAsNumber(bool literal, Variant& value, const Variant& other)
+{
+    double d;
+    if (literal && value.isString() && other.isNumeric() && parseNumber(value.s, d))
+        value = Variant::number(d);
+}
+
+std::shared_ptr<Array> newArray(const Variant* bounds, size_t n)
+{
+    auto a = std::make_shared<Array>();
+    size_t count = 1;
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t upper = bounds[k].toLong();
+        if (upper < -1 || upper >= int64_t(kMaxArrayItems))
+            raise(upper < -1 ? 9 : 7);
+        a->lower.push_back(0);
+        a->upper.push_back(int(upper));
+        count *= size_t(upper + 1);
+        if (count > kMaxArrayItems)
+            raise(7);
+    }
+    a->makeNumbers(count);
+    return a;
+}
+
+// The element of a one-index read, as a copy: an array held as numbers stays so.
+Variant elementCopy(Interp& in, Variant& v, Args& index)
+{
+    if (v.isArray() && index.size() == 1 && v.a->dims() == 1) {
+        const Variant& at = index[0];
+        const Array& a = *v.a;
+        const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
+        if (i < a.lower[0] || i > a.upper[0])
+            raise(9);
+        const auto k = size_t(i - a.lower[0]);
+        if (const ArrayNumber* n = a.numbers())
+            return n[k].value();
+        return a.items()[k];
+    }
+    return in.element(v, index);
+}
+
+struct Runner {
+    Interp& in;
+    VmState& vm;
+    Frame& f;
+
+    // The variable a name stands for, as ByRef and stores see it; null when it is not one.
+    Variant* variable(Expr& e)
+    {
+        if (e.bind.kind == Binding::Deferred)
+            in.bindDeferred(e, f);
+        switch (e.bind.kind) {
+        case Binding::Local:
+            if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(e.lower))
+                return nullptr;
+            return f.slots[size_t(e.bind.index)];
+        case Binding::Global:
+            if (in.program.globalConst[size_t(e.bind.index)])
+                return nullptr;
+            return &in.globals[size_t(e.bind.index)];
+        case Binding::Field:
+            return &f.me->fields[size_t(e.bind.index)];
+        default:
+            return nullptr;
+        }
+    }
+
+    // The variable of a name bound to one, constants included (reads).
+    Variant& place(Expr& e)
+    {
+        switch (e.bind.kind) {
+        case Binding::Local:
+            return *f.slots[size_t(e.bind.index)];
+        case Binding::Global:
+            return in.globals[size_t(e.bind.index)];
+        default:
+            return f.me->fields[size_t(e.bind.index)];
+        }
+    }
+
+    Variant nameValue(Expr& e)
+    {
+        for (;;) {
+            switch (e.bind.kind) {
+            case Binding::Local:
+            case Binding::Global:
+            case Binding::Field:
+                return place(e);
+            case Binding::MeMember: {
+                Args none;
+                Variant result;
+                if (!f.me->callMember(e.lower, none, result, true))
+                    raise(438, e.name);
+                return result;
+            }
+            case Binding::Proc: {
+                if (!e.bind.proc->params.empty())
+                    raise(450, e.bind.proc->name);
+                Frame callee;
+                open(callee, *e.bind.proc, nullptr);
+                return in.callPrepared(*e.bind.proc, callee, f);
+            }
+            case Binding::Builtin: {
+                Args none;
+                return e.bind.fn(in, none);
+            }
+            case Binding::Named:
+                return Variant::object(in.control.named[size_t(e.bind.index)]);
+            case Binding::Class:
+                raise(13);
+            case Binding::Deferred:
+                in.bindDeferred(e, f);
+                continue;
+            }
+            raise(51);
+        }
+    }
+
+    // A variable called with arguments: its element, its object's default member, or itself.
+    Variant indexed(Expr& callee, Variant& v, Args& args)
+    {
+        if (v.isArray())
+            return elementCopy(in, v, args);
+        if (v.isObject())
+            return in.callObject(v, "", args);
+        if (args.empty())
+            return v;
+        raise(13, callee.name);
+    }
+
+    static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
+    {
+        callee.own.resize(size_t(p.frameSize));
+        callee.slots.assign(size_t(p.frameSize), nullptr);
+        callee.me = std::move(me);
+    }
+
+    void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
+    {
+        if (size_t(argc) != p.params.size())
+            raise(450, p.name);
+        PendingCall& call = vm.pending.emplace_back();
+        call.kind = PendingCall::Procedure;
+        call.proc = &p;
+        open(call.frame, p, std::move(me));
+    }
+
+    void openName(Expr& e, int32_t argc)
+    {
+        if (e.bind.kind == Binding::Deferred)
+            in.bindDeferred(e, f);
+        switch (e.bind.kind) {
+        case Binding::Proc:
+            openProc(*e.bind.proc, argc, nullptr);
+            return;
+        case Binding::MeMember: {
+            ClassDef& cls = f.me->cls;
+            Proc* p = nullptr;
+            if (const auto m = cls.methods.find(e.lower); m != cls.methods.end())
+                p = m->second;
+            else if (const auto g = cls.gets.find(e.lower); g != cls.gets.end())
+                p = g->second;
+            if (!p)
+                raise(438, e.name);
+            openProc(*p, argc, f.me);
+            return;
+        }
+        case Binding::Builtin: {
+            PendingCall& call = vm.pending.emplace_back();
+            call.kind = PendingCall::Builtin;
+            call.name = &e;
+            return;
+        }
+        case Binding::Local:
+        case Binding::Global:
+        case Binding::Field: {
+            PendingCall& call = vm.pending.emplace_back();
+            call.kind = PendingCall::Variable;
+            call.name = &e;
+            return;
+        }
+        case Binding::Named: {
+            PendingCall& call = vm.pending.emplace_back();
+            call.kind = PendingCall::Target;
+            call.target = Variant::object(in.control.named[size_t(e.bind.index)]);
+            return;
+        }
+        case Binding::Class:
+            raise(13);
+        case Binding::Deferred:
+            break;
+        }
+        raise(51);
+    }
+
+    void openMember(Expr& member, Variant obj, int32_t argc)
+    {
+        if (obj.isObject() && obj.o) {
+            if (auto* inst = dynamic_cast<ClassInstance*>(obj.o.get())) {
+                const auto m = inst->cls.methods.find(member.lower);
+                if (m != inst->cls.methods.end() && m->second->isPublic) {
+                    openProc(*m->second, argc, inst->shared_from_this());
+                    return;
+                }
+            }
+        }
+        PendingCall& call = vm.pending.emplace_back();
+        call.kind = PendingCall::Target;
+        call.target = std::move(obj);
+        call.member = member.name;
+    }
+
+    bool takesByRef(int32_t k) const
+    {
+        const PendingCall& call = vm.pending.back();
+        return call.kind == PendingCall::Procedure && !call.proc->params[size_t(k)].byVal;
+    }
+
+    Variant finishCall()
+    {
+        PendingCall call = std::move(vm.pending.back());
+        vm.pending.pop_back();
+        switch (call.kind) {
+        case PendingCall::Procedure:
+            return in.callPrepared(*call.proc, call.frame, f);
+        case PendingCall::Builtin:
+            return call.name->bind.fn(in, call.args);
+        case PendingCall::Variable:
+            return indexed(*call.name, place(*call.name), call.args);
+        case PendingCall::Target:
+            break;
+        }
+        return in.callObject(call.target, call.member, call.args);
+    }
+
+    void storeName(Expr& e, Variant value)
+    {
+        if (e.bind.kind == Binding::Deferred)
+            in.bindDeferred(e, f);
+        if (e.bind.kind == Binding::MeMember) {
+            Args none;
+            if (!f.me->putMember(e.lower, none, value, true))
+                raise(501);
+            return;
+        }
+        Variant* v = variable(e);
+        if (!v)
+            raise(501, e.name);
+        *v = std::move(value);
+    }
+
+    void storeIndexed(Expr& callee, Args& index, Variant value)
+    {
+        if (callee.bind.kind == Binding::MeMember) {
+            if (!f.me->putMember(callee.lower, index, value, true))
+                raise(501);
+            return;
+        }
+        Variant* v = variable(callee);
+        if (!v)
+            raise(501, callee.name);
+        if (v->isArray() && index.size() == 1) {
+            unshare(*v);
+            in.element(*v, index[0]) = std::move(value);
+            return;
+        }
+        if (v->isObject()) {
+            in.putObject(*v, "", index, value);
+            return;
+        }
+        unshare(*v);
+        in.element(*v, index) = std::move(value);
+    }
+
+    void forInit(Stmt& s, Variant* t, Variant* top, bool& done)
+    {
+        const bool hasStep = s.step != nullptr;
+        const Variant& from = top[0];
+        const Variant& to = top[1];
+        Variant by = hasStep ? top[2] : makeInteger(1);
+        if (from.isNull() || to.isNull() || by.isNull())
+            raise(94);
+        Variant* var = variable(*s.target);
+        if (!var)
+            raise(501);
+        if (whole(from) && whole(to) && whole(by)) {
+            const VarType type = from.type == VarType::Long || to.type == VarType::Long || by.type == VarType::Long
+                                     ? VarType::Long
+                                     : VarType::Integer;
+            t[0] = to;
+            t[1] = by;
+            t[2].type = type;
+            setCounter(*var, from.i, type);
+            const int64_t n = counterValue(*var);
+            done = by.i >= 0 ? n > to.i : n < to.i;
+        } else {
+            t[0] = to;
+            t[1] = std::move(by);
+            t[2].type = VarType::Empty;
+            *var = from;
+            const double n = var->toDouble();
+            const double end = t[0].toDouble(), inc = t[1].toDouble();
+            done = inc >= 0 ? n > end : n < end;
+        }
+    }
+
+    bool forNext(Stmt& s, Variant* t)
+    {
+        Variant* var = variable(*s.target);
+        if (!var)
+            raise(501);
+        if (t[2].type != VarType::Empty) {
+            const int64_t end = t[0].i, inc = t[1].i;
+            int64_t n = counterValue(*var) + inc;
+            if (n < INT32_MIN || n > INT32_MAX) {
+                // Past Long, as + has it: a Double, and the end is passed.
+                *var = Variant::number(double(n));
+                return true;
+            }
+            const VarType type = n >= -32768 && n <= 32767 ? t[2].type : VarType::Long;
+            if (var->type == type)
+                var->i = n;
+            else
+                setCounter(*var, n, type);
+            n = counterValue(*var);
+            return inc >= 0 ? n > end : n < end;
+        }
+        *var = binary(BinOp::Add, *var, t[1]);
+        const double n = var->toDouble();
+        const double end = t[0].toDouble(), inc = t[1].toDouble();
+        return inc >= 0 ? n > end : n < end;
+    }
+
+    void dim(Expr& target, const Variant* bounds, int32_t n)
+    {
+        Variant* v = variable(target);
+        if (!v)
+            raise(501);
+        Variant arr;
+        arr.type = VarType::Array;
+        arr.a = n < 0 ? std::make_shared<Array>() : newArray(bounds, size_t(n));
+        arr.a->fixed = n >= 0;
+        *v = std::move(arr);
+    }
+
+    void redim(Expr& target, const Variant* bounds, int32_t n, bool preserve)
+    {
+        Variant* v = variable(target);
+        if (!v)
+            raise(501);
+        if (v->isArray() && (v->a->fixed || v->a->locks))
+            raise(10);
+        auto fresh = newArray(bounds, size_t(n));
+        if (preserve && v->isArray() && v->a->dims() > 0) {
+            const Array& old = *v->a;
+            if (old.dims() != fresh->dims())
+                raise(9);
+            for (int k = 0; k + 1 < old.dims(); ++k)
+                if (old.upper[size_t(k)] != fresh->upper[size_t(k)])
+                    raise(9);
+            // Column-major: only the last dimension changes, so items keep their offsets.
+            const size_t keep = std::min(old.count(), fresh->count());
+            if (const ArrayNumber* held = old.numbers())
+                std::copy(held, held + keep, fresh->numbers());
+            else
+                for (size_t i = 0; i < keep; ++i)
+                    fresh->items()[i] = old.items()[i];
+        }
+        Variant arr;
+        arr.type = VarType::Array;
+        arr.a = std::move(fresh);
+        *v = std::move(arr);
+    }
+
+    void erase(Expr& target)
+    {
+        Variant* v = variable(target);
+        if (!v || !v->isArray())
+            raise(13);
+        if (v->a->locks)
+            raise(10);
+        if (v->a->fixed) {
+            auto a = std::make_shared<Array>(*v->a);
+            a->makeNumbers(a->count());
+            v->a = std::move(a);
+        } else
+            v->a = std::make_shared<Array>();
+    }
+
+    void newObject(Expr& e, Variant& out)
+    {
+        if (!e.bind.cls) {
+            if (const auto c = in.program.classByName.find(e.lower); c != in.program.classByName.end())
+                e.bind.cls = c->second;
+            else if (e.lower == "regexp") {
+                out = Variant::object(makeRegExp());
+                return;
+            } else
+                raise(506, e.name);
+        }
+        out = Variant::object(in.instantiate(*e.bind.cls));
+    }
+
+    Flow run(Code& code, Variant* result);
+};
+
+Args popArgs(Variant*& sp, int32_t n)
+{
+    Args args;
+    args.reserve(size_t(n));
+    for (Variant* p = sp - n; p < sp; ++p)
+        args.push_back(std::move(*p));
+    sp -= n;
+    return args;
+}
+
+Flow Runner::run(Code& code, Variant* result)
+{
+    const size_t size = size_t(code.temps + code.maxStack);
+    Variant* const t = vm.values.take(size);
+    Variant* const stack = t + code.temps;
+    Variant* sp = stack;
+    const size_t pendingBase = vm.pending.size();
+    const size_t withBase = f.with.size();
+    // Leaving the code, by its end or an error: its values, calls and Withs go.
+    struct Leave {
+        Runner& r;
+        Variant* t;
+        size_t size, pendingBase, withBase;
+        ~Leave()
+        {
+            for (size_t k = 0; k < size; ++k)
+                t[k] = Variant();
+            r.vm.values.give(t, size);
+            while (r.vm.pending.size() > pendingBase)
+                r.vm.pending.pop_back();
+            if (r.f.with.size() > withBase)
+                r.f.with.resize(withBase);
+        }
+    } leave {*this, t, size, pendingBase, withBase};
+    const Ins* const ins = code.ins.data();
+    int32_t pc = 0;
+    for (;;) {
+        try {
+            for (;;) {
+                const Ins& i = ins[pc++];
+                switch (i.op) {
+                case OP_STEP:
+                    in.step();
+                    break;
+                case OP_JMP:
+                    pc = i.a;
+                    break;
+                case OP_JF:
+                    if (!truth(*--sp))
+                        pc = i.a;
+                    *sp = Variant();
+                    break;
+                case OP_JT:
+                    if (truth(*--sp))
+                        pc = i.a;
+                    *sp = Variant();
+                    break;
+                case OP_POP:
+                    *--sp = Variant();
+                    break;
+                case OP_EXIT:
+                    return Flow(i.a);
+                case OP_RETV:
+                    *result = std::move(*--sp);
+                    return Flow::Normal;
+                case OP_RAISE:
+                    raise(i.a);
+                case OP_ONERROR:
+                    f.resumeNext = i.a != 0;
+                    in.err->clear();
+                    break;
+                case OP_PUSHK:
+                    *sp++ = code.constants[size_t(i.a)];
+                    break;
+                case OP_LOADL:
+                    *sp++ = *f.slots[size_t(i.a)];
+                    break;
+                case OP_LOADG:
+                    *sp++ = in.globals[size_t(i.a)];
+                    break;
+                case OP_LOADF:
+                    *sp++ = f.me->fields[size_t(i.a)];
+                    break;
+                case OP_NAME:
+                    *sp = nameValue(*i.e);
+                    ++sp;
+                    break;
+                case OP_ME:
+                    *sp++ = Variant::object(f.me);
+                    break;
+                case OP_WITHOBJ:
+                    if (f.with.empty())
+                        raise(505);
+                    *sp++ = f.with.back();
+                    break;
+                case OP_NEWOBJ:
+                    newObject(*i.e, *sp);
+                    ++sp;
+                    break;
+                case OP_NEG:
+                    sp[-1] = negate(sp[-1]);
+                    break;
+                case OP_NOT:
+                    sp[-1] = logicalNot(sp[-1]);
+                    break;
+                case OP_BIN:
+                    sp[-2] = binary(BinOp(i.a), sp[-2], sp[-1]);
+                    *--sp = Variant();
+                    break;
+                case OP_CMPK: {
+                    Variant a = sp[-2], b = sp[-1];
+                    literalAsNumber(i.b & 1, a, b);
+                    literalAsNumber(i.b & 2, b, a);
+                    sp[-2] = binary(BinOp(i.a), a, b);
+                    *--sp = Variant();
+                    break;
+                }
+                case OP_CONCAT: {
+                    Variant& a = sp[-2];
+                    const Variant& b = sp[-1];
+                    if (a.isString() && !b.isObject() && !b.isArray())
+                        appendText(a.s, b);
+                    else
+                        a = binary(BinOp::Concat, a, b);
+                    *--sp = Variant();
+                    break;
+                }
+                case OP_MEMBER: {
+                    Args none;
+                    sp[-1] = in.callObject(sp[-1], i.e->name, none);
+                    break;
+                }
+                case OP_INDEX: {
+                    Args args = popArgs(sp, i.a);
+                    *sp = indexed(*i.e, place(*i.e), args);
+                    ++sp;
+                    break;
+                }
+                case OP_CALLB: {
+                    Args args = popArgs(sp, i.a);
+                    *sp = i.e->a->bind.fn(in, args);
+                    ++sp;
+                    break;
+                }
+                case OP_CALLV: {
+                    Args args = popArgs(sp, i.a);
+                    Variant& target = sp[-1];
+                    if (target.isArray())
+                        target = Variant(in.element(target, args));
+                    else
+                        target = in.callObject(target, "", args);
+                    break;
+                }
+                case OP_BEGINN:
+                    openName(*i.e, i.a);
+                    break;
+                case OP_BEGINM: {
+                    Variant obj = std::move(*--sp);
+                    openMember(*i.e, std::move(obj), i.a);
+                    break;
+                }
+                case OP_ARGREF:
+                    if (takesByRef(i.a))
+                        if (Variant* r = variable(*i.e)) {
+                            vm.pending.back().frame.slots[size_t(i.a) + 1] = r;
+                            pc = i.b;
+                        }
+                    break;
+                case OP_ARGELEM: {
+                    bool ref = false;
+                    if (takesByRef(i.a)) {
+                        const Variant* base = variable(*i.e->a);
+                        ref = base && base->isArray();
+                    }
+                    if (!ref)
+                        pc = i.b;
+                    break;
+                }
+                case OP_ELEMREF: {
+                    Args index = popArgs(sp, int32_t(i.e->args.size()));
+                    Variant* base = variable(*i.e->a);
+                    if (!base)
+                        raise(13);
+                    unshare(*base);
+                    Variant& item = in.element(*base, index);
+                    ++base->a->locks;
+                    f.pinned.push_back(base->a);
+                    vm.pending.back().frame.slots[size_t(i.a) + 1] = &item;
+                    break;
+                }
+                case OP_ARG: {
+                    PendingCall& call = vm.pending.back();
+                    if (call.kind == PendingCall::Procedure)
+                        call.frame.own[size_t(i.a) + 1] = std::move(*--sp);
+                    else
+                        call.args.push_back(std::move(*--sp));
+                    *sp = Variant();
+                    break;
+                }
+                case OP_CALLP:
+                    *sp = finishCall();
+                    ++sp;
+                    break;
+                case OP_CHKSET:
+                    if (i.a) {
+                        if (!sp[-1].isObject())
+                            raise(424);
+                    } else if (sp[-1].isObject())
+                        sp[-1] = valueOf(sp[-1]);
+                    break;
+                case OP_STL:
+                    *f.slots[size_t(i.a)] = std::move(*--sp);
+                    *sp = Variant();
+                    break;
+                case OP_STG:
+                    if (in.program.globalConst[size_t(i.a)])
+                        raise(501, i.e->name);
+                    in.globals[size_t(i.a)] = std::move(*--sp);
+                    *sp = Variant();
+                    break;
+                case OP_STF:
+                    f.me->fields[size_t(i.a)] = std::move(*--sp);
+                    *sp = Variant();
+                    break;
+                case OP_STNAME:
+                    storeName(*i.e, std::move(*--sp));
+                    *sp = Variant();
+                    break;
+                case OP_STMEMBER: {
+                    Args none;
+                    in.putObject(sp[-1], i.e->name, none, sp[-2]);
+                    sp -= 2;
+                    sp[0] = Variant();
+                    sp[1] = Variant();
+                    break;
+                }
+                case OP_PREPIDX: {
+                    Expr& callee = *i.e;
+                    if (callee.bind.kind == Binding::Deferred)
+                        in.bindDeferred(callee, f);
+                    if (callee.bind.kind != Binding::MeMember && !variable(callee))
+                        raise(501, callee.name);
+                    break;
+                }
+                case OP_STINDEX: {
+                    Args index = popArgs(sp, i.a);
+                    Variant value = std::move(*--sp);
+                    *sp = Variant();
+                    storeIndexed(*i.e, index, std::move(value));
+                    break;
+                }
+                case OP_STMEMIDX: {
+                    Args args = popArgs(sp, i.a);
+                    in.putObject(sp[-1], i.e->name, args, sp[-2]);
+                    sp -= 2;
+                    sp[0] = Variant();
+                    sp[1] = Variant();
+                    break;
+                }
+                case OP_CONST: {
+                    Expr& target = *i.e;
+                    Variant v = std::move(*--sp);
+                    *sp = Variant();
+                    if (target.bind.kind == Binding::Local)
+                        *f.slots[size_t(target.bind.index)] = std::move(v);
+                    else if (target.bind.kind == Binding::Global)
+                        in.globals[size_t(target.bind.index)] = std::move(v);
+                    break;
+                }
+                case OP_STT:
+                    t[i.a] = std::move(*--sp);
+                    *sp = Variant();
+                    break;
+                case OP_CASE: {
+                    int r = 1;
+                    const bool match = compare(t[i.a], sp[-1], false, r) && r == 0;
+                    *--sp = Variant();
+                    if (match)
+                        pc = i.b;
+                    break;
+                }
+                case OP_TONUM:
+                    sp[-1] = numeric(sp[-1]);
+                    break;
+                case OP_FORINIT: {
+                    const int n = i.s->step ? 3 : 2;
+                    bool done = false;
+                    forInit(*i.s, t + i.a, sp - n, done);
+                    for (int k = 0; k < n; ++k)
+                        *--sp = Variant();
+                    if (done)
+                        pc = i.b;
+                    break;
+                }
+                case OP_FORNEXT:
+                    if (!forNext(*i.s, t + i.a))
+                        pc = i.b;
+                    break;
+                case OP_EACHINIT: {
+                    Variant coll = std::move(*--sp);
+                    *sp = Variant();
+                    std::vector<Variant> items;
+                    if (coll.isArray())
+                        items = coll.a->items();
+                    else if (coll.isObject() && coll.o) {
+                        if (!coll.o->items(items))
+                            raise(451);
+                    } else
+                        raise(451);
+                    t[i.a] = Variant::array(std::move(items));
+                    t[i.a + 1] = Variant::longValue(0);
+                    break;
+                }
+                case OP_EACHNEXT: {
+                    std::vector<Variant>& items = t[i.a].a->items();
+                    int64_t& k = t[i.a + 1].i;
+                    if (size_t(k) >= items.size()) {
+                        pc = i.b;
+                        break;
+                    }
+                    Variant item = items[size_t(k)];
+                    ++k;
+                    storeName(*i.s->target, std::move(item));
+                    break;
+                }
+                case OP_WITH:
+                    f.with.push_back(std::move(*--sp));
+                    *sp = Variant();
+                    break;
+                case OP_ENDWITH:
+                    f.with.pop_back();
+                    break;
+                case OP_DIM: {
+                    const int32_t n = std::max(i.a, 0);
+                    dim(*i.e, sp - n, i.a);
+                    for (int32_t k = 0; k < n; ++k)
+                        *--sp = Variant();
+                    break;
+                }
+                case OP_REDIM: {
+                    redim(*i.e, sp - i.a, i.a, i.b != 0);
+                    for (int32_t k = 0; k < i.a; ++k)
+                        *--sp = Variant();
+                    break;
+                }
+                case OP_ERASE:
+                    erase(*i.e);
+                    break;
+                case OP_COUNT:
+                    raise(51);
+                }
+            }
+        } catch (ScriptError& e) {
+            const int32_t u = code.unitAt[size_t(pc - 1)];
+            if (u < 0)
+                throw;
+            const Unit& unit = code.units[size_t(u)];
+            if (e.line == 0) {
+                e.line = unit.line;
+                e.column = unit.col;
+            }
+            if (!f.resumeNext)
+                throw;
+            in.err->set(e);
+            pc = unit.resume;
+            while (sp > stack)
+                *--sp = Variant();
+            while (vm.pending.size() > pendingBase)
+                vm.pending.pop_back();
+            f.with.resize(withBase + size_t(unit.withDepth));
+        }
+    }
+}
+
+} // namespace
+
+Flow Interp::runCode(Block& block, Frame& f)
+{
+    std::shared_ptr<Code>& code = program.codes[&block];
+    if (!code)
+        code = compileBlockCode(block, f.proc);
+    const std::shared_ptr<Code> keep = code; // Execute may add codes while this one runs
+    Runner r {*this, *vm, f};
+    return r.run(*keep, nullptr);
+}
+
+Variant Interp::evalCode(Expr& e, Frame& f)
+{
+    std::shared_ptr<Code>& code = program.codes[&e];
+    if (!code)
+        code = compileExpressionCode(e, f.proc);
+    const std::shared_ptr<Code> keep = code;
+    Runner r {*this, *vm, f};
+    Variant result;
+    r.run(*keep, &result);
+    return result;
+}
+
+Variant Interp::callPrepared(Proc& p, Frame& callee, Frame& caller)
+{
+    // Arrays whose elements went ByRef stay alive and unresized for the call.
+    std::vector<std::shared_ptr<Array>> pinned;
+    pinned.swap(caller.pinned);
+    struct Unpin {
+        std::vector<std::shared_ptr<Array>>& list;
+        ~Unpin()
+        {
+            for (auto& a : list)
+                --a->locks;
+        }
+    } unpin {pinned};
+    return invoke(p, callee);
+}
+
+} // namespace vbscript
