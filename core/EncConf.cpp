@@ -16,10 +16,8 @@ namespace {
 
 const QString kParam = QStringLiteral("PARAM");
 const QString kValid = QStringLiteral("VALID");
-// The document element's attributes of the parameter store that name the
-// encoding of its records.
-const QString kModeAttribute = QStringLiteral("EncryptionMode");
-const QString kCertificateAttribute = QStringLiteral("EncryptionCertificate");
+const QString& kModeAttribute = kStoreModeAttribute;
+const QString& kCertificateAttribute = kStoreCertificateAttribute;
 
 std::string custom(bool encrypt, const std::string& text)
 {
@@ -104,8 +102,9 @@ void setAttribute(RecordStore::Attributes& attributes, const QString& name, cons
     attributes.append({name, value});
 }
 
-// Every user's parameters from mode `from` to mode `to`, with the new mode and
-// certificate, in one write of the store.
+// Every user's parameters to mode `to`, with the new mode and certificate, in
+// one write of the store. They are decoded in the mode the store names under
+// its lock (`from` when it names none): another process may have changed it.
 void reencryptStore(int from, int to, const QString& certificate, const ApplyHooks& hooks)
 {
     const QString modeText = EncryptText(QStringLiteral("*"), QString::number(to));
@@ -113,6 +112,9 @@ void reencryptStore(int from, int to, const QString& certificate, const ApplyHoo
         throw EncryptionError("The encryption library libqilo32.so is not available");
     DataModule2().ClientDataSet1.transactDocument(
         [&](QList<RecordStore::Record>& records, RecordStore::Attributes& attributes) {
+            for (const auto& attribute : attributes)
+                if (attribute.first == kModeAttribute)
+                    from = StoreEncryptionMode(attribute.second, from);
             int done = 0;
             for (RecordStore::Record& r : records) {
                 const std::string owner = DecryptText(QStringLiteral("*"), r.fields[0]).toStdString();
@@ -167,6 +169,7 @@ bool CheckCertificate()
 
 QString ReadParameterChecked(const QString& name)
 {
+    FollowStoreMode();
     if (customMode(EncryptionMode) && !CheckCertificate())
         return {};
     return ReadParameter(name);
@@ -174,6 +177,7 @@ QString ReadParameterChecked(const QString& name)
 
 ApplyOutcome ApplyEncryptionMode(int mode, const ApplyHooks& hooks)
 {
+    FollowStoreMode(); // another process may have changed it
     const int current = EncryptionMode;
     if (mode == current)
         return ApplyOutcome::Unchanged;

@@ -40,7 +40,42 @@ qsizetype findParameter(const QList<RecordStore::Record>& records, const QString
     return -1;
 }
 
+// The store's mode as given by its attributes, made current.
+void followMode(const QString& attribute)
+{
+    EncryptionMode = StoreEncryptionMode(attribute, EncryptionMode);
+}
+
+QString attributeValue(const RecordStore::Attributes& attributes, const QString& name)
+{
+    for (const auto& attribute : attributes)
+        if (attribute.first == name)
+            return attribute.second;
+    return {};
+}
+
 } // namespace
+
+int StoreEncryptionMode(const QString& attribute, int fallback)
+{
+    if (attribute.isEmpty())
+        return fallback;
+    bool ok = false;
+    int mode = -1;
+    try {
+        mode = DecryptText(QStringLiteral("*"), attribute).toInt(&ok);
+    } catch (const EncryptionError&) {
+        return fallback;
+    }
+    return ok && mode >= 0 && mode <= 2 ? mode : fallback;
+}
+
+void FollowStoreMode()
+{
+    RecordStore& store = DataModule2().ClientDataSet1;
+    store.reloadIfChanged();
+    followMode(store.documentAttribute(kStoreModeAttribute));
+}
 
 void TDataModule2::DataModuleCreate()
 {
@@ -59,6 +94,7 @@ void TDataModule2::DataModuleCreate()
         ClientDataSet1.setFilter(ownerFilter(scope.user));
         ClientDataSet1.setFiltered(true);
         ClientDataSet1.open();
+        followMode(ClientDataSet1.documentAttribute(kStoreModeAttribute));
     } catch (const StoreError& e) {
         prompts().showMessage(kParamsDatabaseMissingText + QLatin1Char('\n') + QString::fromUtf8(e.what()),
                               MessageKind::Error);
@@ -118,8 +154,8 @@ QString DecodeParamText(const QString& stored)
 
 bool LocateParameter(const QString& name)
 {
+    FollowStoreMode();
     RecordStore& store = DataModule2().ClientDataSet1;
-    store.reloadIfChanged();
     const QString owner = OwnerTag(scope.user);
     const QString encoded = EncodeParamText(name);
     if (owner.isEmpty() || encoded.isEmpty())
@@ -137,11 +173,16 @@ QString ReadParameter(const QString& name)
 void DeleteParameter(const QString& name)
 {
     const QString owner = OwnerTag(scope.user);
-    const QString encoded = EncodeParamText(name);
-    if (owner.isEmpty() || encoded.isEmpty())
+    if (owner.isEmpty())
         return;
     bool found = false;
-    DataModule2().ClientDataSet1.transact([&](QList<RecordStore::Record>& records) {
+    // The name is encoded in the mode of the store as it is under the lock.
+    DataModule2().ClientDataSet1.transactDocument([&](QList<RecordStore::Record>& records,
+                                                      RecordStore::Attributes& attributes) {
+        followMode(attributeValue(attributes, kStoreModeAttribute));
+        const QString encoded = EncodeParamText(name);
+        if (encoded.isEmpty())
+            return false;
         const qsizetype at = findParameter(records, owner, encoded);
         found = at >= 0;
         if (found)
@@ -155,12 +196,15 @@ void DeleteParameter(const QString& name)
 void WriteParameter(const QString& name, const QString& value)
 {
     const QString owner = RequireEncoded(OwnerTag(scope.user));
-    const QString encodedName = RequireEncoded(EncodeParamText(name));
-    const QString encodedValue = RequireEncoded(EncodeParamText(value));
     const QString type = RequireEncoded(EncryptText(scope.user, kPlainType));
     // Looked up and replaced under the store's lock, so that writers of one
-    // name never leave two records of it.
-    DataModule2().ClientDataSet1.transact([&](QList<RecordStore::Record>& records) {
+    // name never leave two records of it, and encoded in the mode the store
+    // is in then (another process may have changed it since this one read it).
+    DataModule2().ClientDataSet1.transactDocument([&](QList<RecordStore::Record>& records,
+                                                      RecordStore::Attributes& attributes) {
+        followMode(attributeValue(attributes, kStoreModeAttribute));
+        const QString encodedName = RequireEncoded(EncodeParamText(name));
+        const QString encodedValue = RequireEncoded(EncodeParamText(value));
         const qsizetype at = findParameter(records, owner, encodedName);
         if (at >= 0)
             records.removeAt(at);

@@ -41,6 +41,18 @@ inline const QString kHiddenValueText = QStringLiteral("<PASSWORD>");
 inline const QString kPasswordType = QStringLiteral("PASSWORD");
 inline const QString kPlainType = QStringLiteral("NOT_A_PW");
 
+// The document element's attributes of param.nbi that name the encoding of its
+// records: the mode (encrypted under "*") and the custom library's certificate.
+inline const QString kStoreModeAttribute = QStringLiteral("EncryptionMode");
+inline const QString kStoreCertificateAttribute = QStringLiteral("EncryptionCertificate");
+
+// The mode a store's mode attribute names, or fallback when it names none.
+int StoreEncryptionMode(const QString& attribute, int fallback);
+// Rereads the store when another process changed it and takes its mode as
+// EncryptionMode: a run that was started before a change of mode reads and
+// writes in the store's mode from then on.
+void FollowStoreMode();
+
 // Name and value texts by the encryption mode, for the scope's user.
 QString EncodeParamText(const QString& plain);
 QString DecodeParamText(const QString& stored);

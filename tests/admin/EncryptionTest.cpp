@@ -227,4 +227,34 @@ TEST_F(EncryptionTest, AChangeKilledOnItsWayLeavesOneConsistentMode)
     expectAllReadable();
 }
 
+// This process read the store in mode 0, as a run that sleeps; another one
+// switches to mode 1 meanwhile, and back after this one wrote.
+TEST_F(EncryptionTest, ARunStartedBeforeAChangeOfModeReadsAndWritesInTheNewMode)
+{
+    ASSERT_EQ(ReadParameterChecked("site"), "alpha");
+    const auto switchTo = [&](const char* mode) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(kDir + "/encconf_child", {DataDir, folder.config(), mode, "none"});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 3) << out.toStdString();
+        EXPECT_TRUE(out.contains(kEncryptionChangedText)) << out.toStdString();
+    };
+    switchTo("1");
+    EXPECT_EQ(EncryptionMode, 0); // nothing told this process yet
+    EXPECT_EQ(ReadParameterChecked("site"), "alpha");
+    WriteParameter("late", "written after the change");
+    EXPECT_EQ(EncryptionMode, 1);
+    EXPECT_EQ(ReadParameterChecked("late"), "written after the change");
+    DeleteParameter(QString::fromUtf8("caf\xc3\xa9 \x01"));
+
+    switchTo("0");
+    EXPECT_EQ(ReadParameterChecked("late"), "written after the change");
+    EXPECT_EQ(ReadParameterChecked(QString::fromUtf8("caf\xc3\xa9 \x01")), "");
+    EXPECT_EQ(readAs("ALICE", "site"), "alpha");
+    EXPECT_EQ(readAs("BOBBY", "pin"), "1234");
+    EXPECT_EQ(EncryptionMode, 0);
+}
+
 } // namespace
