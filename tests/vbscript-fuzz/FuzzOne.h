@@ -1,6 +1,7 @@
 #pragma once
 
-// One fuzz input: compile it as a VBScript program and run it with a statement budget.
+// One fuzz input: a VBScript program run under both engines with a statement
+// budget; where they differ, the report goes to stderr and the process aborts.
 
 #include <cstddef>
 #include <cstdint>

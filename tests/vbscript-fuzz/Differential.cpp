@@ -1,0 +1,78 @@
+#include "Differential.h"
+
+#include "EngineChoice.h"
+#include "vbscript/Engine.h"
+
+namespace vbscript_fuzz {
+
+namespace {
+
+constexpr uint64_t kStepBudget = 20000;
+
+// WScript.Echo as wscript formats its arguments.
+class Echo : public vbscript::Object {
+public:
+    std::string typeName() const override { return "Object"; }
+    bool call(std::string_view name, vbscript::Args& args, vbscript::Variant&) override
+    {
+        if (!vbscript::sameName(name, "Echo"))
+            return false;
+        for (size_t i = 0; i < args.size(); ++i)
+            out += (i ? " " : "") + (args[i].isNull() ? std::string("Null") : args[i].toString());
+        out += "\n";
+        return true;
+    }
+    std::string out;
+};
+
+// One run: its outcome, output and error; with counted, the statements it ran
+// (the hook called at each one).
+std::string runOnce(std::string_view source, bool compiled, bool counted)
+{
+    vbscript::setCompiledEngine(compiled);
+    auto echo = std::make_shared<Echo>();
+    std::string text;
+    {
+        vbscript::Engine engine;
+        vbscript::setCompiledEngine(false);
+        engine.addObject("WScript", echo);
+        engine.setStepLimit(kStepBudget);
+        uint64_t steps = 0;
+        if (counted)
+            engine.setStepHook(
+                [&] {
+                    ++steps;
+                    return true;
+                },
+                1);
+        const vbscript::Outcome outcome = engine.execute(source);
+        text = "outcome " + std::to_string(int(outcome));
+        if (counted)
+            text += ", " + std::to_string(steps) + " statements";
+        text += "\n";
+        if (outcome == vbscript::Outcome::Error) {
+            const vbscript::ScriptError& e = engine.error();
+            text += "error (" + std::to_string(e.line) + ", " + std::to_string(e.column) + ") " + e.message() + "\n";
+        }
+    }
+    // After the engine: Class_Terminate of objects it still held may echo.
+    return text + echo->out;
+}
+
+} // namespace
+
+std::string differences(std::string_view source, int* outcome)
+{
+    std::string report;
+    for (const bool counted : {false, true}) {
+        const std::string tree = runOnce(source, false, counted);
+        if (outcome)
+            *outcome = tree[8] - '0';
+        const std::string compiled = runOnce(source, true, counted);
+        if (tree != compiled)
+            report += "--- tree walker\n" + tree + "--- compiled\n" + compiled;
+    }
+    return report;
+}
+
+} // namespace vbscript_fuzz
