@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 #include "Prompts.h"
+#include "PageDriver.h" // RecordingEngine.h holds one
+#include "RecordingEngine.h"
 #include "Session.h"
 
 #include <QDir>
@@ -75,11 +77,18 @@ void AddEventProcedure(QStringList& lines)
 
 void AddCondition(QStringList& lines, Condition kind, const QString& address)
 {
+    // The recorder's rule: each block acts on its step's page once.
+    script::StringScriptLines text;
+    text.setLines(lines);
+    script::DeclareStepCounter(text);
+    const int step = script::NextStep(text);
+    script::MoveStepOnTo(text, step, QStringLiteral("    "));
+    lines = text.lines();
     const int i = FindLastLine(lines, QStringLiteral("procedure OnDocumentComplete"));
-    const QString condition = kind == Condition::IsPartOf
-                                  ? QStringLiteral("  if IsPartOf('") + address + QStringLiteral("', URL) then")
-                                  : QStringLiteral("  if (URL = '") + address + QStringLiteral("') then");
-    InsertLine(lines, i + 2, condition);
+    const QString literal = script::PascalString(address);
+    const QString test = kind == Condition::IsPartOf ? QStringLiteral("IsPartOf(") + literal + QStringLiteral(", URL)")
+                                                     : QStringLiteral("(URL = ") + literal + QLatin1Char(')');
+    InsertLine(lines, i + 2, QStringLiteral("  ") + script::StepCondition(step, test));
     InsertLine(lines, i + 3, QStringLiteral("  begin"));
     InsertLine(lines, i + 4, QString());
     InsertLine(lines, i + 5, QStringLiteral("  end;"));

@@ -35,7 +35,9 @@ enum class Condition {
     UrlEqual
 };
 // A condition block right after the event procedure's "begin": later blocks
-// stand above earlier ones.
+// stand above earlier ones. As in recorded scripts, each block tests the
+// global Step beside the address (declared and started with the first block),
+// and the block before it moves Step on.
 void AddCondition(QStringList& lines, Condition kind, const QString& address);
 
 enum class ScriptAccess {

@@ -219,7 +219,8 @@
     },
   };
 
-  const activeProps = ['tagName', 'outerText', 'innerText', 'value', 'type', 'name', 'href', 'outerHTML', 'innerHTML'];
+  const activeProps = ['tagName', 'outerText', 'innerText', 'value', 'type', 'name', 'href', 'checked', 'outerHTML',
+                       'innerHTML'];
 
   // Host notification: a DevTools binding, or console messages marked with the key the
   // host gave this world.

@@ -46,10 +46,13 @@ const QString kAddress = QStringLiteral("http://127.0.0.1:9/shop/");
 const QStringList kShopScript = {
     "program Shop;",
     "",
+    "var",
+    "  Step : Integer;",
+    "",
     "{ Process events here }",
     "procedure OnDocumentComplete(URL : string);",
     "begin",
-    "  if IsPartOf('" + kAddress + "', URL) then",
+    "  if (Step = 1) and IsPartOf('" + kAddress + "', URL) then",
     "  begin",
     "",
     "  end;",
@@ -59,6 +62,7 @@ const QStringList kShopScript = {
     "",
     "{ This is the main program body. }",
     "begin",
+    "  Step := 1;",
     "  Navigate('" + kAddress + "');",
     "end.",
 };
@@ -327,14 +331,19 @@ TEST(WizardLines, LineOperationsAndConditionOrder)
     InsertLine(lines, int(lines.size()), "end.");
     EXPECT_EQ(lines.last(), "end.");
 
-    // Two blocks: the later one above the earlier; the address as typed.
+    // Two blocks: the later one above the earlier, each for its step, the
+    // earlier one moving Step on; the address as typed, quotes doubled.
     lines = WizardTemplate();
     AddEventProcedure(lines);
     AddCondition(lines, Condition::IsPartOf, "a");
-    AddCondition(lines, Condition::UrlEqual, " b ");
-    EXPECT_EQ(lines.mid(3, 11),
-              QStringList({"procedure OnDocumentComplete(URL : string);", "begin", "  if (URL = ' b ') then", "  begin",
-                           "", "  end;", "  if IsPartOf('a', URL) then", "  begin", "", "  end;", ""}));
+    AddCondition(lines, Condition::UrlEqual, " b's ");
+    EXPECT_EQ(lines.mid(2, 3), QStringList({"var", "  Step : Integer;", ""}));
+    EXPECT_EQ(lines.mid(6, 13),
+              QStringList({"procedure OnDocumentComplete(URL : string);", "begin",
+                           "  if (Step = 2) and (URL = ' b''s ') then", "  begin", "", "  end;",
+                           "  if (Step = 1) and IsPartOf('a', URL) then", "  begin", "    Step := 2;", "", "  end;", "",
+                           "end;"}));
+    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({"  Step := 1;", "  Navigate('');", "end."}));
 }
 
 } // namespace

@@ -6,11 +6,15 @@
 #include "UrlText.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace quillo;
@@ -49,18 +53,58 @@ protected:
         return ScriptHarness::waitUntil([&] { return FindLastLine(lines, text) >= 0; });
     }
 
-    // The action lines of the block for the address prefix.
-    QStringList block(const QString& prefix) const
+    // The lines of step n's block.
+    QStringList block(int step) const
     {
         const QStringList all = lines.lines();
-        const qsizetype at = all.indexOf("  if IsPartOf('" + DoubleQuotes(prefix) + "', URL) then");
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < all.size() && at < 0; ++i)
+            if (all.at(i).startsWith("  if (Step = " + QString::number(step) + ") and "))
+                at = i;
         QStringList out;
         for (qsizetype i = at + 2; at >= 0 && i < all.size() && all.at(i) != "    end;"; ++i)
             out.append(all.at(i).trimmed());
         return out;
     }
+    // Waits until the page after step n has its block.
+    bool waitForStep(int step) { return waitForLine("  if (Step = " + QString::number(step) + ") and "); }
 
-    QString pagesPrefix() const { return ScriptHarness::site().url("/pages/").toString(); }
+    QString submitPage() const { return ScriptHarness::site().url("/submit").toString(); }
+
+    // Runs the recorded lines with qscript --browser in a fresh profile; the exit
+    // status, the output and the pages it loaded.
+    struct Replay {
+        int status = -1;
+        QString output;
+        QStringList pages;
+    };
+    Replay replay() const
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("recorded.nbs"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.lines().join('\n').toUtf8());
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "QUILLO_CONFIG_DIR"})
+            env.insert(folder, dir.filePath(folder));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        const QString report = dir.filePath("report.json");
+        run.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript",
+                  {"--browser", "--timeout", "60", "--report", report, file.fileName()});
+        Replay r;
+        if (!ScriptHarness::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 90000))
+            return r;
+        r.status = run.exitCode();
+        r.output = run.readAll();
+        QFile json(report);
+        if (json.open(QIODevice::ReadOnly))
+            for (const QJsonValue& p : QJsonDocument::fromJson(json.readAll()).object().value("pages").toArray())
+                r.pages.append(p.toObject().value("address").toString());
+        return r;
+    }
 
     StringScriptLines lines;
     std::unique_ptr<ScriptHarness> harness;
@@ -69,27 +113,30 @@ protected:
     std::unique_ptr<UserInput> input;
 };
 
-TEST_P(RecorderTest, TypingAndSubmittingGivesTwoBlocksLineForLine)
+TEST_P(RecorderTest, TypingAndSubmittingGivesTwoStepsLineForLine)
 {
     start("record.html");
     const QString s = ScriptHarness::page("record.html").toString();
     ASSERT_TRUE(input->click("input[name=user]"));
     input->type("O'Neil");
     ASSERT_TRUE(input->click("input[type=submit]"));
-    const QString t = ScriptHarness::site().url("/submit").toString() + "?";
-    ASSERT_TRUE(waitForLine("IsPartOf('" + t + "'"));
+    ASSERT_TRUE(waitForStep(2));
     ASSERT_TRUE(engine->StopRecording());
     const QStringList expected = {"program Quillo_Script_Name;",
+                                  "",
+                                  "var",
+                                  "  Step : Integer;",
                                   "",
                                   "{ Process events here }",
                                   "procedure OnDocumentComplete(URL : string);",
                                   "begin",
-                                  "  if IsPartOf('" + t + "', URL) then",
+                                  "  if (Step = 2) and IsPartOf('" + submitPage() + "', URL) then",
                                   "    begin",
                                   "      QuilloScriptEnd;",
                                   "    end;",
-                                  "  if IsPartOf('" + pagesPrefix() + "', URL) then",
+                                  "  if (Step = 1) and IsPartOf('" + s + "', URL) then",
                                   "    begin",
+                                  "      Step := 2;",
                                   "      Fill('user', 'O''Neil');",
                                   "      ClickButtonValue('Login');",
                                   "    end;",
@@ -97,20 +144,22 @@ TEST_P(RecorderTest, TypingAndSubmittingGivesTwoBlocksLineForLine)
                                   "",
                                   "{ This is the main program body. }",
                                   "begin",
+                                  "  Step := 1;",
                                   "  Navigate('" + s + "');",
                                   "end."};
     EXPECT_EQ(lines.lines(), expected);
 }
 
-TEST_P(RecorderTest, RepeatedClickWritesOnce)
+// Each click of a check box changes it: two clicks are two lines, and the
+// button's comparison adds none.
+TEST_P(RecorderTest, ACheckBoxClickedTwiceIsClickedTwice)
 {
     start("record.html");
     ASSERT_TRUE(input->click("input[name=news]"));
     ASSERT_TRUE(input->click("input[name=news]"));
     ASSERT_TRUE(input->click("input[name=plain]")); // reports arrive in order: this one last
     ASSERT_TRUE(waitForLine("ClickImageButton('plain')"));
-    // Clicked twice, the box is as it was at load: the comparison adds nothing.
-    EXPECT_EQ(block(pagesPrefix()), QStringList({"ClickImageButton('plain');", "ClickButton('news');"}));
+    EXPECT_EQ(block(1), QStringList({"ClickButton('news');", "ClickButton('news');", "ClickImageButton('plain');"}));
 }
 
 TEST_P(RecorderTest, TypingThenALinkRecordsTheLinkAlone)
@@ -119,19 +168,18 @@ TEST_P(RecorderTest, TypingThenALinkRecordsTheLinkAlone)
     ASSERT_TRUE(input->click("input[name=user]"));
     input->type("Bob");
     ASSERT_TRUE(input->click("#onward"));
-    ASSERT_TRUE(waitForLine("ClickHyperLink"));
-    EXPECT_EQ(block(pagesPrefix()), QStringList({"ClickHyperLink('Onward');"}));
+    ASSERT_TRUE(waitForStep(2));
+    EXPECT_EQ(block(1), QStringList({"Step := 2;", "ClickHyperLink('Onward');"}));
 }
 
-TEST_P(RecorderTest, CheckBoxThenSubmitGivesItTwice)
+TEST_P(RecorderTest, CheckBoxThenSubmitGivesItOnceBeforeTheSubmit)
 {
     start("record.html");
     ASSERT_TRUE(input->click("input[name=news]"));
     ASSERT_TRUE(waitForLine("ClickButton('news')"));
     ASSERT_TRUE(input->click("input[type=submit]"));
-    ASSERT_TRUE(waitForLine("ClickButtonValue"));
-    EXPECT_EQ(block(pagesPrefix()),
-              QStringList({"ClickButton('news');", "ClickButtonValue('Login');", "ClickButton('news');"}));
+    ASSERT_TRUE(waitForStep(2));
+    EXPECT_EQ(block(1), QStringList({"Step := 2;", "ClickButton('news');", "ClickButtonValue('Login');"}));
 }
 
 TEST_P(RecorderTest, SelectListAndQuotesInNamesAndValuesCompile)
@@ -143,10 +191,9 @@ TEST_P(RecorderTest, SelectListAndQuotesInNamesAndValuesCompile)
     input->tab(); // the list
     input->arrowDown();
     ASSERT_TRUE(input->click("input[type=submit]"));
-    ASSERT_TRUE(waitForLine("ClickButtonValue"));
-    EXPECT_EQ(block(pagesPrefix()), QStringList({"Fill('owner''s', 'it''s');", "SelectListIndex('colour', 1);",
-                                                 "ClickButtonValue('Login');"}));
-    ASSERT_TRUE(waitForLine("IsPartOf('" + ScriptHarness::site().url("/submit").toString() + "?"));
+    ASSERT_TRUE(waitForStep(2));
+    EXPECT_EQ(block(1), QStringList({"Step := 2;", "Fill('owner''s', 'it''s');", "SelectListIndex('colour', 1);",
+                                     "ClickButtonValue('Login');"}));
     engine->StopRecording();
     EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
 }
@@ -159,10 +206,62 @@ TEST_P(RecorderTest, HotSpotAreaClickGoesToItsAddress)
     ASSERT_TRUE(input->click("img[usemap]"));
     ASSERT_TRUE(waitForLine("GotoURL("));
     const QString target = ScriptHarness::page("target.html").toString() + "#it''s";
-    // The target page opens a block of its own above, with the same prefix.
     EXPECT_TRUE(lines.lines().contains("      GotoURL('" + target + "');")) << lines.lines().join('\n').toStdString();
     engine->StopRecording();
     EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
+}
+
+// Pages of one folder, a check box and a login: each recording, replayed by
+// qscript --browser in a fresh profile, sends the site the same requests in
+// the same order and ends on the page where the recording stopped.
+TEST_P(RecorderTest, RecordingsReplayStepByStepAndEndOnTheLastPage)
+{
+    testsite::TestSite& site = ScriptHarness::site();
+    struct Case {
+        const char* what;
+        QString start;
+        std::function<void()> act;
+        QString last; // the page the recording stops on
+    };
+    const QList<Case> cases = {
+        {"login to the welcome page in the same folder", "login.html",
+         [&] {
+             ASSERT_TRUE(input->click("input[name=user]"));
+             input->type("alice");
+             ASSERT_TRUE(input->click("input[name=pass]"));
+             input->type("secret");
+             ASSERT_TRUE(input->click("input[name=signin]"));
+         },
+         ScriptHarness::page("welcome.html").toString()},
+        {"a check box, a name and the submit button", "record.html",
+         [&] {
+             ASSERT_TRUE(input->click("input[name=news]"));
+             ASSERT_TRUE(input->click("input[name=user]"));
+             input->type("Ann");
+             ASSERT_TRUE(input->click("input[type=submit]"));
+         },
+         submitPage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = site.submissions().size();
+        start(c.start);
+        c.act();
+        ASSERT_TRUE(waitForStep(2));
+        ASSERT_TRUE(ScriptHarness::waitUntil([&] { return page->url().toString().startsWith(c.last); }));
+        ASSERT_TRUE(engine->StopRecording());
+        const QList<testsite::Submission> recorded = site.submissions().mid(before);
+        ASSERT_EQ(recorded.size(), 1);
+
+        const Replay r = replay();
+        EXPECT_EQ(r.status, 0) << r.output.toStdString() << lines.lines().join('\n').toStdString();
+        const QList<testsite::Submission> replayed = site.submissions().mid(before + 1);
+        ASSERT_EQ(replayed.size(), 1) << r.output.toStdString() << lines.lines().join('\n').toStdString();
+        EXPECT_EQ(replayed.first().path, recorded.first().path);
+        EXPECT_EQ(replayed.first().fields, recorded.first().fields);
+        ASSERT_FALSE(r.pages.isEmpty()) << r.output.toStdString();
+        EXPECT_TRUE(r.pages.last().startsWith(c.last)) << r.pages.join(' ').toStdString();
+    }
 }
 
 // Recorded on login, welcome and order pages, the script replayed by qscript
@@ -180,39 +279,24 @@ TEST_P(RecorderTest, RecordedLoginAndOrderReplaysTheSamePosts)
     input->type("secret");
     ASSERT_TRUE(input->click("input[name=signin]"));
     ASSERT_TRUE(ScriptHarness::waitUntil([&] { return page->url() == ScriptHarness::page("welcome.html"); }));
-    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return FindLastLine(lines, "ClickButtonValue('Log In')") >= 0; }));
-    // The welcome page's block.
-    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return lines.lines().filter("  if IsPartOf(").size() == 2; }));
+    ASSERT_TRUE(waitForStep(2)); // the welcome page's block
     ASSERT_TRUE(input->click("a[href='order.html']"));
+    ASSERT_TRUE(waitForStep(3));
     ASSERT_TRUE(ScriptHarness::waitUntil([&] { return !engine->LoadSnapshot.isEmpty(); }));
     ASSERT_TRUE(input->click("input[name=item]"));
     input->type("Pencil");
     input->tab();
     input->arrowDown();
     ASSERT_TRUE(input->click("input[name=place]"));
-    ASSERT_TRUE(waitForLine("IsPartOf('" + site.url("/submit").toString() + "?"));
+    ASSERT_TRUE(waitForStep(4));
     ASSERT_TRUE(engine->StopRecording());
     const QList<testsite::Submission> recorded = site.submissions().mid(before);
     ASSERT_EQ(recorded.size(), 2);
 
-    QTemporaryDir dir;
-    QFile file(dir.filePath("order.nbs"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(lines.lines().join('\n').toUtf8());
-    file.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "QUILLO_CONFIG_DIR"})
-        env.insert(folder, dir.filePath(folder));
-    QProcess replay;
-    replay.setProcessEnvironment(env);
-    QStringList args = {"--browser"};
-    replay.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript", args << "--timeout"
-                                                                           << "60" << file.fileName());
-    ASSERT_TRUE(ScriptHarness::waitUntil([&] { return replay.state() == QProcess::NotRunning; }, 90000));
-    const QString out = replay.readAll();
-    EXPECT_EQ(replay.exitCode(), 0) << out.toStdString() << lines.lines().join('\n').toStdString();
+    const Replay r = replay();
+    EXPECT_EQ(r.status, 0) << r.output.toStdString() << lines.lines().join('\n').toStdString();
     const QList<testsite::Submission> replayed = site.submissions().mid(before + recorded.size());
-    ASSERT_EQ(replayed.size(), recorded.size()) << out.toStdString();
+    ASSERT_EQ(replayed.size(), recorded.size()) << r.output.toStdString();
     for (qsizetype i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(replayed.at(i).path, recorded.at(i).path);
         EXPECT_EQ(replayed.at(i).method, recorded.at(i).method);

@@ -134,9 +134,9 @@ TEST_F(RecorderWindow, StateTableFromRecordThroughPlayAndAFailedCompilation)
         {"a page and a link clicked",
          [&] {
              go(page("links.html"));
-             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if IsPartOf(").size() == 1; }));
+             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if (Step = ").size() == 1; }));
              ASSERT_TRUE(input.click("a"));
-             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if IsPartOf(").size() == 2; }));
+             ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if (Step = ").size() == 2; }));
          },
          recording},
         {"Stop, the save dialog cancelled",
@@ -253,7 +253,7 @@ TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
                    (c.recorded ? recorder().engine().InsertionLine > 0 : !answers.records().isEmpty());
         }));
         QTest::qWait(300); // a late second load would show here
-        EXPECT_EQ(lines().filter("  if IsPartOf(").size(), c.recorded ? 1 : 0);
+        EXPECT_EQ(lines().filter("  if (Step = ").size(), c.recorded ? 1 : 0);
         EXPECT_EQ(host().outputLines().contains("heard " + page("record.html")), c.recorded);
         EXPECT_EQ(answers.texts().join('|'), c.message);
         stop();
