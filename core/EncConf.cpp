@@ -57,7 +57,7 @@ std::optional<QString> settleCertificate()
         }
         return valid;
     }
-    std::string plain, made, back, probe, probeBack;
+    std::string plain, made, back, probe, probeBack, again;
     // Every byte value once, as names and values may hold them.
     std::string bytes;
     for (int b = 1; b < 256; ++b)
@@ -68,11 +68,18 @@ std::optional<QString> settleCertificate()
         back = custom(false, made);
         probe = custom(true, bytes);
         probeBack = custom(false, probe);
+        again = custom(true, bytes);
     } catch (const std::exception&) {
         made.clear();
     }
     if (made.empty() || back != plain || probeBack != bytes) {
         prompts().showMessage(kRoundTripText, MessageKind::Error);
+        return std::nullopt;
+    }
+    // Parameters are found by their encrypted names: a library that encrypts
+    // one text in two ways would lose every one of them.
+    if (again != probe) {
+        prompts().showMessage(kNotDeterministicText, MessageKind::Error);
         return std::nullopt;
     }
     if (!storable(made) || !storable(probe)) {

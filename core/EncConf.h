@@ -65,6 +65,9 @@ inline const QString kLibraryMissingText =
                    "aborted.");
 inline const QString kRoundTripText = QStringLiteral(
     "Your Custom Encryption functions did not encrypt/decrypt properly. Please check your Encryption APIs.");
+inline const QString kNotDeterministicText =
+    QStringLiteral("Your Custom Encryption functions encrypt the same text in different ways, so that no parameter "
+                   "could be found again. Please check your Encryption APIs.");
 inline const QString kUnstorableText =
     QStringLiteral("Your Custom Encryption functions give texts with control characters, which the parameter store "
                    "cannot keep. Please check your Encryption APIs.");

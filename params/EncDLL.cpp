@@ -6,6 +6,15 @@
 #include "Prompts.h"
 #include "quillostr.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
 
 namespace quillo {
 
@@ -77,6 +86,64 @@ std::string callField(const char* entry, const char* message, const std::string&
     return finish(rc, result);
 }
 
+// A call into the customer's library that does not take the program down: a
+// fatal signal inside it (a crash, an abort) comes back as an EncryptionError,
+// so that the run ends with that error and its report. The library's own state
+// may be broken after that, so callers end what they do.
+constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+thread_local sigjmp_buf* guardJump = nullptr;
+thread_local volatile sig_atomic_t guardSignal = 0;
+struct sigaction guardPrevious[std::size(kGuardedSignals)];
+std::mutex guardMutex;
+
+extern "C" void onGuardedSignal(int signal)
+{
+    if (guardJump) {
+        guardSignal = signal;
+        siglongjmp(*guardJump, 1);
+    }
+    // Another thread's fault while a call is guarded: what was set before.
+    for (size_t i = 0; i < std::size(kGuardedSignals); ++i)
+        if (kGuardedSignals[i] == signal)
+            sigaction(signal, &guardPrevious[i], nullptr);
+    raise(signal);
+}
+
+int guardedCall(const char* entry, const std::function<int()>& call)
+{
+    std::lock_guard lock(guardMutex);
+    // Its own stack, for a library that overflows the thread's.
+    static thread_local std::vector<char> alternate(size_t(std::max<long>(SIGSTKSZ, 65536)));
+    stack_t stack {}, previousStack {};
+    stack.ss_sp = alternate.data();
+    stack.ss_size = alternate.size();
+    sigaltstack(&stack, &previousStack);
+    struct sigaction guard {};
+    guard.sa_handler = onGuardedSignal;
+    sigemptyset(&guard.sa_mask);
+    guard.sa_flags = SA_ONSTACK | SA_NODEFER;
+    for (size_t i = 0; i < std::size(kGuardedSignals); ++i)
+        sigaction(kGuardedSignals[i], &guard, &guardPrevious[i]);
+    const auto restore = [&] {
+        for (size_t i = 0; i < std::size(kGuardedSignals); ++i)
+            sigaction(kGuardedSignals[i], &guardPrevious[i], nullptr);
+        sigaltstack(&previousStack, nullptr);
+    };
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        guardJump = nullptr;
+        restore();
+        const char* name = sigabbrev_np(guardSignal);
+        throw EncryptionError(std::string("The custom encryption library ") + kCustomLibrary + " crashed (SIG" +
+                              (name ? name : std::to_string(guardSignal)) + ") in " + entry);
+    }
+    guardJump = &jump;
+    const int rc = call();
+    guardJump = nullptr;
+    restore();
+    return rc;
+}
+
 std::string callCustom(const char* entry, const char* message, const std::string& program, const std::string& library,
                        const std::string& text)
 {
@@ -89,7 +156,7 @@ std::string callCustom(const char* entry, const char* message, const std::string
         return {};
     }
     Str sp(program), sl(library), st(text), result;
-    const int rc = fn(sp.get(), sl.get(), st.get(), result.out());
+    const int rc = guardedCall(entry, [&] { return fn(sp.get(), sl.get(), st.get(), result.out()); });
     return finish(rc, result);
 }
 

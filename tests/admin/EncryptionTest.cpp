@@ -22,6 +22,8 @@ const QString kSample = kBuildDir + "/samples/libquilloen.so";
 const QString kBroken = kBuildDir + "/samples/broken/libquilloen.so";
 const QString kPlusOne = kDir + "/plus_one/libquilloen.so";
 const QString kRawXor = kDir + "/raw_xor/libquilloen.so";
+const QString kCrashing = kDir + "/crashing/libquilloen.so";
+const QString kRandomised = kDir + "/randomised/libquilloen.so";
 
 class EncryptionTest : public AdminFixture {
 protected:
@@ -95,6 +97,7 @@ TEST_F(EncryptionTest, AFailedSwitchToCustomChangesNothing)
     const QList<Case> cases = {
         {kBroken, kRoundTripText}, // encryption fails, no decryption
         {kRawXor, kUnstorableText},
+        {kRandomised, kNotDeterministicText},
         {{}, kLibraryMissingText},
     };
     const QByteArray before = paramFile();
@@ -225,6 +228,26 @@ TEST_F(EncryptionTest, AChangeKilledOnItsWayLeavesOneConsistentMode)
     EXPECT_EQ(EncryptionMode, 2);
     EXPECT_EQ(LoadEncryptionMode(), 2);
     expectAllReadable();
+}
+
+// A customer library that crashes on a value ends the read with an error
+// naming it; the program goes on (to end the run and write its report).
+TEST_F(EncryptionTest, ACrashInTheCustomLibraryIsAnErrorNotTheProgramsEnd)
+{
+    useLibrary(kCrashing);
+    choose(1);
+    ASSERT_EQ(EncryptionMode, 1);
+    WriteParameter("bomb", "boom");
+    for (int i = 0; i < 2; ++i) {
+        try {
+            ReadParameterChecked("bomb");
+            ADD_FAILURE() << "no error";
+        } catch (const EncryptionError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("libquilloen.so crashed (SIGSEGV) in QuilloCustomDecrypt"))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(ReadParameterChecked("site"), "alpha");
 }
 
 // This process read the store in mode 0, as a run that sleeps; another one

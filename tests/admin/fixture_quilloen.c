@@ -1,6 +1,9 @@
 /* Custom encryption libraries for the tests, one per variant:
  * PLUS_ONE: each byte plus one, as hexadecimal; a valid library that is not
  *           the sample (its decryption refuses what is not hexadecimal).
+ * CRASHING: PLUS_ONE, but decrypting the text of "boom" crashes (SIGSEGV).
+ * RANDOMISED: PLUS_ONE with a changing pair of hexadecimal digits in front:
+ *           every text decrypts, but one value never encrypts twice alike.
  * RAW_XOR:  each byte XOR 0x55, unencoded: exact, but its output may hold
  *           control characters, which no store can keep. */
 #include "quillostr.h"
@@ -13,7 +16,7 @@ static int fail(QuilloStr* result, const char* text)
     return 1;
 }
 
-#ifdef PLUS_ONE
+#if defined(PLUS_ONE) || defined(CRASHING) || defined(RANDOMISED)
 
 static int hex_value(char c)
 {
@@ -23,14 +26,24 @@ static int hex_value(char c)
 EXPORT int QuilloCustomEncrypt(QuilloStr program, QuilloStr library, QuilloStr text, QuilloStr* result)
 {
     static const char hex[] = "0123456789ABCDEF";
-    int32_t n = quillostr_length(text), i;
-    QuilloStr out = quillostr_new(NULL, n * 2);
+    int32_t n = quillostr_length(text), i, at = 0;
+    QuilloStr out;
     (void)program;
     (void)library;
+#ifdef RANDOMISED
+    static unsigned counter;
+    out = quillostr_new(NULL, n * 2 + 2);
+    ++counter;
+    out[0] = hex[(counter >> 4) & 15];
+    out[1] = hex[counter & 15];
+    at = 2;
+#else
+    out = quillostr_new(NULL, n * 2);
+#endif
     for (i = 0; i < n; ++i) {
         unsigned char c = (unsigned char)((unsigned char)text[i] + 1);
-        out[2 * i] = hex[c >> 4];
-        out[2 * i + 1] = hex[c & 15];
+        out[at + 2 * i] = hex[c >> 4];
+        out[at + 2 * i + 1] = hex[c & 15];
     }
     quillostr_assign(result, out);
     return 0;
@@ -42,6 +55,18 @@ EXPORT int QuilloCustomDecrypt(QuilloStr program, QuilloStr library, QuilloStr t
     QuilloStr out;
     (void)program;
     (void)library;
+#ifdef CRASHING
+    if (n == 8 && memcmp(text, "6370706E", 8) == 0) { /* "boom" */
+        volatile int* nowhere = NULL;
+        *nowhere = 1;
+    }
+#endif
+#ifdef RANDOMISED
+    if (n >= 2) {
+        text += 2;
+        n -= 2;
+    }
+#endif
     if (n % 2 != 0)
         return fail(result, "Not a text of this library");
     for (i = 0; i < n; ++i)
