@@ -31,6 +31,15 @@ bool hasHiddenCharacters(const QString& s)
     return false;
 }
 
+// Spaces other than the plain one (no-break, ideographic, ...) look like it.
+bool hasOtherSpaces(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.isSpace() && c != QLatin1Char(' '))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QString& password, const QString& verify)
@@ -43,12 +52,20 @@ std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QSt
     if (verify.trimmed() != password.trimmed())
         return NewUserProblem {QStringLiteral("Password and verify password entered do not match."),
                                NewUserField::Verify};
-    if (!lengthOk(userName) || !lengthOk(password))
+    // The password's rule holds for what is stored: the trimmed text (blanks
+    // alone have their own message below).
+    if (!lengthOk(userName) || (!password.trimmed().isEmpty() && !lengthOk(password.trimmed())))
         return NewUserProblem {kUserLengthText, NewUserField::UserName};
     if (userName.contains(QLatin1Char('/')) || userName.contains(QLatin1Char('\\')) || userName.contains(QChar(0)))
         return NewUserProblem {QStringLiteral("A user name cannot contain \"/\" or \"\\\"."), NewUserField::UserName};
     if (hasHiddenCharacters(userName))
         return NewUserProblem {kUserHiddenCharactersText, NewUserField::UserName};
+    // A name is kept in its NFKC form, so that no two names look alike
+    // (full-width letters, ligatures, no-break spaces).
+    if (hasOtherSpaces(userName))
+        return NewUserProblem {kUserSpacesText, NewUserField::UserName};
+    if (const QString plain = userName.normalized(QString::NormalizationForm_KC); plain != userName)
+        return NewUserProblem {kUserNotPlainText.arg(plain), NewUserField::UserName};
     if (password.trimmed().isEmpty())
         return NewUserProblem {kBlankPasswordText, NewUserField::Verify};
     return std::nullopt;

@@ -40,5 +40,8 @@ inline const QString kUserLengthText = QStringLiteral("User name and password sh
 inline const QString kUserHiddenCharactersText =
     QStringLiteral("A user name cannot contain control characters or text-direction marks.");
 inline const QString kBlankPasswordText = QStringLiteral("A password cannot be only blanks.");
+inline const QString kUserSpacesText = QStringLiteral("A user name cannot contain spaces other than the plain space.");
+inline const QString kUserNotPlainText =
+    QStringLiteral("A user name must be written in plain characters: type \"%1\" instead.");
 
 } // namespace quillo

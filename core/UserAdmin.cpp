@@ -24,9 +24,12 @@ namespace {
 
 const QString kF1 = QStringLiteral("F1");
 
-bool lengthOk(const QString& s)
+// A password's length rule holds for what is stored, the trimmed text;
+// blanks alone are left to the blank-password check.
+bool lengthOk(const QString& password)
 {
-    return s.size() >= 5 && s.size() <= 10;
+    const QString stored = password.trimmed();
+    return stored.isEmpty() || (stored.size() >= 5 && stored.size() <= 10);
 }
 
 // Removes what name names inside the open folder dir: a folder with its
@@ -148,6 +151,10 @@ bool SetUserPassword(TdmQuillo& dm, const QString& login, const QString& passwor
 {
     if (!lengthOk(password)) {
         prompts().showMessage(kUserLengthText);
+        return false;
+    }
+    if (password.trimmed().isEmpty()) {
+        prompts().showMessage(kBlankPasswordText);
         return false;
     }
     const QString key = login.toUpper();

@@ -36,6 +36,15 @@ TEST(ValidateNewUser, ChecksInOrder)
         {QChar(0x202E) + QString("ecila"), "secret1", "secret1", kUserHiddenCharactersText},
         {QString("ad") + QChar(0x202A) + "min", "secret1", "secret1", kUserHiddenCharactersText},
         {QString("ad") + QChar(0x2066) + "min" + QChar(0x2069), "secret1", "secret1", kUserHiddenCharactersText},
+        // The length rule holds for the password as stored, trimmed.
+        {"alice", "  a  ", "  a  ", kUserLengthText},
+        {"alice", " secret1 ", " secret1 ", {}},
+        // Names that look like others: no-break and other spaces, compatibility forms.
+        {QString("bob") + QChar(0x00A0) + "smith", "secret1", "secret1", kUserSpacesText},
+        {QString("bob") + QChar(0x3000) + "smith", "secret1", "secret1", kUserSpacesText},
+        {QString::fromUtf8("\xef\xbd\x81lice"), "secret1", "secret1", kUserNotPlainText.arg("alice")}, // full-width a
+        {QString::fromUtf8("\xef\xac\x81nance"), "secret1", "secret1", kUserNotPlainText.arg("finance")}, // ligature fi
+        {QString::fromUtf8("Emilie\xcc\x81"), "secret1", "secret1", kUserNotPlainText.arg(QString::fromUtf8("Emili\xc3\xa9"))},
         // A password of blanks is stored empty and could never log in.
         {"alice", "     ", "     ", kBlankPasswordText, NewUserField::Verify},
         {"alice", "\t \t  ", "\t \t  ", kBlankPasswordText, NewUserField::Verify},
@@ -48,7 +57,7 @@ TEST(ValidateNewUser, ChecksInOrder)
             continue;
         }
         ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->message, c.message);
+        EXPECT_EQ(problem->message, c.message) << problem->message.toStdString();
         EXPECT_EQ(problem->focus, c.focus);
     }
 }
