@@ -382,6 +382,7 @@ void TRecordForm::bnPlayClick()
 
 void TRecordForm::GoButtonClick()
 {
+    m_engine->AddressTyped(edURL->text());
     WebRecBrowser->navigate(script::ScriptAddress(edURL->text()));
 }
 

@@ -65,7 +65,25 @@ QString ScriptNameOfFile(const QString& file)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
-    return name.remove(QLatin1Char(' '));
+    name.remove(QLatin1Char(' '));
+    // What is left must be a Pascal identifier for the program line to compile.
+    for (QChar& c : name)
+        if (!(c.isDigit() || c == QLatin1Char('_') || (c.unicode() < 0x80 && c.isLetter())))
+            c = QLatin1Char('_');
+    if (name.isEmpty())
+        return QStringLiteral("Recorded_Script");
+    if (name.front().isDigit())
+        name.prepend(QLatin1Char('_'));
+    static const QStringList reserved = {
+        "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor", "destructor", "div", "do",
+        "downto", "else", "end", "except", "exports", "file", "finalization", "finally", "for", "forward",
+        "function", "goto", "if", "implementation", "in", "inherited", "initialization", "inline", "interface", "is",
+        "label", "library", "mod", "nil", "not", "object", "of", "on", "or", "out", "packed", "procedure", "program",
+        "property", "raise", "record", "repeat", "resourcestring", "set", "shl", "shr", "string", "then", "threadvar",
+        "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor"};
+    if (reserved.contains(name, Qt::CaseInsensitive))
+        name += QLatin1Char('_');
+    return name;
 }
 
 void ApplyScriptName(QStringList& lines, const QString& name)

@@ -44,7 +44,9 @@ QStringList RecordedScriptFilters();
 // The file for the chosen name: the filter's extension is appended unless the
 // name already holds it (exact case).
 QString SaveScriptFileName(const QString& chosen, int filterIndex);
-// The file's name without folder and last extension, every blank removed.
+// The program name for a file: its name without folder and last extension,
+// every blank removed, and made a Pascal identifier (other characters become
+// "_", a leading digit or a reserved word gets one more).
 QString ScriptNameOfFile(const QString& file);
 // In each line holding the placeholder "Quillo_Script_Name" (exact case) its
 // first occurrence becomes name.

@@ -175,6 +175,7 @@ int runRecord(const RecordOptions& opts)
     });
 
     engine.BeginRecording();
+    engine.AddressTyped(opts.start);
     page->navigate(QUrl::fromUserInput(opts.start));
     std::fprintf(stderr, "qscript: recording; stop with Ctrl+C, a line on standard input or by closing the browser\n");
     // Closing the embedded view's window ends the event loop as well.

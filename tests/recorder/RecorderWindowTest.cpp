@@ -186,9 +186,12 @@ TEST_F(RecorderWindow, SavingNamesTheFileAndReplacesThePlaceholderOnce)
     };
     const QList<Case> cases = {
         {"Shop Login", 0, "Shop Login.nbl", "program ShopLogin;"},
-        {"X.NBL", 0, "X.NBL.nbl", "program X.NBL;"},
-        {"X.nbs", 0, "X.nbs.nbl", "program X.nbs;"},
-        {"my-shop", 1, "my-shop.nbs", "program my-shop;"},
+        {"X.NBL", 0, "X.NBL.nbl", "program X_NBL;"},
+        {"X.nbs", 0, "X.nbs.nbl", "program X_nbs;"},
+        {"my-shop", 1, "my-shop.nbs", "program my_shop;"},
+        {"Rec-Test one", 0, "Rec-Test one.nbl", "program Rec_Testone;"},
+        {"2 Läden", 1, "2 Läden.nbs", "program _2L_den;"},
+        {"Begin", 0, "Begin.nbl", "program Begin_;"},
         {"A b.nbs", 1, "A b.nbs", "program Ab;"},
     };
     const QStringList filters = {"Quillo Login Script (*.nbl)", "Quillo Search Script (*.nbs)"};
@@ -204,6 +207,9 @@ TEST_F(RecorderWindow, SavingNamesTheFileAndReplacesThePlaceholderOnce)
         EXPECT_EQ(answers.lastSaveFilter(), filters.join(";;"));
         EXPECT_EQ(QDir(answers.lastSaveStart()).absolutePath(), QDir(folder).absolutePath());
         EXPECT_EQ(lines().first(), c.program);
+        // The program line compiles (in a program that still hears the page loads).
+        host().setEditorLines({c.program, "procedure OnDocumentComplete(URL : string); begin end;", "begin", "end."});
+        EXPECT_TRUE(host().CompileScript()) << host().outputLines().join('\n').toStdString();
         QFile file(folder + c.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()).split("\r\n"), lines() << "");
@@ -224,6 +230,18 @@ TEST_F(RecorderWindow, SavingNamesTheFileAndReplacesThePlaceholderOnce)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
     EXPECT_TRUE(lines().contains("      QuilloScriptEnd;"));
     EXPECT_EQ(lines().first(), "program Quillo_Script_Name;");
+}
+
+// A recording stopped before its first page finished loading starts at the
+// address the user typed, not at an empty one.
+TEST_F(RecorderWindow, AStartPageThatNeverLoadedKeepsTheTypedAddress)
+{
+    const QString slow = site.url("/slow?ms=3000").toString();
+    recorder().bnRecord->click();
+    go(slow);
+    stop();
+    EXPECT_TRUE(lines().contains("  Navigate('" + slow + "');")) << lines().join('\n').toStdString();
+    EXPECT_TRUE(lines().filter("QuilloScriptEnd").isEmpty());
 }
 
 // Every page load reaches the program compiled last in the script host; a
