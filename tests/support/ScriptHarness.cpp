@@ -16,7 +16,6 @@ namespace {
 
 struct Shared {
     std::unique_ptr<testsite::TestSite> site;
-    std::unique_ptr<browser::WebEngineDriver> embedded;
     std::unique_ptr<QTemporaryDir> profile;
     std::unique_ptr<browser::DevToolsBrowser> standalone;
 };
@@ -25,17 +24,6 @@ Shared& shared()
 {
     static Shared s;
     return s;
-}
-
-browser::WebEngineDriver& embeddedBrowser()
-{
-    Shared& s = shared();
-    if (!s.embedded) {
-        s.embedded = std::make_unique<browser::WebEngineDriver>();
-        s.embedded->view()->resize(1024, 768);
-        s.embedded->view()->show();
-    }
-    return *s.embedded;
 }
 
 browser::DevToolsBrowser& standaloneBrowser()
@@ -79,7 +67,6 @@ testsite::TestSite& ScriptHarness::site()
 void ScriptHarness::shutdown()
 {
     Shared& s = shared();
-    s.embedded.reset();
     s.standalone.reset();
     s.profile.reset();
     s.site.reset();
@@ -90,11 +77,14 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
     m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
     site();
     m_host = std::make_unique<TScriptForm>();
+    // A page of this harness's own: a navigation an earlier test started (a click
+    // on a link just before it ended) cannot reach it or replace its first load.
+    m_embedded = std::make_unique<browser::WebEngineDriver>();
+    m_embedded->view()->resize(1024, 768);
+    m_embedded->view()->show();
     if (kind == BrowserKind::Embedded) {
-        browser::WebEngineDriver& page = embeddedBrowser();
-        // A blank page first, so that nothing of an earlier test reaches this host:
-        // a page an earlier test left loading reports its load late, so the wait is
-        // for the blank page's own completion.
+        browser::WebEngineDriver& page = *m_embedded;
+        // The blank page first, so that the view has a document and a focus proxy.
         const QUrl blank(QStringLiteral("about:blank"));
         bool blankShown = false;
         const QMetaObject::Connection c =
@@ -111,7 +101,7 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
     } else {
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);
-        m_host->setScriptBrowser(&embeddedBrowser());
+        m_host->setScriptBrowser(m_embedded.get());
         browser::ChromiumConfig config;
         config.port = 0;
         config.headless = true;
@@ -136,6 +126,7 @@ ScriptHarness::~ScriptHarness()
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
         QObject::disconnect(c);
     m_host.reset();
+    m_embedded.reset();
     if (m_kind == BrowserKind::External && shared().standalone) {
         browser::DevToolsBrowser& b = *shared().standalone;
         for (const QString& id : targetIds(b))
@@ -149,7 +140,7 @@ ScriptHarness::~ScriptHarness()
 browser::PageDriver& ScriptHarness::browser()
 {
     if (m_kind == BrowserKind::Embedded)
-        return embeddedBrowser();
+        return *m_embedded;
     return *m_host->ExternalBrowser();
 }
 

@@ -7,14 +7,16 @@
 //   EXPECT_EQ(h.output().last(), "Successfully executed");
 //
 // Link quillo_script_harness and no other main: the library's main() creates the
-// application, runs the tests and ends the shared browsers. The browsers and
-// the site are shared by every harness of one test binary; each harness has a
-// host of its own and installs ScriptedPrompts for its life.
+// application, runs the tests and ends the shared browsers. The stand-alone
+// browser and the site are shared by every harness of one test binary; each
+// harness has a host and an embedded page of its own and installs
+// ScriptedPrompts for its life.
 #pragma once
 
 #include "Script.h"
 #include "ScriptedPrompts.h"
 #include "TestSite.h"
+#include "WebEngineDriver.h"
 
 #include <QList>
 #include <QStringList>
@@ -86,6 +88,7 @@ private:
     ScriptedPrompts m_prompts;
     std::unique_ptr<PromptsScope> m_promptsScope;
     std::unique_ptr<TScriptForm> m_host;
+    std::unique_ptr<browser::WebEngineDriver> m_embedded;
     QList<PageLoad> m_loads;
     QStringList m_errors;
     QList<QMetaObject::Connection> m_connections;
