@@ -23,7 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <QWindow>
 
 
 namespace quillo::authoring {
@@ -100,11 +99,6 @@ TWizardForm::TWizardForm(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(bnNext, &QPushButton::clicked, this, ShowingErrors([this] { bnNextClick(); }));
     connect(bnPrev, &QPushButton::clicked, this, [this] { bnPrevClick(); });
     connect(bnClose, &QPushButton::clicked, this, &QWidget::close);
-    // Coming back from a message box of this window is no new activation.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
-        if (w && w != windowHandle())
-            m_lastOtherWindow = w;
-    });
 }
 
 QWidget* TWizardForm::createUrlPage()
@@ -206,20 +200,17 @@ void TWizardForm::translateTexts()
     WizardPageControl->setTabText(3, tr_("SCRIPT_WIZARD_TAB_SAVEAS"));
 }
 
+// Each showing starts afresh; going to another window and back keeps the
+// user's work.
 void TWizardForm::showEvent(QShowEvent* event)
 {
-    translateTexts();
-    showPage(TabSheet1);
-    setScriptLines(WizardTemplate());
-    QWidget::showEvent(event);
-}
-
-bool TWizardForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate &&
-        !(m_lastOtherWindow && m_lastOtherWindow->transientParent() == windowHandle()))
+    if (!event->spontaneous()) {
+        translateTexts();
+        showPage(TabSheet1);
+        setScriptLines(WizardTemplate());
         FormActivate();
-    return QWidget::event(event);
+    }
+    QWidget::showEvent(event);
 }
 
 bool TWizardForm::eventFilter(QObject* watched, QEvent* event)
@@ -344,8 +335,10 @@ void TWizardForm::chkOnDocCompleteClick()
     if (!chkOnDocComplete->isChecked())
         return;
     QStringList lines = scriptLines();
-    AddEventProcedure(lines);
-    setScriptLines(lines);
+    if (FindLastLine(lines, QStringLiteral("procedure OnDocumentComplete")) < 0) {
+        AddEventProcedure(lines);
+        setScriptLines(lines);
+    }
     bnAddIsPartOf->setEnabled(true);
     bnAddURLEqual->setEnabled(true);
 }

@@ -4,7 +4,6 @@
 // shows or hides it and tells it how to rebuild the script tree.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWebEngineView;
-class QWindow;
 class QsciScintilla;
 
 namespace quillo::authoring {
@@ -56,6 +54,7 @@ public:
     // The page whose tab is shown.
     QWidget* currentPage() const;
 
+    // Empties the first two pages' inputs and sets the buttons as a showing does.
     void FormActivate();
     bool edProgNameExit();
     void bnNextClick();
@@ -66,7 +65,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,8 +77,6 @@ private:
     QWidget* createEventsPage();
     QWidget* createWebPage();
     QWidget* createSavePage();
-
-    QPointer<QWindow> m_lastOtherWindow; // the window that had the focus before this one
 };
 
 // The one wizard window, created on first use.

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -317,6 +318,64 @@ TEST_F(WizardWindow, ThePreviewIsAtHalfZoomAfterEveryLoad)
     wizard().chkZoom->click(); // checked: normal zoom
     QString last;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (last = zoom()) == "100%"; })) << last.toStdString();
+}
+
+// Going to another window and back keeps what the user did; checking the box
+// again adds no second procedure; moving on keeps the window where the user
+// put it, and Prev stays offered on the preview.
+TEST_F(WizardWindow, TheUsersWorkAndPlaceOutlastOtherWindowsAndPages)
+{
+    QTemporaryDir pages;
+    const QString page = pages.path() + "/page.html";
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>Shop</p></body></html>");
+    f.close();
+    const QString address = QUrl::fromLocalFile(page).toString();
+    const QRect screen = wizard().screen()->availableGeometry();
+    wizard().move(screen.topLeft() + QPoint(40, 30));
+    const QPoint place = wizard().pos();
+    const QSize start = wizard().frameGeometry().size();
+
+    enterProgramName("Shop");
+    enterAddress(address);
+    next();
+    QTest::mouseClick(wizard().chkOnDocComplete, Qt::LeftButton);
+    QTest::mouseClick(wizard().bnAddIsPartOf, Qt::LeftButton);
+    const QStringList script = wizard().scriptLines();
+
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    wizard().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard()));
+    EXPECT_EQ(wizard().currentPage(), wizard().TabSheet2);
+    EXPECT_EQ(wizard().edProgName->text(), "Shop");
+    EXPECT_EQ(wizard().edURL->text(), address);
+    EXPECT_TRUE(wizard().chkOnDocComplete->isChecked());
+    EXPECT_TRUE(wizard().bnAddIsPartOf->isEnabled());
+    EXPECT_TRUE(wizard().bnPrev->isEnabled());
+    EXPECT_EQ(wizard().scriptLines(), script);
+
+    // Unchecked and checked again: still one procedure; a second block for the
+    // same address.
+    QTest::mouseClick(wizard().chkOnDocComplete, Qt::LeftButton);
+    QTest::mouseClick(wizard().chkOnDocComplete, Qt::LeftButton);
+    EXPECT_EQ(wizard().scriptLines().filter("procedure OnDocumentComplete").size(), 1);
+    QTest::mouseClick(wizard().bnAddURLEqual, Qt::LeftButton);
+    EXPECT_TRUE(wizard().scriptLines().contains("  if (Step = 2) and (URL = '" + address + "') then"))
+        << wizard().scriptLines().join('\n').toStdString();
+
+    next();
+    ASSERT_EQ(wizard().currentPage(), wizard().TabSheet3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard().ScriptWizBrowser->url().toString() == address; }, 20000));
+    QTest::qWait(200); // the page takes the focus once it is drawn
+    EXPECT_TRUE(wizard().bnPrev->isEnabled());
+    EXPECT_EQ(wizard().pos(), place);
+    EXPECT_EQ(wizard().frameGeometry().size(), start);
+    next();
+    ASSERT_EQ(wizard().currentPage(), wizard().TabSheet4);
+    EXPECT_EQ(wizard().pos(), place);
+    EXPECT_EQ(wizard().frameGeometry().size(), start);
 }
 
 TEST(WizardLines, LineOperationsAndConditionOrder)
