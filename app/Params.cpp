@@ -25,6 +25,9 @@ namespace {
 
 QPointer<TParamsForm> editor;
 
+const QString kRecordNotFoundText = QStringLiteral("Record not found in Database.");
+const QString kParameterExistsText = QStringLiteral("A parameter named \"%1\" exists already.");
+
 QPushButton* makeButton(QWidget* parent, const char* name)
 {
     auto* b = new QPushButton(parent);
@@ -153,21 +156,14 @@ void TParamsForm::bnAddClick()
     AddParamForm->DialogMode = 0;
     if (AddParamForm->exec() != QDialog::Accepted)
         return;
-    RecordStore& store = DataModule2().ClientDataSet1;
-    store.append();
-    try {
-        store.setFieldValue(QStringLiteral("F2"), RequireEncoded(EncodeParamText(AddParamForm->ParamNameEdit->text())));
-        store.setFieldValue(QStringLiteral("F3"),
-                            RequireEncoded(EncodeParamText(AddParamForm->ParamValueEdit->text())));
-        store.setFieldValue(QStringLiteral("F4"),
-                            RequireEncoded(EncryptText(
-                                CurrentUser, AddParamForm->MaskCheckBox->isChecked() ? kPasswordType : kPlainType)));
-        store.post();
-    } catch (...) {
-        store.cancel();
-        throw;
+    const QString name = AddParamForm->ParamNameEdit->text();
+    const QString value = AddParamForm->ParamValueEdit->text();
+    const bool hidden = AddParamForm->MaskCheckBox->isChecked();
+    if (!AddParameter(name, value, hidden, false)) {
+        if (!prompts().confirm(kParameterExistsText.arg(name) + QStringLiteral("\nDo you want to replace it?")))
+            return;
+        AddParameter(name, value, hidden, true);
     }
-    store.applyUpdates();
     RefreshList();
 }
 
@@ -178,7 +174,7 @@ void TParamsForm::bnEditClick()
         return;
     const QString name = ValueListEditor1->item(row, 0)->text();
     if (!LocateParameter(name)) {
-        prompts().showMessage(QStringLiteral("Record not found in Database."), MessageKind::Information);
+        prompts().showMessage(kRecordNotFoundText, MessageKind::Information);
         return;
     }
     RecordStore& store = DataModule2().ClientDataSet1;
@@ -192,24 +188,20 @@ void TParamsForm::bnEditClick()
     AddParamForm->setValueMasked(hidden);
     if (AddParamForm->exec() != QDialog::Accepted)
         return;
-    // The dialog let events run: find the record again before changing it.
-    if (!LocateParameter(name)) {
-        prompts().showMessage(QStringLiteral("Record not found in Database."), MessageKind::Information);
-        return;
-    }
+    // The dialog let events run: the record is found again under the store's lock.
     const QString newName = AddParamForm->ParamNameEdit->text();
     const QString newValue = AddParamForm->ParamValueEdit->text();
-    store.edit();
-    try {
-        store.setFieldValue(QStringLiteral("F2"), RequireEncoded(EncodeParamText(newName)));
-        store.setFieldValue(QStringLiteral("F3"), RequireEncoded(EncodeParamText(newValue)));
-        store.post();
-    } catch (...) {
-        store.cancel();
-        throw;
+    switch (EditParameter(name, newName, newValue)) {
+    case EditOutcome::NotFound:
+        prompts().showMessage(kRecordNotFoundText, MessageKind::Information);
+        return;
+    case EditOutcome::NameTaken:
+        prompts().showMessage(kParameterExistsText.arg(newName), MessageKind::Information);
+        return;
+    case EditOutcome::Changed:
+        setRow(ValueListEditor1, row, newName, hidden ? kHiddenValueText : newValue);
+        return;
     }
-    setRow(ValueListEditor1, row, newName, hidden ? kHiddenValueText : newValue);
-    store.applyUpdates();
 }
 
 void TParamsForm::bnDeleteClick()

@@ -214,6 +214,54 @@ void WriteParameter(const QString& name, const QString& value)
     RefreshParameterList();
 }
 
+bool AddParameter(const QString& name, const QString& value, bool hidden, bool replace)
+{
+    const QString owner = RequireEncoded(OwnerTag(scope.user));
+    const QString type = RequireEncoded(EncryptText(scope.user, hidden ? kPasswordType : kPlainType));
+    bool written = false;
+    DataModule2().ClientDataSet1.transactDocument([&](QList<RecordStore::Record>& records,
+                                                      RecordStore::Attributes& attributes) {
+        followMode(attributeValue(attributes, kStoreModeAttribute));
+        const QString encodedName = RequireEncoded(EncodeParamText(name));
+        const QString encodedValue = RequireEncoded(EncodeParamText(value));
+        const qsizetype at = findParameter(records, owner, encodedName);
+        if (at >= 0 && !replace)
+            return false;
+        if (at >= 0)
+            records[at].fields = QStringList {owner, encodedName, encodedValue, type};
+        else
+            records.append({{owner, encodedName, encodedValue, type}, {}});
+        written = true;
+        return true;
+    });
+    return written;
+}
+
+EditOutcome EditParameter(const QString& name, const QString& newName, const QString& newValue)
+{
+    const QString owner = RequireEncoded(OwnerTag(scope.user));
+    EditOutcome outcome = EditOutcome::NotFound;
+    DataModule2().ClientDataSet1.transactDocument([&](QList<RecordStore::Record>& records,
+                                                      RecordStore::Attributes& attributes) {
+        followMode(attributeValue(attributes, kStoreModeAttribute));
+        const QString encodedName = RequireEncoded(EncodeParamText(name));
+        const QString encodedNewName = RequireEncoded(EncodeParamText(newName));
+        const QString encodedValue = RequireEncoded(EncodeParamText(newValue));
+        const qsizetype at = findParameter(records, owner, encodedName);
+        if (at < 0)
+            return false;
+        if (encodedNewName != encodedName && findParameter(records, owner, encodedNewName) >= 0) {
+            outcome = EditOutcome::NameTaken;
+            return false;
+        }
+        records[at].fields[1] = encodedNewName;
+        records[at].fields[2] = encodedValue;
+        outcome = EditOutcome::Changed;
+        return true;
+    });
+    return outcome;
+}
+
 void DeleteUserParameters(const QString& userName)
 {
     const QString owner = OwnerTag(userName);

@@ -70,6 +70,19 @@ QString ReadParameter(const QString& name);
 // the end of the store. Lookup and write happen under the store's lock, so
 // writers in several processes never make two records of one name.
 void WriteParameter(const QString& name, const QString& value);
+// The editor's Add: a new parameter, hidden or not, at the end of the store.
+// When one of that name exists it takes the value and the hidden flag in its
+// place if replace is set; else nothing is written and the result is false.
+bool AddParameter(const QString& name, const QString& value, bool hidden, bool replace);
+// The editor's Edit: the first parameter named `name` gets newName and
+// newValue (its hidden flag stays). A newName that another parameter has is
+// refused, so that no name is held twice.
+enum class EditOutcome {
+    Changed,
+    NotFound,
+    NameTaken
+};
+EditOutcome EditParameter(const QString& name, const QString& newName, const QString& newValue);
 // Deletes the first parameter of that name (under the store's lock); nothing
 // when there is none.
 void DeleteParameter(const QString& name);

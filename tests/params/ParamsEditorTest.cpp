@@ -112,6 +112,55 @@ TEST_F(ParamsEditor, AddAHiddenParameter)
     EXPECT_TRUE(form->bnEdit->isEnabled());
 }
 
+// Add of a name that exists asks to replace it; Edit to a name another
+// parameter has is refused. The store never holds a name twice.
+TEST_F(ParamsEditor, ANameThatExistsIsReplacedOnlyWhenTheUserSaysSo)
+{
+    addRecord("login", "alice", false);
+    addRecord("site", "alpha", false);
+    form->show();
+    const auto add = [&](const QString& name, const QString& value, bool hidden) {
+        whenDialogShown([=](TAddParamForm& d) {
+            d.ParamNameEdit->setText(name);
+            d.ParamValueEdit->setText(value);
+            d.MaskCheckBox->setChecked(hidden);
+            d.OKButton->click();
+        });
+        form->bnAdd->click();
+    };
+    const QString exists = "A parameter named \"login\" exists already.";
+
+    prompts.answer(false);
+    add("login", "bob", true);
+    EXPECT_EQ(prompts.texts(), QStringList {exists + "\nDo you want to replace it?"});
+    EXPECT_EQ(fileRecords().size(), 2);
+    EXPECT_EQ(ReadParameter("login"), "alice");
+
+    prompts.clear();
+    prompts.answer(true);
+    add("login", "bob", true);
+    ASSERT_EQ(fileRecords().size(), 2);
+    EXPECT_EQ(ReadParameter("login"), "bob");
+    EXPECT_EQ(DecryptText("ALICE", fileRecords()[0][3]), "PASSWORD"); // in its place, hidden as chosen
+    EXPECT_EQ(row(0), (QStringList {"login", "<PASSWORD>"}));
+    WriteParameter("login", "carol"); // a later SetParam is read back
+    EXPECT_EQ(ReadParameter("login"), "carol");
+
+    prompts.clear();
+    ASSERT_EQ(rows(), 2);
+    select(row(0)[0] == "site" ? 0 : 1);
+    whenDialogShown([](TAddParamForm& d) {
+        d.ParamNameEdit->setText("login");
+        d.ParamValueEdit->setText("beta");
+        d.OKButton->click();
+    });
+    form->bnEdit->click();
+    EXPECT_EQ(prompts.texts(), QStringList {exists});
+    EXPECT_EQ(fileRecords().size(), 2);
+    EXPECT_EQ(ReadParameter("login"), "carol");
+    EXPECT_EQ(ReadParameter("site"), "alpha");
+}
+
 TEST_F(ParamsEditor, ANameOfBlanksIsRefusedAndTheDialogStaysOpen)
 {
     form->show();
