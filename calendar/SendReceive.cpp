@@ -1,18 +1,97 @@
-// Runs the mail-sync command in a process group of its own, so that a time-out
-// ends the command and whatever it started.
+// Runs the mail-sync command in a session of its own, keeping only the end of
+// what it prints, so that a time-out ends the command and whatever it started.
 #include "SendReceive.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 #include <signal.h>
 #include <unistd.h>
 
 namespace quillo::calendar {
 
+namespace {
+
+struct ProcessEntry {
+    pid_t parent = 0;
+    pid_t session = 0;
+    bool zombie = false;
+};
+
+// Every process of the system as /proc shows it now.
+QHash<pid_t, ProcessEntry> processTable()
+{
+    QHash<pid_t, ProcessEntry> table;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.toInt(&ok));
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid pgrp session ...": comm may hold anything.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 4)
+            continue;
+        table.insert(pid, {pid_t(fields[1].toInt()), pid_t(fields[3].toInt()), fields[0] == "Z"});
+    }
+    return table;
+}
+
+// Ends the command's session and every process the command started, also
+// those that left its session or process group, until none is left.
+void endCommand(pid_t leader)
+{
+    for (int round = 0; round < 100; ++round) {
+        const QHash<pid_t, ProcessEntry> table = processTable();
+        QSet<pid_t> doomed;
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            if (it.key() == leader || it->session == leader)
+                doomed.insert(it.key());
+        // Descendants of those, by their parents.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                if (!doomed.contains(it.key()) && doomed.contains(it->parent)) {
+                    doomed.insert(it.key());
+                    grew = true;
+                }
+        }
+        bool living = false;
+        for (const pid_t pid : std::as_const(doomed))
+            if (pid > 1 && pid != ::getpid() && !table.value(pid).zombie) {
+                ::kill(pid, SIGKILL);
+                living = true;
+            }
+        if (!living)
+            return;
+    }
+}
+
+} // namespace
+
+int SyncTimeLimit(int configuredSeconds)
+{
+    return std::clamp(configuredSeconds, 1, kLongestSyncTimeout);
+}
+
 SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
 {
+    const int seconds = SyncTimeLimit(timeoutSeconds);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setChildProcessModifier([] { ::setsid(); });
@@ -20,6 +99,17 @@ SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
     QTimer limit;
     limit.setSingleShot(true);
     bool timedOut = false;
+    // Only the output's end is kept: a command may print without end.
+    QByteArray tail;
+    bool cut = false;
+    const auto keepTail = [&] {
+        tail += process.readAll();
+        if (tail.size() > 2 * kSyncOutputTail) {
+            tail.remove(0, tail.size() - kSyncOutputTail);
+            cut = true;
+        }
+    };
+    QObject::connect(&process, &QProcess::readyRead, &loop, keepTail);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -30,26 +120,34 @@ SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
         loop.quit();
     });
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    limit.start(std::max(timeoutSeconds, 1) * 1000);
+    limit.start(std::chrono::seconds(seconds));
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();
 
     SyncOutcome outcome;
     if (timedOut) {
-        ::kill(-pid_t(process.processId()), SIGKILL);
+        endCommand(pid_t(process.processId()));
         process.waitForFinished(5000);
-        outcome.detail = QStringLiteral("\"%1\" did not finish within %2 seconds").arg(command).arg(timeoutSeconds);
+        outcome.detail = QStringLiteral("\"%1\" did not finish within %2 seconds").arg(command).arg(seconds);
         return outcome;
     }
     if (process.error() == QProcess::FailedToStart) {
         outcome.detail = QStringLiteral("\"%1\" could not be started: %2").arg(command, process.errorString());
         return outcome;
     }
-    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    keepTail();
+    if (tail.size() > kSyncOutputTail) {
+        tail.remove(0, tail.size() - kSyncOutputTail);
+        cut = true;
+    }
+    if (cut) // not from the middle of a UTF-8 sequence
+        while (!tail.isEmpty() && (uchar(tail.front()) & 0xc0) == 0x80)
+            tail.remove(0, 1);
+    const QString output = QString::fromLocal8Bit(tail).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         outcome.detail = QStringLiteral("\"%1\" ended with status %2").arg(command).arg(process.exitCode());
         if (!output.isEmpty())
-            outcome.detail += QStringLiteral(": ") + output;
+            outcome.detail += (cut ? QStringLiteral(": ...") : QStringLiteral(": ")) + output;
         return outcome;
     }
     outcome.ok = true;

@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <climits>
+#include <sys/resource.h>
+
 using namespace quillo;
 using namespace quillo::calendar;
 using namespace quillo::test;
@@ -120,6 +123,49 @@ TEST_F(InboxTest, AFailedOrHangingSyncIsUnableToCheck)
     }
     sources.syncCommand = "echo 'no route to host' >&2; exit 3";
     EXPECT_TRUE(CheckInbox(sources).detail.contains("no route to host"));
+}
+
+// A command that prints without end costs no more than the end of its output,
+// which is all a failure names.
+TEST_F(InboxTest, ASyncKeepsOnlyTheEndOfItsOutput)
+{
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    const SyncOutcome sync = SendReceive("head -c 400000000 /dev/zero | tr '\\0' y; echo; echo last words; exit 3", 600);
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(sync.ok);
+    EXPECT_TRUE(sync.detail.endsWith("yyyy\nlast words")) << sync.detail.right(100).toStdString();
+    EXPECT_TRUE(sync.detail.contains("ended with status 3: ...yyy"));
+    EXPECT_LE(sync.detail.size(), kSyncOutputTail + 200);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes more at the most";
+}
+
+// The time-out ends what the command started in a session or group of its
+// own, and a limit too large for milliseconds is a day.
+TEST_F(InboxTest, ATimedOutSyncEndsEverythingItStarted)
+{
+    const QString pids = path("pids");
+    const SyncOutcome sync = SendReceive(
+        QString("setsid sleep 600 & echo $! >'%1'; (set -m; sleep 600 & echo $! >>'%1'; wait) & "
+                "while [ $(wc -l <'%1') -lt 2 ]; do sleep 0.05; done; sleep 600")
+            .arg(pids),
+        1);
+    EXPECT_FALSE(sync.ok);
+    EXPECT_TRUE(sync.detail.contains("did not finish within 1 seconds")) << sync.detail.toStdString();
+    QFile file(pids);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(started.size(), 2);
+    for (const QByteArray& pid : started) {
+        QFile stat("/proc/" + pid + "/stat");
+        const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        EXPECT_TRUE(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z")
+            << "still running: " << state.toStdString();
+    }
+    for (const auto& [configured, limit] :
+         std::initializer_list<std::pair<int, int>> {{2147484, 86400}, {INT_MAX, 86400}, {0, 1}, {-5, 1}, {90, 90}})
+        EXPECT_EQ(SyncTimeLimit(configured), limit) << configured;
 }
 
 TEST_F(InboxTest, TheDialogReadsWholeNumbersAndStoresOnlyCountsOfZeroOrMore)
