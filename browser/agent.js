@@ -262,6 +262,9 @@
   window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {
     window.addEventListener('click', (e) => {
+      // What the user does, not what the page's own scripts do.
+      if (!e.isTrusted)
+        return;
       // The fields are read now: the click may be about to leave the page.
       let fields = [];
       try { fields = formFields(); } catch (err) { /* reported without them */ }

@@ -144,7 +144,7 @@ int runRecord(const RecordOptions& opts)
     engine.setBrowser(page);
     QObject::connect(page, &browser::PageDriver::documentComplete, &engine, [&engine](const QUrl& url, bool top) {
         if (engine.Recording && engine.RecordPageLoad(url, top) && top)
-            std::fprintf(stderr, "qscript: recorded page %s\n", qPrintable(url.toString()));
+            std::fprintf(stderr, "qscript: recorded page %s\n", qPrintable(url.toString(QUrl::FullyEncoded)));
     });
     QObject::connect(page, &browser::PageDriver::quit, &engine, stop, Qt::QueuedConnection);
     if (standalone)

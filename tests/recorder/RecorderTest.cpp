@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,40 @@ TEST_P(RecorderTest, HotSpotAreaClickGoesToItsAddress)
     const QString target = ScriptHarness::page("target.html").toString() + "#it''s";
     EXPECT_TRUE(lines.lines().contains("      GotoURL('" + target + "');")) << lines.lines().join('\n').toStdString();
     engine->StopRecording();
+    EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
+}
+
+// What a page's own script clicks is not the user's: a form submitted by the
+// page's click() records neither its fields nor its button.
+TEST_P(RecorderTest, ClicksByThePagesScriptAreNotRecorded)
+{
+    start("record.html");
+    page->execScript("document.getElementsByName('user')[0].value = 'bot';"
+                     "document.getElementsByName('news')[0].click();"
+                     "document.querySelector('input[type=submit]').click();",
+                     "JavaScript", [](const browser::Outcome&, const QString&) { });
+    ASSERT_TRUE(waitForStep(2));
+    EXPECT_EQ(block(1), QStringList({"Step := 2;"})) << lines.lines().join('\n').toStdString();
+}
+
+// Names and values the page made up with line breaks, terminal escapes and a
+// direction mark: the lines hold them as character codes, one line each, and
+// the script compiles.
+TEST_P(RecorderTest, ControlCharactersFromThePageBecomeCharacterCodes)
+{
+    start("unruly.html");
+    ASSERT_TRUE(input->click("#odd"));
+    input->type("x");
+    ASSERT_TRUE(input->click("#send"));
+    ASSERT_TRUE(waitForStep(2));
+    engine->StopRecording();
+    const QStringList b = block(1);
+    EXPECT_TRUE(b.contains("Fill('line'#10'break'#27'[31m'#226#128#174'evil', 'x');")) << b.join('\n').toStdString();
+    EXPECT_EQ(b.filter(QRegularExpression("^ClickButtonValue\\('Go'(#\\d+)+'\\]0;title'#7\\);$")).size(), 1)
+        << b.join('\n').toStdString();
+    for (const QString& line : lines.lines())
+        for (const QChar c : line)
+            EXPECT_TRUE(c >= QChar(0x20) && c != QChar(0x7F) && c != QChar(0x202E)) << line.toStdString();
     EXPECT_TRUE(harness->compile(lines.lines().join('\n'))) << harness->output().join('\n').toStdString();
 }
 
