@@ -4,6 +4,8 @@
 // a weekly meeting at its hour.
 #include "Appointments.h"
 
+#include "SourceFile.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace quillo::calendar {
@@ -30,6 +34,26 @@ struct CalendarFree {
 };
 using CalendarPtr = std::unique_ptr<icalcomponent, CalendarFree>;
 
+} // namespace
+
+bool IsZoneName(const QByteArray& id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    const QList<QByteArray> parts = id.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray& part = parts[i];
+        if (part.isEmpty() ? i != 0 : part == "." || part == "..")
+            return false; // only a leading "/" (libical's own prefix) is empty
+        for (const char c : part)
+            if (!(std::isalnum(uchar(c)) || c == '_' || c == '-' || c == '+' || c == '.'))
+                return false;
+    }
+    return true;
+}
+
+namespace {
+
 Zone zoneOf(icalproperty* p, icaltimetype t, icalcomponent* calendar)
 {
     Zone z;
@@ -42,15 +66,22 @@ Zone zoneOf(icalproperty* p, icaltimetype t, icalcomponent* calendar)
         return z; // floating: the reader's own zone
     const char* id = icalparameter_get_tzid(param);
     z.ical = icalcomponent_get_timezone(calendar, id);
-    if (!z.ical)
+    // The zone libraries look a name up as a file below their zone folder:
+    // only a name, never a path, goes there.
+    const QByteArray name(id);
+    const bool lookup = IsZoneName(name);
+    if (!z.ical && lookup)
         z.ical = icaltimezone_get_builtin_timezone_from_tzid(id);
-    if (!z.ical)
+    if (!z.ical && lookup)
         z.ical = icaltimezone_get_builtin_timezone(id);
     if (!z.ical) {
-        const QByteArray name(id);
-        z.qt = QTimeZone(name);
-        if (!z.qt.isValid())
-            z.qt = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(name));
+        if (lookup)
+            z.qt = QTimeZone(name);
+        if (!z.qt.isValid()) {
+            const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(name); // a table, not a file
+            if (IsZoneName(iana))
+                z.qt = QTimeZone(iana);
+        }
     }
     return z;
 }
@@ -184,34 +215,120 @@ private:
             skipped.add(t, zoneOf(p, t, o.calendar), m_zone);
         }
 
+        // Only occurrences in the shown days are remembered and listed, at
+        // most kMostOccurrencesShown of them.
         QSet<qint64> seen;
+        bool full = false;
         const auto occur = [&](icaltimetype wall) {
             const QDateTime at = place(wall, zone, m_zone);
-            if (!skipped.contains(wall, at) && !seen.contains(at.toMSecsSinceEpoch())) {
-                seen.insert(at.toMSecsSinceEpoch());
-                list(e, wall, at);
+            const QDate day = at.date();
+            if (day < m_first || day > m_last || skipped.contains(wall, at) || seen.contains(at.toMSecsSinceEpoch()))
+                return true;
+            if (seen.size() == kMostOccurrencesShown) {
+                full = true;
+                return false;
             }
+            seen.insert(at.toMSecsSinceEpoch());
+            list(e, wall, at);
+            return true;
         };
         occur(start);
-        for (; rule; rule = icalcomponent_get_next_property(e.event, ICAL_RRULE_PROPERTY))
-            expandRule(icalproperty_get_rrule(rule), start, occur);
-        for (; rdate; rdate = icalcomponent_get_next_property(e.event, ICAL_RDATE_PROPERTY)) {
+        bool followed = true;
+        for (; rule && !full; rule = icalcomponent_get_next_property(e.event, ICAL_RRULE_PROPERTY))
+            followed = expandRule(icalproperty_get_rrule(rule), start, occur) && followed;
+        for (; rdate && !full; rdate = icalcomponent_get_next_property(e.event, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype d = icalproperty_get_rdate(rdate);
             const icaltimetype t = icaltime_is_null_time(d.time) ? d.period.start : d.time;
             if (!icaltime_is_null_time(t))
                 occur(t);
         }
+        const char* summary = icalcomponent_get_summary(e.event);
+        const QString name = QString::fromUtf8(summary ? summary : "");
+        if (full)
+            m_out.errors.append(
+                QStringLiteral("%1: the event \"%2\" occurs more than %3 times in the days shown; the first %3 are listed")
+                    .arg(e.file, name)
+                    .arg(kMostOccurrencesShown));
+        if (!followed)
+            m_out.errors.append(QStringLiteral("%1: the event \"%2\" repeats too often before the days shown to be "
+                                               "followed (more than %3 steps); its later occurrences are left out")
+                                    .arg(e.file, name)
+                                    .arg(kMostRecurrenceSteps));
     }
 
-    template <class Occur> void expandRule(icalrecurrencetype recur, icaltimetype start, Occur& occur)
+    // Seconds of a wall-clock time, counted as if in UTC.
+    static qint64 wallSeconds(icaltimetype t)
+    {
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc())
+            .toSecsSinceEpoch();
+    }
+
+    // The fixed length in seconds of a rule's step, when every step has it
+    // (no BY parts, a frequency of weeks or less); 0 otherwise.
+    static qint64 fixedStep(const icalrecurrencetype& r)
+    {
+        const short* parts[] = {r.by_second, r.by_minute, r.by_hour, r.by_day, r.by_month_day,
+                                r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos};
+        for (const short* part : parts)
+            if (part[0] != ICAL_RECURRENCE_ARRAY_MAX)
+                return 0;
+        if (r.rscale && *r.rscale)
+            return 0;
+        qint64 unit = 0;
+        switch (r.freq) {
+        case ICAL_SECONDLY_RECURRENCE:
+            unit = 1;
+            break;
+        case ICAL_MINUTELY_RECURRENCE:
+            unit = 60;
+            break;
+        case ICAL_HOURLY_RECURRENCE:
+            unit = 3600;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            unit = 86400;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            unit = 7 * 86400;
+            break;
+        default:
+            return 0;
+        }
+        return unit * std::max<qint64>(r.interval, 1);
+    }
+
+    // The rule's occurrences up to the end of the shown days, from close to
+    // their start where the rule allows it. False when the steps before the
+    // shown days ran out.
+    template <class Occur> bool expandRule(icalrecurrencetype recur, icaltimetype start, Occur& occur)
     {
         start.zone = nullptr; // wall-clock fields; each occurrence is placed by the event's zone
+        const QDate from = m_first.addDays(-2);
+        const bool early = QDate(start.year, start.month, start.day) < from;
+        if (early && recur.count > 0) {
+            // Counted steps of one length: the occurrences before the window
+            // are counted off, and the rule starts at the last of them.
+            if (const qint64 step = fixedStep(recur); step > 0) {
+                const qint64 passed =
+                    (QDateTime(from, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() - wallSeconds(start)) / step;
+                if (passed >= recur.count)
+                    return true;
+                recur.count -= int(passed);
+                const QDateTime moved =
+                    QDateTime::fromSecsSinceEpoch(wallSeconds(start) + passed * step, QTimeZone::utc());
+                start.year = moved.date().year();
+                start.month = moved.date().month();
+                start.day = moved.date().day();
+                start.hour = moved.time().hour();
+                start.minute = moved.time().minute();
+                start.second = moved.time().second();
+            }
+        }
         icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
         if (!it)
-            return;
+            return true;
         // Jump close to the window: a rule without COUNT may start anywhere.
-        const QDate from = m_first.addDays(-2);
-        if (recur.count == 0 && QDate(start.year, start.month, start.day) < from) {
+        if (recur.count == 0 && early) {
             icaltimetype jump = start;
             jump.year = from.year();
             jump.month = from.month();
@@ -222,13 +339,21 @@ private:
             }
         }
         const QDate stop = m_last.addDays(2);
+        bool followed = true;
+        qint64 steps = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
             if (QDate(t.year, t.month, t.day) > stop)
                 break;
             t.is_date = start.is_date;
-            occur(t);
+            if (!occur(t))
+                break;
+            if (++steps > kMostRecurrenceSteps) {
+                followed = false;
+                break;
+            }
         }
         icalrecur_iterator_free(it);
+        return followed;
     }
 
     QDate m_first;
@@ -238,6 +363,24 @@ private:
     QList<Event> m_masters;
     QHash<QString, QList<Event>> m_overrides;
 };
+
+// The length of the longest line once folded lines are joined (a line that
+// begins with a blank continues the one before it).
+qsizetype longestLine(const QByteArray& text)
+{
+    qsizetype longest = 0, current = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            ++current;
+            continue;
+        }
+        if (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t'))
+            continue;
+        longest = std::max(longest, current);
+        current = 0;
+    }
+    return std::max(longest, current);
+}
 
 } // namespace
 
@@ -249,7 +392,8 @@ QStringList CalendarFiles(const QString& source)
     QStringList files;
     if (!info.isDir())
         return files;
-    QDirIterator it(source, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+    // System too: a FIFO or device named *.ics is refused by name when read.
+    QDirIterator it(source, {QStringLiteral("*.ics")}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
     files.sort();
@@ -262,12 +406,18 @@ CalendarRead ReadAppointments(const QString& source, QDate first, QDate last, co
     std::vector<CalendarPtr> roots; // owned while their events are expanded
     Expander expander(first, last, zone, out);
     for (const QString& file : CalendarFiles(source)) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            out.errors.append(QStringLiteral("%1: %2").arg(file, f.errorString()));
+        const SourceText read = ReadBoundedFile(file, kLargestCalendarFile);
+        if (!read.error.isEmpty()) {
+            out.errors.append(QStringLiteral("%1: %2").arg(file, read.error));
             continue;
         }
-        const QByteArray text = f.readAll();
+        const QByteArray& text = read.text;
+        if (longestLine(text) > kLongestCalendarLine) {
+            out.errors.append(QStringLiteral("%1: a line (with its continuation lines) longer than %2 bytes")
+                                  .arg(file)
+                                  .arg(kLongestCalendarLine));
+            continue;
+        }
         CalendarPtr root(icalparser_parse_string(text.constData()));
         QList<icalcomponent*> calendars;
         if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT)

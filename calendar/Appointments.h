@@ -26,6 +26,21 @@ struct CalendarRead {
     QStringList errors;                    // one line per file that could not be read
 };
 
+// Bounds of what is read: a larger file, or one with a longer line (folded
+// lines joined), is skipped and named in the errors, as is a file that is not
+// a regular file (a FIFO, a device).
+inline constexpr qint64 kLargestCalendarFile = 16 * 1024 * 1024;
+inline constexpr qsizetype kLongestCalendarLine = 256 * 1024;
+// Bounds of an event's expansion: at most this many occurrences are listed in
+// the days shown, and a rule that takes more steps (also before the days shown)
+// is followed no further; either is named in the errors.
+inline constexpr int kMostOccurrencesShown = 1000;
+inline constexpr qint64 kMostRecurrenceSteps = 200000;
+
+// A TZID that may be looked up in the system's zone files: a name such as
+// "Europe/Berlin", never a path ("..", "." or characters outside names).
+bool IsZoneName(const QByteArray& id);
+
 // The .ics files of a source: the file itself, or every .ics below the folder,
 // in path order. Empty when the source does not exist.
 QStringList CalendarFiles(const QString& source);

@@ -3,6 +3,7 @@
 #include "Inbox.h"
 
 #include "SendReceive.h"
+#include "SourceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,14 @@
 #pragma pop_macro("signals")
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace quillo::calendar {
 
@@ -40,12 +47,9 @@ struct Header {
     QString subject;
 };
 
-bool readHeader(const QString& path, Header& header)
+// The sender and subject from a message's header bytes.
+bool parseHeader(const QByteArray& text, Header& header)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = f.readAll();
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(text.constData(), size_t(text.size()));
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     g_object_unref(stream);
@@ -67,6 +71,14 @@ bool readHeader(const QString& path, Header& header)
     return true;
 }
 
+// A message file of new/ or cur/: its name as bytes (a name need not be text).
+struct MessageFile {
+    int folder; // descriptor of new/ or cur/
+    QByteArray name;
+    QString shown; // the path for error lines
+    qint64 modifiedNs = 0;
+};
+
 } // namespace
 
 QString MessageLine(const QString& sender, const QString& subject)
@@ -83,25 +95,50 @@ UnreadMail UnreadMessages(const QString& maildir)
                                      .arg(QDir::toNativeSeparators(maildir))
                                      .toStdString());
     initMime();
-    QFileInfoList files;
-    for (const QString& sub : {QStringLiteral("new"), QStringLiteral("cur")})
-        for (const QFileInfo& file : QDir(dir.filePath(sub)).entryInfoList(QDir::Files))
-            if (!seen(file.fileName()))
-                files.append(file);
-    // Delivery order: Maildir names begin with the delivery time, the file time follows it.
-    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        if (a.lastModified() != b.lastModified())
-            return a.lastModified() < b.lastModified();
-        return a.fileName() < b.fileName();
-    });
     UnreadMail mail;
-    for (const QFileInfo& file : std::as_const(files)) {
-        Header header;
-        if (readHeader(file.filePath(), header))
-            mail.lines.append(MessageLine(header.sender, header.subject));
-        else
-            mail.errors.append(QStringLiteral("%1: not a readable mail message").arg(file.filePath()));
+    std::vector<MessageFile> files;
+    std::vector<int> folders;
+    for (const QString& sub : {QStringLiteral("new"), QStringLiteral("cur")}) {
+        const QString folderPath = dir.filePath(sub);
+        DIR* listing = ::opendir(QFile::encodeName(folderPath).constData());
+        if (!listing)
+            continue;
+        const int folder = ::dup(::dirfd(listing));
+        folders.push_back(folder);
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || seen(QString::fromLatin1(name)))
+                continue;
+            const QString shown = folderPath + QLatin1Char('/') + QString::fromUtf8(name);
+            struct stat st { };
+            if (::fstatat(folder, name.constData(), &st, 0) != 0) {
+                mail.errors.append(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+                continue;
+            }
+            if (S_ISDIR(st.st_mode))
+                continue;
+            files.push_back({folder, name, shown, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        }
+        ::closedir(listing);
     }
+    // Delivery order: Maildir names begin with the delivery time, the file time follows it.
+    std::stable_sort(files.begin(), files.end(), [](const MessageFile& a, const MessageFile& b) {
+        if (a.modifiedNs != b.modifiedNs)
+            return a.modifiedNs < b.modifiedNs;
+        return a.name < b.name;
+    });
+    for (const MessageFile& file : files) {
+        const SourceText header = ReadMessageHeader(file.folder, file.name, kLargestMessageHeader);
+        Header parsed;
+        if (!header.error.isEmpty())
+            mail.errors.append(QStringLiteral("%1: %2").arg(file.shown, header.error));
+        else if (parseHeader(header.text, parsed))
+            mail.lines.append(MessageLine(parsed.sender, parsed.subject));
+        else
+            mail.errors.append(QStringLiteral("%1: not a readable mail message").arg(file.shown));
+    }
+    for (const int folder : folders)
+        ::close(folder);
     return mail;
 }
 

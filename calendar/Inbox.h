@@ -15,10 +15,16 @@ QString MessageLine(const QString& sender, const QString& subject);
 
 struct UnreadMail {
     QStringList lines;  // one per unread message, oldest delivery first
-    QStringList errors; // messages that could not be read
+    QStringList errors; // messages that could not be read or were skipped, and why
 };
 
+// Only a message's header is read, of at most this many bytes.
+inline constexpr qint64 kLargestMessageHeader = 256 * 1024;
+
 // Throws std::runtime_error when maildir is not a Maildir (no cur/ nor new/).
+// Messages that are not regular files (a FIFO, a device) or whose header is
+// larger than kLargestMessageHeader are skipped and named in errors. File names
+// need not be UTF-8.
 UnreadMail UnreadMessages(const QString& maildir);
 
 struct InboxCheck {
