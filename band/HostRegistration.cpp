@@ -1,12 +1,15 @@
 #include "HostRegistration.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace quillo::band {
@@ -21,11 +24,18 @@ bool RunningAsRoot()
     return ::geteuid() == 0;
 }
 
-QStringList HostManifestDirs(bool systemWide)
+QStringList HostManifestDirs(bool systemWide, QString* error)
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
+    if (!config.startsWith(QLatin1Char('/'))) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!home.startsWith(QLatin1Char('/'))) {
+            *error = home.isEmpty() ? QStringLiteral("HOME is not set: the user's Chromium configuration has no place")
+                                    : QStringLiteral("HOME is not an absolute path: %1").arg(home);
+            return {};
+        }
+        config = home + QStringLiteral("/.config");
+    }
     QStringList dirs {config + QStringLiteral("/chromium/NativeMessagingHosts")};
     if (systemWide) {
         QString system = qEnvironmentVariable("QUILLO_CHROMIUM_SYSTEM_DIR");
@@ -60,12 +70,19 @@ QString manifestPath(const QString& dir)
 bool RegisterHost(const QString& hostPath, bool systemWide, QStringList* files, QString* error)
 {
     const QByteArray text = HostManifest(hostPath);
-    for (const QString& dir : HostManifestDirs(systemWide)) {
+    const QStringList dirs = HostManifestDirs(systemWide, error);
+    if (dirs.isEmpty())
+        return false;
+    for (const QString& dir : dirs) {
         const QString path = manifestPath(dir);
-        QSaveFile file(path);
-        if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
-            !file.commit()) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        if (!QDir().mkpath(dir)) {
+            *error = QStringLiteral("Cannot make the folder %1").arg(dir);
+            return false;
+        }
+        try {
+            replaceFileAtomically(path, text, 0644);
+        } catch (const FileError& e) {
+            *error = QString::fromUtf8(e.what());
             return false;
         }
         files->append(path);
@@ -75,13 +92,16 @@ bool RegisterHost(const QString& hostPath, bool systemWide, QStringList* files, 
 
 bool UnregisterHost(bool systemWide, QStringList* files, QString* error)
 {
-    for (const QString& dir : HostManifestDirs(systemWide)) {
+    const QStringList dirs = HostManifestDirs(systemWide, error);
+    if (dirs.isEmpty())
+        return false;
+    for (const QString& dir : dirs) {
         const QString path = manifestPath(dir);
-        if (!QFile::exists(path))
-            continue;
-        QFile file(path);
-        if (!file.remove()) {
-            *error = QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString());
+        // The name itself: a link is removed, also one that leads nowhere.
+        if (::unlink(QFile::encodeName(path).constData()) != 0) {
+            if (errno == ENOENT)
+                continue;
+            *error = QStringLiteral("Cannot remove %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         files->append(path);

@@ -84,9 +84,9 @@ mode_t modeForNewFile(const QString& folder, int mode)
     return mode_t(mode);
 }
 
-void writeFile(const QString& path, const QByteArray& data, int mode, bool keepSharing)
+void writeFile(const QString& path, const QByteArray& data, int mode, bool keepSharing, bool throughLinks = true)
 {
-    const QString target = finalTarget(path);
+    const QString target = throughLinks ? finalTarget(path) : QFileInfo(path).absoluteFilePath();
     const QString folder = folderOf(target);
     QByteArray tmpl = QFile::encodeName(temporaryPrefix(target) + QStringLiteral("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
@@ -128,6 +128,28 @@ void writeFileAtomically(const QString& path, const QByteArray& data, int mode)
 void writeSharedFileAtomically(const QString& path, const QByteArray& data, int mode)
 {
     writeFile(path, data, mode, true);
+}
+
+void replaceFileAtomically(const QString& path, const QByteArray& data, int mode)
+{
+    writeFile(path, data, mode & ~currentUmask() & 07777, false, false);
+}
+
+int currentUmask()
+{
+    // Read without changing it (umask() would, for a moment, in every thread).
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    return mask;
+            }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return int(mask);
 }
 
 bool readWholeFile(const QString& path, QByteArray* data)
@@ -180,7 +202,8 @@ void removeStaleTemporaryFiles(const QString& path)
 {
     const QString target = finalTarget(path);
     // No lock file: no writer ever locked, so none left a file.
-    const int fd = ::open(QFile::encodeName(target + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(target + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -206,9 +229,14 @@ FileLock::FileLock(const QString& path)
     const QString target = finalTarget(path);
     const QByteArray lockPath = QFile::encodeName(target + QStringLiteral(".lock"));
     const mode_t mode = modeForNewFile(folderOf(target), 0600);
-    fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    // Never through a link planted in its place.
+    fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd_ < 0 && errno == EACCES)
-        fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC); // another user's lock file: flock needs no write
+        fd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); // another user's lock file: flock needs no write
+    if (fd_ < 0 && errno == ELOOP)
+        throw FileError(QStringLiteral("Cannot lock \"%1\": its lock file \"%2\" is a symbolic link")
+                            .arg(QDir::toNativeSeparators(path), QFile::decodeName(lockPath))
+                            .toStdString());
     if (fd_ < 0)
         fail(QStringLiteral("Cannot lock"), path, errno);
     while (::flock(fd_, LOCK_EX) != 0) {

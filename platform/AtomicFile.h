@@ -24,6 +24,15 @@ void writeFileAtomically(const QString& path, const QByteArray& data, int mode =
 // the way a group shares an installation.
 void writeSharedFileAtomically(const QString& path, const QByteArray& data, int mode = 0600);
 
+// For a file the program makes for the user (a report, a recorded script, a
+// manifest): path itself is created or replaced atomically, so that a symbolic
+// link there is replaced by the file, never written through. The file gets
+// mode less the process's umask. Throws FileError naming the file.
+void replaceFileAtomically(const QString& path, const QByteArray& data, int mode);
+
+// The process's file mode creation mask.
+int currentUmask();
+
 // Reads a whole file. Throws FileError naming the file when it exists but cannot
 // be read; returns false when it does not exist.
 bool readWholeFile(const QString& path, QByteArray* data);
@@ -38,7 +47,8 @@ QString finalTarget(const QString& path);
 void removeStaleTemporaryFiles(const QString& path);
 
 // An exclusive advisory lock on "<path>.lock" (beside the file path finally
-// names), held for the object's lifetime, so
+// names; a lock file that is a symbolic link is refused), held for the
+// object's lifetime, so
 // that read-modify-write cycles of several processes on one file do not interleave.
 class FileLock {
 public:

@@ -1,10 +1,13 @@
 #include "RunRecord.h"
 
+#include "AtomicFile.h"
+#include "Secrets.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QUrl>
 #include <QXmlStreamWriter>
 
 namespace quillo::script {
@@ -56,6 +59,51 @@ QString failureType(const RunRecord& r)
     if (!r.errors.isEmpty())
         return r.errors.first().kind;
     return outcome(r);
+}
+
+// An address with the values a run must not show masked, also where the
+// address holds them percent-encoded or with "+" for blanks: then it is shown
+// decoded.
+QString maskedAddress(const QString& address)
+{
+    const QString masked = MaskSecrets(address);
+    if (masked != address)
+        return masked;
+    QString decoded = QUrl::fromPercentEncoding(address.toUtf8());
+    for (int pass = 0; pass < 2; ++pass) {
+        const QString maskedDecoded = MaskSecrets(decoded);
+        if (maskedDecoded != decoded)
+            return maskedDecoded;
+        decoded.replace(QLatin1Char('+'), QLatin1Char(' '));
+    }
+    return address;
+}
+
+QStringList masked(const QStringList& lines)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString& line : lines)
+        out << MaskSecrets(line);
+    return out;
+}
+
+// Every text of the record with the run's secrets masked.
+RunRecord maskedRecord(const RunRecord& r)
+{
+    RunRecord m = r;
+    m.name = MaskSecrets(r.name);
+    m.file = MaskSecrets(r.file);
+    m.output = masked(r.output);
+    m.messages = masked(r.messages);
+    for (PlacedError& e : m.errors) {
+        e.file = MaskSecrets(e.file);
+        e.kind = MaskSecrets(e.kind);
+        e.text = MaskSecrets(e.text);
+    }
+    for (PageLoad& p : m.pages)
+        p.address = maskedAddress(p.address);
+    return m;
 }
 
 } // namespace
@@ -198,12 +246,15 @@ bool WriteUnstartedRunReport(const QString& path, const QString& name, run::Stat
 
 bool WriteRunReport(const QString& path, const RunRecord& record, QString* error)
 {
+    const RunRecord shown = maskedRecord(record);
     const QByteArray text =
-        path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ? JUnitReport(record) : JsonReport(record);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ? JUnitReport(shown) : JsonReport(shown);
+    try {
+        // A link at the report's name is replaced, not written through.
+        replaceFileAtomically(path, text, 0600);
+    } catch (const FileError& e) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;

@@ -51,7 +51,9 @@ QString OutcomeName(run::Status status);
 QByteArray JUnitReport(const RunRecord& record);
 QByteArray JsonReport(const RunRecord& record);
 
-// Writes the report in one piece (no half-written file); false with a reason.
+// Writes the report in one piece (no half-written file), with the run's
+// secrets masked in every text, as a file of its own at path (a link there is
+// replaced) readable by the user only; false with a reason.
 bool WriteRunReport(const QString& path, const RunRecord& record, QString* error);
 
 // The report of a run that ended before its script started (a refused login,

@@ -3,6 +3,7 @@
 
 #include "RecordRunner.h"
 
+#include "AtomicFile.h"
 #include "BrowserConfig.h"
 #include "DevToolsBrowser.h"
 #include "DevToolsDriver.h"
@@ -12,7 +13,6 @@
 #include "WebEngineDriver.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -91,9 +91,10 @@ bool writeScript(const QStringList& lines, const QString& out)
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return std::fflush(stdout) == 0;
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        std::fprintf(stderr, "qscript: cannot write %s: %s\n", qPrintable(out), qPrintable(file.errorString()));
+    try {
+        replaceFileAtomically(out, text, 0666); // a link at that name is replaced, not written through
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "qscript: %s\n", e.what());
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,6 +164,74 @@ TEST_F(HostProgram, RegistersPerUserAndForRootSystemWide)
     // What is not registered unregisters without complaint.
     EXPECT_EQ(registration("--unregister", &out), 0);
     EXPECT_EQ(out, "");
+}
+
+// The manifest's name as a planted link: replaced by the file (the link's target
+// kept) and removed itself at --unregister, also when it leads nowhere. A home
+// that is empty or relative is refused; a relative XDG_CONFIG_HOME is unset.
+TEST_F(HostProgram, RegistrationWritesNoLinkAndNeedsAnAbsoluteHome)
+{
+    const QString home = dir.filePath("home"), cwd = dir.filePath("cwd");
+    const QString folder = home + "/.config/chromium/NativeMessagingHosts";
+    const QString manifest = folder + "/org.quillo.qiloexpbr.json";
+    QDir().mkpath(folder);
+    QDir().mkpath(cwd);
+    struct Result {
+        int status;
+        QString out, err;
+    };
+    auto registration = [&](const QString& option, const QMap<QString, QString>& vars) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_CONFIG_HOME");
+        env.insert("HOME", home);
+        env.insert("QUILLO_CHROMIUM_SYSTEM_DIR", dir.filePath("etc-chromium"));
+        for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+            env.insert(it.key(), it.value());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd);
+        p.start(kHost, {option});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return Result {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                       QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString victim = dir.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(victim, manifest));
+    Result r = registration("--register", {});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo(manifest).isSymLink());
+    EXPECT_TRUE(QFileInfo(manifest).size() > 0);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+
+    ASSERT_TRUE(QFile::remove(manifest));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), manifest));
+    r = registration("--unregister", {});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("removed " + manifest)) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo(manifest).isSymLink());
+
+    for (const QString& bad : {QString(), QStringLiteral("relative/home")}) {
+        SCOPED_TRACE(bad.toStdString());
+        for (const char* option : {"--register", "--unregister"}) {
+            r = registration(option, {{"HOME", bad}});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.contains("HOME")) << r.err.toStdString();
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_TRUE(QDir(cwd).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    r = registration("--register", {{"XDG_CONFIG_HOME", "config"}});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("wrote " + manifest)) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(cwd + "/config"));
 }
 
 } // namespace

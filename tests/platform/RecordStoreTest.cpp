@@ -359,6 +359,54 @@ TEST_F(StoreTest, AStoreThatCannotBeLockedKeepsTheChangesPending)
     EXPECT_EQ(again.recordCount(), 1);
 }
 
+// A lock file planted as a link (to a file that does not exist yet, or to one
+// that does) is never opened through: the write is refused and names it.
+TEST_F(StoreTest, ALockFileThatIsALinkIsRefused)
+{
+    ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
+    writeFileAtomically(path("elsewhere/kept"), "kept");
+    for (const QString& to : {path("elsewhere/made"), path("elsewhere/kept")}) {
+        SCOPED_TRACE(to.toStdString());
+        RecordStore s;
+        openStore(s);
+        add(s, {"A", "1", "", ""});
+        ASSERT_TRUE(QFile::link(to, path("items.xml.lock")));
+        try {
+            s.applyUpdates();
+            ADD_FAILURE() << "written through a linked lock file";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("is a symbolic link")) << e.what();
+        }
+        EXPECT_TRUE(s.hasPendingChanges());
+        EXPECT_FALSE(QFile::exists(path("elsewhere/made")));
+        EXPECT_EQ(fileBytes("elsewhere/kept"), "kept");
+        ASSERT_TRUE(QFile::remove(path("items.xml.lock")));
+    }
+}
+
+// A file made for the user replaces a link at its name (the link's target is
+// left as it was) and has the mode asked for less the umask.
+TEST_F(StoreTest, AFileMadeForTheUserReplacesALinkAndFollowsTheUmask)
+{
+    writeFileAtomically(path("victim"), "victim");
+    ASSERT_TRUE(QFile::link(path("victim"), path("report.json")));
+    ASSERT_TRUE(QFile::link(path("nowhere/dangling"), path("dangling.json")));
+    const mode_t before = ::umask(022);
+    replaceFileAtomically(path("report.json"), "report", 0600);
+    replaceFileAtomically(path("dangling.json"), "report", 0600);
+    ::umask(0277);
+    replaceFileAtomically(path("strict.json"), "report", 0600);
+    ::umask(before);
+    EXPECT_EQ(fileBytes("victim"), "victim");
+    for (const char* name : {"report.json", "dangling.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QFileInfo(path(name)).isSymLink());
+        EXPECT_EQ(fileBytes(name), "report");
+        EXPECT_EQ(QFileInfo(path(name)).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    EXPECT_EQ(QFileInfo(path("strict.json")).permissions() & 0x7077, QFile::ReadOwner);
+}
+
 TEST_F(StoreTest, AValueTheFileCannotHoldIsRefused)
 {
     RecordStore s;

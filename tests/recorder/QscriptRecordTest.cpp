@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,14 @@ TEST(QscriptRecord, AttachedToARunningBrowserRecordsUntilSigint)
 
     const QUrl start = ScriptHarness::page("record.html");
     const QString out = chromium.profile.filePath("recorded.nbs");
+    // A link planted at the name: replaced by the script, its target kept.
+    const QString victim = chromium.profile.filePath("victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(victim, out));
     QProcess qscript;
     qscript.setProgram(qEnvironmentVariable("QUILLO_BIN_DIR") + "/qscript");
     qscript.setArguments({"--record", "--browser-url", endpoint, "--out", out, start.toString()});
@@ -63,6 +72,10 @@ TEST(QscriptRecord, AttachedToARunningBrowserRecordsUntilSigint)
     ASSERT_TRUE(ScriptHarness::waitUntil([&] { return qscript.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(qscript.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(qscript.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(QFileInfo(out).isSymLink());
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
     QFile script(out);
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(script.readAll()).split('\n');

@@ -5,6 +5,9 @@
 #include "TestDataFolder.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -288,6 +291,65 @@ TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
         EXPECT_EQ(written.readAll().trimmed(), "logged ***");
     }
     input.clear();
+}
+
+// The report masks a stored value in every field, also where a page's address
+// holds it encoded; it replaces a link at its name and is the user's alone.
+TEST_P(QscriptBrowser, AReportMasksStoredValuesEverywhereAndIsAFileOfItsOwn)
+{
+    quillo::test::DataFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+
+    const QString victim = dir.filePath("victim.json");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    input = "Secret1\n";
+    for (const QString name : {"report.json", "report.xml"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString report = dir.filePath(name);
+        ASSERT_TRUE(QFile::link(victim, report));
+        const RunResult r =
+            run(QStringLiteral("program Reports;\n"
+                               "procedure OnDocumentComplete(URL : string);\n"
+                               "begin\n"
+                               "  if IsPartOf('target.html', URL) then QuilloScriptEnd;\n"
+                               "end;\n"
+                               "begin\n"
+                               "  SetParam('q', 'S3cr3t value');\n"
+                               "  Writeln('q is ' + GetParam('q'));\n"
+                               "  Navigate('%1?q=' + GetParam('q'));\n"
+                               "end.\n")
+                    .arg(url("target.html")),
+                {"--password-stdin", "--report", report}, {"/LOGIN", "tester"});
+        EXPECT_EQ(r.status, 0) << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo(report).isSymLink());
+        QFile written(report);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        EXPECT_TRUE(text.contains("q is ***")) << text.toStdString();
+        EXPECT_FALSE(text.contains("S3cr3t")) << text.toStdString();
+        if (name.endsWith(".json")) {
+            const QJsonArray pages = QJsonDocument::fromJson(text).object()["pages"].toArray();
+            ASSERT_FALSE(pages.isEmpty()) << text.toStdString();
+            EXPECT_TRUE(pages.last().toObject()["address"].toString().endsWith("target.html?q=***"))
+                << text.toStdString();
+        }
+        EXPECT_EQ(written.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    input.clear();
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
 }
 
 // A page's dialog text cannot drive the terminal or forge a line of its own.
