@@ -105,6 +105,11 @@ void BandHost::sendTree()
 void BandHost::handle(const QJsonObject& message)
 {
     const QString type = message.value("type").toString();
+    // Only a logged-in session drives a tab.
+    if ((type == QLatin1String("attached") || type == QLatin1String("cdp")) && !m_loggedIn) {
+        refuse(QStringLiteral("%1 needs a login first").arg(type));
+        return;
+    }
     if (type == QLatin1String("cdp")) {
         relayFromPanel(message.value("message").toObject());
         return;
@@ -172,7 +177,8 @@ void BandHost::handle(const QJsonObject& message)
 
 void BandHost::login()
 {
-    // The login window is always shown.
+    // The login window is always shown; until it succeeds nothing is logged in.
+    m_loggedIn = false;
     CurrentUser.clear();
     CurrentPassword.clear();
     script::ScriptForm().ScriptTree = &m_tree;

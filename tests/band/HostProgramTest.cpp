@@ -84,6 +84,12 @@ TEST_F(HostProgram, RefusesWhatIsNotAMessageOfTheExtensionAndGoesOn)
          framed(R"({"type":"format-disk"})") + next,
          {"unknown command: format-disk", loginFirst}},
         {"no command", ExtensionOrigin(), framed("{}") + next, {"unknown command: (none)", loginFirst}},
+        // No tab is driven before a login: no DevTools command goes out.
+        {"a tab before login",
+         ExtensionOrigin(),
+         framed(R"({"type":"attached","targetId":"T1","url":"about:blank","title":"t"})") +
+             framed(R"({"type":"cdp","message":{"id":1,"result":{}}})") + next,
+         {"attached needs a login first", "cdp needs a login first", loginFirst}},
         // Its bytes are skipped as they come: the message behind it is read.
         {"over the limit",
          ExtensionOrigin(),
