@@ -4,11 +4,13 @@
 #include "EditorView.h"
 #include "Lang.h"
 #include "Manual.h"
+#include "ParamsDataModuleUnit.h"
 #include "ProgramFolder.h"
 #include "Prompts.h"
 #include "RecordingEngine.h"
 #include "Script.h"
 #include "ScriptSource.h"
+#include "Session.h"
 #include "WebEngineDriver.h"
 
 #include <Qsci/qscilexer.h>
@@ -84,6 +86,20 @@ TRecordForm::TRecordForm(QWidget* parent) : QDialog(parent)
     m_engine->setBrowser(WebRecBrowser);
     connect(m_engine.get(), &script::RecordingEngine::linesWritten, this,
             [this] { moScript->ensureLineVisible(m_engine->InsertionLine); });
+    // Passwords typed while recording go into the user's hidden parameters.
+    m_engine->keepPassword = [](const QString& parameter, const QString& value) -> QString {
+        if (CurrentUser.isEmpty())
+            return {};
+        try {
+            AddParameter(parameter, value, true, true);
+        } catch (const std::exception&) {
+            return {}; // no encryption library: the script keeps it, with its comment
+        }
+        return parameter;
+    };
+    connect(m_engine.get(), &script::RecordingEngine::passwordKept, this, [this](const QString& parameter) {
+        StatusPanel0->setText(tr_("WEB_RECORDER_STATUS_PASSWORD_KEPT").arg(parameter));
+    });
     // Through the event loop, as the main window's loads: page functions called
     // from OnDocumentComplete may then wait on the page.
     connect(WebRecBrowser, &browser::PageDriver::documentComplete, this,

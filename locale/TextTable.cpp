@@ -127,6 +127,8 @@ const QStringList& TextTable()
             "WEB_RECORDER_STATUS_NOW_RECORDING|Now recording...|Status text while a script is being recorded"),
         QStringLiteral(
             "WEB_RECORDER_STATUS_NOW_PLAYING|Now playing script...|Status text while a recorded script is played back"),
+        QStringLiteral("WEB_RECORDER_STATUS_PASSWORD_KEPT|The typed password is kept in the hidden parameter %1|"
+                       "Status text when a password typed while recording went into the parameter store"),
         QStringLiteral("WEB_RECORDER_MSG_COMPILATION_ERROR|The Quillo Script has compilation errors|Message when the "
                        "recorded script does not compile"),
         // Script wizard

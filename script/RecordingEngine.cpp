@@ -151,6 +151,12 @@ InputSnapshot SnapshotFromJson(const QJsonObject& withFields)
     return out;
 }
 
+QString PasswordParameterName(const QUrl& page, const QString& field)
+{
+    const QString host = page.port() >= 0 ? page.host() + QLatin1Char(':') + QString::number(page.port()) : page.host();
+    return host + QLatin1Char('/') + field;
+}
+
 RecordingEngine::RecordingEngine(ScriptLines& lines, QObject* parent) : QObject(parent), m_lines(lines) { }
 
 void RecordingEngine::setBrowser(browser::PageDriver* page)
@@ -216,6 +222,7 @@ bool RecordingEngine::RecordPageLoad(const QUrl& url, bool topLevel)
         InsertLine(m_lines, i + 3, QStringLiteral("    begin"));
         InsertLine(m_lines, i + 4, QStringLiteral("    end;"));
         InsertionLine = i + 4;
+        m_pageAddress = url;
         takeLoadSnapshot();
     }
     m_sinkAttached = true;
@@ -365,7 +372,9 @@ bool RecordingEngine::compareSnapshots()
         const tInputElement& a = LoadSnapshot.at(i);
         const tInputElement& b = ClickSnapshot.at(i);
         if (a.Name == b.Name && a.Value != b.Value) {
-            if (a.TagName == QLatin1String("INPUT"))
+            if (a.TagName == QLatin1String("INPUT") && b.InputType == QLatin1String("PASSWORD"))
+                writePassword(b);
+            else if (a.TagName == QLatin1String("INPUT"))
                 write(kIndent + QStringLiteral("Fill(") + PascalString(b.Name) + QStringLiteral(", ") +
                       PascalString(b.Value) + QStringLiteral(");"));
             else if (a.TagName == QLatin1String("SELECT"))
@@ -378,6 +387,23 @@ bool RecordingEngine::compareSnapshots()
     }
     ClearSnapshots();
     return true;
+}
+
+// A password goes into a hidden parameter that the script reads; where it
+// cannot, the script holds it and says so.
+void RecordingEngine::writePassword(const tInputElement& field)
+{
+    const QString parameter = keepPassword ? keepPassword(PasswordParameterName(m_pageAddress, field.Name), field.Value)
+                                           : QString();
+    const QString fill = kIndent + QStringLiteral("Fill(") + PascalString(field.Name) + QStringLiteral(", ");
+    if (!parameter.isEmpty()) {
+        write(fill + QStringLiteral("GetParam(") + PascalString(parameter) + QStringLiteral("));"));
+        emit passwordKept(parameter);
+        return;
+    }
+    write(fill + PascalString(field.Value) +
+          QStringLiteral("); { a password as typed: keep it in a hidden parameter and read it with GetParam }"));
+    emit passwordInClear(field.Name);
 }
 
 } // namespace quillo::script

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace quillo::browser {
@@ -61,6 +62,10 @@ QString StepCondition(int step, const QString& addressTest);
 // line written, or -1 when there is no such block.
 int MoveStepOnTo(ScriptLines& lines, int step, const QString& indent);
 
+// The parameter that keeps a password typed on a page: the page's host (with
+// its port when it has one), "/" and the field's name.
+QString PasswordParameterName(const QUrl& page, const QString& field);
+
 class RecordingEngine : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +89,11 @@ public:
     // One click report of the page agent.
     void BrowClick(const QJsonObject& report);
 
+    // Keeps a value typed into a password field out of the script: the name of
+    // the hidden parameter that now holds it, or empty when it cannot be kept
+    // (the value then stands in the script, with a comment). Unset: never kept.
+    std::function<QString(const QString& parameter, const QString& value)> keepPassword;
+
     bool Recording = false;
     QString StartAddress;
     int InsertionLine = 0;
@@ -94,6 +104,9 @@ public:
 signals:
     // Lines were written (the window scrolls to them, qscript reports activity).
     void linesWritten();
+    // A typed password went into the parameter, or stayed in the script as typed.
+    void passwordKept(const QString& parameter);
+    void passwordInClear(const QString& field);
 
 private:
     void takeLoadSnapshot();
@@ -102,6 +115,7 @@ private:
     bool compareSnapshots();
     // A check box's line when its state differs from what the lines so far give it.
     void recordCheckBox(const QString& name, bool checked, bool before);
+    void writePassword(const tInputElement& field);
 
     ScriptLines& m_lines;
     QPointer<browser::PageDriver> m_page;
@@ -110,6 +124,7 @@ private:
     quint64 m_loadGeneration = 0;
     // Each check box's state as the recorded lines leave it on this page.
     QHash<QString, bool> m_boxes;
+    QUrl m_pageAddress; // of the page whose block takes the lines
 };
 
 } // namespace quillo::script

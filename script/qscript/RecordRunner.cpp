@@ -5,14 +5,19 @@
 
 #include "AtomicFile.h"
 #include "BrowserConfig.h"
+#include "CommandLine.h"
 #include "DevToolsBrowser.h"
 #include "DevToolsDriver.h"
+#include "ParamsDataModuleUnit.h"
+#include "QuilloDM.h"
 #include "RecordingEngine.h"
 #include "RunReport.h"
+#include "Session.h"
 #include "StandaloneBrowsers.h"
 #include "WebEngineDriver.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -23,17 +28,41 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace qscript {
 
 using namespace quillo;
 
-bool parseRecordArgs(const QStringList& args, RecordOptions& opts, QString& error)
+bool parseRecordArgs(const QStringList& given, RecordOptions& opts, QString& error)
 {
+    static const QList<CommandOption> options = [] {
+        QList<CommandOption> o = {{"external", "", ""}, {"browser-url", "URL", ""}, {"out", "FILE", ""}};
+        for (const CommandOption& q : QuilloOptions())
+            if (q.name.startsWith(QLatin1String("login")) || q.name.startsWith(QLatin1String("password")))
+                o.append(q);
+        return o;
+    }();
+    const CommandLineRead read = ReadCommandLine(given, options);
+    if (!read.error.isEmpty()) {
+        error = read.error;
+        return false;
+    }
+    QStringList args = read.arguments;
+    if (!TakePasswordOption(args, error))
+        return false;
+    static const QRegularExpression loginSwitch(QStringLiteral("^/(LOGIN|PASSWORD)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("--external")) {
+        if (loginSwitch.match(a).hasMatch()) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("the switch %1 needs a value").arg(a);
+                return false;
+            }
+            opts.switches << a << args.at(++i);
+        } else if (a == QLatin1String("--external")) {
             opts.external = true;
         } else if (a == QLatin1String("--browser-url") || a == QLatin1String("--out")) {
             if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
@@ -102,10 +131,62 @@ bool writeScript(const QStringList& lines, const QString& out)
 
 } // namespace
 
+namespace {
+
+// Logs in from /LOGIN and /PASSWORD; no switch, no user (and no parameters).
+bool logIn(const QStringList& switches)
+{
+    if (switches.isEmpty())
+        return true;
+    try {
+        StartSession(0, switches);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qscript: %s\n", e.what());
+        return false;
+    }
+    ParseCommandLine();
+    if (CurrentUser.isEmpty())
+        return true;
+    SetLoginWindow([]() -> std::optional<LoginCredentials> { return std::nullopt; });
+    GetDataModule();
+    if (!dmQuillo->LoginUser()) {
+        if (dmQuillo->LoginCancelled)
+            std::fprintf(stderr, "qscript: --login needs a password\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int runRecord(const RecordOptions& opts)
 {
+    if (!logIn(opts.switches))
+        return run::CompileError; // a refused login, as qscript --browser says it
     script::StringScriptLines lines;
     script::RecordingEngine engine(lines);
+    engine.keepPassword = [](const QString& parameter, const QString& value) -> QString {
+        if (CurrentUser.isEmpty())
+            return {};
+        try {
+            AddParameter(parameter, value, true, true);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qscript: the parameter %s cannot be stored: %s\n",
+                         qPrintable(script::CommentText(parameter)), e.what());
+            return {};
+        }
+        return parameter;
+    };
+    QObject::connect(&engine, &script::RecordingEngine::passwordKept, [](const QString& parameter) {
+        std::fprintf(stderr, "qscript: the typed password is kept in the hidden parameter %s\n",
+                     qPrintable(script::CommentText(parameter)));
+    });
+    QObject::connect(&engine, &script::RecordingEngine::passwordInClear, [](const QString& field) {
+        std::fprintf(stderr,
+                     "qscript: warning: the password typed into %s stands in the script as typed; record with "
+                     "--login to keep it in a hidden parameter\n",
+                     qPrintable(script::CommentText(field)));
+    });
 
     std::unique_ptr<browser::WebEngineDriver> embedded;
     std::unique_ptr<browser::DevToolsBrowser> standalone;

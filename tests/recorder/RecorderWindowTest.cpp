@@ -8,6 +8,8 @@
 #include "UserInput.h"
 #include "WindowFixture.h"
 
+#include "FieldText.h"
+#include "ParamsDataModuleUnit.h"
 #include "Script.h"
 #include "ScriptRunner.h"
 #include "TestSite.h"
@@ -242,6 +244,38 @@ TEST_F(RecorderWindow, AStartPageThatNeverLoadedKeepsTheTypedAddress)
     stop();
     EXPECT_TRUE(lines().contains("  Navigate('" + slow + "');")) << lines().join('\n').toStdString();
     EXPECT_TRUE(lines().filter("QuilloScriptEnd").isEmpty());
+}
+
+// A password typed while recording goes into a hidden parameter of the user,
+// named in the status bar; the script reads it with GetParam, holds it nowhere,
+// and Play logs in with it.
+TEST_F(RecorderWindow, APasswordGoesIntoAHiddenParameterAndPlayReadsIt)
+{
+    UserInput input(*recorder().WebRecBrowser);
+    record("login.html");
+    ASSERT_TRUE(input.click("input[name=user]"));
+    input.type("alice");
+    ASSERT_TRUE(input.click("input[name=pass]"));
+    input.type("secret");
+    ASSERT_TRUE(input.click("input[name=signin]"));
+    ASSERT_TRUE(test::WaitInLoop([&] { return lines().filter("  if (Step = ").size() == 2; }));
+    const QString parameter = site.url("/").host() + ":" + QString::number(site.url("/").port()) + "/pass";
+    EXPECT_TRUE(lines().contains("      Fill('pass', GetParam('" + parameter + "'));")) << lines().join('\n').toStdString();
+    EXPECT_TRUE(lines().filter("secret").isEmpty()) << lines().join('\n').toStdString();
+    EXPECT_EQ(recorder().StatusPanel0->text(), "The typed password is kept in the hidden parameter " + parameter);
+    EXPECT_EQ(ReadParameter(parameter), "secret");
+    ASSERT_TRUE(LocateParameter(parameter));
+    EXPECT_EQ(DecryptText(CurrentUser, DataModule2().ClientDataSet1.fieldValue("F4")), kPasswordType);
+    stop();
+
+    const qsizetype before = site.submissions().size();
+    recorder().bnPlay->click();
+    ASSERT_TRUE(test::WaitInLoop([&] { return recorder().state() == RecorderState::Stopped; }, 20000))
+        << host().outputLines().join('\n').toStdString();
+    const QList<testsite::Submission> played = site.submissions().mid(before);
+    ASSERT_EQ(played.size(), 1) << host().outputLines().join('\n').toStdString();
+    EXPECT_EQ(played.first().value("pass"), "secret");
+    EXPECT_EQ(recorder().WebRecBrowser->url().toString(), page("welcome.html"));
 }
 
 // Every page load reaches the program compiled last in the script host; a
