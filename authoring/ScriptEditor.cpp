@@ -439,6 +439,11 @@ TScriptEditor* ScriptEditorIfCreated()
     return g_editor;
 }
 
+void FreeScriptEditor()
+{
+    delete g_editor;
+}
+
 TScriptEditor& ScriptEditor()
 {
     if (!g_editor) {

@@ -91,5 +91,7 @@ private:
 TScriptEditor& ScriptEditor();
 // The editor when one exists, else null.
 TScriptEditor* ScriptEditorIfCreated();
+// Deletes the editor; it goes before its host does.
+void FreeScriptEditor();
 
 } // namespace quillo::authoring

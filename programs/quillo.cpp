@@ -26,6 +26,7 @@
 #include "NewUser.h"
 #include "PageDriver.h"
 #include "Params.h"
+#include "ProgramEnd.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "QuilloDM.h"
@@ -181,9 +182,7 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
             status = QApplication::exec();
         }
     }
-    // The script host and the stand-alone browsers it started go while the
-    // application still exists.
-    delete script::ScriptFormIfCreated();
+    EndProgramWindows();
     return status;
 }
 

@@ -16,6 +16,8 @@
 #include "timeout.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -142,6 +144,39 @@ TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
     QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
     fallback.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+// The program's end after the script editor, the calendar panel, Change User
+// Info, Manage Users and Language Configuration were open (ExitChild.cpp),
+// with the user's inactivity lock running: a clean exit, nothing on standard
+// error about objects deleted twice or a damaged heap.
+TEST_F(WindowTest, ExitIsCleanAfterTheEditorCalendarAndUserWindows)
+{
+    login("alice");
+    UserInfo info = *LoadUserInfo(*dmQuillo, CurrentUser);
+    info.timeout = "5"; // the inactivity lock comes with the window
+    ASSERT_TRUE(SaveUserInfo(*dmQuillo, CurrentUser, info));
+    writeFile(userDir() + "One.nbs", "program One;\nbegin\n  WriteLn('one');\nend.\n");
+    writeFile(folder.config() + "/calendar.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\n");
+    SettingsStore().writeString("OUTLOOK", "CALENDAR", folder.config() + "/calendar.ics");
+    SettingsStore().writeString("OUTLOOK", "MAILDIR", folder.config() + "/no-maildir");
+    FreeDataModule();
+
+    QProcess child;
+    child.setProgram(kBuildDir + "/tests/app_window_exit_child");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLO_DATA_DIR", folder.data());
+    env.insert("QUILLO_CONFIG_DIR", folder.config());
+    env.insert("XDG_CONFIG_HOME", folder.config());
+    child.setProcessEnvironment(env);
+    child.start();
+    child.closeWriteChannel();
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+    for (const char* fault : {"QObject:", "malloc", "free()", "AddressSanitizer", "runtime error", "QWidget:"})
+        EXPECT_FALSE(err.contains(fault)) << fault << "\n" << err.toStdString();
 }
 
 TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
