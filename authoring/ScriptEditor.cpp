@@ -375,11 +375,16 @@ void TScriptEditor::FormActivate()
     m_activating = true;
     try {
         script::ScriptTreeView* tree = m_host.ScriptTree;
-        if (!m_session.debugRun() && tree && tree->selectedCount() > 0 &&
-            SelectionNamesOtherScript(tree->selectedNodeCaptions(0), m_host.ScriptFileName)) {
+        const QStringList selected = tree && tree->selectedCount() > 0 ? tree->selectedNodeCaptions(0) : QStringList();
+        // A script that could not be read is not asked for again at every
+        // activation (the error box's closing is one), only once selected anew.
+        if (!m_session.debugRun() && !selected.isEmpty() && selected != m_unreadSelection &&
+            SelectionNamesOtherScript(selected, m_host.ScriptFileName)) {
             if (m_host.Modified && prompts().confirm(SaveChangesQuestion(m_host.ScriptFileName)))
                 mnuSaveClick();
+            m_unreadSelection = selected;
             ReloadSelectedScript();
+            m_unreadSelection.clear();
         }
     } catch (...) {
         m_activating = false;

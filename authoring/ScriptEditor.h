@@ -11,6 +11,7 @@
 #include "EditorCommands.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<ScriptDebugView> m_debugView;
     bool m_activating = false;
     bool m_placed = false;
+    QStringList m_unreadSelection; // the tree selection whose script could not be read
 };
 
 // The editor of the process over ScriptForm(), created hidden on first use.

@@ -115,9 +115,9 @@ QStringList ScriptRunner::LoadSelectedScript(ScriptTreeView* tree, int index)
 
 QStringList ScriptRunner::LoadScriptFile(const QString& path)
 {
+    const QStringList lines = ReadScriptFile(path); // a file that cannot be read changes nothing
     CurrentScriptPath = path;
     ScriptFileName = path;
-    const QStringList lines = ReadScriptFile(path);
     emit scriptLoaded(lines);
     emit outputCleared();
     return lines;

@@ -46,7 +46,7 @@ public:
     // root), read as LoadScriptFile reads it.
     QStringList LoadSelectedScript(ScriptTreeView* tree, int index);
     // Reads a script file: CurrentScriptPath and ScriptFileName name it, then
-    // scriptLoaded and outputCleared. A file that cannot be read throws.
+    // scriptLoaded and outputCleared. A file that cannot be read throws, changing nothing.
     QStringList LoadScriptFile(const QString& path);
     bool CompileScript(const QStringList& lines);
     bool ExecuteScript();

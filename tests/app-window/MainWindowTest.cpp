@@ -9,6 +9,7 @@
 #include "FunctionLinkPage.h"
 #include "QuickLinks.h"
 #include "Script.h"
+#include "ScriptEditor.h"
 #include "Settings.h"
 #include "TestSite.h"
 #include "UserAdmin.h"
@@ -177,6 +178,40 @@ TEST_F(WindowTest, ExitIsCleanAfterTheEditorCalendarAndUserWindows)
     EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
     for (const char* fault : {"QObject:", "malloc", "free()", "AddressSanitizer", "runtime error", "QWidget:"})
         EXPECT_FALSE(err.contains(fault)) << fault << "\n" << err.toStdString();
+}
+
+// The editor follows the tree's selection; a selected script that cannot be
+// read (gone since the tree was built) is said once and changes nothing: Save
+// then writes the script the editor shows, to its own file.
+TEST_F(WindowTest, AScriptThatCannotBeReadDoesNotBecomeTheEditorsFile)
+{
+    login("boss");
+    const QString one = userDir() + "One.nbs", two = userDir() + "Two.nbs";
+    writeFile(one, "program One;\nbegin\nend.\n");
+    writeFile(two, "program Two;\nbegin\nend.\n");
+    openWindow();
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("One.nbs"));
+    window->action("ScriptAction")->trigger();
+    authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated();
+    ASSERT_NE(editor, nullptr);
+    editor->FormActivate();
+    script::TScriptForm& host = script::ScriptForm();
+    ASSERT_EQ(host.ScriptFileName.toStdString(), one.toStdString());
+
+    ASSERT_TRUE(QFile::remove(two));
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("Two.nbs"));
+    EXPECT_THROW(editor->FormActivate(), std::exception);
+    EXPECT_EQ(host.ScriptFileName.toStdString(), one.toStdString());
+    EXPECT_NO_THROW(editor->FormActivate()); // said once, not at every activation
+    EXPECT_EQ(host.editorLines().first(), "program One;");
+
+    host.setEditorLines({"program One;", "begin", "  WriteLn('edited');", "end."});
+    editor->mnuSaveClick();
+    EXPECT_FALSE(QFile::exists(two));
+    QFile saved(one);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("edited"));
+    editor->close();
 }
 
 TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
