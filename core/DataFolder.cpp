@@ -94,6 +94,27 @@ void PrepareDataFolder(const QString& dataDir, const QString& shippedDir)
     }
 }
 
+void SeedUserFolder(const QString& dataDir, const QString& key)
+{
+    SeedUserFolder(dataDir, key, ShippedDataDir());
+}
+
+void SeedUserFolder(const QString& dataDir, const QString& key, const QString& shippedDir)
+{
+    const QString from = QDir(shippedDir).filePath(key);
+    const QString to = QDir(dataDir).filePath(key);
+    if (key.isEmpty() || QDir(dataDir) == QDir(shippedDir) || !QFileInfo(from).isDir())
+        return;
+    for (const QString& name : UserScriptFiles(from)) {
+        const QString target = to + QLatin1Char('/') + name;
+        if (QFileInfo::exists(target))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (QFile::copy(from + QLatin1Char('/') + name, target))
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
 QStringList UserScriptFiles(const QString& userDir)
 {
     const QDir root(userDir);

@@ -41,6 +41,12 @@ QString ShippedDataDir();
 void PrepareDataFolder(const QString& dataDir);
 void PrepareDataFolder(const QString& dataDir, const QString& shippedDir);
 
+// A new user's folder dataDir + key starts with the scripts of the shipped
+// folder of that name, when there is one (the demo user's): every file below
+// it, none replaced. Nothing when dataDir is the shipped folder.
+void SeedUserFolder(const QString& dataDir, const QString& key);
+void SeedUserFolder(const QString& dataDir, const QString& key, const QString& shippedDir);
+
 // The script files below userDir, as "/SCRIPT" takes them: paths relative to
 // it with "/" between folders, in name order; hidden files left out.
 QStringList UserScriptFiles(const QString& userDir);

@@ -1,5 +1,6 @@
 #include "NewUser.h"
 
+#include "DataFolder.h"
 #include "FieldText.h"
 
 #include "EncDLL.h"
@@ -104,6 +105,7 @@ bool AddNewUser(TdmQuillo& dm, const QString& userName, const QString& password,
     }
     // Named as UserDir names it: file names are case-sensitive here.
     QDir().mkpath(DataDir + key);
+    SeedUserFolder(DataDir, key);
     return true;
 }
 

@@ -28,7 +28,7 @@ std::optional<NewUserProblem> ValidateNewUser(const QString& userName, const QSt
 
 // Appends the user's record (password trimmed, role ADMIN or USER, no
 // inactivity lock) and writes it at once, then creates the user's folder
-// (DataDir + the name in upper case, as UserDir names it).
+// (DataDir + the name in upper case, as UserDir names it), seeded by SeedUserFolder.
 // Shows "Cannot add user because this user name is already used" and returns
 // false when the name is taken; false without a message when the users store
 // is not open (its open already said why).

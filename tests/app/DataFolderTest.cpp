@@ -77,6 +77,27 @@ TEST_F(DataFolderTest, AFolderInUseThatLostItsParameterStoreDoesNotGetOne)
     EXPECT_EQ(bytes(data + "ctrls.nbi"), "<ctrls/>\n");
 }
 
+TEST_F(DataFolderTest, TheDemoUsersFolderStartsWithTheShippedScripts)
+{
+    const QString data = dir.filePath("Data/");
+    PrepareDataFolder(data, shipped.data());
+    ASSERT_TRUE(QDir().mkpath(data + "DEMOADMIN"));
+    QFile own(data + "DEMOADMIN/DemoTable.nbs");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("mine");
+    own.close();
+
+    SeedUserFolder(data, "DEMOADMIN", shipped.data());
+    SeedUserFolder(data, "ALICE", shipped.data());
+    for (const char* name : {"DemoLogin.nbl", "DemoSearch.nbs"})
+        EXPECT_EQ(bytes(data + "DEMOADMIN/" + name), bytes(shipped.data() + "DEMOADMIN/" + name)) << name;
+    EXPECT_EQ(bytes(data + "DEMOADMIN/DemoTable.nbs"), "mine"); // nothing is replaced
+    EXPECT_FALSE(QFile::exists(data + "ALICE"));
+    // The shipped folder itself is not copied into.
+    SeedUserFolder(shipped.data(), "DEMOADMIN", shipped.data());
+    EXPECT_EQ(QDir(shipped.data() + "DEMOADMIN").entryList(QDir::Files).size(), 3);
+}
+
 void writeFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

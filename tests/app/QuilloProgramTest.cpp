@@ -81,7 +81,7 @@ TEST_F(QuilloProgram, CommandLineLogins)
         int status;
         QString out;
     };
-    const QString missing = folder.data().toUpper();
+    const QString missing = folder.data();
     const QString ran = "Compiling...\nCompiled successfully\nSuccessfully executed\n";
     const Case cases[] = {
         {{"--headless", "/login", "alice", "/password", "secret1"}, 0, kLoggedIn},
@@ -93,10 +93,10 @@ TEST_F(QuilloProgram, CommandLineLogins)
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "\\sub\\Login.nbs"}, 0, ran},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "/sub/Nothing.nbs"},
          1,
-         "Error: Commandline Script " + missing + "ALICE/SUB/NOTHING.NBS does not exist.\n"},
+         "Error: Commandline Script " + missing + "ALICE/sub/Nothing.nbs does not exist.\n"},
         {{"--headless", "/LOGIN", "alice", "/PASSWORD", "secret1", "/SCRIPT", "nothing.nbs"},
          1,
-         "Error: Commandline Script " + missing + "ALICE/NOTHING.NBS does not exist.\n"},
+         "Error: Commandline Script " + missing + "ALICE/nothing.nbs does not exist.\n"},
         {{"--headless", "--login", "alice", "--password=secret1"}, 0, kLoggedIn},
         {{"--login=alice", "/PASSWORD", "secret1", "--headless", "--script", "/sub/Login.nbs", "--autoclose"}, 0, ran},
         {{"--headless", "/LOGIN", "alice"},
@@ -238,6 +238,38 @@ TEST(QuilloFreshDataFolder, ANewDataFolderGetsWhatTheProgramNeeds)
     for (const char* name : {"CtrlsDp.xtr", "paramXl.xtr", "param.nbi", "_Generic/Template.nbs", "ctrls.nbi"})
         EXPECT_TRUE(QFile::exists(data + "/" + name)) << name;
     EXPECT_FALSE(QFile::exists(data + "/DEMOADMIN")); // no shipped user comes along
+}
+
+// The manual's first run on a new data folder: the demo administrator is added
+// and runs the demo script, which says what it needs.
+TEST(QuilloFreshDataFolder, TheDemoAdministratorGetsTheDemoScripts)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("new/Data/");
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLO_DATA_DIR", data);
+        env.insert("QUILLO_CONFIG_DIR", dir.filePath("config"));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(kBuildDir + "/bin/quillo", args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    run({"--add-user", "demoadmin", "--password", "Demo-pw1", "--admin"});
+    for (const char* name : {"DemoLogin.nbl", "DemoSearch.nbs", "DemoTable.nbs"}) {
+        QFile shipped(kSourceDir + "/data/DEMOADMIN/" + name), seeded(data + "DEMOADMIN/" + name);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(seeded.readAll(), shipped.readAll()) << name;
+    }
+    const QString out = run({"--headless", "--login", "demoadmin", "--password", "Demo-pw1", "--script",
+                             "DemoLogin.nbl", "--autoclose"});
+    EXPECT_TRUE(out.contains("DemoLogin needs")) << out.toStdString();
+    EXPECT_FALSE(out.contains("does not exist")) << out.toStdString();
 }
 
 TEST_F(QuilloProgram, AFolderInUseWithoutItsParameterStoreSaysSo)

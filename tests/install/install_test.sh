@@ -110,7 +110,7 @@ grep -qF "Logged in, the page says: Welcome" <<<"$out" || fail "the run printed:
 [ -f "$data/ctrls.nbi" ] || fail "the user was not added to the XDG data folder"
 cmp -s "$data/_Generic/Template.nbs" "$P/share/quillo/shipped/Data/_Generic/Template.nbs" || fail "template differs"
 [ ! -e "$P/share/quillo/shipped/Data/ctrls.nbi" ] || fail "a user's record went into the installed template"
-[ ! -e "$data/DEMOADMIN/DemoTable.nbs" ] || fail "another user's scripts came along"
+[ -f "$data/DEMOADMIN/DemoTable.nbs" ] || fail "the demo user did not get the demo scripts"
 
 # Where the data is: a shared folder from the system-wide settings, and
 # QUILLO_DATA_DIR above it.
@@ -133,11 +133,10 @@ complete_words() {
         _quillo quillo "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         printf "%s\n" "${COMPREPLY[@]}"' _ "$P" "$@" | sort | tr '\n' ' '
 }
-[ "$(complete_words quillo --login demoadmin --script '')" = "DemoLogin.nbl " ] \
+[ "$(complete_words quillo --login demoadmin --script '')" = "DemoLogin.nbl DemoSearch.nbs DemoTable.nbs " ] \
     || fail "--script completion: $(complete_words quillo --login demoadmin --script '')"
-cp "$P/share/quillo/shipped/Data/DEMOADMIN/DemoTable.nbs" "$data/DEMOADMIN/"
-[ "$(complete_words quillo /LOGIN demoadmin --autoclose /script Demo)" = "DemoLogin.nbl DemoTable.nbs " ] \
-    || fail "/script completion: $(complete_words quillo /LOGIN demoadmin --autoclose /script Demo)"
+[ "$(complete_words quillo /LOGIN demoadmin --autoclose /script DemoS)" = "DemoSearch.nbs " ] \
+    || fail "/script completion: $(complete_words quillo /LOGIN demoadmin --autoclose /script DemoS)"
 [ "$(complete_words quillo --login=demoadmin --script DemoT)" = "DemoTable.nbs " ] || fail "--login= completion"
 [ "$(complete_words quillo --script '')" = " " ] || fail "no user, no names"
 complete_words quillo --aut | grep -q -- "--autoclose" || fail "option completion"

@@ -9,11 +9,11 @@ fresh_user() {
     mkdir -p "$HOME"
 }
 
-# unattended_run BIN: starts BIN/quillo-demo-site, adds demoadmin, puts the
-# shipped DemoLogin.nbl in its tree and runs it with BIN/quillo --headless.
+# unattended_run BIN: starts BIN/quillo-demo-site, adds demoadmin (whose folder
+# starts with the shipped demo scripts) and runs DemoLogin.nbl with BIN/quillo --headless.
 # Prints the run's output; fails when the run does.
 unattended_run() {
-    local bin=$1 share=$1/../share/quillo/shipped
+    local bin=$1
     local portfile=$tmp/port
     "$bin/quillo-demo-site" --port 0 >"$portfile" &
     local site=$!
@@ -27,9 +27,6 @@ unattended_run() {
     echo 'Demo-pw1' >"$tmp/pw" && chmod 600 "$tmp/pw"
     "$bin/quillo" --add-user demoadmin --password-file "$tmp/pw" --admin \
         --home-page "http://127.0.0.1:$port/pages/index.html"
-    local data=$HOME/.local/share/quillo/Data
-    mkdir -p "$data/DEMOADMIN"
-    cp "$share/Data/DEMOADMIN/DemoLogin.nbl" "$data/DEMOADMIN/"
     local status=0
     "$bin/quillo" --headless --timeout 120 --login demoadmin --password-file "$tmp/pw" --script DemoLogin.nbl \
         --autoclose --param1 "http://127.0.0.1:$port/" --param2=secret || status=$?
