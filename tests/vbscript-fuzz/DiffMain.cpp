@@ -3,6 +3,7 @@
 // difference is printed with its program.
 //
 // Usage: vbscript_differential [--generate N] [--seed S] [--save DIR] [FOLDER...]
+//        vbscript_differential --run tree|compiled FILE  (one engine, output on stdout)
 
 #include "Differential.h"
 #include "Generate.h"
@@ -36,6 +37,16 @@ void check(const std::string& name, const std::string& source)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && !std::strcmp(argv[1], "--run")) {
+        std::ifstream in(argv[3], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[3]);
+            return 2;
+        }
+        return vbscript_fuzz::runForTiming(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            !std::strcmp(argv[2], "compiled"));
+    }
     int generate = 0;
     uint32_t seed = 1;
     std::string save;

@@ -3,6 +3,8 @@
 #include "EngineChoice.h"
 #include "vbscript/Engine.h"
 
+#include <cstdio>
+
 namespace vbscript_fuzz {
 
 namespace {
@@ -73,6 +75,33 @@ std::string differences(std::string_view source, int* outcome)
             report += "--- tree walker\n" + tree + "--- compiled\n" + compiled;
     }
     return report;
+}
+
+int runForTiming(const std::string& source, bool compiled)
+{
+    class Print : public vbscript::Object {
+    public:
+        std::string typeName() const override { return "Object"; }
+        bool call(std::string_view name, vbscript::Args& args, vbscript::Variant&) override
+        {
+            if (!vbscript::sameName(name, "Echo"))
+                return false;
+            std::string line;
+            for (size_t i = 0; i < args.size(); ++i)
+                line += (i ? " " : "") + (args[i].isNull() ? std::string("Null") : args[i].toString());
+            std::printf("%s\n", line.c_str());
+            return true;
+        }
+    };
+    vbscript::setCompiledEngine(compiled);
+    vbscript::Engine engine;
+    vbscript::setCompiledEngine(false);
+    engine.addObject("WScript", std::make_shared<Print>());
+    if (engine.execute(source) == vbscript::Outcome::Error) {
+        std::fprintf(stderr, "%s\n", engine.error().message().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace vbscript_fuzz

@@ -12,4 +12,8 @@ namespace vbscript_fuzz {
 // "" when both engines agree. outcome: the tree walker's outcome (Engine.h's Outcome as a number).
 std::string differences(std::string_view source, int* outcome = nullptr);
 
+// Runs a program under one engine with WScript.Echo writing to stdout, as
+// wscript would, for measuring the engines apart; the exit status is 1 after an error.
+int runForTiming(const std::string& source, bool compiled);
+
 } // namespace vbscript_fuzz

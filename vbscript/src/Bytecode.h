@@ -32,6 +32,7 @@ struct Stmt;
     X(JMP,       "A        pc := A") \
     X(JF,        "A        if not truth(pop) then pc := A  (Null is false)") \
     X(JT,        "A        if truth(pop) then pc := A") \
+    X(JFCMP,     "A B      b := pop; a := pop; unless a op b then pc := A  (B: BinOp | literal sides << 8, as CMPK)") \
     X(POP,       "         pop") \
     X(EXIT,      "A        leave the code with Flow A (Exit Sub/Function/Property, or a loop's Exit outside it)") \
     X(RETV,      "         leave the code with pop as its value (Eval)") \

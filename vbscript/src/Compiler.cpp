@@ -383,13 +383,25 @@ struct Compiler {
         }
     }
 
+    // Jumps to a target set later when e is false: a comparison tests and jumps in one.
+    int32_t jumpUnless(Expr& e)
+    {
+        if (e.kind == EK::Binary && isComparison(e.op)) {
+            expr(*e.a);
+            expr(*e.b);
+            const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
+            return emit(OP_JFCMP, 0, int32_t(e.op) | literal << 8, nullptr, -2);
+        }
+        expr(e);
+        return emit(OP_JF, 0, 0, nullptr, -1);
+    }
+
     void ifStmt(Stmt& s)
     {
         std::vector<int32_t> ends;
         for (size_t i = 0; i < s.conds.size(); ++i) {
             const int32_t condStart = here();
-            expr(*s.conds[i]);
-            const int32_t test = emit(OP_JF, 0, 0, nullptr, -1);
+            const int32_t test = jumpUnless(*s.conds[i]);
             // A failing condition resumes at the statement after it: its branch's first.
             unit(condStart, here(), s.line, s.col);
             block(s.blocks[i]);
@@ -482,7 +494,9 @@ struct Compiler {
         const Opcode stayWhen = (s.loop == 1 || s.loop == 3) ? OP_JT : OP_JF;
         loops.push_back({true, withDepth, {}});
         int32_t exitTest = -1;
-        if (first) {
+        if (s.loop == 1)
+            exitTest = jumpUnless(*s.value);
+        else if (first) {
             expr(*s.value);
             exitTest = emit(leaveWhen, 0, 0, nullptr, -1);
         }

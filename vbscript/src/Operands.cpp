@@ -18,124 +18,12 @@ void literalAsNumber(const Expr& side, Variant& value, const Variant& other)
         value = Variant::number(d);
 }
 
-bool whole(const Variant& v)
-{
-    return v.type == VarType::Integer || v.type == VarType::Long;
-}
-
 // A variable or literal: reading it has no effects, so an operand before it may be read in place.
 bool plain(const Expr& e)
 {
     return e.kind == EK::Literal ||
            (e.kind == EK::Name &&
             (e.bind.kind == Binding::Local || e.bind.kind == Binding::Global || e.bind.kind == Binding::Field));
-}
-
-void setWhole(Variant& out, int64_t r, bool integer)
-{
-    if (integer && r >= -32768 && r <= 32767) {
-        out.type = VarType::Integer;
-        out.i = r;
-    } else if (r >= INT32_MIN && r <= INT32_MAX) {
-        out.type = VarType::Long;
-        out.i = r;
-    } else {
-        out.type = VarType::Double;
-        out.d = double(r);
-    }
-}
-
-void setBool(Variant& out, bool b)
-{
-    out.type = VarType::Boolean;
-    out.i = b ? -1 : 0;
-}
-
-// Integer, Long and Double operands, the common case, without the general
-// conversions; false leaves the rest (and every error) to binary().
-bool fastBinary(BinOp op, const Variant& a, const Variant& b, Variant& out)
-{
-    if (whole(a) && whole(b)) {
-        const int64_t x = a.i, y = b.i;
-        const bool integer = a.type == VarType::Integer && b.type == VarType::Integer;
-        switch (op) {
-        case BinOp::Add:
-            return setWhole(out, x + y, integer), true;
-        case BinOp::Sub:
-            return setWhole(out, x - y, integer), true;
-        case BinOp::Mul:
-            return setWhole(out, x * y, integer), true;
-        // Integer and Long operands fit 32 bits, whose division is the faster one.
-        case BinOp::Mod:
-            if (y == 0)
-                return false;
-            return setWhole(out, y == -1 ? 0 : int32_t(x) % int32_t(y), integer), true;
-        case BinOp::IntDiv:
-            if (y == 0)
-                return false;
-            return setWhole(out, y == -1 ? -x : int32_t(x) / int32_t(y), integer), true;
-        case BinOp::Div:
-            if (y == 0)
-                return false;
-            out.type = VarType::Double;
-            out.d = double(x) / double(y);
-            return true;
-        case BinOp::Eq:
-            return setBool(out, x == y), true;
-        case BinOp::Ne:
-            return setBool(out, x != y), true;
-        case BinOp::Lt:
-            return setBool(out, x < y), true;
-        case BinOp::Gt:
-            return setBool(out, x > y), true;
-        case BinOp::Le:
-            return setBool(out, x <= y), true;
-        case BinOp::Ge:
-            return setBool(out, x >= y), true;
-        default:
-            return false;
-        }
-    }
-    const bool da = a.type == VarType::Double, db = b.type == VarType::Double;
-    if (!((da || whole(a)) && (db || whole(b))))
-        return false;
-    const double x = da ? a.d : double(a.i), y = db ? b.d : double(b.i);
-    double r;
-    switch (op) {
-    case BinOp::Add:
-        r = x + y;
-        break;
-    case BinOp::Sub:
-        r = x - y;
-        break;
-    case BinOp::Mul:
-        r = x * y;
-        break;
-    case BinOp::Div:
-        if (y == 0)
-            return false;
-        r = x / y;
-        break;
-    case BinOp::Eq:
-        return setBool(out, x == y), true;
-    case BinOp::Ne:
-        return setBool(out, x != y), true;
-    case BinOp::Lt:
-        return setBool(out, x < y), true;
-    case BinOp::Gt:
-        return setBool(out, x > y), true;
-    case BinOp::Le:
-        return setBool(out, x <= y), true;
-    case BinOp::Ge:
-        return setBool(out, x >= y), true;
-    default:
-        return false;
-    }
-    if (!std::isfinite(r))
-        return false;
-    out.type = VarType::Double;
-    out.d = r;
-    return true;
 }
 
 } // namespace

@@ -115,6 +115,54 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
     return in.element(v, index);
 }
 
+// Copies and moves between the stack and variables: numbers field by field,
+// anything holding a string or a reference the general way.
+[[gnu::always_inline]] inline bool plainValue(const Variant& v)
+{
+    return v.type != VarType::String && !v.o && !v.a;
+}
+
+[[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
+{
+    if (plainValue(src) && plainValue(dst)) {
+        dst.type = src.type;
+        dst.i = src.i;
+        dst.d = src.d;
+        return;
+    }
+    dst = src;
+}
+
+[[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
+{
+    if (plainValue(src) && plainValue(dst)) {
+        dst.type = src.type;
+        dst.i = src.i;
+        dst.d = src.d;
+        return;
+    }
+    dst = std::move(src);
+}
+
+// A stack slot given up: what it holds goes now.
+[[gnu::always_inline]] inline void drop(Variant& v)
+{
+    if (!plainValue(v))
+        v = Variant();
+}
+
+// A comparison or other operator as BIN and CMPK do it.
+Variant operate(BinOp op, int literal, const Variant& x, const Variant& y)
+{
+    if (literal) {
+        Variant a = x, b = y;
+        literalAsNumber(literal & 1, a, b);
+        literalAsNumber(literal & 2, b, a);
+        return binary(op, a, b);
+    }
+    return binary(op, x, y);
+}
+
 struct Runner {
     Interp& in;
     VmState& vm;
@@ -211,12 +259,20 @@ struct Runner {
         callee.me = std::move(me);
     }
 
+    PendingCall& push(PendingCall::Kind kind)
+    {
+        if (vm.depth == vm.pending.size())
+            vm.pending.emplace_back();
+        PendingCall& call = vm.pending[vm.depth++];
+        call.kind = kind;
+        return call;
+    }
+
     void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
     {
         if (size_t(argc) != p.params.size())
             raise(450, p.name);
-        PendingCall& call = vm.pending.emplace_back();
-        call.kind = PendingCall::Procedure;
+        PendingCall& call = push(PendingCall::Procedure);
         call.proc = &p;
         open(call.frame, p, std::move(me));
     }
@@ -241,24 +297,18 @@ struct Runner {
             openProc(*p, argc, f.me);
             return;
         }
-        case Binding::Builtin: {
-            PendingCall& call = vm.pending.emplace_back();
-            call.kind = PendingCall::Builtin;
-            call.name = &e;
+        case Binding::Builtin:
+            push(PendingCall::Builtin).name = &e;
             return;
-        }
         case Binding::Local:
         case Binding::Global:
-        case Binding::Field: {
-            PendingCall& call = vm.pending.emplace_back();
-            call.kind = PendingCall::Variable;
-            call.name = &e;
+        case Binding::Field:
+            push(PendingCall::Variable).name = &e;
             return;
-        }
         case Binding::Named: {
-            PendingCall& call = vm.pending.emplace_back();
-            call.kind = PendingCall::Target;
+            PendingCall& call = push(PendingCall::Target);
             call.target = Variant::object(in.control.named[size_t(e.bind.index)]);
+            call.member = {};
             return;
         }
         case Binding::Class:
@@ -280,33 +330,76 @@ struct Runner {
                 }
             }
         }
-        PendingCall& call = vm.pending.emplace_back();
-        call.kind = PendingCall::Target;
+        PendingCall& call = push(PendingCall::Target);
         call.target = std::move(obj);
         call.member = member.name;
     }
 
-    bool takesByRef(int32_t k) const
+    PendingCall& top() { return vm.pending[vm.depth - 1]; }
+
+    bool takesByRef(int32_t k)
     {
-        const PendingCall& call = vm.pending.back();
+        const PendingCall& call = top();
         return call.kind == PendingCall::Procedure && !call.proc->params[size_t(k)].byVal;
     }
 
     Variant finishCall()
     {
-        PendingCall call = std::move(vm.pending.back());
-        vm.pending.pop_back();
+        PendingCall& call = top();
+        Variant result;
         switch (call.kind) {
         case PendingCall::Procedure:
-            return in.callPrepared(*call.proc, call.frame, f);
+            result = in.callPrepared(*call.proc, call.frame, f);
+            break;
         case PendingCall::Builtin:
-            return call.name->bind.fn(in, call.args);
+            result = call.name->bind.fn(in, call.args);
+            break;
         case PendingCall::Variable:
-            return indexed(*call.name, place(*call.name), call.args);
+            result = indexed(*call.name, place(*call.name), call.args);
+            break;
         case PendingCall::Target:
+            result = in.callObject(call.target, call.member, call.args);
             break;
         }
-        return in.callObject(call.target, call.member, call.args);
+        close(vm);
+        return result;
+    }
+
+    // The innermost pending call goes: what its frame held goes as a frame's
+    // members go at the end of a call, its vectors keep their room.
+    static void close(VmState& vm)
+    {
+        PendingCall& call = vm.pending[--vm.depth];
+        Frame& fr = call.frame;
+        fr.pinned.clear();
+        fr.with.clear();
+        fr.me.reset();
+        for (Variant& v : fr.own)
+            drop(v);
+        fr.resumeNext = false;
+        fr.proc = nullptr;
+        call.args.clear();
+        call.target = Variant();
+    }
+
+    Args takeArgs(Variant*& sp, int32_t n)
+    {
+        Args args;
+        if (!vm.argPool.empty()) {
+            args = std::move(vm.argPool.back());
+            vm.argPool.pop_back();
+        }
+        for (Variant* p = sp - n; p < sp; ++p)
+            args.push_back(std::move(*p));
+        sp -= n;
+        return args;
+    }
+
+    void giveArgs(Args& args)
+    {
+        args.clear();
+        if (vm.argPool.size() < 16)
+            vm.argPool.push_back(std::move(args));
     }
 
     void storeName(Expr& e, Variant value)
@@ -477,18 +570,69 @@ struct Runner {
         out = Variant::object(in.instantiate(*e.bind.cls));
     }
 
+    // The place in a one-dimension array of index at, as elementAt has it (13, 9); -1: not such an array.
+    static int64_t offset(const Variant& v, const Variant& at)
+    {
+        const Array& a = *v.a;
+        if (a.dims() != 1)
+            raise(9);
+        const int64_t k = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
+        if (k < a.lower[0] || k > a.upper[0])
+            raise(9);
+        return k - a.lower[0];
+    }
+
+    // v(at) read into at's own slot; false when v is not an array (the general way then).
+    static bool readElement(Variant& v, Variant& at)
+    {
+        if (!v.isArray())
+            return false;
+        const auto k = size_t(offset(v, at));
+        if (const ArrayNumber* n = v.a->numbers()) {
+            if (!plainValue(at))
+                at = Variant();
+            at.type = n[k].type;
+            if (at.type == VarType::Double)
+                at.d = n[k].d;
+            else
+                at.i = n[k].i;
+            return true;
+        }
+        const Variant& item = v.a->items()[k];
+        if (&item != &at) {
+            Variant copy = item; // the slot may hold the last reference to v's array
+            at = std::move(copy);
+        }
+        return true;
+    }
+
+    // v(at) := value; a number stays in an array held as numbers.
+    static void writeElement(Variant& v, const Variant& at, Variant& value)
+    {
+        unshare(v);
+        const auto k = size_t(offset(v, at));
+        if (ArrayNumber* n = v.a->numbers()) {
+            switch (value.type) {
+            case VarType::Empty:
+            case VarType::Integer:
+            case VarType::Long:
+            case VarType::Boolean:
+                n[k].type = value.type;
+                n[k].i = value.i;
+                return;
+            case VarType::Double:
+                n[k].type = value.type;
+                n[k].d = value.d;
+                return;
+            default:
+                break;
+            }
+        }
+        v.a->items()[k] = std::move(value);
+    }
+
     Flow run(Code& code, Variant* result);
 };
-
-Args popArgs(Variant*& sp, int32_t n)
-{
-    Args args;
-    args.reserve(size_t(n));
-    for (Variant* p = sp - n; p < sp; ++p)
-        args.push_back(std::move(*p));
-    sp -= n;
-    return args;
-}
 
 Flow Runner::run(Code& code, Variant* result)
 {
@@ -496,7 +640,7 @@ Flow Runner::run(Code& code, Variant* result)
     Variant* const t = vm.values.take(size);
     Variant* const stack = t + code.temps;
     Variant* sp = stack;
-    const size_t pendingBase = vm.pending.size();
+    const size_t pendingBase = vm.depth;
     const size_t withBase = f.with.size();
     // Leaving the code, by its end or an error: its values, calls and Withs go.
     struct Leave {
@@ -506,10 +650,10 @@ Flow Runner::run(Code& code, Variant* result)
         ~Leave()
         {
             for (size_t k = 0; k < size; ++k)
-                t[k] = Variant();
+                drop(t[k]);
             r.vm.values.give(t, size);
-            while (r.vm.pending.size() > pendingBase)
-                r.vm.pending.pop_back();
+            while (r.vm.depth > pendingBase)
+                close(r.vm);
             if (r.f.with.size() > withBase)
                 r.f.with.resize(withBase);
         }
@@ -530,15 +674,29 @@ Flow Runner::run(Code& code, Variant* result)
                 case OP_JF:
                     if (!truth(*--sp))
                         pc = i.a;
-                    *sp = Variant();
+                    drop(*sp);
                     break;
                 case OP_JT:
                     if (truth(*--sp))
                         pc = i.a;
-                    *sp = Variant();
+                    drop(*sp);
                     break;
+                case OP_JFCMP: {
+                    const auto op = BinOp(i.b & 0xff);
+                    Variant r;
+                    bool holds;
+                    if (fastBinary(op, sp[-2], sp[-1], r))
+                        holds = r.i != 0;
+                    else
+                        holds = truth(operate(op, i.b >> 8, sp[-2], sp[-1]));
+                    drop(*--sp);
+                    drop(*--sp);
+                    if (!holds)
+                        pc = i.a;
+                    break;
+                }
                 case OP_POP:
-                    *--sp = Variant();
+                    drop(*--sp);
                     break;
                 case OP_EXIT:
                     return Flow(i.a);
@@ -552,16 +710,16 @@ Flow Runner::run(Code& code, Variant* result)
                     in.err->clear();
                     break;
                 case OP_PUSHK:
-                    *sp++ = code.constants[size_t(i.a)];
+                    copyInto(*sp++, code.constants[size_t(i.a)]);
                     break;
                 case OP_LOADL:
-                    *sp++ = *f.slots[size_t(i.a)];
+                    copyInto(*sp++, *f.slots[size_t(i.a)]);
                     break;
                 case OP_LOADG:
-                    *sp++ = in.globals[size_t(i.a)];
+                    copyInto(*sp++, in.globals[size_t(i.a)]);
                     break;
                 case OP_LOADF:
-                    *sp++ = f.me->fields[size_t(i.a)];
+                    copyInto(*sp++, f.me->fields[size_t(i.a)]);
                     break;
                 case OP_NAME:
                     *sp = nameValue(*i.e);
@@ -586,17 +744,15 @@ Flow Runner::run(Code& code, Variant* result)
                     sp[-1] = logicalNot(sp[-1]);
                     break;
                 case OP_BIN:
-                    sp[-2] = binary(BinOp(i.a), sp[-2], sp[-1]);
-                    *--sp = Variant();
+                    if (!fastBinary(BinOp(i.a), sp[-2], sp[-1], sp[-2]))
+                        sp[-2] = binary(BinOp(i.a), sp[-2], sp[-1]);
+                    drop(*--sp);
                     break;
-                case OP_CMPK: {
-                    Variant a = sp[-2], b = sp[-1];
-                    literalAsNumber(i.b & 1, a, b);
-                    literalAsNumber(i.b & 2, b, a);
-                    sp[-2] = binary(BinOp(i.a), a, b);
-                    *--sp = Variant();
+                case OP_CMPK:
+                    if (!fastBinary(BinOp(i.a), sp[-2], sp[-1], sp[-2]))
+                        sp[-2] = operate(BinOp(i.a), i.b, sp[-2], sp[-1]);
+                    drop(*--sp);
                     break;
-                }
                 case OP_CONCAT: {
                     Variant& a = sp[-2];
                     const Variant& b = sp[-1];
@@ -604,7 +760,7 @@ Flow Runner::run(Code& code, Variant* result)
                         appendText(a.s, b);
                     else
                         a = binary(BinOp::Concat, a, b);
-                    *--sp = Variant();
+                    drop(*--sp);
                     break;
                 }
                 case OP_MEMBER: {
@@ -613,19 +769,23 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_INDEX: {
-                    Args args = popArgs(sp, i.a);
+                    if (i.a == 1 && readElement(place(*i.e), sp[-1]))
+                        break;
+                    Args args = takeArgs(sp, i.a);
                     *sp = indexed(*i.e, place(*i.e), args);
                     ++sp;
+                    giveArgs(args);
                     break;
                 }
                 case OP_CALLB: {
-                    Args args = popArgs(sp, i.a);
+                    Args args = takeArgs(sp, i.a);
                     *sp = i.e->a->bind.fn(in, args);
                     ++sp;
+                    giveArgs(args);
                     break;
                 }
                 case OP_CALLV: {
-                    Args args = popArgs(sp, i.a);
+                    Args args = takeArgs(sp, i.a);
                     Variant& target = sp[-1];
                     if (target.isArray())
                         target = Variant(in.element(target, args));
@@ -644,7 +804,7 @@ Flow Runner::run(Code& code, Variant* result)
                 case OP_ARGREF:
                     if (takesByRef(i.a))
                         if (Variant* r = variable(*i.e)) {
-                            vm.pending.back().frame.slots[size_t(i.a) + 1] = r;
+                            top().frame.slots[size_t(i.a) + 1] = r;
                             pc = i.b;
                         }
                     break;
@@ -659,7 +819,7 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_ELEMREF: {
-                    Args index = popArgs(sp, int32_t(i.e->args.size()));
+                    Args index = takeArgs(sp, int32_t(i.e->args.size()));
                     Variant* base = variable(*i.e->a);
                     if (!base)
                         raise(13);
@@ -667,11 +827,11 @@ Flow Runner::run(Code& code, Variant* result)
                     Variant& item = in.element(*base, index);
                     ++base->a->locks;
                     f.pinned.push_back(base->a);
-                    vm.pending.back().frame.slots[size_t(i.a) + 1] = &item;
+                    top().frame.slots[size_t(i.a) + 1] = &item;
                     break;
                 }
                 case OP_ARG: {
-                    PendingCall& call = vm.pending.back();
+                    PendingCall& call = top();
                     if (call.kind == PendingCall::Procedure)
                         call.frame.own[size_t(i.a) + 1] = std::move(*--sp);
                     else
@@ -691,18 +851,15 @@ Flow Runner::run(Code& code, Variant* result)
                         sp[-1] = valueOf(sp[-1]);
                     break;
                 case OP_STL:
-                    *f.slots[size_t(i.a)] = std::move(*--sp);
-                    *sp = Variant();
+                    moveInto(*f.slots[size_t(i.a)], *--sp);
                     break;
                 case OP_STG:
                     if (in.program.globalConst[size_t(i.a)])
                         raise(501, i.e->name);
-                    in.globals[size_t(i.a)] = std::move(*--sp);
-                    *sp = Variant();
+                    moveInto(in.globals[size_t(i.a)], *--sp);
                     break;
                 case OP_STF:
-                    f.me->fields[size_t(i.a)] = std::move(*--sp);
-                    *sp = Variant();
+                    moveInto(f.me->fields[size_t(i.a)], *--sp);
                     break;
                 case OP_STNAME:
                     storeName(*i.e, std::move(*--sp));
@@ -725,18 +882,31 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_STINDEX: {
-                    Args index = popArgs(sp, i.a);
+                    if (i.a == 1 && i.e->bind.kind != Binding::MeMember) {
+                        Variant* v = variable(*i.e);
+                        if (!v)
+                            raise(501, i.e->name);
+                        if (v->isArray()) {
+                            writeElement(*v, sp[-1], sp[-2]);
+                            drop(*--sp);
+                            drop(*--sp);
+                            break;
+                        }
+                    }
+                    Args index = takeArgs(sp, i.a);
                     Variant value = std::move(*--sp);
                     *sp = Variant();
                     storeIndexed(*i.e, index, std::move(value));
+                    giveArgs(index);
                     break;
                 }
                 case OP_STMEMIDX: {
-                    Args args = popArgs(sp, i.a);
+                    Args args = takeArgs(sp, i.a);
                     in.putObject(sp[-1], i.e->name, args, sp[-2]);
                     sp -= 2;
                     sp[0] = Variant();
                     sp[1] = Variant();
+                    giveArgs(args);
                     break;
                 }
                 case OP_CONST: {
@@ -847,8 +1017,8 @@ Flow Runner::run(Code& code, Variant* result)
             pc = unit.resume;
             while (sp > stack)
                 *--sp = Variant();
-            while (vm.pending.size() > pendingBase)
-                vm.pending.pop_back();
+            while (vm.depth > pendingBase)
+                close(vm);
             f.with.resize(withBase + size_t(unit.withDepth));
         }
     }

@@ -5,6 +5,7 @@
 
 #include "Interp.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,11 @@ private:
 
 struct VmState {
     ValueStack values;
-    std::vector<PendingCall> pending;
+    // pending[0, depth): the open calls. The entries past them keep their
+    // vectors' room for the next calls; a deque, so that a frame in use never moves.
+    std::deque<PendingCall> pending;
+    size_t depth = 0;
+    std::vector<Args> argPool; // argument vectors of finished calls, for reuse
 };
 
 } // namespace vbscript
