@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "ShowErrors.h"
 #include "UserAdmin.h"
+#include "timeout.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -37,9 +38,11 @@ TChangeUserInfo::TChangeUserInfo(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ChangeUserInfo"));
     setWindowTitle(QStringLiteral("Change Current User Information"));
     setModal(true);
+    FullNameEdit = makeEdit(this, "FullNameEdit");
     HomepageEdit = makeEdit(this, "HomepageEdit");
     PasswordEdit = makeEdit(this, "PasswordEdit", true);
     PasswordVerify = makeEdit(this, "PasswordVerify", true);
+    PasswordVerify->setPlaceholderText(QStringLiteral("only to change the password"));
     TimeoutEdit = makeEdit(this, "TimeoutEdit");
     TimeoutEdit->setMaxLength(6);
     auto* note =
@@ -47,6 +50,7 @@ TChangeUserInfo::TChangeUserInfo(QWidget* parent) : QDialog(parent)
     note->setWordWrap(true);
 
     auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Full Name"), FullNameEdit);
     fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
     fields->addRow(QStringLiteral("Password"), PasswordEdit);
     fields->addRow(QStringLiteral("Verify Password"), PasswordVerify);
@@ -70,7 +74,9 @@ bool TChangeUserInfo::LoadCurrentUser()
     const std::optional<UserInfo> info = LoadUserInfo(GetDataModule(), CurrentUser);
     if (!info)
         return false;
+    m_storedPassword = info->password;
     PasswordEdit->setText(info->password);
+    FullNameEdit->setText(info->fullName.value_or(QString()));
     HomepageEdit->setText(info->homePage);
     TimeoutEdit->setText(info->timeout);
     return true;
@@ -89,7 +95,10 @@ void TChangeUserInfo::showEvent(QShowEvent* event)
 
 void TChangeUserInfo::OKButtonClick()
 {
-    const auto problem = ValidateUserInfo(PasswordEdit->text(), PasswordVerify->text(), TimeoutEdit->text());
+    // The password is typed a second time only when it changes.
+    const bool newPassword = PasswordEdit->text() != m_storedPassword;
+    const auto problem = ValidateUserInfo(PasswordEdit->text(), newPassword ? PasswordVerify->text() : m_storedPassword,
+                                          TimeoutEdit->text());
     if (problem) {
         prompts().showMessage(problem->message);
         QLineEdit* focus[] = {PasswordEdit, PasswordVerify, TimeoutEdit};
@@ -97,9 +106,17 @@ void TChangeUserInfo::OKButtonClick()
         return;
     }
     // Written before the window closes: a failed write keeps what was typed.
-    if (!SaveUserInfo(GetDataModule(), CurrentUser, {PasswordEdit->text(), HomepageEdit->text(), TimeoutEdit->text()}))
+    if (!SaveUserInfo(GetDataModule(), CurrentUser,
+                      {PasswordEdit->text(), HomepageEdit->text(), TimeoutEdit->text(), FullNameEdit->text()}))
         return;
     CurrentHomePage = HomepageEdit->text();
+    CurrentFullName = FullNameEdit->text().trimmed();
+    if (newPassword) {
+        // The inactivity lock asks for the password the user has now.
+        CurrentPassword = PasswordEdit->text().trimmed();
+        if (TimeoutFormExists())
+            GetTimeoutForm().lock().ExpectedPassword = CurrentPassword;
+    }
     accept();
 }
 

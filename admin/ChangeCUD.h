@@ -1,5 +1,5 @@
-// The Change User Info window: the logged-in user's password (twice), home
-// page and inactivity time-out.
+// The Change User Info window: the logged-in user's full name, home page,
+// password (typed twice only to change it) and inactivity time-out.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +14,7 @@ class TChangeUserInfo : public QDialog {
 public:
     explicit TChangeUserInfo(QWidget* parent = nullptr);
 
+    QLineEdit* FullNameEdit;
     QLineEdit* HomepageEdit;
     QLineEdit* PasswordEdit;
     QLineEdit* PasswordVerify;
@@ -28,6 +29,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_storedPassword;
 };
 
 // Shows the window modally over parent for the logged-in user and saves on OK.

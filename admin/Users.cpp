@@ -117,9 +117,23 @@ void TUsersForm::bnNewPasswordClick()
     const QString login = selectedLogin();
     if (login.isEmpty() || LoadUserInfo(GetDataModule(), login) == std::nullopt)
         return;
-    const std::optional<QString> password = prompts().askText(QStringLiteral("Enter new password: "), QString());
-    if (password)
-        SetUserPassword(GetDataModule(), login, *password);
+    // Hidden as it is typed, so typed twice.
+    const QString title = QStringLiteral("New Password for %1").arg(login.toUpper());
+    const std::optional<QString> password =
+        prompts().askText(title, QStringLiteral("New password (5 to 10 characters):"), QString(), true);
+    if (!password)
+        return;
+    const std::optional<QString> again =
+        prompts().askText(title, QStringLiteral("Type the new password again:"), QString(), true);
+    if (!again)
+        return;
+    if (password->trimmed() != again->trimmed()) {
+        prompts().showMessage(kPasswordMismatchText);
+        return;
+    }
+    if (SetUserPassword(GetDataModule(), login, *password))
+        prompts().showMessage(QStringLiteral("The password of %1 is changed.").arg(login.toUpper()),
+                              MessageKind::Information, title);
 }
 
 TUsersForm& UsersForm()

@@ -56,6 +56,11 @@ TTimeoutForm::TTimeoutForm(QWidget* parent)
     bnVerify = new QPushButton(QStringLiteral("Enter password and click here to continue"), this);
     bnVerify->setObjectName(QStringLiteral("bnVerify"));
     bnVerify->setDefault(true);
+    lbRefused = new QLabel(this);
+    lbRefused->setObjectName(QStringLiteral("lbRefused"));
+    lbRefused->setWordWrap(true);
+    lbRefused->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lbRefused->hide();
     bnLogOff = new QPushButton(QStringLiteral("End Program"), this);
     bnLogOff->setObjectName(QStringLiteral("bnLogOff"));
     bnLogOff->setAutoDefault(false);
@@ -66,8 +71,9 @@ TTimeoutForm::TTimeoutForm(QWidget* parent)
     grid->addWidget(pnUser, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Password"), this), 2, 0);
     grid->addWidget(edPassword, 2, 1);
-    grid->addWidget(bnVerify, 3, 0, 1, 2);
-    grid->addWidget(bnLogOff, 4, 1, Qt::AlignRight);
+    grid->addWidget(lbRefused, 3, 0, 1, 2);
+    grid->addWidget(bnVerify, 4, 0, 1, 2);
+    grid->addWidget(bnLogOff, 5, 1, Qt::AlignRight);
     setFixedWidth(400);
 
     connect(bnVerify, &QPushButton::clicked, this, &TTimeoutForm::bnVerifyClick);
@@ -89,12 +95,57 @@ void TTimeoutForm::TimeoutTick()
 {
     if (isVisible() || !m_lock.TimedOut())
         return;
+    coverWindows();
     exec();
+    uncoverWindows();
+}
+
+// Every other window of the program gets an opaque panel over its contents,
+// so that the page, the tree and the scripts are not seen while locked.
+void TTimeoutForm::coverWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->windowType() == Qt::Popup ||
+            window->windowType() == Qt::ToolTip)
+            continue;
+        auto* cover = new QWidget(window);
+        cover->setObjectName(QStringLiteral("LockCover"));
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(window->rect());
+        cover->show();
+        cover->raise();
+        window->installEventFilter(this);
+        m_covers.append(cover);
+    }
+}
+
+void TTimeoutForm::uncoverWindows()
+{
+    for (const QPointer<QWidget>& cover : std::as_const(m_covers)) {
+        if (!cover)
+            continue;
+        cover->parentWidget()->removeEventFilter(this);
+        delete cover.data();
+    }
+    m_covers.clear();
+}
+
+bool TTimeoutForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded) {
+        for (const QPointer<QWidget>& cover : std::as_const(m_covers))
+            if (cover && cover->parentWidget() == watched) {
+                cover->setGeometry(cover->parentWidget()->rect());
+                cover->raise();
+            }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTimeoutForm::showEvent(QShowEvent* event)
 {
     edPassword->clear();
+    lbRefused->hide();
     m_lock.ResetAttempts();
     if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
         move(owner->geometry().center() - rect().center());
@@ -117,8 +168,14 @@ void TTimeoutForm::bnVerifyClick()
             main->activateWindow();
         }
         break;
-    case TInactivityLock::Verdict::Refused:
+    case TInactivityLock::Verdict::Refused: {
+        const int left = TInactivityLock::kMaxAttempts - m_lock.Attempts;
+        lbRefused->setText(QStringLiteral("That is not your password (letter case counts). %1 more %2 before Quillo ends.")
+                               .arg(left)
+                               .arg(left == 1 ? QStringLiteral("try") : QStringLiteral("tries")));
+        lbRefused->show();
         break;
+    }
     case TInactivityLock::Verdict::Terminate:
         prompts().showMessage(kAttemptsExceededText);
         bnLogOff->click();

@@ -7,6 +7,8 @@
 #include "InactivityLock.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -24,6 +26,7 @@ public:
     QLabel* lbDesc;
     QLabel* pnUser;
     QLineEdit* edPassword;
+    QLabel* lbRefused; // why the last password did not unlock
     QPushButton* bnVerify;
     QPushButton* bnLogOff;
 
@@ -31,7 +34,8 @@ public:
     void StartTimeout(int seconds, const QString& userName, const QString& password, const QString& fullName);
     void RecordActivity();
     // One tick of the main window's timer: shows the window modally (and
-    // returns when it is unlocked) once the time-out has passed.
+    // returns when it is unlocked) once the time-out has passed. While it is
+    // shown, the program's other windows are covered.
     void TimeoutTick();
 
     TInactivityLock& lock() { return m_lock; }
@@ -45,9 +49,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void coverWindows();
+    void uncoverWindows();
+
     TInactivityLock m_lock;
+    QList<QPointer<QWidget>> m_covers;
     std::function<void()> m_endProgram;
 };
 

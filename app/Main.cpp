@@ -107,7 +107,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CurrentRole = DecryptText(CurrentUser, CurrentRole);
     ApplyMainRole(*this, CurrentRole == QLatin1String("ADMIN"));
     // 4. Caption.
-    setWindowTitle(QStringLiteral("Quillo 2.4b - logged in as ") + CurrentFullName);
+    UpdateCaption();
     // 5. The script tree.
     tvQuillo->BuildScriptTree(CurrentUser);
     // 6.-9. History, home page, temporary lists.
@@ -592,6 +592,12 @@ bool TMainForm::StartCommandLineScript()
     tvQuillo->setCurrentItem(node);
     tiExecuteScript->start();
     return true;
+}
+
+void TMainForm::UpdateCaption()
+{
+    const QString who = CurrentFullName.trimmed();
+    setWindowTitle(QStringLiteral("Quillo 2.4b - logged in as ") + (who.isEmpty() ? CurrentUser : who));
 }
 
 void TMainForm::TranslateCaptions()

@@ -69,6 +69,8 @@ public:
     // One step back (-1) or forward (1) in History.
     void HistoryStep(int step);
     void TranslateCaptions();
+    // "logged in as" the user's full name, else the login name.
+    void UpdateCaption();
     void LoadWindowSettings();
     void SaveWindowSettings();
     void UpdateToolButtons();

@@ -343,7 +343,10 @@ void CreateMainMenus(TMainForm& window)
                          users.setVisible(!users.isVisible());
                      }));
     QObject::connect(item(user, QStringLiteral("mnuUserChangeInfo"), QStringLiteral("&Change User Info")),
-                     &QAction::triggered, &window, [&window] { ChangeCurrentUserInfo(&window); });
+                     &QAction::triggered, &window, [&window] {
+                         ChangeCurrentUserInfo(&window);
+                         window.UpdateCaption(); // the full name may have changed
+                     });
 
     createToolsMenu(window);
     createHelpMenu(window);

@@ -6,7 +6,7 @@ void TInactivityLock::StartTimeout(int seconds, const QString& password)
 {
     RecordActivity();
     TimeoutSeconds = seconds;
-    ExpectedPassword = password.toUpper();
+    ExpectedPassword = password;
 }
 
 void TInactivityLock::RecordActivity()
@@ -32,7 +32,7 @@ bool TInactivityLock::TimedOut() const
 
 TInactivityLock::Verdict TInactivityLock::Verify(const QString& typed)
 {
-    if (typed.toUpper() == ExpectedPassword)
+    if (typed == ExpectedPassword)
         return Verdict::Unlocked;
     ++Attempts;
     return Attempts >= kMaxAttempts ? Verdict::Terminate : Verdict::Refused;

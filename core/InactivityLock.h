@@ -26,7 +26,7 @@ public:
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
     // Starts watching: activity now, the time-out, the password (compared
-    // without regard to letter case).
+    // exactly, as the login compares it).
     void StartTimeout(int seconds, const QString& password);
     void RecordActivity();
 
@@ -41,7 +41,7 @@ public:
     int TimeoutSeconds = 30;
     qint64 LastActivityDay = 0;  // Julian day number
     int LastActivitySeconds = 0; // since midnight
-    QString ExpectedPassword;    // upper case
+    QString ExpectedPassword;
     int Attempts = 0;
 
 private:

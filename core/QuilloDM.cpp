@@ -108,10 +108,8 @@ bool TdmQuillo::LoginUser()
         }
     }
 
-    if (!fullName.isEmpty())
-        CurrentFullName = DecryptText(CurrentUser, fullName);
-    if (!homePage.isEmpty())
-        CurrentHomePage = DecryptText(CurrentUser, homePage);
+    CurrentFullName = fullName.isEmpty() ? QString() : DecryptText(CurrentUser, fullName);
+    CurrentHomePage = homePage.isEmpty() ? QString() : DecryptText(CurrentUser, homePage);
     EnterUserSession();
     return true;
 }

@@ -167,7 +167,7 @@ std::optional<UserInfo> LoadUserInfo(TdmQuillo& dm, const QString& user)
     const std::optional<QStringList> f = userRecord(dm, user);
     if (!f)
         return std::nullopt;
-    return UserInfo {f->value(1), f->value(4), f->value(5)};
+    return UserInfo {f->value(1), f->value(4), f->value(5), f->value(2)};
 }
 
 std::optional<UserInfoProblem> ValidateUserInfo(const QString& password, const QString& verify, const QString& timeout)
@@ -191,10 +191,14 @@ bool SaveUserInfo(TdmQuillo& dm, const QString& user, const UserInfo& info)
     const QString password = EncryptText(key, info.password.trimmed());
     const QString homePage = EncryptText(key, info.homePage.trimmed());
     const QString timeout = EncryptText(key, info.timeout.trimmed());
+    const std::optional<QString> fullName =
+        info.fullName ? std::optional<QString>(EncryptText(key, info.fullName->trimmed())) : std::nullopt;
     return changeUserRecord(dm, key, [&](QStringList& f) {
         f[1] = password;
         f[4] = homePage;
         f[5] = timeout;
+        if (fullName)
+            f[2] = *fullName;
     });
 }
 

@@ -42,7 +42,8 @@ bool SetUserPassword(TdmQuillo& dm, const QString& login, const QString& passwor
 struct UserInfo {
     QString password;
     QString homePage;
-    QString timeout; // minutes, as stored
+    QString timeout;                 // minutes, as stored
+    std::optional<QString> fullName; // saving without one keeps the stored one
 };
 
 // The logged-in user's own values; nothing when his record is missing.
@@ -59,7 +60,7 @@ struct UserInfoProblem {
 };
 // The checks of Change User Info, in order.
 std::optional<UserInfoProblem> ValidateUserInfo(const QString& password, const QString& verify, const QString& timeout);
-// Writes the trimmed password, home page and time-out; false when the record is gone.
+// Writes the trimmed password, home page, time-out and full name; false when the record is gone.
 bool SaveUserInfo(TdmQuillo& dm, const QString& user, const UserInfo& info);
 
 // The user's inactivity time-out in minutes: 0 when missing or not a number.

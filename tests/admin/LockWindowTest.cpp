@@ -1,10 +1,12 @@
-// The inactivity lock: its window on an injected clock, unlocking in another
-// letter case, and three wrong passwords ending a real process.
+// The inactivity lock: its window on an injected clock, the password compared
+// exactly, the program's windows covered, and three wrong passwords ending a
+// real process.
 #include "AdminFixture.h"
 #include "timeout.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -90,8 +92,13 @@ TEST(InactivityLock, TimedOutCountsDaysAndSeconds)
     }
 }
 
-TEST_F(LockWindowTest, ShownAtTheFirstTickAfterAMinuteWithoutInputAndUnlockedInAnotherCase)
+TEST_F(LockWindowTest, ShownAtTheFirstTickAfterAMinuteWithoutInputAndUnlockedByTheExactPassword)
 {
+    QMainWindow program; // the main window, with what it shows
+    auto* secret = new QLabel("the page and the tree", &program);
+    program.setCentralWidget(secret);
+    program.resize(500, 300);
+    program.show();
     now = now.addSecs(57);
     EXPECT_FALSE(tick([](TTimeoutForm&) {}));
     form->RecordActivity(); // activity at 10:00:57
@@ -103,10 +110,22 @@ TEST_F(LockWindowTest, ShownAtTheFirstTickAfterAMinuteWithoutInputAndUnlockedInA
         EXPECT_EQ(f.pnUser->text(), "Alice Smith");
         EXPECT_EQ(f.focusWidget(), f.edPassword);
         wasEmpty = f.edPassword->text().isEmpty();
-        type(f, "sECRET1");
+        // The program's window is covered while locked.
+        auto* cover = program.findChild<QWidget*>("LockCover");
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(cover->isVisible());
+        EXPECT_EQ(cover->geometry(), program.rect());
+        EXPECT_TRUE(cover->geometry().contains(secret->geometry()));
+        EXPECT_FALSE(f.lbRefused->isVisible());
+        type(f, "sECRET1"); // letter case counts
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.lbRefused->isVisible());
+        EXPECT_EQ(f.lbRefused->text(), "That is not your password (letter case counts). 2 more tries before Quillo ends.");
+        type(f, "Secret1");
     }));
     EXPECT_TRUE(wasEmpty);
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(program.findChild<QWidget*>("LockCover"), nullptr);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(prompts.texts().isEmpty());
 }
@@ -122,7 +141,7 @@ TEST_F(LockWindowTest, ClosingIsAVerificationAndThreeWrongPasswordsEnd)
         f.close(); // the title bar's close: a verification that fails
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.lock().Attempts, 2);
-        type(f, "SECRET1"); // right before the third failure
+        type(f, "Secret1"); // right before the third failure
     }));
     EXPECT_EQ(ended, 0);
     // A new showing counts from 0 again.

@@ -163,19 +163,40 @@ TEST_F(UsersWindowTest, FolderRemovalNeverLeavesTheDataFolder)
     EXPECT_TRUE(QFileInfo(DataDir + "_Generic/Template.nbs").isFile());
 }
 
-TEST_F(UsersWindowTest, NewPasswordFromTheInputBox)
+// New Password asks twice with the characters hidden, under a title that names
+// the user, and says when it is changed.
+TEST_F(UsersWindowTest, NewPasswordIsTypedTwiceHidden)
 {
     UsersForm().show();
     selectLogin("BOBBY");
-    prompts.answer(QStringLiteral("abc"));
-    QTest::mouseClick(UsersForm().bnNewPassword, Qt::LeftButton);
-    EXPECT_EQ(prompts.texts(), (QStringList {QString(), kUserLengthText}));
-    EXPECT_EQ(prompts.records().first().caption, "Enter new password: ");
-    EXPECT_TRUE(canLogIn("bobby", "secret2"));
-
-    prompts.answer(QStringLiteral(" newpass1 "));
-    QTest::mouseClick(UsersForm().bnNewPassword, Qt::LeftButton);
-    EXPECT_TRUE(canLogIn("bobby", "newpass1"));
+    const QString title = "New Password for BOBBY";
+    struct Case {
+        QVariant first, second; // an invalid QVariant cancels
+        QStringList says;       // after the two questions
+        QString password;       // the one that logs in afterwards
+    };
+    const QList<Case> cases = {
+        {QString("abc"), QString("abc"), {kUserLengthText}, "secret2"},
+        {QString("newpass1"), QString("newpass2"), {kPasswordMismatchText}, "secret2"},
+        {QString("newpass1"), QVariant(), {}, "secret2"},
+        {QString(" newpass1 "), QString("newpass1"), {"The password of BOBBY is changed."}, "newpass1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.toString().toStdString() + " / " + c.second.toString().toStdString());
+        prompts.clear();
+        prompts.answer(c.first);
+        prompts.answer(c.second);
+        QTest::mouseClick(UsersForm().bnNewPassword, Qt::LeftButton);
+        const QList<PromptRecord>& asked = prompts.records();
+        ASSERT_GE(asked.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(asked[i].kind, PromptRecord::Text);
+            EXPECT_EQ(asked[i].caption, title);
+            EXPECT_TRUE(asked[i].hidden);
+        }
+        EXPECT_EQ(prompts.texts().mid(2), c.says);
+        EXPECT_TRUE(canLogIn("bobby", c.password));
+    }
     EXPECT_FALSE(canLogIn("bobby", "secret2"));
     EXPECT_TRUE(canLogIn("alice", "secret1"));
 }
@@ -219,6 +240,29 @@ TEST_F(UsersWindowTest, ChangeUserInfoChecksAndSaves)
     EXPECT_TRUE(canLogIn("alice", "newpass"));
     EXPECT_EQ(UserTimeoutMinutes(GetDataModule(), "ALICE"), 2);
     EXPECT_EQ(UserTimeoutMinutes(GetDataModule(), "BOBBY"), 0);
+}
+
+// Only a new password is typed twice; the full name is the user's to change.
+TEST_F(UsersWindowTest, ChangeUserInfoAsksForTheVerificationOnlyOfANewPassword)
+{
+    TChangeUserInfo form;
+    ASSERT_TRUE(form.LoadCurrentUser());
+    EXPECT_EQ(form.FullNameEdit->text(), "Alice Smith");
+    form.show();
+    form.HomepageEdit->setText("http://127.0.0.1/new");
+    form.FullNameEdit->setText(" Alice Jones ");
+    form.TimeoutEdit->setText("3");
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join("|").toStdString();
+    const std::optional<UserInfo> info = LoadUserInfo(GetDataModule(), "ALICE");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->homePage, "http://127.0.0.1/new");
+    EXPECT_EQ(info->fullName, "Alice Jones");
+    EXPECT_EQ(CurrentFullName, "Alice Jones");
+    EXPECT_EQ(UserTimeoutMinutes(GetDataModule(), "ALICE"), 3);
+    EXPECT_TRUE(canLogIn("alice", "secret1"));
+    EXPECT_EQ(ListUsers(GetDataModule()).first().fullName, "Alice Jones");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "About.h"
 #include "BusyIndicator.h"
 #include "BrowserButton.h"
+#include "ChangeCUD.h"
 #include "FunctionLinkPage.h"
 #include "QuickLinks.h"
 #include "Script.h"
@@ -178,6 +179,32 @@ TEST_F(WindowTest, ExitIsCleanAfterTheEditorCalendarAndUserWindows)
     EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
     for (const char* fault : {"QObject:", "malloc", "free()", "AddressSanitizer", "runtime error", "QWidget:"})
         EXPECT_FALSE(err.contains(fault)) << fault << "\n" << err.toStdString();
+}
+
+// A user without a full name is named by his login name; a full name given in
+// Change User Info shows at once.
+TEST_F(WindowTest, TheTitleNamesTheUserWithOrWithoutAFullName)
+{
+    login("boss"); // a user with a full name logged in before
+    GetDataModule();
+    ASSERT_TRUE(AddNewUser(*dmQuillo, "nonam", "secret1", "", "", false));
+    CommandLineArguments = {"/LOGIN", "nonam", "/PASSWORD", "secret1"};
+    ASSERT_TRUE(dmQuillo->LoginUser());
+    openWindow();
+    EXPECT_EQ(window->windowTitle(), "Quillo 2.4b - logged in as NONAM");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TChangeUserInfo*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_TRUE(form->FullNameEdit->text().isEmpty());
+        form->FullNameEdit->setText("Nora Name");
+        form->OKButton->click();
+    });
+    window->action("mnuUserChangeInfo")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window->windowTitle(), "Quillo 2.4b - logged in as Nora Name");
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
 }
 
 // The editor follows the tree's selection; a selected script that cannot be

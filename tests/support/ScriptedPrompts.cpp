@@ -41,9 +41,9 @@ Answer ScriptedPrompts::ask(const QString& text, const QString& caption, Answer 
 }
 
 std::optional<QString> ScriptedPrompts::askText(const QString& caption, const QString& prompt, const QString& initial,
-                                                bool)
+                                                bool hidden)
 {
-    records_.append({PromptRecord::Text, prompt, caption});
+    records_.append({PromptRecord::Text, prompt, caption, MessageKind::Plain, hidden});
     const auto a = next();
     if (!a)
         return initial;

@@ -23,6 +23,7 @@ struct PromptRecord {
     QString text; // message text, question or prompt
     QString caption;
     MessageKind messageKind = MessageKind::Plain;
+    bool hidden = false; // a line of input whose characters are not shown
 };
 
 class ScriptedPrompts : public Prompts {
