@@ -262,13 +262,11 @@
   window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {
     window.addEventListener('click', (e) => {
-      // What the user does, not what the page's own scripts do.
-      if (!e.isTrusted)
-        return;
       // The fields are read now: the click may be about to leave the page.
       let fields = [];
       try { fields = formFields(); } catch (err) { /* reported without them */ }
-      notify({ event: 'click', active: describe(document.activeElement, activeProps),
+      // trusted: the user clicked, not the page's own scripts.
+      notify({ event: 'click', trusted: e.isTrusted, active: describe(document.activeElement, activeProps),
                target: describe(e.target instanceof Element ? e.target : null, activeProps), fields });
     }, true);
   }

@@ -296,7 +296,8 @@ void RecordingEngine::recordCheckBox(const QString& name, bool checked, bool bef
 
 void RecordingEngine::BrowClick(const QJsonObject& report)
 {
-    if (!Recording || !m_sinkAttached || InsertionLine <= 0)
+    // Only what the user does: a click by the page's own scripts is not recorded.
+    if (!Recording || !m_sinkAttached || InsertionLine <= 0 || !report.value(QLatin1String("trusted")).toBool())
         return;
     // Reading: the element that has the focus after the click.
     const QJsonValue activeValue = report.value(QLatin1String("active"));
