@@ -173,6 +173,17 @@ TEST_P(RecorderTest, TypingThenALinkRecordsTheLinkAlone)
     EXPECT_EQ(block(1), QStringList({"Step := 2;", "ClickHyperLink('Onward');"}));
 }
 
+// An address typed during a recording is where the replay goes from that page.
+TEST_P(RecorderTest, AnAddressTypedOnTheWayIsANavigateLine)
+{
+    start("record.html");
+    const QString target = ScriptHarness::page("target.html").toString() + "?typed=1";
+    engine->AddressTyped(" " + target + " ");
+    page->navigate(QUrl(target));
+    ASSERT_TRUE(waitForStep(2));
+    EXPECT_EQ(block(1), QStringList({"Step := 2;", "Navigate('" + target + "');"}));
+}
+
 TEST_P(RecorderTest, CheckBoxThenSubmitGivesItOnceBeforeTheSubmit)
 {
     start("record.html");
