@@ -4,6 +4,7 @@
 #include "Main.h"
 
 #include "About.h"
+#include "BrowserConfig.h"
 #include "BusyIndicator.h"
 #include "FieldText.h"
 #include "FunctionLinkPage.h"
@@ -600,6 +601,12 @@ void TMainForm::UpdateCaption()
     setWindowTitle(QStringLiteral("Quillo 2.4b - logged in as ") + (who.isEmpty() ? CurrentUser : who));
 }
 
+void TMainForm::ShowManual()
+{
+    OpenManual(DocumentationDir(),
+               [](const QString& html) { script::OpenInNewBrowser(QUrl::fromLocalFile(html).toString()); });
+}
+
 void TMainForm::TranslateCaptions()
 {
     TranslateMainMenus(*this);
@@ -802,7 +809,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         RecordActivity();
     if (event->type() == QEvent::KeyPress && (watched == URLs || watched == tvQuillo) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        OpenManual(DocumentationDir());
+        ShowManual();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -818,7 +825,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_F1) {
-        OpenManual(DocumentationDir());
+        ShowManual();
         return;
     }
     QMainWindow::keyPressEvent(event);

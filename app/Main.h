@@ -71,6 +71,9 @@ public:
     void TranslateCaptions();
     // "logged in as" the user's full name, else the login name.
     void UpdateCaption();
+    // Help > User's Manual (F1); its HTML edition, when no PDF viewer shows
+    // it, in a new browser window as the reference pages.
+    void ShowManual();
     void LoadWindowSettings();
     void SaveWindowSettings();
     void UpdateToolButtons();

@@ -209,7 +209,7 @@ void createHelpMenu(TMainForm& window)
     help->setObjectName(QStringLiteral("mnuHelp"));
     QAction* manual = item(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("&User's Manual (PDF Format)"));
     manual->setShortcut(Qt::Key_F1);
-    QObject::connect(manual, &QAction::triggered, &window, [] { OpenManual(DocumentationDir()); });
+    QObject::connect(manual, &QAction::triggered, &window, [&window] { window.ShowManual(); });
     QMenu* docs = help->addMenu(QStringLiteral("&Customer Documentations"));
     docs->menuAction()->setObjectName(QStringLiteral("mnuHelpCustDoc"));
     // The samples page and the function reference are built with the manual and

@@ -4,12 +4,15 @@
 
 namespace quillo {
 
+QString desktopOpener()
+{
+    const QString opener = qEnvironmentVariable("QUILLO_OPENER");
+    return opener.isEmpty() ? QStringLiteral("xdg-open") : opener;
+}
+
 bool openWithDesktop(const QString& target)
 {
-    QString opener = qEnvironmentVariable("QUILLO_OPENER");
-    if (opener.isEmpty())
-        opener = QStringLiteral("xdg-open");
-    return QProcess::startDetached(opener, {target});
+    return QProcess::startDetached(desktopOpener(), {target});
 }
 
 } // namespace quillo

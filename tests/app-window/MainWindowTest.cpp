@@ -906,6 +906,61 @@ TEST_F(WindowTest, HelpOpensTheBuiltManualAndReferencePages)
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("\n").toStdString();
 }
 
+// Without a PDF viewer xdg-open ends with status 3: F1 says so and offers the
+// manual's HTML edition, which opens in a new browser window when accepted.
+TEST_F(WindowTest, HelpOffersTheHtmlManualWithoutAPdfViewer)
+{
+    login("clerk", false);
+    openWindow();
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked.txt");
+    const auto program = [&](const QString& name, const QByteArray& body) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return f.fileName();
+    };
+    const QString opener = program("xdg-open", "exit 3\n");
+    qputenv("QUILLO_OPENER", opener.toUtf8());
+    SettingsStore().writeString(
+        "BROWSER", "BINARY",
+        program("browser", "for a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '" + asked.toUtf8() + "'\n"));
+    const auto pressF1 = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window->tvQuillo, &press);
+    };
+
+    answers.answer(true);
+    pressF1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(asked).size() > 0; }, 10000));
+    ASSERT_EQ(answers.records().size(), 1);
+    EXPECT_EQ(answers.records()[0].kind, PromptRecord::Confirm);
+    EXPECT_TRUE(answers.records()[0].text.startsWith("No program could show the PDF manual: " + opener +
+                                                      " ended with status 3"))
+        << answers.records()[0].text.toStdString();
+    QFile f(asked);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QUrl url(QString::fromUtf8(f.readAll()));
+    ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+    EXPECT_TRUE(url.toLocalFile().endsWith("/share/doc/quillo/Quillo User's Manual.html")) << url.toString().toStdString();
+    QFile html(url.toLocalFile());
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(text.contains("<title>Quillo User")) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains("Getting started", Qt::CaseInsensitive));
+
+    // Declined: nothing more opens.
+    QFile::remove(asked);
+    answers.answer(false);
+    pressF1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.records().size() == 2; }, 10000));
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(asked));
+    qunsetenv("QUILLO_OPENER");
+}
+
 TEST_F(BrowsingTest, AboutBoxNamesThisSystem)
 {
     const QString os = OperatingSystemText();

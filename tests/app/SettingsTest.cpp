@@ -223,21 +223,7 @@ TEST_F(SettingsTest, OpenManualMessages)
 
     OpenManual(folder);
     EXPECT_EQ(answers.texts(), QStringList {"Cannot locate " + folder + "/Quillo User's Manual.pdf"});
-
-    QFile manual(folder + "/Quillo User's Manual.pdf");
-    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-    manual.close();
-    answers.clear();
-    qputenv("QUILLO_OPENER", dir.filePath("no-such-viewer").toUtf8());
-    OpenManual(folder);
-    EXPECT_EQ(answers.texts(),
-              QStringList {"Unable to open PDF Online help file. Verify that you have Acrobat installed."});
-
-    answers.clear();
-    qputenv("QUILLO_OPENER", "/bin/true");
-    OpenManual(folder);
-    EXPECT_TRUE(answers.texts().isEmpty());
-    qunsetenv("QUILLO_OPENER");
+    // What a viewer's absence says: HelpOffersTheHtmlManualWithoutAPdfViewer.
 }
 
 // The documentation beside the program (a build folder) or in share/doc/quillo

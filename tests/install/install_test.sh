@@ -66,7 +66,7 @@ done
 [ -s "$P/share/quillo/shipped/extension.crx" ] || fail "no packed extension"
 
 # The manual and the reference pages where the Help menu looks for them.
-for doc in "Quillo User's Manual.pdf" functions.html samples.html; do
+for doc in "Quillo User's Manual.pdf" "Quillo User's Manual.html" functions.html samples.html; do
     [ -s "$P/share/doc/quillo/$doc" ] || fail "no $doc in share/doc/quillo"
 done
 
