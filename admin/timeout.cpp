@@ -146,6 +146,7 @@ void TTimeoutForm::showEvent(QShowEvent* event)
 {
     edPassword->clear();
     lbRefused->hide();
+    adjustSize();
     m_lock.ResetAttempts();
     if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
         move(owner->geometry().center() - rect().center());
@@ -174,6 +175,7 @@ void TTimeoutForm::bnVerifyClick()
                                .arg(left)
                                .arg(left == 1 ? QStringLiteral("try") : QStringLiteral("tries")));
         lbRefused->show();
+        adjustSize(); // room for the reason
         break;
     }
     case TInactivityLock::Verdict::Terminate:
