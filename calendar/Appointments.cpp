@@ -251,9 +251,8 @@ private:
                     .arg(kMostOccurrencesShown));
         if (!followed)
             m_out.errors.append(QStringLiteral("%1: the event \"%2\" repeats too often before the days shown to be "
-                                               "followed (more than %3 steps); its later occurrences are left out")
-                                    .arg(e.file, name)
-                                    .arg(kMostRecurrenceSteps));
+                                               "followed; its occurrences from there are left out")
+                                    .arg(e.file, name));
     }
 
     // Seconds of a wall-clock time, counted as if in UTC.
@@ -261,6 +260,27 @@ private:
     {
         return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc())
             .toSecsSinceEpoch();
+    }
+
+    // The length in seconds of a rule's period (a month or a year on average).
+    static qint64 periodSeconds(icalrecurrencetype_frequency freq)
+    {
+        switch (freq) {
+        case ICAL_SECONDLY_RECURRENCE:
+            return 1;
+        case ICAL_MINUTELY_RECURRENCE:
+            return 60;
+        case ICAL_HOURLY_RECURRENCE:
+            return 3600;
+        case ICAL_DAILY_RECURRENCE:
+            return 86400;
+        case ICAL_WEEKLY_RECURRENCE:
+            return 7 * 86400;
+        case ICAL_MONTHLY_RECURRENCE:
+            return 2629746;
+        default:
+            return 31556952;
+        }
     }
 
     // The fixed length in seconds of a rule's step, when every step has it
@@ -328,17 +348,31 @@ private:
         if (!it)
             return true;
         // Jump close to the window: a rule without COUNT may start anywhere.
+        icaltimetype from_ = start;
         if (recur.count == 0 && early) {
             icaltimetype jump = start;
             jump.year = from.year();
             jump.month = from.month();
             jump.day = from.day();
-            if (!icalrecur_iterator_set_start(it, jump)) {
+            if (icalrecur_iterator_set_start(it, jump)) {
+                from_ = jump;
+            } else {
                 icalrecur_iterator_free(it);
                 it = icalrecur_iterator_new(recur, start);
             }
         }
         const QDate stop = m_last.addDays(2);
+        // A rule with BY parts may walk many of its periods (hours of an
+        // HOURLY rule, ...) for each occurrence it gives: the periods up to the
+        // end of the shown days are its cost, and too many are not walked.
+        if (fixedStep(recur) == 0) {
+            const qint64 span =
+                QDateTime(stop.addDays(1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() - wallSeconds(from_);
+            if (span / (periodSeconds(recur.freq) * std::max<qint64>(recur.interval, 1)) > kMostRecurrencePeriods) {
+                icalrecur_iterator_free(it);
+                return false;
+            }
+        }
         bool followed = true;
         qint64 steps = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {

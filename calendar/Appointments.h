@@ -32,10 +32,13 @@ struct CalendarRead {
 inline constexpr qint64 kLargestCalendarFile = 16 * 1024 * 1024;
 inline constexpr qsizetype kLongestCalendarLine = 256 * 1024;
 // Bounds of an event's expansion: at most this many occurrences are listed in
-// the days shown, and a rule that takes more steps (also before the days shown)
-// is followed no further; either is named in the errors.
+// the days shown; a rule that takes more steps (also before the days shown) is
+// followed no further, nor is one with BY parts that would walk more of its
+// periods (hours of an HOURLY rule, ...) up to the end of the days shown.
+// Either is named in the errors.
 inline constexpr int kMostOccurrencesShown = 1000;
 inline constexpr qint64 kMostRecurrenceSteps = 200000;
+inline constexpr qint64 kMostRecurrencePeriods = 20000;
 
 // A TZID that may be looked up in the system's zone files: a name such as
 // "Europe/Berlin", never a path ("..", "." or characters outside names).
