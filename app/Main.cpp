@@ -649,10 +649,11 @@ void TMainForm::UpdateToolButtons()
 
 void TMainForm::UpdateOutlookMenus()
 {
+    // The settings are always offered: they say where the calendar is.
     const bool installed = OutlookInstalled();
     QAction* config = action(QStringLiteral("mnuToolsOutlookConfig"));
-    config->setVisible(installed);
-    config->setEnabled(installed);
+    config->setVisible(true);
+    config->setEnabled(true);
     QAction* bar = action(QStringLiteral("mnuViewOutlook"));
     bar->setVisible(installed && OutlookPanel);
     bar->setEnabled(installed && OutlookPanel);

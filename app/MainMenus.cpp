@@ -170,8 +170,6 @@ void createToolsMenu(TMainForm& window)
     tools->setObjectName(QStringLiteral("mnuTools"));
     QAction* outlookConfig =
         item(tools, QStringLiteral("mnuToolsOutlookConfig"), QStringLiteral("&Outlook Configuration"));
-    outlookConfig->setVisible(false);
-    outlookConfig->setEnabled(false);
     QObject::connect(outlookConfig, &QAction::triggered, &window,
                      ShowingErrors([&window] { window.mnuToolsOutlookConfigClick(); }));
     QObject::connect(item(tools, QStringLiteral("mnuToolsEncryptConfig"), QStringLiteral("&Encryption Configuration")),

@@ -3,10 +3,12 @@
 #include "DialogButtons.h"
 #include "Lang.h"
 #include "OutlookConfig.h"
+#include "Prompts.h"
 #include "Settings.h"
 #include "ShowErrors.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,18 +50,69 @@ TOutlookForm::TOutlookForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Days ago"), gbAppointments), 1, 2);
     cbStartup = new QCheckBox(QStringLiteral("Show Outlook Bar on Startup"), this);
     cbStartup->setObjectName(QStringLiteral("cbStartup"));
+
+    auto* gbSources = new QGroupBox(QStringLiteral("Calendar and Mail"), this);
+    gbSources->setObjectName(QStringLiteral("gbSources"));
+    edCalendar = new QLineEdit(gbSources);
+    edCalendar->setObjectName(QStringLiteral("edCalendar"));
+    edMaildir = new QLineEdit(gbSources);
+    edMaildir->setObjectName(QStringLiteral("edMaildir"));
+    const auto button = [gbSources](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, gbSources);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    bnCalendarFile = button("bnCalendarFile", QStringLiteral("&File..."));
+    bnCalendarFolder = button("bnCalendarFolder", QStringLiteral("F&older..."));
+    bnMaildir = button("bnMaildir", QStringLiteral("Fo&lder..."));
+    const MailSources defaults = DefaultMailSources();
+    auto* note = new QLabel(QStringLiteral("Without a choice here Quillo looks for %1 and %2.")
+                                .arg(defaults.calendar, defaults.maildir),
+                            gbSources);
+    note->setWordWrap(true);
+    auto* sources = new QGridLayout(gbSources);
+    sources->addWidget(new QLabel(QStringLiteral("Calendar (.ics file or folder)"), gbSources), 0, 0, 1, 3);
+    sources->addWidget(edCalendar, 1, 0);
+    sources->addWidget(bnCalendarFile, 1, 1);
+    sources->addWidget(bnCalendarFolder, 1, 2);
+    sources->addWidget(new QLabel(QStringLiteral("Inbox (Maildir folder)"), gbSources), 2, 0, 1, 3);
+    sources->addWidget(edMaildir, 3, 0);
+    sources->addWidget(bnMaildir, 3, 1, 1, 2);
+    sources->addWidget(note, 4, 0, 1, 3);
+    sources->setColumnStretch(0, 1);
+    edCalendar->setMinimumWidth(320);
+    connect(bnCalendarFile, &QPushButton::clicked, this, [this] {
+        const QString file = prompts().chooseOpenFile(QStringLiteral("Calendar File"), edCalendar->text(),
+                                                      QStringLiteral("Calendars (*.ics);;All files (*)"));
+        if (!file.isEmpty())
+            edCalendar->setText(file);
+    });
+    connect(bnCalendarFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = prompts().chooseDirectory(QStringLiteral("Calendar Folder"), edCalendar->text());
+        if (!folder.isEmpty())
+            edCalendar->setText(folder);
+    });
+    connect(bnMaildir, &QPushButton::clicked, this, [this] {
+        const QString folder = prompts().chooseDirectory(QStringLiteral("Maildir Folder"), edMaildir->text());
+        if (!folder.isEmpty())
+            edMaildir->setText(folder);
+    });
     const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("bnOK"), QStringLiteral("bnCancel"),
                                                QStringLiteral("&OK"), QStringLiteral("&Cancel"));
     bnOK = buttons.ok;
     bnCancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gbSources);
     layout->addWidget(gbAppointments);
     layout->addWidget(cbStartup);
     layout->addLayout(buttons.row);
 
     connect(bnOK, &QPushButton::clicked, this, [this] {
-        ShowingErrors([this] { bnOKClick(); })();
-        accept();
+        bool saved = true;
+        ShowingErrors([this, &saved] { saved = bnOKClick(); })();
+        if (saved)
+            accept();
     });
     connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -72,14 +125,34 @@ void TOutlookForm::showEvent(QShowEvent* event)
     edUpcoming->setText(QString::number(OutlookUpcomingDays));
     edRecent->setText(QString::number(OutlookRecentDays));
     cbStartup->setChecked(OutlookAtStartup);
+    const MailSources sources = LoadMailSources();
+    edCalendar->setText(sources.calendar);
+    edMaildir->setText(sources.maildir);
     QDialog::showEvent(event);
     // Activated: the upcoming count has the focus.
     QTimer::singleShot(0, edUpcoming, [this] { edUpcoming->setFocus(); });
 }
 
-void TOutlookForm::bnOKClick()
+bool TOutlookForm::bnOKClick()
 {
+    // A source named here must be there; one kept as it was shown may be
+    // missing (the default, or a calendar moved away).
+    const QString calendarPath = edCalendar->text().trimmed(), maildir = edMaildir->text().trimmed();
+    const MailSources shown = LoadMailSources();
+    if (!calendarPath.isEmpty() && calendarPath != shown.calendar && !QFileInfo::exists(calendarPath)) {
+        prompts().showMessage(QStringLiteral("The calendar %1 does not exist.").arg(calendarPath));
+        edCalendar->setFocus();
+        return false;
+    }
+    if (!maildir.isEmpty() && maildir != shown.maildir && !QFileInfo(maildir).isDir()) {
+        prompts().showMessage(QStringLiteral("The Maildir folder %1 does not exist.").arg(maildir));
+        edMaildir->setFocus();
+        return false;
+    }
+    if (calendarPath != shown.calendar || maildir != shown.maildir)
+        SaveMailSourcePaths(calendarPath, maildir);
     calendar::ApplyOutlookConfig(edUpcoming->text(), edRecent->text(), cbStartup->isChecked());
+    return true;
 }
 
 } // namespace quillo

@@ -21,10 +21,17 @@ public:
     QLineEdit* edUpcoming;
     QLineEdit* edRecent;
     QCheckBox* cbStartup;
+    // Where the calendar (an .ics file or a folder of them) and the inbox are.
+    QLineEdit* edCalendar;
+    QLineEdit* edMaildir;
+    QPushButton* bnCalendarFile;
+    QPushButton* bnCalendarFolder;
+    QPushButton* bnMaildir;
     QPushButton* bnOK;
     QPushButton* bnCancel;
 
-    void bnOKClick();
+    // Saves the settings; false (saying why) when a newly named source is not there.
+    bool bnOKClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -138,19 +138,34 @@ BrowserSettings LoadBrowserSettings()
     return s;
 }
 
-MailSources LoadMailSources()
+MailSources DefaultMailSources()
 {
-    const IniStore store = SettingsStore();
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = homePath(QStringLiteral(".local/share"));
     MailSources s;
-    s.calendar = store.readString(kOutlook, QStringLiteral("CALENDAR"),
-                                  data + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-    s.maildir = store.readString(kOutlook, QStringLiteral("MAILDIR"), homePath(QStringLiteral("Maildir")));
+    s.calendar = data + QStringLiteral("/evolution/calendar/system/calendar.ics");
+    s.maildir = homePath(QStringLiteral("Maildir"));
+    return s;
+}
+
+MailSources LoadMailSources()
+{
+    const IniStore store = SettingsStore();
+    const MailSources defaults = DefaultMailSources();
+    MailSources s;
+    s.calendar = store.readString(kOutlook, QStringLiteral("CALENDAR"), defaults.calendar);
+    s.maildir = store.readString(kOutlook, QStringLiteral("MAILDIR"), defaults.maildir);
     s.syncCommand = store.readString(kOutlook, QStringLiteral("SYNC COMMAND"), QString()).trimmed();
     s.syncTimeout = store.readInteger(kOutlook, QStringLiteral("SYNC TIMEOUT"), s.syncTimeout);
     return s;
+}
+
+void SaveMailSourcePaths(const QString& calendar, const QString& maildir)
+{
+    IniStore store = SettingsStore();
+    store.writeString(kOutlook, QStringLiteral("CALENDAR"), calendar);
+    store.writeString(kOutlook, QStringLiteral("MAILDIR"), maildir);
 }
 
 bool OutlookInstalled()

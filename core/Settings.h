@@ -65,6 +65,11 @@ struct MailSources {
     int syncTimeout = 60;
 };
 MailSources LoadMailSources();
+// Where they are looked for without a setting: Evolution's calendar file in
+// $XDG_DATA_HOME and ~/Maildir.
+MailSources DefaultMailSources();
+// Writes CALENDAR and MAILDIR (an empty one: no such source).
+void SaveMailSourcePaths(const QString& calendar, const QString& maildir);
 // A configured calendar or inbox exists.
 bool OutlookInstalled();
 

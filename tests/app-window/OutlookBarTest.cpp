@@ -126,7 +126,7 @@ TEST_F(OutlookBarTest, MenuItemsFollowTheSourcesAndThePanel)
         bool barItem;
     };
     for (const Case& c :
-         {Case {false, true, false, false}, Case {true, false, true, false}, Case {true, true, true, true}}) {
+         {Case {false, true, true, false}, Case {true, false, true, false}, Case {true, true, true, true}}) {
         window.reset();
         if (c.sources)
             writeFile(ics, calendarWith(event("a", "20260311T090000", "Standup")));
@@ -182,6 +182,43 @@ TEST_F(OutlookBarTest, CheckingStartUpCreatesThePanel)
     EXPECT_TRUE(window->OutlookPanel->isVisible());
     EXPECT_EQ(lines(window->OutlookPanel->lstUpcoming), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
     EXPECT_TRUE(window->action("mnuViewOutlook")->isVisible());
+}
+
+// Without a calendar or inbox where they are looked for, the settings are
+// still offered: their pickers name the calendar and the Maildir, a source
+// that is not there is refused, and the panel comes with the calendar.
+TEST_F(OutlookBarTest, TheSettingsNameTheSourcesWithPickers)
+{
+    const QString moved = folder.config() + "/moved.ics"; // the calendar set once, gone since
+    SettingsStore().writeString("OUTLOOK", "CALENDAR", moved);
+    startWith(false);
+    ASSERT_EQ(window->OutlookPanel, nullptr);
+    QAction* settings = window->action("mnuToolsOutlookConfig");
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(settings->isEnabled());
+
+    const QString maildir = folder.config() + "/Mail";
+    ASSERT_TRUE(QDir().mkpath(maildir + "/new"));
+    answers.answer(folder.config() + "/missing.ics"); // the file picker
+    answers.answer(ics);                               // the file picker again
+    answers.answer(maildir);                           // the Maildir picker
+    configure([&](TOutlookForm& form) {
+        EXPECT_EQ(form.edCalendar->text(), moved);
+        EXPECT_EQ(form.edMaildir->text(), folder.config() + "/no-maildir");
+        form.bnCalendarFile->click();
+        form.cbStartup->setChecked(true);
+        form.bnOK->click(); // refused: the calendar is not there
+        EXPECT_TRUE(form.isVisible());
+        form.bnCalendarFile->click();
+        form.bnMaildir->click();
+    });
+    EXPECT_EQ(answers.texts().mid(0, 2),
+              QStringList({"Calendar File", "The calendar " + folder.config() + "/missing.ics does not exist."}));
+    const MailSources sources = LoadMailSources();
+    EXPECT_EQ(sources.calendar, ics);
+    EXPECT_EQ(sources.maildir, maildir);
+    ASSERT_NE(window->OutlookPanel, nullptr);
+    EXPECT_EQ(lines(window->OutlookPanel->lstUpcoming), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
 }
 
 } // namespace
