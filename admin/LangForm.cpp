@@ -41,7 +41,8 @@ TLangForm::TLangForm(QWidget* parent) : QDialog(parent)
 
     lstLanguage = new QListWidget(this);
     lstLanguage->setObjectName(QStringLiteral("lstLanguage"));
-    lstLanguage->setSortingEnabled(true);
+    // Sorted by LangConfig, the built-in language first.
+    lstLanguage->setSortingEnabled(false);
     lstTranString = new QListWidget(this);
     lstTranString->setObjectName(QStringLiteral("lstTranString"));
     lstTranString->setSortingEnabled(true);
@@ -133,12 +134,12 @@ void TLangForm::fillLanguages()
         lstLanguage->clear();
         lstLanguage->addItems(names);
         lstLanguage->clearSelection();
-        if (!LanguageFile.isEmpty())
-            for (int row = 0; row < lstLanguage->count(); ++row)
-                if (lstLanguage->item(row)->text().compare(LanguageFile, Qt::CaseInsensitive) == 0) {
-                    lstLanguage->setCurrentRow(row);
-                    break;
-                }
+        const QString active = LanguageFile.isEmpty() ? kBuiltInLanguage : LanguageFile;
+        for (int row = 0; row < lstLanguage->count(); ++row)
+            if (lstLanguage->item(row)->text().compare(active, Qt::CaseInsensitive) == 0) {
+                lstLanguage->setCurrentRow(row);
+                break;
+            }
     }
     if (!missing.isEmpty())
         prompts().showMessage(missing);
@@ -165,6 +166,9 @@ void TLangForm::showTranslation()
     const LanguageEntry shown = m_config.translation(language, key);
     moDesc->setPlainText(shown.description);
     edTransValue->setText(shown.value);
+    // The built-in texts are the program's own: shown, not edited.
+    edTransValue->setReadOnly(language == kBuiltInLanguage);
+    moDesc->setReadOnly(language == kBuiltInLanguage);
     m_config.remember(language, key, shown.value);
 }
 

@@ -30,6 +30,8 @@ QStringList LangConfig::languageNames(QString* missingFolder) const
         if (!names.contains(own))
             names << own;
     names.sort(Qt::CaseInsensitive);
+    names.removeAll(kBuiltInLanguage);
+    names.prepend(kBuiltInLanguage);
     return names;
 }
 
@@ -72,7 +74,7 @@ void LangConfig::forget()
 
 bool LangConfig::savePendingEdit(const QString& value, const QString& description)
 {
-    if (m_language.isEmpty() || m_key.isEmpty() || value == m_shownValue)
+    if (m_language.isEmpty() || m_language == kBuiltInLanguage || m_key.isEmpty() || value == m_shownValue)
         return false;
     QDir().mkpath(UserLanguageDir());
     IniStore file(UserLanguageDir() + m_language);
@@ -84,13 +86,13 @@ bool LangConfig::savePendingEdit(const QString& value, const QString& descriptio
 
 void LangConfig::confirm(const QString& name)
 {
-    LanguageFile = name;
+    LanguageFile = name == kBuiltInLanguage ? QString() : name;
     SaveLanguageSetting();
 }
 
 QString LangConfig::confirmationText(const QString& name)
 {
-    return QStringLiteral("You have selected ") + name.toUpper() +
+    return QStringLiteral("You have selected ") + (name == kBuiltInLanguage ? QStringLiteral("ENGLISH") : name.toUpper()) +
            QStringLiteral(". Changes will take effect after restarting Quillo.");
 }
 

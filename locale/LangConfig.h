@@ -13,11 +13,15 @@ namespace quillo {
 // The maker's page where translators share their files.
 inline constexpr const char* kTranslationPage = "https://quillo.example.org/translations.html";
 
+// The language the program's texts are written in, listed first: choosing
+// it uses no language file, and it is not edited.
+inline const QString kBuiltInLanguage = QStringLiteral("English (built in)");
+
 class LangConfig {
 public:
-    // The languages: every file of the program's Language folder and of the
-    // user's own one, each name once. When the program's folder is missing,
-    // missingFolder receives its full name followed by " does not exist.".
+    // The built-in language, then every file of the program's Language folder
+    // and of the user's own one, each name once. When the program's folder is
+    // missing, missingFolder receives its full name followed by " does not exist.".
     QStringList languageNames(QString* missingFolder = nullptr) const;
     // Every key of the text table.
     QStringList keys() const;
@@ -38,7 +42,7 @@ public:
     // and value differs from what was shown. True when it wrote.
     bool savePendingEdit(const QString& value, const QString& description);
 
-    // Makes name the active language and stores the choice.
+    // Makes name the active language (kBuiltInLanguage: none) and stores the choice.
     static void confirm(const QString& name);
     static QString confirmationText(const QString& name);
     static QString noLanguageText();

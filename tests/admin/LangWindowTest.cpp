@@ -113,7 +113,7 @@ TEST_F(LangWindow, ListsBothFoldersAndSelectsTheActiveLanguage)
     TLangForm& form = open();
     EXPECT_EQ(form.windowTitle(), "Language Configuration");
     EXPECT_EQ(form.bnOK->text(), "&OK");
-    EXPECT_EQ(texts(form.lstLanguage), QStringList({"Espanol.lng", "mine.lng", "zulu.lng"}));
+    EXPECT_EQ(texts(form.lstLanguage), QStringList({kBuiltInLanguage, "Espanol.lng", "mine.lng", "zulu.lng"}));
     ASSERT_EQ(form.lstLanguage->selectedItems().size(), 1);
     EXPECT_EQ(form.lstLanguage->selectedItems()[0]->text(), "zulu.lng");
     // The key list is filled for the selected language, sorted.
@@ -213,13 +213,44 @@ TEST_F(LangWindow, AMissingFolderIsReportedAndOkAsksForALanguage)
     QDir(LanguageDir()).removeRecursively();
     TLangForm& form = open();
     EXPECT_EQ(prompts.texts(), QStringList({QDir::cleanPath(LanguageDir()) + " does not exist."}));
-    EXPECT_EQ(form.lstLanguage->count(), 0);
-    EXPECT_EQ(form.lstTranString->count(), 0);
+    EXPECT_EQ(texts(form.lstLanguage), QStringList({kBuiltInLanguage})); // the built-in language is always there
+    form.lstLanguage->clearSelection();
     prompts.clear();
     QTest::mouseClick(form.bnOK, Qt::LeftButton);
     EXPECT_EQ(prompts.texts(), QStringList({"Please select a default language."}));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(LanguageFile.isEmpty());
+}
+
+// English, the language the program is written in, is a choice: the way back
+// from a translation. Its texts are shown, not edited.
+TEST_F(LangWindow, EnglishIsListedFirstAndChoosingItLeavesTheTranslation)
+{
+    writeFile(LanguageDir() + "Deutsch.lng", "[MAIN_MENU_FILE]\nVALUE=&Datei\n");
+    LanguageFile = "Deutsch.lng";
+    TLangForm& form = open();
+    EXPECT_EQ(texts(form.lstLanguage), QStringList({kBuiltInLanguage, "Deutsch.lng"}));
+    EXPECT_EQ(form.lstLanguage->selectedItems()[0]->text(), "Deutsch.lng");
+    click(form.lstLanguage, kBuiltInLanguage);
+    click(form.lstTranString, "MAIN_MENU_FILE");
+    EXPECT_EQ(form.edTransValue->text(), "&File");
+    EXPECT_TRUE(form.edTransValue->isReadOnly());
+    QTest::mouseClick(form.bnOK, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts(),
+              QStringList({"You have selected ENGLISH. Changes will take effect after restarting Quillo."}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(LanguageFile.isEmpty());
+    EXPECT_EQ(IniStore(SettingsFilePath()).readString("LANG", "VALUE", "unset"), "");
+    EXPECT_EQ(TranslateText("MAIN_MENU_FILE"), "&File");
+    EXPECT_FALSE(QFile::exists(UserLanguageDir() + kBuiltInLanguage));
+
+    // Shown again: English is the active one.
+    form.show();
+    QTest::qWait(20);
+    EXPECT_EQ(form.lstLanguage->selectedItems()[0]->text(), kBuiltInLanguage);
+    click(form.lstLanguage, "Deutsch.lng");
+    click(form.lstTranString, "MAIN_MENU_FILE");
+    EXPECT_FALSE(form.edTransValue->isReadOnly());
 }
 
 // The shipped German translation, as the build places it beside the program.
