@@ -17,7 +17,7 @@ struct Expr;
 struct Stmt;
 
 // The instruction set, one line per instruction: X(NAME, "operands  effect").
-// A and B are the fields a and b of Ins, E the expression or statement it
+// A, B and C are the fields a, b and c of Ins, E the expression or statement it
 // points at (e or s). S is the operand stack (push, pop; its values are in order
 // of evaluation), T[x] temporary x of the running code, L[x] frame slot x
 // (the variable itself, the caller's when passed ByRef), G[x] global x,
@@ -33,6 +33,7 @@ struct Stmt;
     X(JF,        "A        if not truth(pop) then pc := A  (Null is false)") \
     X(JT,        "A        if truth(pop) then pc := A") \
     X(JFCMP,     "A B      b := pop; a := pop; unless a op b then pc := A  (B: BinOp | literal sides << 8, as CMPK)") \
+    X(JFCMPK,    "A B C    a := pop; unless a op K[C] then pc := A  (B as JFCMP)") \
     X(POP,       "         pop") \
     X(EXIT,      "A        leave the code with Flow A (Exit Sub/Function/Property, or a loop's Exit outside it)") \
     X(RETV,      "         leave the code with pop as its value (Eval)") \
@@ -51,6 +52,7 @@ struct Stmt;
     X(NEG,       "         push -pop") \
     X(NOT,       "         push Not pop") \
     X(BIN,       "A        b := pop; a := pop; push a op b  (A: a BinOp)") \
+    X(BINK,      "A B      top := top op K[B]  (A: BinOp | literal sides << 8, as CMPK)") \
     X(CMPK,      "A B      as BIN for a comparison with a literal: a string literal (B bit 0: left, bit 1: right) against a number is a number") \
     X(CONCAT,    "         b := pop; top := top & b  (appended in place to a string)") \
     /* members, elements, calls */ \
@@ -101,7 +103,7 @@ enum Opcode : uint8_t {
 // One instruction: an opcode and its operands (see the table above).
 struct Ins {
     Opcode op;
-    int32_t a = 0, b = 0;
+    int32_t a = 0, b = 0, c = 0;
     union {
         Expr* e = nullptr;
         Stmt* s;

@@ -119,6 +119,11 @@ struct Compiler {
             return;
         case EK::Binary: {
             expr(*e.a);
+            if (e.op != BinOp::Concat && e.b->kind == EK::Literal) {
+                const int literal = isComparison(e.op) ? (e.a->kind == EK::Literal ? 1 : 0) | 2 : 0;
+                emit(OP_BINK, int32_t(e.op) | literal << 8, constant(e.b->value));
+                return;
+            }
             expr(*e.b);
             if (e.op == BinOp::Concat) {
                 emit(OP_CONCAT, 0, 0, nullptr, -1);
@@ -248,9 +253,11 @@ struct Compiler {
 
     // Stores: the value is on S.
 
-    void store(Expr& target, bool isSet)
+    // The value is on S; valueOnly: it cannot be an object (an operator's result or a literal).
+    void store(Expr& target, bool isSet, bool valueOnly = false)
     {
-        emit(OP_CHKSET, isSet ? 1 : 0);
+        if (isSet || !valueOnly)
+            emit(OP_CHKSET, isSet ? 1 : 0);
         if (target.kind == EK::Name) {
             if (storableLocal(target))
                 emit(OP_STL, target.bind.index, 0, &target, -1);
@@ -302,7 +309,9 @@ struct Compiler {
         case SK::Assign:
         case SK::Set:
             expr(*s.value);
-            store(*s.target, s.kind == SK::Set);
+            store(*s.target, s.kind == SK::Set,
+                  s.value->kind == EK::Literal || s.value->kind == EK::Binary || s.value->kind == EK::Unary ||
+                      s.value->kind == EK::Not);
             break;
         case SK::Call:
             expr(*s.target);
@@ -388,8 +397,13 @@ struct Compiler {
     {
         if (e.kind == EK::Binary && isComparison(e.op)) {
             expr(*e.a);
-            expr(*e.b);
             const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
+            if (e.b->kind == EK::Literal) {
+                const int32_t at = emit(OP_JFCMPK, 0, int32_t(e.op) | literal << 8, nullptr, -1);
+                code.ins[size_t(at)].c = constant(e.b->value);
+                return at;
+            }
+            expr(*e.b);
             return emit(OP_JFCMP, 0, int32_t(e.op) | literal << 8, nullptr, -2);
         }
         expr(e);

@@ -695,6 +695,20 @@ Flow Runner::run(Code& code, Variant* result)
                         pc = i.a;
                     break;
                 }
+                case OP_JFCMPK: {
+                    const auto op = BinOp(i.b & 0xff);
+                    const Variant& k = code.constants[size_t(i.c)];
+                    Variant r;
+                    bool holds;
+                    if (fastBinary(op, sp[-1], k, r))
+                        holds = r.i != 0;
+                    else
+                        holds = truth(operate(op, i.b >> 8, sp[-1], k));
+                    drop(*--sp);
+                    if (!holds)
+                        pc = i.a;
+                    break;
+                }
                 case OP_POP:
                     drop(*--sp);
                     break;
@@ -748,6 +762,13 @@ Flow Runner::run(Code& code, Variant* result)
                         sp[-2] = binary(BinOp(i.a), sp[-2], sp[-1]);
                     drop(*--sp);
                     break;
+                case OP_BINK: {
+                    const auto op = BinOp(i.a & 0xff);
+                    const Variant& k = code.constants[size_t(i.b)];
+                    if (!fastBinary(op, sp[-1], k, sp[-1]))
+                        sp[-1] = operate(op, i.a >> 8, sp[-1], k);
+                    break;
+                }
                 case OP_CMPK:
                     if (!fastBinary(BinOp(i.a), sp[-2], sp[-1], sp[-2]))
                         sp[-2] = operate(BinOp(i.a), i.b, sp[-2], sp[-1]);
