@@ -6,6 +6,8 @@
 #include "ShowErrors.h"
 #include "WizardScript.h"
 
+#include <algorithm>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -209,8 +212,26 @@ void TWizardForm::showEvent(QShowEvent* event)
         showPage(TabSheet1);
         setScriptLines(WizardTemplate());
         FormActivate();
+        fitOnScreen();
     }
     QWidget::showEvent(event);
+}
+
+// A window larger than the screen, or partly beyond it, is brought onto it;
+// one that fits stays where the user put it.
+void TWizardForm::fitOnScreen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect available = s->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    resize(size().boundedTo(available.size() - frame).expandedTo(minimumSizeHint()));
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != outer.topLeft())
+        move(x, y);
 }
 
 bool TWizardForm::eventFilter(QObject* watched, QEvent* event)

@@ -69,6 +69,7 @@ protected:
 
 private:
     void translateTexts();
+    void fitOnScreen();
     void showPage(QWidget* page);
     void setScriptLines(const QStringList& lines);
     void loadPreview();

@@ -333,6 +333,7 @@ TEST_F(WizardWindow, TheUsersWorkAndPlaceOutlastOtherWindowsAndPages)
     f.close();
     const QString address = QUrl::fromLocalFile(page).toString();
     const QRect screen = wizard().screen()->availableGeometry();
+    wizard().resize(screen.size() - QSize(100, 100));
     wizard().move(screen.topLeft() + QPoint(40, 30));
     const QPoint place = wizard().pos();
     const QSize start = wizard().frameGeometry().size();
@@ -376,6 +377,20 @@ TEST_F(WizardWindow, TheUsersWorkAndPlaceOutlastOtherWindowsAndPages)
     ASSERT_EQ(wizard().currentPage(), wizard().TabSheet4);
     EXPECT_EQ(wizard().pos(), place);
     EXPECT_EQ(wizard().frameGeometry().size(), start);
+    EXPECT_TRUE(screen.contains(wizard().frameGeometry()));
+}
+
+// Shown on a screen smaller than the window, or placed partly beyond it, the
+// wizard comes onto the screen as a whole.
+TEST_F(WizardWindow, AShowingBringsTheWindowOntoTheScreen)
+{
+    const QRect screen = wizard().screen()->availableGeometry();
+    wizard().hide();
+    wizard().resize(screen.width() + 200, screen.height() / 2);
+    wizard().move(screen.right() - 100, screen.top() + 10);
+    reopen();
+    EXPECT_TRUE(screen.contains(wizard().frameGeometry())) << wizard().frameGeometry().x() << ","
+                                                          << wizard().frameGeometry().width();
 }
 
 TEST(WizardLines, LineOperationsAndConditionOrder)
