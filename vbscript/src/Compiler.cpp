@@ -278,7 +278,9 @@ struct Compiler {
             Expr& callee = *target.a;
             const auto n = int32_t(target.args.size());
             if (callee.kind == EK::Name) {
-                emit(OP_PREPIDX, 0, 0, &callee);
+                // A local or field is always a place to store in; anything else is checked first.
+                if (!storableLocal(callee) && callee.bind.kind != Binding::Field)
+                    emit(OP_PREPIDX, 0, 0, &callee);
                 values(target.args);
                 emit(OP_STINDEX, n, 0, &callee, -n - 1);
                 return;

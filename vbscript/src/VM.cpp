@@ -1020,7 +1020,7 @@ Flow Runner::run(Code& code, Variant* result)
                     erase(*i.e);
                     break;
                 case OP_COUNT:
-                    raise(51);
+                    __builtin_unreachable();
                 }
             }
         } catch (ScriptError& e) {
