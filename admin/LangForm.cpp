@@ -24,9 +24,12 @@ namespace {
 
 std::unique_ptr<TLangForm> instance;
 
-QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
+// A label whose text is the text table's key (set when the window is shown).
+QLabel* caption(const char* key, QWidget* buddy, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    const QString name = QString::fromLatin1(key);
+    auto* label = new QLabel(TranslateText(name), parent);
+    label->setObjectName(name);
     label->setBuddy(buddy);
     return label;
 }
@@ -58,10 +61,7 @@ TLangForm::TLangForm(QWidget* parent) : QDialog(parent)
     htmlPreview->setFrameShape(QFrame::StyledPanel);
     htmlPreview->setMinimumHeight(40);
     htmlPreview->setWordWrap(true);
-    lblShare = new QLabel(QStringLiteral("<a href=\"%1\">Share your translation and become a distinguished Quillo "
-                                         "Dragoman.</a>")
-                              .arg(QString::fromLatin1(kTranslationPage)),
-                          this);
+    lblShare = new QLabel(this);
     lblShare->setObjectName(QStringLiteral("lblShare"));
     bnOK = new QPushButton(QStringLiteral("&OK"), this);
     bnOK->setObjectName(QStringLiteral("bnOK"));
@@ -71,8 +71,8 @@ TLangForm::TLangForm(QWidget* parent) : QDialog(parent)
     bnCancel->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(caption(QStringLiteral("Select Language"), lstLanguage, this), 0, 0);
-    grid->addWidget(caption(QStringLiteral("List of Translation Strings"), lstTranString, this), 0, 1);
+    grid->addWidget(caption("LANG_LABEL_SELECT", lstLanguage, this), 0, 0);
+    grid->addWidget(caption("LANG_LABEL_STRINGS", lstTranString, this), 0, 1);
     grid->addWidget(lstLanguage, 1, 0);
     grid->addWidget(lstTranString, 1, 1);
     grid->setColumnStretch(1, 2);
@@ -83,11 +83,11 @@ TLangForm::TLangForm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(bnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
-    layout->addWidget(caption(QStringLiteral("Translation Value:"), edTransValue, this));
+    layout->addWidget(caption("LANG_LABEL_VALUE", edTransValue, this));
     layout->addWidget(edTransValue);
-    layout->addWidget(caption(QStringLiteral("Translation Description:"), moDesc, this));
+    layout->addWidget(caption("LANG_LABEL_DESC", moDesc, this));
     layout->addWidget(moDesc);
-    layout->addWidget(caption(QStringLiteral("Preview on Quillo:"), htmlPreview, this));
+    layout->addWidget(caption("LANG_LABEL_PREVIEW", htmlPreview, this));
     layout->addWidget(htmlPreview);
     layout->addLayout(buttons);
     resize(620, 520);
@@ -105,6 +105,12 @@ void TLangForm::showEvent(QShowEvent* event)
     setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_LANG_CONFIG")));
     bnOK->setText(TranslateText(QStringLiteral("CAPTION_BTN_OK")));
     bnCancel->setText(TranslateText(QStringLiteral("CAPTION_BTN_CANCEL")));
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->objectName().startsWith(QLatin1String("LANG_LABEL_")))
+            label->setText(TranslateText(label->objectName()));
+    lblShare->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                          .arg(QString::fromLatin1(kTranslationPage),
+                               TranslateText(QStringLiteral("LANG_LABEL_SHARE")).toHtmlEscaped()));
     m_config.forget();
     QDialog::showEvent(event);
     ShowingErrors([this] { fillLanguages(); })();

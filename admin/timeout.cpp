@@ -1,6 +1,7 @@
 #include "timeout.h"
 
 #include "ConsoleOutput.h"
+#include "Lang.h"
 #include "Prompts.h"
 
 #include <QApplication>
@@ -67,9 +68,13 @@ TTimeoutForm::TTimeoutForm(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(lbDesc, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Current User"), this), 1, 0);
+    auto* userLabel = new QLabel(QStringLiteral("Current User"), this);
+    userLabel->setObjectName(QStringLiteral("lbUser"));
+    auto* passwordLabel = new QLabel(QStringLiteral("Password"), this);
+    passwordLabel->setObjectName(QStringLiteral("lbPassword"));
+    grid->addWidget(userLabel, 1, 0);
     grid->addWidget(pnUser, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Password"), this), 2, 0);
+    grid->addWidget(passwordLabel, 2, 0);
     grid->addWidget(edPassword, 2, 1);
     grid->addWidget(lbRefused, 3, 0, 1, 2);
     grid->addWidget(bnVerify, 4, 0, 1, 2);
@@ -144,6 +149,12 @@ bool TTimeoutForm::eventFilter(QObject* watched, QEvent* event)
 
 void TTimeoutForm::showEvent(QShowEvent* event)
 {
+    setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_TIMEOUT")));
+    lbDesc->setText(TranslateText(QStringLiteral("TIMEOUT_LABEL_DESC")));
+    findChild<QLabel*>(QStringLiteral("lbUser"))->setText(TranslateText(QStringLiteral("TIMEOUT_LABEL_USER")));
+    findChild<QLabel*>(QStringLiteral("lbPassword"))->setText(TranslateText(QStringLiteral("TIMEOUT_LABEL_PASSWORD")));
+    bnVerify->setText(TranslateText(QStringLiteral("TIMEOUT_BTN_VERIFY")));
+    bnLogOff->setText(TranslateText(QStringLiteral("TIMEOUT_BTN_END")));
     edPassword->clear();
     lbRefused->hide();
     adjustSize();
@@ -170,10 +181,8 @@ void TTimeoutForm::bnVerifyClick()
         }
         break;
     case TInactivityLock::Verdict::Refused: {
-        const int left = TInactivityLock::kMaxAttempts - m_lock.Attempts;
-        lbRefused->setText(QStringLiteral("That is not your password (letter case counts). %1 more %2 before Quillo ends.")
-                               .arg(left)
-                               .arg(left == 1 ? QStringLiteral("try") : QStringLiteral("tries")));
+        lbRefused->setText(
+            TranslateText(QStringLiteral("TIMEOUT_MSG_REFUSED")).arg(TInactivityLock::kMaxAttempts - m_lock.Attempts));
         lbRefused->show();
         adjustSize(); // room for the reason
         break;

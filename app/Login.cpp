@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace quillo {
 
 namespace {
@@ -70,6 +72,16 @@ void TLoginForm::showEvent(QShowEvent* event)
     setWindowTitle(TranslateText(QStringLiteral("FORM_CAPTION_LOGIN")));
     findChild<QLabel*>(QStringLiteral("lbUserName"))->setText(TranslateText(QStringLiteral("LOGIN_LABEL_USER_NAME")));
     findChild<QLabel*>(QStringLiteral("lbPassword"))->setText(TranslateText(QStringLiteral("LOGIN_LABEL_PASSWORD")));
+    // A longer text widens both labels to the left; they end where they always do.
+    const QList<QLabel*> labels {findChild<QLabel*>(QStringLiteral("lbUserName")),
+                                 findChild<QLabel*>(QStringLiteral("lbPassword"))};
+    int width = 96;
+    for (QLabel* label : labels) {
+        label->ensurePolished(); // the bold font of its style sheet
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QLabel* label : labels)
+        label->setGeometry(146 - width, label->y(), width, label->height());
     bnOK->setText(TranslateText(QStringLiteral("CAPTION_BTN_OK")));
     BitBtn1->setText(TranslateText(QStringLiteral("CAPTION_BTN_CANCEL")));
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -211,7 +211,9 @@ void TMainForm::createLayout()
     bands->addLayout(topBand);
 
     auto* addressBand = new QHBoxLayout;
-    addressBand->addWidget(new QLabel(QStringLiteral("Address"), CoolBar1));
+    auto* addressLabel = new QLabel(QStringLiteral("Address"), CoolBar1);
+    addressLabel->setObjectName(QStringLiteral("lbAddress"));
+    addressBand->addWidget(addressLabel);
     URLs = new QComboBox(CoolBar1);
     URLs->setObjectName(QStringLiteral("URLs"));
     URLs->setEditable(true);
@@ -228,7 +230,9 @@ void TMainForm::createLayout()
     bands->addLayout(addressBand);
 
     auto* linksBand = new QHBoxLayout;
-    linksBand->addWidget(new QLabel(QStringLiteral("Links"), CoolBar1));
+    auto* linksLabel = new QLabel(QStringLiteral("Links"), CoolBar1);
+    linksLabel->setObjectName(QStringLiteral("lbLinks"));
+    linksBand->addWidget(linksLabel);
     ToolBarQuickLinks = new QToolBar(CoolBar1);
     ToolBarQuickLinks->setObjectName(QStringLiteral("ToolBarQuickLinks"));
     ToolBarQuickLinks->setToolTip(QStringLiteral("Right-click to add Quick Links"));
@@ -610,6 +614,8 @@ void TMainForm::ShowManual()
 void TMainForm::TranslateCaptions()
 {
     TranslateMainMenus(*this);
+    findChild<QLabel*>(QStringLiteral("lbAddress"))->setText(TranslateText(QStringLiteral("MAIN_LABEL_ADDRESS")));
+    findChild<QLabel*>(QStringLiteral("lbLinks"))->setText(TranslateText(QStringLiteral("MAIN_LABEL_LINKS")));
     ToolBarQuickLinks->setToolTip(TranslateText(QStringLiteral("HINT_QUICK_LINKS")).remove(QLatin1Char('&')));
 }
 

@@ -184,6 +184,31 @@ const QStringList& TextTable()
         QStringLiteral("CAPTION_BTN_CANCEL|&Cancel|Button that closes a dialog without changes"),
         QStringLiteral("FORM_CAPTION_ABOUT|About Quillo|Caption of the About box"),
         QStringLiteral("FORM_CAPTION_SCRIPT_SAVE|Save Script|Caption of the dialog that saves a script"),
+        // Main window labels, the inactivity lock and the language dialog
+        QStringLiteral("MAIN_LABEL_ADDRESS|Address|Label before the address box of the main window"),
+        QStringLiteral("MAIN_LABEL_LINKS|Links|Label before the quick-links bar of the main window"),
+        QStringLiteral("FORM_CAPTION_TIMEOUT|Inactivity Time Out|Caption of the inactivity lock window"),
+        QStringLiteral("TIMEOUT_LABEL_DESC|Quillo has timed out. This is to protect unauthorized access when Quillo is "
+                       "not being used. Please enter your password.|Text of the inactivity lock window"),
+        QStringLiteral("TIMEOUT_LABEL_USER|Current User|Label of the user's name in the inactivity lock window"),
+        QStringLiteral("TIMEOUT_LABEL_PASSWORD|Password|Label of the password box of the inactivity lock window"),
+        QStringLiteral("TIMEOUT_BTN_VERIFY|Enter password and click here to continue|Button of the inactivity lock "
+                       "window that unlocks"),
+        QStringLiteral("TIMEOUT_BTN_END|End Program|Button of the inactivity lock window that ends Quillo"),
+        QStringLiteral("TIMEOUT_MSG_REFUSED|That is not your password (letter case counts). Tries left before Quillo "
+                       "ends: %1.|Why the inactivity lock refused a password; %1 is the number of tries left"),
+        QStringLiteral(
+            "LANG_LABEL_SELECT|Select Language|Label of the language list of the language configuration dialog"),
+        QStringLiteral("LANG_LABEL_STRINGS|List of Translation Strings|Label of the key list of the language "
+                       "configuration dialog"),
+        QStringLiteral(
+            "LANG_LABEL_VALUE|Translation Value:|Label of the translation box of the language configuration dialog"),
+        QStringLiteral(
+            "LANG_LABEL_DESC|Translation Description:|Label of the description of the language configuration dialog"),
+        QStringLiteral(
+            "LANG_LABEL_PREVIEW|Preview on Quillo:|Label of the preview of the language configuration dialog"),
+        QStringLiteral("LANG_LABEL_SHARE|Share your translation and become a distinguished Quillo Dragoman.|Link to "
+                       "the page where translators share their files"),
     };
     return table;
 }

@@ -9,6 +9,7 @@
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Users.h"
+#include "timeout.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,19 @@ TEST_F(German, WindowsShowGermanOnceItIsChosen)
     EXPECT_EQ(form.bnOK->text(), "&OK");
     ASSERT_EQ(form.lstLanguage->selectedItems().size(), 1);
     EXPECT_EQ(form.lstLanguage->selectedItems()[0]->text(), "Deutsch.lng");
+    EXPECT_EQ(form.findChild<QLabel*>("LANG_LABEL_SELECT")->text(), QString::fromUtf8("Sprache wählen"));
+    EXPECT_TRUE(form.lblShare->text().contains(QString::fromUtf8("Teilen Sie Ihre Übersetzung")));
+
+    // The inactivity lock, its labels wide enough for their German texts.
+    TTimeoutForm lock;
+    lock.show();
+    EXPECT_EQ(lock.windowTitle(), QString::fromUtf8("Zeitsperre wegen Inaktivität"));
+    EXPECT_EQ(lock.bnLogOff->text(), "Programm beenden");
+    EXPECT_TRUE(lock.lbDesc->text().startsWith("Quillo wurde gesperrt"));
+    for (const QLabel* label : lock.findChildren<QLabel*>())
+        if (label->isVisible() && !label->wordWrap())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_EQ(lock.findChild<QLabel*>("lbUser")->text(), "Aktueller Benutzer");
 }
 
 } // namespace

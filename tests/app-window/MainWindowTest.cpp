@@ -8,6 +8,7 @@
 #include "BrowserButton.h"
 #include "ChangeCUD.h"
 #include "FunctionLinkPage.h"
+#include "Lang.h"
 #include "QuickLinks.h"
 #include "Script.h"
 #include "ScriptEditor.h"
@@ -239,6 +240,22 @@ TEST_F(WindowTest, AScriptThatCannotBeReadDoesNotBecomeTheEditorsFile)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("edited"));
     editor->close();
+}
+
+// The labels of the address box and the quick links come from the text table.
+TEST_F(WindowTest, TheAddressAndLinksLabelsAreTranslated)
+{
+    QTemporaryDir share;
+    qputenv("XDG_DATA_HOME", share.path().toUtf8());
+    QDir().mkpath(UserLanguageDir());
+    ASSERT_TRUE(QFile::copy(kSourceDir + "/locale/Language/Deutsch.lng", UserLanguageDir() + "Deutsch.lng"));
+    LanguageFile = "Deutsch.lng";
+    login("boss");
+    openWindow();
+    EXPECT_EQ(window->findChild<QLabel*>("lbAddress")->text(), "Adresse");
+    EXPECT_EQ(window->findChild<QLabel*>("lbLinks")->text(), "Schnelllinks");
+    LanguageFile.clear();
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)

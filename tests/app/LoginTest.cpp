@@ -1,17 +1,22 @@
 // The login step with the real login window, driven in-process (offscreen).
 #include "FieldText.h"
+#include "Lang.h"
 #include "Login.h"
 #include "NewUser.h"
 #include "QuilloDM.h"
 #include "ScriptedPrompts.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -153,6 +158,27 @@ TEST_F(LoginTest, TheLoginWindowLooksAsDescribed)
         form.BitBtn1->click();
     });
     login({});
+}
+
+// In German the labels are as wide as their texts and end where the boxes start.
+TEST_F(LoginTest, GermanLabelsFit)
+{
+    QTemporaryDir share;
+    qputenv("XDG_DATA_HOME", share.path().toUtf8());
+    QDir().mkpath(UserLanguageDir());
+    ASSERT_TRUE(QFile::copy(kSourceDir + "/locale/Language/Deutsch.lng", UserLanguageDir() + "Deutsch.lng"));
+    LanguageFile = "Deutsch.lng";
+    TLoginForm form;
+    form.show();
+    for (const char* name : {"lbUserName", "lbPassword"}) {
+        const QLabel* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        EXPECT_EQ(label->geometry().right() + 1, 146) << name;
+    }
+    EXPECT_EQ(form.findChild<QLabel*>("lbUserName")->text(), "Benutzername");
+    LanguageFile.clear();
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(LoginTest, WithoutTheEncryptionLibraryNoKeyMatches)
