@@ -233,9 +233,14 @@ private:
             return true;
         };
         occur(start);
-        bool followed = true;
-        for (; rule && !full; rule = icalcomponent_get_next_property(e.event, ICAL_RRULE_PROPERTY))
-            followed = expandRule(icalproperty_get_rrule(rule), start, occur) && followed;
+        bool followed = true, finite = true;
+        for (; rule && !full; rule = icalcomponent_get_next_property(e.event, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype recur = icalproperty_get_rrule(rule);
+            if (unbounded(recur))
+                finite = false;
+            else
+                followed = expandRule(recur, start, occur) && followed;
+        }
         for (; rdate && !full; rdate = icalcomponent_get_next_property(e.event, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype d = icalproperty_get_rdate(rdate);
             const icaltimetype t = icaltime_is_null_time(d.time) ? d.period.start : d.time;
@@ -249,6 +254,11 @@ private:
                 QStringLiteral("%1: the event \"%2\" occurs more than %3 times in the days shown; the first %3 are listed")
                     .arg(e.file, name)
                     .arg(kMostOccurrencesShown));
+        if (!finite)
+            m_out.errors.append(QStringLiteral("%1: the event \"%2\" repeats by the second, minute or hour only on some "
+                                               "days or months, which cannot be followed in bounded time; that rule is "
+                                               "left out")
+                                    .arg(e.file, name));
         if (!followed)
             m_out.errors.append(QStringLiteral("%1: the event \"%2\" repeats too often before the days shown to be "
                                                "followed; its occurrences from there are left out")
@@ -260,6 +270,21 @@ private:
     {
         return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc())
             .toSecsSinceEpoch();
+    }
+
+    // A rule that repeats by the second, minute or hour but only on some days
+    // or months: its occurrences may lie any number of periods apart (none at
+    // all, for the 31st of February), each period walked one by one.
+    static bool unbounded(const icalrecurrencetype& r)
+    {
+        if (r.freq != ICAL_SECONDLY_RECURRENCE && r.freq != ICAL_MINUTELY_RECURRENCE &&
+            r.freq != ICAL_HOURLY_RECURRENCE)
+            return false;
+        const short* parts[] = {r.by_day, r.by_month_day, r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos};
+        for (const short* part : parts)
+            if (part[0] != ICAL_RECURRENCE_ARRAY_MAX)
+                return true;
+        return false;
     }
 
     // The length in seconds of a rule's period (a month or a year on average).

@@ -34,8 +34,10 @@ inline constexpr qsizetype kLongestCalendarLine = 256 * 1024;
 // Bounds of an event's expansion: at most this many occurrences are listed in
 // the days shown; a rule that takes more steps (also before the days shown) is
 // followed no further, nor is one with BY parts that would walk more of its
-// periods (hours of an HOURLY rule, ...) up to the end of the days shown.
-// Either is named in the errors.
+// periods (hours of an HOURLY rule, ...) up to the end of the days shown,
+// nor one that repeats by the second, minute or hour only on some days or
+// months (BYDAY, BYMONTHDAY, BYYEARDAY, BYWEEKNO, BYMONTH, BYSETPOS), whose
+// occurrences may lie any number of periods apart. Each is named in the errors.
 inline constexpr int kMostOccurrencesShown = 1000;
 inline constexpr qint64 kMostRecurrenceSteps = 200000;
 inline constexpr qint64 kMostRecurrencePeriods = 20000;

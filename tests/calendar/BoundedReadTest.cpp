@@ -51,9 +51,11 @@ TEST_F(CalendarTest, ExpansionCostsWhatTheShownDaysHold)
         {"RRULE:FREQ=SECONDLY;COUNT=2000000000\n", kDay, "occurs more than 1000 times"},
         {"RRULE:FREQ=SECONDLY\n", kDay.addDays(29), "occurs more than 1000 times"},
         {"RRULE:FREQ=MINUTELY;BYSECOND=0,30;COUNT=2000000000\n", kDay, "repeats too often"},
-        // Few occurrences, each many hours of walking apart.
-        {"RRULE:FREQ=HOURLY;INTERVAL=7;BYMONTH=3;BYDAY=2SU;COUNT=200\n", kDay, "repeats too often"},
-        {"RRULE:FREQ=SECONDLY;BYMONTH=2\n", kDay.addDays(29), "repeats too often"},
+        // Few occurrences (or none), each many hours of walking apart.
+        {"RRULE:FREQ=HOURLY;INTERVAL=7;BYMONTH=3;BYDAY=2SU;COUNT=200\n", kDay, "only on some days or months"},
+        {"RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31\n", kDay, "only on some days or months"},
+        {"RRULE:FREQ=SECONDLY;BYMONTH=2\n", kDay.addDays(29), "only on some days or months"},
+        {"RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;COUNT=3\n", kDay, "repeats too often"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
