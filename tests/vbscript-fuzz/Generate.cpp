@@ -18,6 +18,7 @@ public:
         line("  Public v, w");
         line("  Private p_");
         line("  Private Sub Class_Initialize : v = 1 : p_ = \"p\" : End Sub");
+        line("  Private Sub Class_Terminate : WScript.Echo \"bye\", v, p_ : End Sub");
         line("  Public Property Get P : P = p_ : End Property");
         line("  Public Property Let P(x) : p_ = x : End Property");
         line("  Public Function M(ByRef y) : y = y + 1 : M = v & p_ : End Function");

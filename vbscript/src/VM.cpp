@@ -946,7 +946,10 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 case OP_CASE: {
                     int r = 1;
-                    const bool match = compare(t[i.a], sp[-1], false, r) && r == 0;
+                    Variant eq;
+                    const bool match = fastBinary(BinOp::Eq, t[i.a], sp[-1], eq)
+                                           ? eq.i != 0
+                                           : compare(t[i.a], sp[-1], false, r) && r == 0;
                     *--sp = Variant();
                     if (match)
                         pc = i.b;
