@@ -475,6 +475,11 @@ StmtPtr Parser::simpleStatement()
         s->target = postfix();
         return s;
     }
+    // ReDim and Erase also fit the body of a single-line If.
+    if (t.is("redim"))
+        return next(), dimStatement(t, SK::ReDim);
+    if (t.is("erase"))
+        return next(), dimStatement(t, SK::Erase);
     if (t.kind == Tok::Name && isReservedName(t.lower))
         fail(1024);
     if (t.kind != Tok::Name && !(t.punct(".") && withDepth_ > 0))
