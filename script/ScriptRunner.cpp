@@ -103,14 +103,12 @@ void ScriptRunner::bindObjects(pascal::Engine& engine, bool debugger)
 QStringList ScriptRunner::LoadSelectedScript(ScriptTreeView* tree, int index)
 {
     const QStringList captions = tree->selectedNodeCaptions(index);
-    QString path;
-    if (captions.size() > 1) {
-        path = NodeToPath(captions);
-        emit scriptSelected(captions.first());
-    } else {
-        path = GenericDir + QStringLiteral("Template.nbs");
-    }
-    return LoadScriptFile(path);
+    const bool script = captions.size() > 1;
+    const QStringList lines =
+        LoadScriptFile(script ? NodeToPath(captions) : GenericDir + QStringLiteral("Template.nbs"));
+    if (script)
+        emit scriptSelected(captions.first()); // only once it is read
+    return lines;
 }
 
 QStringList ScriptRunner::LoadScriptFile(const QString& path)

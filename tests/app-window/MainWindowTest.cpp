@@ -230,6 +230,7 @@ TEST_F(WindowTest, AScriptThatCannotBeReadDoesNotBecomeTheEditorsFile)
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("Two.nbs"));
     EXPECT_THROW(editor->FormActivate(), std::exception);
     EXPECT_EQ(host.ScriptFileName.toStdString(), one.toStdString());
+    EXPECT_EQ(editor->windowTitle(), "Quillo Script Editor - One.nbs");
     EXPECT_NO_THROW(editor->FormActivate()); // said once, not at every activation
     EXPECT_EQ(host.editorLines().first(), "program One;");
 
@@ -941,9 +942,9 @@ TEST_F(WindowTest, HelpOffersTheHtmlManualWithoutAPdfViewer)
     };
     const QString opener = program("xdg-open", "exit 3\n");
     qputenv("QUILLO_OPENER", opener.toUtf8());
-    SettingsStore().writeString(
-        "BROWSER", "BINARY",
-        program("browser", "for a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '" + asked.toUtf8() + "'\n"));
+    SettingsStore().writeString("BROWSER", "BINARY",
+                                program("browser", "for a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '" +
+                                                       asked.toUtf8() + "'\n"));
     const auto pressF1 = [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(window->tvQuillo, &press);
@@ -955,13 +956,14 @@ TEST_F(WindowTest, HelpOffersTheHtmlManualWithoutAPdfViewer)
     ASSERT_EQ(answers.records().size(), 1);
     EXPECT_EQ(answers.records()[0].kind, PromptRecord::Confirm);
     EXPECT_TRUE(answers.records()[0].text.startsWith("No program could show the PDF manual: " + opener +
-                                                      " ended with status 3"))
+                                                     " ended with status 3"))
         << answers.records()[0].text.toStdString();
     QFile f(asked);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QUrl url(QString::fromUtf8(f.readAll()));
     ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-    EXPECT_TRUE(url.toLocalFile().endsWith("/share/doc/quillo/Quillo User's Manual.html")) << url.toString().toStdString();
+    EXPECT_TRUE(url.toLocalFile().endsWith("/share/doc/quillo/Quillo User's Manual.html"))
+        << url.toString().toStdString();
     QFile html(url.toLocalFile());
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(html.readAll());
