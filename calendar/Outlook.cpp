@@ -67,9 +67,9 @@ TOutlookForm::TOutlookForm(QWidget* parent) : QDialog(parent)
     bnCalendarFolder = button("bnCalendarFolder", QStringLiteral("F&older..."));
     bnMaildir = button("bnMaildir", QStringLiteral("Fo&lder..."));
     const MailSources defaults = DefaultMailSources();
-    auto* note = new QLabel(QStringLiteral("Without a choice here Quillo looks for %1 and %2.")
-                                .arg(defaults.calendar, defaults.maildir),
-                            gbSources);
+    auto* note = new QLabel(
+        QStringLiteral("Without a choice here Quillo looks for %1 and %2.").arg(defaults.calendar, defaults.maildir),
+        gbSources);
     note->setWordWrap(true);
     auto* sources = new QGridLayout(gbSources);
     sources->addWidget(new QLabel(QStringLiteral("Calendar (.ics file or folder)"), gbSources), 0, 0, 1, 3);

@@ -62,12 +62,13 @@ void OpenManual(const QString& folder, std::function<void(const QString& htmlPat
                                        .arg(opener)
                                        .arg(code));
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, opener, offerHtml](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        offerHtml(QStringLiteral("No program could show the PDF manual: %1 cannot be started.").arg(opener));
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, opener, offerHtml](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            offerHtml(QStringLiteral("No program could show the PDF manual: %1 cannot be started.").arg(opener));
+        });
     // A viewer still open when the program ends stays open.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process,
                      [process] { process->setParent(nullptr); });

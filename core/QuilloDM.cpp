@@ -101,8 +101,7 @@ bool TdmQuillo::LoginUser()
     if (!CmdScript.isEmpty()) {
         const QString path = commandLineScriptPath();
         if (!QFileInfo(path).isFile()) {
-            prompts().showMessage(QStringLiteral("Commandline Script ") + path +
-                                      QStringLiteral(" does not exist."),
+            prompts().showMessage(QStringLiteral("Commandline Script ") + path + QStringLiteral(" does not exist."),
                                   MessageKind::Error);
             return false;
         }

@@ -92,7 +92,8 @@ void LangConfig::confirm(const QString& name)
 
 QString LangConfig::confirmationText(const QString& name)
 {
-    return QStringLiteral("You have selected ") + (name == kBuiltInLanguage ? QStringLiteral("ENGLISH") : name.toUpper()) +
+    return QStringLiteral("You have selected ") +
+           (name == kBuiltInLanguage ? QStringLiteral("ENGLISH") : name.toUpper()) +
            QStringLiteral(". Changes will take effect after restarting Quillo.");
 }
 

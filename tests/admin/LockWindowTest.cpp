@@ -120,7 +120,8 @@ TEST_F(LockWindowTest, ShownAtTheFirstTickAfterAMinuteWithoutInputAndUnlockedByT
         type(f, "sECRET1"); // letter case counts
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(f.lbRefused->isVisible());
-        EXPECT_EQ(f.lbRefused->text(), "That is not your password (letter case counts). Tries left before Quillo ends: 2.");
+        EXPECT_EQ(f.lbRefused->text(),
+                  "That is not your password (letter case counts). Tries left before Quillo ends: 2.");
         type(f, "Secret1");
     }));
     EXPECT_TRUE(wasEmpty);

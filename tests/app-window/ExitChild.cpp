@@ -93,8 +93,8 @@ int main(int argc, char** argv)
 {
     int qtArgc = 1;
     ErrorShowingApplication app(qtArgc, argv);
-    StartSession(0, {QStringLiteral("/LOGIN"), QStringLiteral("alice"), QStringLiteral("/PASSWORD"),
-                     QStringLiteral("secret1")});
+    StartSession(
+        0, {QStringLiteral("/LOGIN"), QStringLiteral("alice"), QStringLiteral("/PASSWORD"), QStringLiteral("secret1")});
     GetDataModule();
     if (!dmQuillo->LoginUser())
         return 10;

@@ -200,8 +200,8 @@ TEST_F(OutlookBarTest, TheSettingsNameTheSourcesWithPickers)
     const QString maildir = folder.config() + "/Mail";
     ASSERT_TRUE(QDir().mkpath(maildir + "/new"));
     answers.answer(folder.config() + "/missing.ics"); // the file picker
-    answers.answer(ics);                               // the file picker again
-    answers.answer(maildir);                           // the Maildir picker
+    answers.answer(ics);                              // the file picker again
+    answers.answer(maildir);                          // the Maildir picker
     configure([&](TOutlookForm& form) {
         EXPECT_EQ(form.edCalendar->text(), moved);
         EXPECT_EQ(form.edMaildir->text(), folder.config() + "/no-maildir");

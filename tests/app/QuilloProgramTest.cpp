@@ -266,8 +266,8 @@ TEST(QuilloFreshDataFolder, TheDemoAdministratorGetsTheDemoScripts)
         ASSERT_TRUE(seeded.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(seeded.readAll(), shipped.readAll()) << name;
     }
-    const QString out = run({"--headless", "--login", "demoadmin", "--password", "Demo-pw1", "--script",
-                             "DemoLogin.nbl", "--autoclose"});
+    const QString out = run(
+        {"--headless", "--login", "demoadmin", "--password", "Demo-pw1", "--script", "DemoLogin.nbl", "--autoclose"});
     EXPECT_TRUE(out.contains("DemoLogin needs")) << out.toStdString();
     EXPECT_FALSE(out.contains("does not exist")) << out.toStdString();
 }
