@@ -10,6 +10,7 @@ namespace vbscript_fuzz {
 namespace {
 
 constexpr uint64_t kStepBudget = 20000;
+constexpr int kCallDepth = 200;
 
 // WScript.Echo as wscript formats its arguments.
 class Echo : public vbscript::Object {
@@ -39,6 +40,9 @@ std::string runOnce(std::string_view source, bool compiled, bool counted)
         vbscript::setCompiledEngine(false);
         engine.addObject("WScript", echo);
         engine.setStepLimit(kStepBudget);
+        // Deep enough for any script, shallow enough that the limit, not the
+        // thread's stack (whose use differs by engine and build), ends a recursion.
+        engine.setMaxCallDepth(kCallDepth);
         uint64_t steps = 0;
         if (counted)
             engine.setStepHook(
