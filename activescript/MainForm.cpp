@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -92,6 +93,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     splitter->setSizes({410, 70});
     setCentralWidget(splitter);
     buildMenus();
+    // Scintilla keeps Escape for itself; during a run it is Stop's.
+    AdvMoScript->installEventFilter(this);
+    Memo2->installEventFilter(this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -99,6 +103,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    if (host_) {
+        host_->disconnect(this);
+        host_->kill();
+        host_->waitForFinished();
+    }
     if (current_)
         current_->stop();
     if (worker_.joinable())
@@ -181,21 +190,27 @@ void TMainForm::mnuNewScriptClick()
 void TMainForm::mnuOpenScriptClick()
 {
     const QString file = quillo::prompts().chooseOpenFile(tr("Open"), quillo::ProgramDir(), scriptFileFilter());
-    if (file.isEmpty())
-        return;
-    State.CurrentFile = file;
-    setStyler(scriptLanguage(file));
-    AdvMoScript->clear();
+    if (!file.isEmpty())
+        openScript(file);
+}
+
+bool TMainForm::openScript(const QString& file)
+{
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        quillo::prompts().showMessage(tr("Cannot open file \"%1\". %2").arg(file, in.errorString()),
-                                      quillo::MessageKind::Error);
-        return;
+    if (!in.open(QIODevice::ReadOnly) || QFileInfo(file).isDir()) {
+        quillo::prompts().showMessage(
+            tr("Cannot open file \"%1\". %2").arg(file, in.isOpen() ? tr("Is a directory") : in.errorString()),
+            quillo::MessageKind::Error);
+        return false;
     }
+    // Absolute: a run with the script host starts in the file's folder.
+    State.CurrentFile = QFileInfo(file).absoluteFilePath();
+    setStyler(scriptLanguage(file));
     AdvMoScript->setText(QString::fromUtf8(in.readAll()));
-    setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" - ") + file);
+    setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" - ") + State.CurrentFile);
     Memo2->clear();
     State.IsNewScript = false;
+    return true;
 }
 
 bool TMainForm::writeEditorTo(const QString& file)
@@ -265,8 +280,45 @@ void TMainForm::runWithHost()
             State.RunTempFiles << file;
     }
     appendMessage(QStringLiteral("Executed using WSH..."));
-    // Interactive: Echo and message boxes of the script appear as dialogs. Not waited for.
-    QProcess::startDetached(ScriptHost, {QStringLiteral("//I"), file}, QFileInfo(file).absolutePath());
+    // Interactive: Echo and message boxes of the script appear as dialogs; what the
+    // host prints (its error lines) comes to the pane.
+    host_ = new QProcess(this);
+    host_->setProcessChannelMode(QProcess::MergedChannels);
+    host_->setWorkingDirectory(QFileInfo(file).absolutePath());
+    connect(host_, &QProcess::readyReadStandardOutput, this, [this] {
+        while (host_->canReadLine())
+            appendMessage(QString::fromUtf8(host_->readLine()).chopped(1));
+    });
+    connect(host_, &QProcess::finished, this, &TMainForm::finishHostRun);
+    connect(host_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finishHostRun();
+    });
+    setRunning(true);
+    host_->start(ScriptHost, {QStringLiteral("//I"), file});
+}
+
+void TMainForm::finishHostRun()
+{
+    QProcess* host = host_;
+    if (!host)
+        return;
+    host_ = nullptr;
+    host->disconnect(this);
+    if (host->error() == QProcess::FailedToStart) {
+        appendMessage(tr("Cannot start %1: %2").arg(ScriptHost, host->errorString()));
+    } else {
+        const QString rest = QString::fromUtf8(host->readAll());
+        if (!rest.isEmpty())
+            appendMessage(rest.endsWith(QLatin1Char('\n')) ? rest.chopped(1) : rest);
+        if (host->exitStatus() == QProcess::CrashExit)
+            appendMessage(QStringLiteral("Script stopped."));
+    }
+    host->deleteLater();
+    setRunning(false);
+    emit runFinished();
+    if (closePending_)
+        close();
 }
 
 void TMainForm::runInProgram()
@@ -306,6 +358,18 @@ void TMainForm::mnuStopClick()
 {
     if (current_)
         current_->stop();
+    if (host_)
+        host_->kill();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && stop_->isEnabled() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->ignore(); // left to the shortcut
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::setRunning(bool on)

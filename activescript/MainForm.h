@@ -14,6 +14,7 @@
 
 class QAction;
 class QPlainTextEdit;
+class QProcess;
 class QsciLexer;
 class QsciScintilla;
 
@@ -31,7 +32,11 @@ public:
 
     QsciScintilla* AdvMoScript = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
-    bool running() const { return worker_.joinable(); }
+    // An in-program run, or a run of the script host this window started.
+    bool running() const { return worker_.joinable() || host_; }
+
+    // Loads file into the editor (Script > Open after the choice); false when it cannot be read.
+    bool openScript(const QString& file);
 
     void mnuNewScriptClick();
     void mnuOpenScriptClick();
@@ -41,11 +46,12 @@ public:
     void mnuStopClick();
 
 signals:
-    // An in-program run ended (its lines are in Memo2).
+    // A run ended (its lines are in Memo2).
     void runFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -56,6 +62,7 @@ private:
     void runWithHost();
     void runInProgram();
     void finishRun(const RunResult& result);
+    void finishHostRun();
     void setRunning(bool on);
 
     QsciLexer* basicStyler_ = nullptr;
@@ -64,6 +71,7 @@ private:
     QAction* stop_ = nullptr;
     std::unique_ptr<ScriptRun> current_;
     std::thread worker_;
+    QProcess* host_ = nullptr; // the script host of a "Use WSH" run
     bool closePending_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace activescript {
 
@@ -44,11 +45,13 @@ int runScriptFile(const std::string& file, const std::vector<std::string>& argum
     const RunResult result = run.run(source);
     if (result.outcome == RunResult::Error) {
         // Without a line the script did not start (its engine could not be loaded).
-        if (result.line == 0)
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), result.description.c_str());
-        else
-            std::fprintf(stderr, "%s(%d, %d) %s\n", file.c_str(), result.line, result.column,
-                         result.description.c_str());
+        const std::string placed = result.line == 0 ? file + ": " + result.description
+                                                    : file + "(" + std::to_string(result.line) + ", " +
+                                                          std::to_string(result.column) + ") " + result.description;
+        std::fprintf(stderr, "%s\n", placed.c_str());
+        // 16: the error icon.
+        if (interactive)
+            hostPrompter().msgBox(placed, 16, "Windows Script Host");
         return 1;
     }
     return result.exitCode;

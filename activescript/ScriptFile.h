@@ -9,7 +9,8 @@ namespace activescript {
 
 // Runs file with the script's arguments; returns the exit status: WScript.Quit's
 // code, 1 after an error (printed to standard error), 2 when no engine runs the
-// file's extension. interactive: Echo shows a message box (hostPrompter()).
+// file's extension. interactive: Echo and an error also show a message box
+// (hostPrompter()).
 int runScriptFile(const std::string& file, const std::vector<std::string>& arguments, bool interactive);
 
 } // namespace activescript

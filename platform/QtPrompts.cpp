@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +34,19 @@ QMessageBox::Icon iconOf(MessageKind kind)
     return QMessageBox::NoIcon;
 }
 
+// A box is as wide as its text; the window manager would cut a longer title.
+// Room for the title in a bold face, and for the title bar's icon and buttons.
+void fitTitle(QMessageBox& box)
+{
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 QWidget* QtPrompts::owner() const
@@ -45,6 +59,7 @@ QWidget* QtPrompts::owner() const
 void QtPrompts::showMessage(const QString& text, MessageKind kind, const QString& caption)
 {
     QMessageBox box(iconOf(kind), title(caption), text, QMessageBox::Ok, owner());
+    fitTitle(box);
     box.exec();
 }
 
@@ -52,6 +67,7 @@ bool QtPrompts::confirm(const QString& text, const QString& caption, bool defaul
 {
     QMessageBox box(QMessageBox::Question, title(caption), text, QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -61,6 +77,7 @@ Answer QtPrompts::ask(const QString& text, const QString& caption, Answer defaul
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner());
     static const QMessageBox::StandardButton buttons[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     box.setDefaultButton(buttons[int(defaultAnswer)]);
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

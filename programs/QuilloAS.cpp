@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: QuilloAS [OPTION]...\n";
+constexpr const char* kUsage = "Usage: QuilloAS [OPTION]... [FILE]\n";
 
-constexpr const char* kHelp = "Usage: QuilloAS [OPTION]...\n"
+constexpr const char* kHelp = "Usage: QuilloAS [OPTION]... [FILE]\n"
                               "Edits and runs VBScript (.vbs) and JScript (.js, .jse) files: an editor above a\n"
                               "message pane. Run (F9) runs the editor's text in the program with the App object\n"
                               "(\"Use ActiveScript\") or starts wscript //I on the file (\"Use WSH\"); Stop\n"
-                              "(Escape) ends an in-program run.\n"
+                              "(Escape) ends a run. FILE, when given, is opened in the editor.\n"
                               "\n"
                               "Options:\n"
                               "  -h, --help     print this help and end\n"
@@ -35,8 +35,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     quillo::CommandLineRead read = quillo::ReadCommandLine(args, {});
-    if (read.error.isEmpty() && !read.arguments.isEmpty())
-        read.error = QStringLiteral("unexpected argument '%1'").arg(read.arguments.first());
+    if (read.error.isEmpty() && read.arguments.size() > 1)
+        read.error = QStringLiteral("unexpected argument '%1'").arg(read.arguments.at(1));
     if (!read.error.isEmpty()) {
         std::fprintf(stderr, "QuilloAS: %s\n%sTry 'QuilloAS --help' for more.\n", qPrintable(read.error), kUsage);
         return 2;
@@ -55,5 +55,7 @@ int main(int argc, char** argv)
     quillo::PromptsScope scope(prompts);
     activescript::TMainForm window;
     window.show();
+    if (!read.arguments.isEmpty())
+        window.openScript(read.arguments.first());
     return app.exec();
 }

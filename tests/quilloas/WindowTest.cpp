@@ -1,15 +1,22 @@
 // QuilloAS through its real window: the menus, runs in the program and with
 // the script host, Save As, Stop, and the temporary files of runs.
 
+#include "LinkedObjects.h"
 #include "MainForm.h"
+#include "QtPrompts.h"
+#include "ScriptFile.h"
 #include "ScriptedPrompts.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +31,9 @@ class QuilloASWindow : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The script host runs in batch use: no dialog of its own waits in a test.
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
         ASSERT_TRUE(dir.isValid());
         window = std::make_unique<TMainForm>();
         window->ScriptHost = QStringLiteral(WSCRIPT_PATH);
@@ -57,6 +67,14 @@ protected:
         window->AdvMoScript->setText(text);
         trigger("mnuRun");
         waitForRun();
+    }
+    // Where the user's keys go: the editor has the focus.
+    void pressEscapeInEditor()
+    {
+        QApplication::setActiveWindow(window.get());
+        window->AdvMoScript->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), window->AdvMoScript);
+        QTest::keyClick(window->AdvMoScript, Qt::Key_Escape);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     static QString read(const QString& file)
@@ -152,8 +170,7 @@ TEST_F(QuilloASWindow, AnEndlessRunStopsWithEscapeAndTheWindowStaysResponsive)
     QTest::qWait(300); // events reach the window meanwhile
     EXPECT_TRUE(window->running());
     EXPECT_FALSE(window->findChild<QAction*>("mnuRun")->isEnabled());
-    window->activateWindow();
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    pressEscapeInEditor();
     waitForRun();
     EXPECT_FALSE(window->running());
     EXPECT_EQ(pane(), "Executed using ActiveScript...\nScript stopped.");
@@ -168,6 +185,146 @@ TEST_F(QuilloASWindow, AnEndlessRunStopsWithEscapeAndTheWindowStaysResponsive)
     trigger("mnuStop");
     waitForRun();
     EXPECT_EQ(pane(), "Executed using ActiveScript...\nScript stopped.");
+
+    // A run of the script host stops the same way.
+    trigger("mnuWSH");
+    trigger("mnuNewScript");
+    window->AdvMoScript->setText("Do\n  n = n + 1\nLoop\n");
+    trigger("mnuRun");
+    ASSERT_TRUE(window->running());
+    EXPECT_FALSE(window->findChild<QAction*>("mnuNewScript")->isEnabled());
+    pressEscapeInEditor();
+    waitForRun();
+    EXPECT_EQ(pane(), "Executed using WSH...\nScript stopped.");
+}
+
+TEST_F(QuilloASWindow, AnErrorOfTheScriptHostIsShownInThePaneWithItsPlace)
+{
+    trigger("mnuWSH");
+    runNew("WScript.Echo \"before\"\nDim a\n  a = 1 / 0\n");
+    const QString temp = window->State.RunTempFiles.value(0);
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_EQ(pane(), "Executed using WSH...\nbefore\n" + temp +
+                          "(3, 3) Microsoft VBScript runtime error 11: Division by zero");
+    EXPECT_FALSE(window->running());
+
+    // A JScript file saved before.
+    QFile js(path("bad.js"));
+    ASSERT_TRUE(js.open(QIODevice::WriteOnly));
+    js.write("var a = 1;\nnosuch(a);\n");
+    js.close();
+    ASSERT_TRUE(window->openScript(path("bad.js")));
+    trigger("mnuRun");
+    waitForRun();
+    EXPECT_TRUE(pane().startsWith("Executed using WSH...\n" + path("bad.js") + "(2, ")) << pane().toStdString();
+    EXPECT_TRUE(pane().contains("nosuch")) << pane().toStdString();
+
+    window->ScriptHost = path("no-such-host");
+    trigger("mnuRun");
+    waitForRun();
+    EXPECT_TRUE(pane().startsWith("Executed using WSH...\nCannot start " + path("no-such-host")))
+        << pane().toStdString();
+}
+
+TEST_F(QuilloASWindow, OpenScriptLoadsAFileByItsAbsoluteNameOrSaysWhyNot)
+{
+    QFile vbs(path("given.vbs"));
+    ASSERT_TRUE(vbs.open(QIODevice::WriteOnly));
+    vbs.write("App.ShowMessage \"given\"\n");
+    vbs.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const bool opened = window->openScript("given.vbs");
+    QDir::setCurrent(before);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(window->State.CurrentFile, path("given.vbs"));
+    EXPECT_EQ(window->windowTitle(), "Quillo ActiveScript - " + path("given.vbs"));
+    EXPECT_EQ(window->AdvMoScript->text(), "App.ShowMessage \"given\"\n");
+    trigger("mnuRun");
+    waitForRun();
+    EXPECT_EQ(prompts.texts(), QStringList({"given"}));
+
+    for (const QString& bad : {path("missing.vbs"), dir.path()}) {
+        prompts.clear();
+        EXPECT_FALSE(window->openScript(bad));
+        ASSERT_EQ(prompts.records().size(), 1);
+        EXPECT_TRUE(prompts.texts().first().startsWith("Cannot open file \"" + bad + "\"")) << bad.toStdString();
+        EXPECT_EQ(window->State.CurrentFile, path("given.vbs"));
+        EXPECT_EQ(window->AdvMoScript->text(), "App.ShowMessage \"given\"\n");
+    }
+}
+
+// The program takes one file to open; more are refused.
+TEST(QuilloASProgram, TakesOneFile)
+{
+    QProcess help;
+    help.start(QStringLiteral(QUILLOAS_PATH), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("Usage: QuilloAS [OPTION]... [FILE]\n"));
+    QProcess two;
+    two.start(QStringLiteral(QUILLOAS_PATH), {"a.vbs", "b.vbs"});
+    ASSERT_TRUE(two.waitForFinished(30000));
+    EXPECT_EQ(two.exitCode(), 2);
+    EXPECT_TRUE(two.readAllStandardError().startsWith("QuilloAS: unexpected argument 'b.vbs'\n"));
+}
+
+// Interactive use of the script host: an error is shown in a box as well.
+TEST(ScriptHostInteractive, AnErrorIsShownInABoxWithItsPlace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bad.vbs");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x = 1\nx.Frob\n");
+    f.close();
+    quillo::ScriptedPrompts prompts;
+    quillo::PromptsScope scope {prompts};
+    activescript::useLinkedHostObjects();
+    EXPECT_EQ(activescript::runScriptFile(file.toStdString(), {}, true), 1);
+    ASSERT_EQ(prompts.records().size(), 1);
+    const quillo::PromptRecord& box = prompts.records().first();
+    EXPECT_EQ(box.kind, quillo::PromptRecord::Message);
+    EXPECT_EQ(box.caption, "Windows Script Host");
+    EXPECT_TRUE(box.text.startsWith(file + "(2, 1) Microsoft VBScript runtime error 424: Object required"))
+        << box.text.toStdString();
+}
+
+// A message box with a short text is still wide enough for its whole title.
+TEST(MessageBoxes, AreWideEnoughForTheirTitle)
+{
+    quillo::QtPrompts dialogs;
+    const QString title = QStringLiteral("Windows Script Host");
+    struct Seen {
+        QString title;
+        int width = 0;
+        int needed = 0;
+    };
+    QList<Seen> seen;
+    auto closeNext = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            // The title and the title bar's buttons beside it.
+            seen.append({box->windowTitle(), box->width(),
+                         metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height()});
+            box->done(0);
+        });
+    };
+    closeNext();
+    dialogs.showMessage("hi", quillo::MessageKind::Plain, title);
+    closeNext();
+    dialogs.confirm("ok?", title, true);
+    closeNext();
+    dialogs.ask("ok?", title, quillo::Answer::Yes);
+    ASSERT_EQ(seen.size(), 3);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.title, title);
+        EXPECT_GE(s.width, s.needed);
+    }
 }
 
 } // namespace
