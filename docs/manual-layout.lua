@@ -10,3 +10,31 @@ function CodeBlock(block)
     pandoc.RawBlock("ms", ".nr PS 10\n.nr VS 12"),
   }
 end
+
+-- An apostrophe is set right after the letter before it: groff would kern it
+-- away from some letters (Palatino's "r’" pair moves it 0.074 em to the right,
+-- and a PDF reader's text shows "browser ’s"); "\&" between them stops the
+-- kerning of that pair only.
+function Str(el)
+  if FORMAT ~= "ms" or not el.text:find("’", 1, true) then
+    return nil
+  end
+  local out = {}
+  local rest = el.text
+  while true do
+    local from, to = rest:find("’", 1, true)
+    if not from then
+      break
+    end
+    if from > 1 then
+      out[#out + 1] = pandoc.Str(rest:sub(1, from - 1))
+    end
+    out[#out + 1] = pandoc.RawInline("ms", "\\&")
+    out[#out + 1] = pandoc.Str("’")
+    rest = rest:sub(to + 1)
+  end
+  if #rest > 0 then
+    out[#out + 1] = pandoc.Str(rest)
+  end
+  return out
+end

@@ -368,7 +368,9 @@ constexpr LibraryEntry kPageReadFunctions[] = {
     {13, "function ClickHyperLink(sKeyword : string): boolean;",
      "Clicks the first link whose text is the keyword; true when one was clicked.", ClickHyperLink},
     {19, "procedure ExtractHyperLinks(sOutputFile, sKeyword, sMarker: string);",
-     "Appends the links whose text contains the keyword to the output file, each with the marker.", ExtractHyperLinks},
+     "Appends a line for each link whose HTML contains the marker (letter case ignored) to the output file: the "
+     "keyword when given, the link's text and its address, separated by tabs.",
+     ExtractHyperLinks},
     {20, "function HyperLinkExists(sLink: string): boolean;", "Whether the page has a link with exactly that text.",
      HyperLinkExists},
     {21, "function ClickPartialHyperLink(sKeyword : string): boolean;",

@@ -4,8 +4,10 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace quillo::script;
@@ -110,4 +112,100 @@ TEST(Docs, TheManualHasEveryChapterAndTheWholeReference)
         EXPECT_TRUE(text.contains(QRegularExpression("^\\f?\\d+\\.\\d+\\.\\d+ " + DeclarationName(e->declaration) + "$",
                                                      QRegularExpression::MultilineOption)))
             << e->declaration;
+}
+
+namespace {
+
+QString menuCaption(QString text)
+{
+    static const QRegularExpression single(QStringLiteral("&(?!&)"));
+    return text.remove(single).replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+// The items the main window's menu bar offers, as "Menu → Item" paths, read
+// from the code that builds it; an item created hidden is not offered.
+QSet<QString> mainMenuPaths(QSet<QString>* menus)
+{
+    const QString code = readText(QStringLiteral(QUILLO_SOURCE_DIR "/app/MainMenus.cpp"));
+    QHash<QString, QString> path; // menu variable -> its path
+    static const QRegularExpression menuRe(QStringLiteral(
+        "QMenu\\*\\s+(\\w+)\\s*=\\s*(window\\.menuBar\\(\\)|\\w+)->addMenu\\(QStringLiteral\\(\"([^\"]+)\"\\)\\)"));
+    for (auto it = menuRe.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        const QString caption = menuCaption(m.captured(3));
+        if (m.captured(2).startsWith(QLatin1String("window"))) {
+            path[m.captured(1)] = caption;
+            menus->insert(caption);
+        } else if (path.contains(m.captured(2))) {
+            path[m.captured(1)] = path[m.captured(2)] + QStringLiteral(" → ") + caption;
+        }
+    }
+    QSet<QString> paths(path.cbegin(), path.cend());
+    // Helpers that add an item to one menu: auto checkItem = [&](...) { QAction* a = item(view, ...
+    QHash<QString, QString> helperMenu;
+    static const QRegularExpression helperRe(QStringLiteral(
+        "auto\\s+(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\([^)]*\\)\\s*\\{\\s*QAction\\*\\s*\\w+\\s*=\\s*item\\((\\w+),"));
+    for (auto it = helperRe.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        helperMenu[m.captured(1)] = m.captured(2);
+    }
+    static const QRegularExpression itemRe(
+        QStringLiteral("\\b(\\w+)\\((?:(\\w+),\\s*)?QStringLiteral\\(\"\\w+\"\\),\\s*(platformBrowserText\\()?\\s*"
+                       "QStringLiteral\\(\"([^\"]+)\"\\)"));
+    for (auto it = itemRe.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        const QString menu = m.captured(1) == QLatin1String("item") ? m.captured(2) : helperMenu.value(m.captured(1));
+        if (!path.contains(menu))
+            continue; // the script tree's pop-up menu, or no item at all
+        const int end = code.indexOf(QLatin1Char(';'), m.capturedEnd());
+        if (code.mid(m.capturedEnd(), end - m.capturedEnd()).contains(QLatin1String("setVisible(false)")))
+            continue;
+        QString caption = menuCaption(m.captured(4));
+        if (!m.captured(3).isEmpty())
+            caption
+                .replace(QRegularExpression(QStringLiteral("\\bIE Toolbar\\b")), QStringLiteral("the Chromium Toolbar"))
+                .replace(QRegularExpression(QStringLiteral("\\bIE\\b")), QStringLiteral("Chromium"));
+        paths.insert(path[menu] + QStringLiteral(" → ") + caption);
+    }
+    return paths;
+}
+
+} // namespace
+
+TEST(Docs, EveryMainMenuItemTheManualNamesIsInTheMenus)
+{
+    QSet<QString> menus;
+    const QSet<QString> paths = mainMenuPaths(&menus);
+    ASSERT_EQ(menus, (QSet<QString> {"File", "View", "User", "Tools", "Help"}));
+    ASSERT_TRUE(paths.contains("Help → Customer Documentations → Pascal Functions & References"));
+    ASSERT_TRUE(paths.contains("Tools → Add Quillo to the Chromium Toolbar"));
+    ASSERT_TRUE(paths.contains("View → Outlook Bar"));     // shown once there is a calendar
+    ASSERT_FALSE(paths.contains("User → Delete Current")); // created hidden
+
+    // Menu items are named in bold as paths: **User → Change User Info**.
+    static const QRegularExpression named(QStringLiteral("\\*\\*([^*]+ → [^*]+)\\*\\*"));
+    int checked = 0;
+    QDirIterator it(QStringLiteral(QUILLO_SOURCE_DIR "/docs/manual"), {"*.md"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString text = readText(file).simplified();
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const QString item = m.next().captured(1);
+            if (!menus.contains(item.section(QStringLiteral(" → "), 0, 0)))
+                continue; // another window's menu, such as the script editor's
+            ++checked;
+            EXPECT_TRUE(paths.contains(item)) << QFileInfo(file).fileName().toStdString() << ": " << item.toStdString();
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
+
+TEST(Docs, TheManualSetsApostrophesAgainstTheirWord)
+{
+    // Kerning once set "browser ’s" (a gap the PDF's text shows as a blank).
+    const QString text = manualText();
+    ASSERT_TRUE(text.contains(QStringLiteral("browser’s")));
+    const QRegularExpression loose(QStringLiteral("\\w+ ’\\w*"));
+    const QRegularExpressionMatch m = loose.match(text);
+    EXPECT_FALSE(m.hasMatch()) << m.captured().toStdString();
 }
