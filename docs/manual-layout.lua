@@ -38,3 +38,19 @@ function Str(el)
   end
   return out
 end
+
+-- The ms writer sets a definition's term in bold itself, so bold text in the
+-- term would switch back to roman: its words are taken out of the bold.
+function DefinitionList(list)
+  if FORMAT ~= "ms" then
+    return nil
+  end
+  for _, item in ipairs(list.content) do
+    item[1] = pandoc.walk_inline(pandoc.Span(item[1]), {
+      Strong = function(strong)
+        return strong.content
+      end,
+    }).content
+  end
+  return list
+end
