@@ -285,6 +285,12 @@ void TMainForm::runWithHost()
     host_ = new QProcess(this);
     host_->setProcessChannelMode(QProcess::MergedChannels);
     host_->setWorkingDirectory(QFileInfo(file).absolutePath());
+    // Qt's own warnings of the host (its runtime folder, fonts) are not the script's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) + QStringLiteral("default.warning=false"));
+    host_->setProcessEnvironment(env);
     connect(host_, &QProcess::readyReadStandardOutput, this, [this] {
         while (host_->canReadLine())
             appendMessage(QString::fromUtf8(host_->readLine()).chopped(1));

@@ -41,7 +41,7 @@ void fitTitle(QMessageBox& box)
     QFont bold = box.font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());

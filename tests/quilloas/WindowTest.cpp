@@ -308,9 +308,9 @@ TEST(MessageBoxes, AreWideEnoughForTheirTitle)
             QFont bold = box->font();
             bold.setBold(true);
             const QFontMetrics metrics(bold);
-            // The title and the title bar's buttons beside it.
+            // The title, and the title bar's icon and three buttons with room around them.
             seen.append({box->windowTitle(), box->width(),
-                         metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height()});
+                         metrics.horizontalAdvance(box->windowTitle()) + 6 * metrics.height()});
             box->done(0);
         });
     };
