@@ -13,10 +13,9 @@ namespace quillo {
 int RunUnattended(TMainForm& window, int timeoutSeconds, const QString& reportPath)
 {
     script::TScriptForm& host = script::ScriptForm();
-    script::UnattendedRun run(host.runner(), QStringLiteral("quillo"), timeoutSeconds);
+    script::UnattendedRun run(host.runHost(), QStringLiteral("quillo"), timeoutSeconds);
     if (!reportPath.isEmpty())
         run.setReport(reportPath, CmdScript);
-    QObject::connect(&window, &TMainForm::scriptFailed, &run, [&run](int status) { run.decide(run::Status(status)); });
     // With /AUTOCLOSE the window closes as soon as the script's call has returned
     // (unless it navigated again); without, nobody could close it.
     QObject::connect(&host, &script::TScriptForm::scriptEnded, &run, [&run, &window] {
@@ -25,7 +24,7 @@ int RunUnattended(TMainForm& window, int timeoutSeconds, const QString& reportPa
             return;
         }
         QTimer::singleShot(0, &window, [&window] {
-            if (ScriptEnded)
+            if (script::ScriptForm().state().ScriptEnded)
                 window.close();
         });
     });

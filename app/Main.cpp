@@ -137,7 +137,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     tiTerminate->setObjectName(QStringLiteral("tiTerminate"));
     tiTerminate->setInterval(2000);
     connect(tiTerminate, &QTimer::timeout, this, [this] {
-        if (CmdAutoClose && ScriptEnded)
+        if (CmdAutoClose && script::ScriptForm().state().ScriptEnded)
             close();
     });
     tiTerminate->start();
@@ -159,6 +159,8 @@ void TMainForm::bindHost()
     script::TScriptForm& host = ScriptForm();
     host.setScriptBrowser(WebBrowser1);
     host.ScriptTree = tvQuillo;
+    m_hostFailures = connect(&host.runHost(), &script::RunHost::failed, this,
+                             [this](int status, const QString&) { emit scriptFailed(status); });
     // GoHome in a script goes where the Home button goes.
     if (!CurrentHomePage.isEmpty())
         WebBrowser1->setHomePage(script::ScriptAddress(CurrentHomePage));
@@ -169,6 +171,7 @@ void TMainForm::unbindHost()
     script::TScriptForm* host = script::ScriptFormIfCreated();
     if (!host)
         return;
+    disconnect(m_hostFailures);
     // A newer window may have bound the host since.
     if (host->ScriptTree == tvQuillo)
         host->ScriptTree = nullptr;
@@ -318,7 +321,7 @@ void TMainForm::connectBrowser()
     // functions called from OnDocumentComplete may wait on the page.
     connect(
         WebBrowser1, &browser::PageDriver::documentComplete, this,
-        [this](const QUrl& url, bool) { onDocumentComplete(url.toString()); }, Qt::QueuedConnection);
+        [this](const QUrl& url, bool top) { onDocumentComplete(url.toString(), top); }, Qt::QueuedConnection);
     connect(WebBrowser1, &browser::PageDriver::downloadBegin, this, [this] {
         button(QStringLiteral("StopBtn"))->setProperty("imageIndex", 4);
         Animate1->play();
@@ -427,28 +430,11 @@ void TMainForm::StopScript()
     ScriptForm().runner().StopWaitingRun();
 }
 
-void TMainForm::onDocumentComplete(const QString& address)
+void TMainForm::onDocumentComplete(const QString& address, bool top)
 {
-    script::TScriptForm& host = ScriptForm();
-    // A load that arrives while a script runs on waits until it ends or waits.
-    if (host.runner().deferWhileYielding(this, [this, address] { onDocumentComplete(address); }))
-        return;
-    try {
-        host.DocumentCompleted(address);
-    } catch (const std::exception& e) {
-        // Page loads reach a script long after it was started: the box names it.
-        const QString script = QFileInfo(host.ScriptFileName).fileName();
-        prompts().showMessage((script.isEmpty() ? QString() : script + QStringLiteral(": ")) +
-                                  QString::fromUtf8(e.what()),
-                              MessageKind::Error);
-        emit scriptFailed(run::RuntimeError);
-    }
-    try {
-        host.CheckFunctionLink(address, true);
-    } catch (const std::exception& e) {
-        ShowError(e); // the selected script is gone or cannot be read
-    }
-    URLs->setEditText(address);
+    script::ScriptForm().runHost().pageLoaded(address, top);
+    if (top)
+        URLs->setEditText(address);
     StatusPanel0->setText(m_loadError.isEmpty() ? WebBrowser1->title() : m_loadError);
 }
 
@@ -461,43 +447,8 @@ bool TMainForm::RunSelectedScript(RunWhere where)
         if (!node || tvQuillo->isRoot(node) || !QFileInfo::exists(tvQuillo->NodeToPath(node)))
             return false;
     }
-    if (tvQuillo->selectedCount() != 1)
-        return false;
-    script::TScriptForm& host = ScriptForm();
-    if (host.StopWaitingRun()) {
-        QTimer::singleShot(50, this, [this, where] { RunSelectedScript(where); });
-        return true;
-    }
-    host.state().RunIndex = 0;
-    try {
-        host.LoadSelectedScript(tvQuillo, 0);
-    } catch (const std::exception& e) {
-        host.state().RunIndex = -1;
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        emit scriptFailed(run::CannotRun);
-        return false;
-    }
-    host.state().RunIndex = -1;
-    if (!host.CompileScript()) {
-        emit scriptFailed(run::CompileError);
-        return false;
-    }
-    if (where == RunWhere::Embedded) {
-        host.state().ExecuteBrowser = script::ebEmbedded;
-    } else {
-        const QString start = script::FindStartAddress(host.editorLines());
-        host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
-        if (!host.ExternalBrowser()) {
-            prompts().showMessage(host.lastBrowserError(), MessageKind::Error);
-            emit scriptFailed(run::CannotRun);
-            return false;
-        }
-    }
-    if (!host.ExecuteScript()) {
-        emit scriptFailed(run::RuntimeError);
-        return false;
-    }
-    return true;
+    return script::ScriptForm().runHost().runSelected(
+        tvQuillo, where == RunWhere::Embedded ? script::RunBrowser::Embedded : script::RunBrowser::StandAlone);
 }
 
 void TMainForm::tvQuilloDblClick()

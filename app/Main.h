@@ -139,7 +139,7 @@ private:
     void unbindHost();
     void FormShow();
     void onBeforeNavigate(const QString& address);
-    void onDocumentComplete(const QString& address);
+    void onDocumentComplete(const QString& address, bool top);
     void updateBackForward();
     void setSecure(const QString& address);
     // Why the address box's text could not be gone to, in the status bar.
@@ -155,6 +155,7 @@ private:
     bool m_shown = false;
     bool m_homePageLoading = false; // until the first page has completed
     QString m_loadError;            // why the last page could not be loaded, until the next navigation
+    QMetaObject::Connection m_hostFailures; // the run host's failures, as scriptFailed
     QString m_taskManagerPath;
 };
 

@@ -235,7 +235,6 @@ void BandHost::attached(const QJsonObject& message)
     connect(page, &browser::PageDriver::barHideRequested, this, [this] { send({{"type", "hideBar"}}); });
     form.state().ClickedLinks.clear();
     form.state().ScriptEnded = false;
-    quillo::ScriptEnded = false;
     page->navigate(script::ScriptAddress(CurrentHomePage));
     send({{"type", "attachedTab"}, {"url", tab.url.toString()}});
 }
@@ -251,20 +250,8 @@ void BandHost::execute()
     send({{"type", "status"}, {"text", QString()}});
     if (m_tree.executablePath().isEmpty())
         return;
-    script::TScriptForm& form = script::ScriptForm();
-    form.ScriptTree = &m_tree;
-    if (m_tree.selectedCount() != 1)
-        return;
-    form.state().RunIndex = 0;
-    try {
-        form.LoadSelectedScript(&m_tree, 0);
-    } catch (...) {
-        form.state().RunIndex = -1;
-        throw;
-    }
-    form.state().RunIndex = -1;
-    if (form.CompileScript())
-        form.ExecuteScript();
+    // The panel's tab is the script's browser, as attaching left it.
+    script::ScriptForm().runHost().runSelected(&m_tree, script::RunBrowser::AsIs);
 }
 
 void BandHost::viewScript()

@@ -24,7 +24,6 @@ QString CmdScript;
 bool CmdAutoClose = false;
 int CmdExecInIE = 0;
 std::array<QString, 11> CmdParams;
-bool ScriptEnded = false;
 int HostMode = 0;
 QStringList CommandLineArguments;
 

@@ -26,7 +26,6 @@ extern bool CmdAutoClose;
 extern int CmdExecInIE;
 extern std::array<QString, 11> CmdParams; // entries 1 to 10
 
-extern bool ScriptEnded;
 extern int HostMode; // 0 in the main program, 1 in the browser plug-in
 
 // The program's arguments after its name, as ParseCommandLine reads them.

@@ -1,6 +1,6 @@
 // Script end, navigation and the choice of browser.
-#include "ScriptRunner.h"
 #include "ScriptLibrary.h"
+#include "ScriptSource.h"
 #include "Session.h"
 #include "PageDriver.h"
 #include "Waiter.h"
@@ -18,21 +18,9 @@ QString arg(pascal::NativeCall& c, int i)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// The runner, for the functions that attach or open windows; null in a host
-// that offers only the shared context.
-ScriptRunner* runner(HostContext& host)
-{
-    return qobject_cast<ScriptRunner*>(host.hostObject());
-}
-
 void QuilloScriptEnd(HostContext& host, pascal::NativeCall&)
 {
-    if (ScriptRunner* f = runner(host)) {
-        f->EndScript();
-        return;
-    }
-    host.state().ScriptEnded = true;
-    quillo::ScriptEnded = true;
+    host.endScript();
 }
 
 void IsPartOf(HostContext& host, pascal::NativeCall& c)
@@ -61,7 +49,6 @@ void Navigate(HostContext& host, pascal::NativeCall& c)
 {
     host.state().ClickedLinks.clear();
     host.state().ScriptEnded = false;
-    quillo::ScriptEnded = false;
     if (browser::PageDriver* page = host.navigationPage())
         page->navigate(ScriptAddress(arg(c, 0)));
 }
@@ -90,8 +77,7 @@ void SetExecuteBrowser(HostContext& host, pascal::NativeCall& c)
 {
     if (arg(c, 0).toUpper() == QLatin1String("IE")) {
         if (host.state().ExecuteBrowser == ebEmbedded)
-            if (ScriptRunner* f = runner(host))
-                f->OpenInExternalBrowser(CurrentHomePage);
+            host.openInExternalBrowser(CurrentHomePage);
         host.state().ExecuteBrowser = ebExternal;
     } else {
         host.state().ExecuteBrowser = ebEmbedded;
@@ -106,20 +92,16 @@ void IsExecuteScriptIE(HostContext& host, pascal::NativeCall& c)
 
 void GetActiveBrowserWindow(HostContext& host, pascal::NativeCall& c)
 {
-    if (ScriptRunner* f = runner(host))
-        f->AttachExternalBrowser();
+    host.attachExternalBrowser();
     c.returnBoolean(true);
 }
 
 void OpenInternetExplorer(HostContext& host, pascal::NativeCall& c)
 {
-    ScriptRunner* f = runner(host);
-    if (!f)
-        return;
-    if (!f->StartExternalBrowserInstance())
-        throw std::runtime_error("The stand-alone browser could not be started: " +
-                                 f->lastBrowserError().toStdString());
-    f->OpenInExternalBrowser(arg(c, 0));
+    QString error;
+    if (!host.startExternalBrowserInstance(&error))
+        throw std::runtime_error("The stand-alone browser could not be started: " + error.toStdString());
+    host.openInExternalBrowser(arg(c, 0));
     GoToURL(host, c);
 }
 

@@ -75,9 +75,7 @@ TScriptForm::TScriptForm(QWidget* parent)
     connect(&m_runner, &ScriptRunner::errorAt, this, &TScriptForm::placeCaret);
     connect(&m_runner, &ScriptRunner::errorPlaced, this, &TScriptForm::errorPlaced);
     connect(&m_runner, &ScriptRunner::scriptEnded, this, &TScriptForm::scriptEnded);
-    connect(&m_runner, &ScriptRunner::pageLoadFailed, this, &TScriptForm::pageLoadFailed);
     connect(&m_runner, &ScriptRunner::pageNotLoaded, this, &TScriptForm::pageNotLoaded);
-    connect(&m_runner, &ScriptRunner::externalDocumentCompleted, this, &TScriptForm::externalDocumentCompleted);
 
     if (!g_scriptForm)
         g_scriptForm = this;

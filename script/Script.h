@@ -4,6 +4,7 @@
 // and the tests reach the runner through the window's members of the same names.
 #pragma once
 
+#include "RunHost.h"
 #include "ScriptRunner.h"
 
 #include <QPlainTextEdit>
@@ -20,12 +21,15 @@ class TScriptForm : public QWidget {
     Q_OBJECT
 
     ScriptRunner m_runner; // first: the members below refer to it
+    RunHost m_runHost {m_runner};
 
 public:
     explicit TScriptForm(QWidget* parent = nullptr);
     ~TScriptForm() override;
 
     ScriptRunner& runner() { return m_runner; }
+    // Where runs start and page loads are handed over.
+    RunHost& runHost() { return m_runHost; }
 
     pascal::Engine& PSScript;
     pascal::Engine& ScriptDebugger;
@@ -45,16 +49,11 @@ public:
     // Compiles the editor's lines.
     bool CompileScript() { return m_runner.CompileScript(editorLines()); }
     bool ExecuteScript() { return m_runner.ExecuteScript(); }
-    void RunSelectedScript(bool resetBrowser) { m_runner.RunSelectedScript(resetBrowser); }
     bool StopWaitingRun() { return m_runner.StopWaitingRun(); }
     // Puts the lines into the editor, then compiles and runs them.
     bool CompileAndRunLines(const QStringList& lines);
     void DocumentCompleted(const QString& address) { m_runner.DocumentCompleted(address); }
     void PSScriptDocumentCompleted(const QString& address) { m_runner.PSScriptDocumentCompleted(address); }
-    bool CheckFunctionLink(const QString& address, bool resetBrowser)
-    {
-        return m_runner.CheckFunctionLink(address, resetBrowser);
-    }
 
     void OpenInExternalBrowser(const QString& address) { m_runner.OpenInExternalBrowser(address); }
     void AttachExternalBrowser() { m_runner.AttachExternalBrowser(); }
@@ -89,10 +88,8 @@ signals:
     // The runner's signals of the same names.
     void traced(const QString& line);
     void scriptEnded();
-    void pageLoadFailed(const QString& text);
     void errorPlaced(const QString& text);
     void pageNotLoaded(const QString& address, const QString& reason);
-    void externalDocumentCompleted(const QString& address, bool top);
 
 private:
     struct Objects;

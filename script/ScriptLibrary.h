@@ -63,6 +63,21 @@ public:
     virtual QObject* hostObject() = 0;
     // The engine the current call runs in.
     virtual pascal::Engine& engine() = 0;
+
+    // QuilloScriptEnd: the run is over (a host also ends a debugger run and
+    // tells its front end).
+    virtual void endScript() { state().ScriptEnded = true; }
+    // Stand-alone browser windows, in a host that has them: open one at the
+    // address and drive it; drive the last one; start another instance (false,
+    // with the reason, when it cannot be started or the host has none).
+    virtual void openInExternalBrowser(const QString&) { }
+    virtual void attachExternalBrowser() { }
+    virtual bool startExternalBrowserInstance(QString* error)
+    {
+        if (error)
+            *error = QStringLiteral("this host has no stand-alone browser");
+        return false;
+    }
 };
 
 using LibraryFunction = void (*)(HostContext&, pascal::NativeCall&);

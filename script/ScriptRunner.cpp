@@ -42,6 +42,13 @@ QString addressFileName(const QString& address)
     return address.mid(cut + 1);
 }
 
+// A document page functions can act on (not one of the browser's own pages).
+bool isWebDocument(const QUrl& url)
+{
+    static const QStringList webSchemes = {"http", "https", "file", "about", "data"};
+    return webSchemes.contains(url.scheme());
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std::make_unique<ApplicationObject>())
@@ -192,30 +199,6 @@ bool ScriptRunner::StopWaitingRun()
     return true;
 }
 
-void ScriptRunner::RunSelectedScript(bool resetBrowser)
-{
-    if (!ScriptTree || ScriptTree->selectedCount() != 1)
-        return;
-    if (StopWaitingRun()) {
-        QTimer::singleShot(50, this, [this, resetBrowser] { RunSelectedScript(resetBrowser); });
-        return;
-    }
-    m_state.RunIndex = 0;
-    QStringList lines;
-    try {
-        lines = LoadSelectedScript(ScriptTree, 0);
-    } catch (...) {
-        m_state.RunIndex = -1;
-        throw;
-    }
-    m_state.RunIndex = -1;
-    if (!CompileScript(lines))
-        return;
-    if (resetBrowser)
-        m_state.ExecuteBrowser = ebEmbedded;
-    ExecuteScript();
-}
-
 bool ScriptRunner::CompileAndRunLines(const QStringList& lines)
 {
     emit outputCleared();
@@ -249,6 +232,9 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     // script that failed to compile (its errors were said once).
     if (engine.Stopping() || !engine.Compiled())
         return;
+    // A program that does not listen for page loads is not told of them.
+    if (!engine.HasFunction("OnDocumentComplete"))
+        return;
     emit documentHandedOver(address);
     try {
         const std::vector<pascal::ScriptValue> args {pascal::ScriptValue::string(toScript(address))};
@@ -276,7 +262,7 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     }
 }
 
-bool ScriptRunner::CheckFunctionLink(const QString& address, bool resetBrowser)
+bool ScriptRunner::TakeFunctionLink(const QString& address)
 {
     if (FunctionAddresses.isEmpty())
         return false;
@@ -284,14 +270,21 @@ bool ScriptRunner::CheckFunctionLink(const QString& address, bool resetBrowser)
     if (!FunctionAddresses.contains(name, Qt::CaseInsensitive))
         return false;
     m_state.SelectedFunction = name;
-    RunSelectedScript(resetBrowser);
     return true;
+}
+
+bool ScriptRunner::startExternalBrowserInstance(QString* error)
+{
+    if (m_browsers.start())
+        return true;
+    if (error)
+        *error = m_browsers.lastError();
+    return false;
 }
 
 void ScriptRunner::EndScript()
 {
     m_state.ScriptEnded = true;
-    quillo::ScriptEnded = true;
     if (ScriptDebugger.Running()) {
         ScriptDebugger.Stop();
         EndScriptWaits();
@@ -410,10 +403,10 @@ void ScriptRunner::AttachExternalBrowser()
             // A web document: the agent answers and the window shows a web address
             // (not one of the browser's own pages).
             const browser::AgentReply ping = browser::callAgentAndWait(*page, {{"op", "ping"}}, 5000);
-            static const QStringList webSchemes = {"http", "https", "file", "about", "data"};
-            m_externalDocument = ping.ok && webSchemes.contains(QUrl(ping.result.value("url").toString()).scheme());
+            m_externalDocument = ping.ok && isWebDocument(QUrl(ping.result.value("url").toString()));
             if (!page->property("quilloDocumentWatch").toBool()) {
-                // The captured document is gone once the window loads another one.
+                // The document is gone once the window loads another one, and
+                // the next one is the script's once it completes.
                 page->setProperty("quilloDocumentWatch", true);
                 connect(page, &browser::PageDriver::beforeNavigate, this, [this, page](const QUrl&, bool top) {
                     if (top && m_externalBrowser == page)
@@ -440,7 +433,12 @@ void ScriptRunner::connectExternalEvents(browser::PageDriver* page)
     m_eventsPage = page;
     m_eventConnections.append(connect(
         page, &browser::PageDriver::documentComplete, this,
-        [this](const QUrl& url, bool top) { onExternalDocumentComplete(url.toString(), top); }, Qt::QueuedConnection));
+        [this, page](const QUrl& url, bool top) {
+            if (top && m_externalBrowser == page)
+                m_externalDocument = isWebDocument(url);
+            onExternalDocumentComplete(url.toString(), top);
+        },
+        Qt::QueuedConnection));
     m_eventConnections.append(
         connect(page, &browser::PageDriver::loadFailed, this,
                 [this](const QUrl& url, const QString& reason) { emit pageNotLoaded(url.toString(), reason); }));
@@ -494,19 +492,7 @@ void ScriptRunner::releaseHeldLoads()
 
 void ScriptRunner::deliverExternalDocumentComplete(const QString& address, bool top)
 {
-    if (deferWhileYielding(this, [this, address, top] { deliverExternalDocumentComplete(address, top); }))
-        return;
-    try {
-        callOnDocumentComplete(PSScript, address);
-    } catch (const std::exception& e) {
-        const QString text = MaskSecrets(fromScript(e.what()));
-        emit externalDocumentCompleted(address, top);
-        prompts().showMessage(text, MessageKind::Error);
-        emit pageLoadFailed(text);
-        return;
-    }
-    emit externalDocumentCompleted(address, top);
-    CheckFunctionLink(address, false);
+    emit externalDocumentReady(address, top);
 }
 
 bool ScriptRunner::event(QEvent* e)

@@ -50,7 +50,6 @@ public:
     QStringList LoadScriptFile(const QString& path);
     bool CompileScript(const QStringList& lines);
     bool ExecuteScript();
-    void RunSelectedScript(bool resetBrowser);
     // A run that is waiting (Sleep, a message box) while another is asked for
     // is stopped: its program cannot be replaced under it. True when one was;
     // the new run then starts once the stopped one has unwound.
@@ -58,18 +57,20 @@ public:
     // Compiles and runs the lines; a box says when they do not compile.
     bool CompileAndRunLines(const QStringList& lines);
     // The embedded browser's page-load protocol: calls OnDocumentComplete(address)
-    // through whichever engine holds a script. Errors of the call are thrown
+    // through whichever engine holds a script, when its program declares one
+    // (RunHost::pageLoaded is the caller). Errors of the call are thrown
     // (pascal::ScriptError) to the caller, whose error box shows them. Callers
     // deliver the browser's completion events through the event loop (a queued
     // connection): page functions then may wait on the page.
     void DocumentCompleted(const QString& address);
     // The recorder's page-load call: OnDocumentComplete(address) of the program
-    // compiled last, always through PSScript; nothing without a compiled program.
-    // A failing call ("Unknown Procedure" included) throws as above.
+    // compiled last, always through PSScript. A program that declares no
+    // OnDocumentComplete gets no call; a failing call throws as above.
     void PSScriptDocumentCompleted(const QString& address);
-    // The function-link check after a page load: restarts the selected script
-    // when the address names one of FunctionAddresses.
-    bool CheckFunctionLink(const QString& address, bool resetBrowser);
+    // The function-link check after a page load: true, with SelectedFunction
+    // set, when the address names one of FunctionAddresses (the run host then
+    // runs the selected script again).
+    bool TakeFunctionLink(const QString& address);
     // Marks the script run as ended (QuilloScriptEnd).
     void EndScript();
 
@@ -108,6 +109,10 @@ public:
     // In the browser plug-in (HostMode 1) these throw for the embedded browser, which it lacks.
     browser::PageDriver* scriptBrowser() override;
     HostState& state() override { return m_state; }
+    void endScript() override { EndScript(); }
+    void openInExternalBrowser(const QString& address) override { OpenInExternalBrowser(address); }
+    void attachExternalBrowser() override { AttachExternalBrowser(); }
+    bool startExternalBrowserInstance(QString* error) override;
 
     // A script that runs without waiting hands its thread to the event loop now
     // and then, so that windows repaint and Stop works. Page loads that arrive
@@ -137,12 +142,11 @@ signals:
     void errorAt(int charPos);
     // QuilloScriptEnd was called.
     void scriptEnded();
-    // A page-load event of the attached window raised this error.
-    void pageLoadFailed(const QString& text);
     // The script's browser or the attached window could not load a page.
     void pageNotLoaded(const QString& address, const QString& reason);
-    // A document of the attached window completed and was handed to the script.
-    void externalDocumentCompleted(const QString& address, bool top);
+    // A document of the attached window completed and is attached: the run
+    // host hands it to the script.
+    void externalDocumentReady(const QString& address, bool top);
     // OnDocumentComplete is about to be called with this address (either browser).
     void documentHandedOver(const QString& address);
 

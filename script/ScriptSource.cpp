@@ -4,6 +4,8 @@
 #include "ScriptText.h"
 #include "Session.h"
 
+#include "pascal/SourceLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -21,16 +23,10 @@ QStringList ReadScriptFile(const QString& path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(toScript(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString())));
-    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    // The editor also ends a line at a lone "\r" and at the paragraph and frame
-    // separators, and shows no text as one empty line.
-    static const QRegularExpression editorLineEnd(QStringLiteral("\\r\\n|[\\n\\r\\x{2029}\\x{FDD0}\\x{FDD1}]"));
-    return lines.join(QLatin1Char('\n')).split(editorLineEnd);
+    QStringList lines;
+    for (const std::string& line : pascal::SplitSourceLines(std::string_view(data.constData(), size_t(data.size()))))
+        lines.append(QString::fromUtf8(line));
+    return lines;
 }
 
 QString NodeToPath(const QStringList& captionsUp)

@@ -5,6 +5,7 @@
 #include "HeadlessMessages.h"
 #include "ProgressLine.h"
 #include "RunWatchdog.h"
+#include "RunHost.h"
 #include "ScriptRunner.h"
 #include "StandaloneBrowsers.h"
 #include "SystemFunctions.h"
@@ -112,9 +113,10 @@ bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error)
     return true;
 }
 
-UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds)
-    : m_host(host), m_program(program), m_timeoutSeconds(timeoutSeconds)
+UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeoutSeconds)
+    : m_host(runHost.runner()), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
+    ScriptRunner& host = m_host;
     m_profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/run-XXXXXX"));
     host.setExternalBrowserConfig(UnattendedChromiumConfig(m_profile->path()));
     watchSignals();
@@ -149,7 +151,9 @@ UnattendedRun::UnattendedRun(ScriptRunner& host, const QString& program, int tim
         if (m_compiling)
             say(QStringLiteral("the page %1 could not be loaded: %2").arg(address, reason));
     });
-    connect(&host, &ScriptRunner::pageLoadFailed, this, [this] { decide(run::RuntimeError); });
+    // Every way a run fails (it did not start, compile or finish its main block,
+    // or a page load failed) comes from the run host.
+    connect(&runHost, &RunHost::failed, this, [this](int status, const QString&) { decide(run::Status(status)); });
 }
 
 UnattendedRun::~UnattendedRun()

@@ -19,6 +19,7 @@
 
 namespace quillo::script {
 
+class RunHost;
 class RunWatchdog;
 class ScriptRunner;
 
@@ -54,7 +55,8 @@ class UnattendedRun : public QObject {
 public:
     // program names the lines that are the program's own ("quillo: ..."). The
     // host's stand-alone browsers are headless, with a profile of the run's own.
-    UnattendedRun(ScriptRunner& host, const QString& program, int timeoutSeconds);
+    // The run host's failures decide the outcome.
+    UnattendedRun(RunHost& host, const QString& program, int timeoutSeconds);
     // Ends the host's stand-alone browsers before their profile goes.
     ~UnattendedRun() override;
 

@@ -313,6 +313,18 @@ bool Engine::Execute()
     return !d.hasError;
 }
 
+bool Engine::HasFunction(std::string_view name) const
+{
+    const Impl& d = *impl_;
+    if (!d.prog)
+        return false;
+    const std::string l = lower(name);
+    for (const auto& fp : d.prog->funcs)
+        if (fp->index != 0 && lower(fp->name) == l)
+            return true;
+    return false;
+}
+
 ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name)
 {
     Impl& d = *impl_;

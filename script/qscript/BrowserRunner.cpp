@@ -150,39 +150,15 @@ int runBrowser(const BrowserOptions& opts)
 
     TScriptForm host;
     host.setScriptBrowser(&page);
-    UnattendedRun run(host.runner(), QStringLiteral("qscript"), opts.timeoutSeconds);
+    RunHost& runHost = host.runHost();
+    UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())
         run.setReport(opts.report, QFileInfo(opts.file).fileName());
     QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
-    // The main window's part of the page-load protocol, for the embedded browser;
-    // a load that arrives while the script runs on waits until it ends or waits.
-    std::function<void(const QString&)> documentComplete = [&](const QString& address) {
-        if (host.runner().deferWhileYielding(&run, [&documentComplete, address] { documentComplete(address); }))
-            return;
-        try {
-            host.DocumentCompleted(address);
-        } catch (const std::exception& e) {
-            prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            run.decide(run::RuntimeError);
-            return;
-        }
-        host.CheckFunctionLink(address, true);
-    };
     QObject::connect(
         &page, &quillo::browser::PageDriver::documentComplete, &run,
-        [&documentComplete](const QUrl& url, bool) { documentComplete(url.toString()); }, Qt::QueuedConnection);
+        [&runHost](const QUrl& url, bool top) { runHost.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
 
-    host.state().RunIndex = 0;
-    try {
-        host.LoadScriptFile(opts.file);
-    } catch (const std::exception& e) {
-        run.say(QString::fromUtf8(e.what()));
-        return run.finish(run::CompileError);
-    }
-    host.state().RunIndex = -1;
-    if (!host.CompileScript())
-        return run.finish(run::CompileError);
-    host.state().ExecuteBrowser = ebEmbedded;
     std::unique_ptr<browser::DevToolsBrowser> given;
     if (!opts.browserUrl.isEmpty()) {
         QString error;
@@ -193,21 +169,9 @@ int runBrowser(const BrowserOptions& opts)
         }
         host.addExternalBrowserInstance(given.get());
     }
-    if (opts.external) {
-        // As "Launch in IE": the script's start address in a window of its own, attached.
-        const QString start = FindStartAddress(host.editorLines());
-        host.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
-        if (!host.ExternalBrowser()) {
-            run.say(QStringLiteral("the stand-alone browser could not be started"));
-            return run.finish(run::CannotRun);
-        }
-    }
-
-    // Decided while the main block ran (it ended the script, or a page load failed).
-    if (!host.ExecuteScript())
-        run.decide(run.timedOut() ? run::TimedOut : run::RuntimeError);
-    if (host.state().ScriptEnded)
-        run.decide(run::Ended);
+    // Failures decide the outcome through the run host; a script that ended
+    // in its main block is decided already.
+    runHost.runFile(opts.file, opts.external ? RunBrowser::StandAlone : RunBrowser::Embedded);
     return run.exec();
 }
 

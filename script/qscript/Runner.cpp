@@ -4,6 +4,7 @@
 #include "Runner.h"
 
 #include "pascal/Engine.h"
+#include "pascal/SourceLines.h"
 #include "RunReport.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <iostream>
 
@@ -58,12 +60,11 @@ bool readScriptLines(const std::string& path, std::vector<std::string>& lines)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return false;
+    lines = pascal::SplitSourceLines(text.str());
     return true;
 }
 

@@ -369,9 +369,9 @@ TEST_F(WindowTest, DemoScriptsSayWhatTheyNeedWhenRunFromTheTree)
     script::TScriptForm& host = script::ScriptForm();
     for (const Case& c : cases) {
         ASSERT_TRUE(window->tvQuillo->SelectNodeByText(c.script));
-        ScriptEnded = false;
+        host.state().ScriptEnded = false;
         EXPECT_TRUE(window->RunSelectedScript(RunWhere::Embedded)) << c.script.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ScriptEnded; }, 10000)) << c.script.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.state().ScriptEnded; }, 10000)) << c.script.toStdString();
         const QString out = host.outputLines().join('\n');
         EXPECT_TRUE(out.contains(c.script.section('.', 0, 0) + " needs ")) << out.toStdString();
         for (const QString& parameter : c.needs)

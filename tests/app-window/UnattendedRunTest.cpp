@@ -195,18 +195,37 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
     script("broken.nbs", "program b; begin Writeln( end.");
     script("fails.nbs", "program c; var i: integer; begin i := 0; i := 10 div i; end.");
     script("loops.nbs", "program e; var i: integer; begin while True do i := i + 1; end.");
+    script("pagefails.nbs", "program f; var i: integer;\n"
+                            "procedure OnDocumentComplete(URL : string);\n"
+                            "begin i := 0; i := 10 div i; end;\n"
+                            "begin Navigate('about:blank'); end.");
+    // One file, one row for its error, whatever ends its lines.
+    const QByteArray rows[] = {"program g;", "begin", "  Writeln('a');", "  Writeln( ;", "end."};
+    const auto joined = [&](const QByteArray& end) {
+        QByteArray text;
+        for (const QByteArray& row : rows)
+            text += row + end;
+        return text;
+    };
+    script("crlf.nbs", joined("\r\n"));
+    script("cr.nbs", joined("\r"));
+    script("separator.nbs", joined("\xE2\x80\xA9"));
     struct Case {
         QString script;
         QStringList options;
         int status;
-        bool placed; // an error or time-out line is expected
+        QString placed; // the start of the error or time-out line, if one is expected
     };
     const QList<Case> cases = {
-        {"ends.nbs", {}, 0, false},
-        {"broken.nbs", {}, 1, true},
-        {"fails.nbs", {}, 2, true},
-        {"loops.nbs", {"--timeout", "3"}, 3, true},
-        {"ends.nbs", {"--timeout", "zero"}, 64, false},
+        {"ends.nbs", {}, 0, ""},
+        {"broken.nbs", {}, 1, "broken.nbs(1,27) Error:"},
+        {"fails.nbs", {}, 2, "fails.nbs(1,"},
+        {"pagefails.nbs", {}, 2, "pagefails.nbs(3,"},
+        {"loops.nbs", {"--timeout", "3"}, 3, " time-out"},
+        {"ends.nbs", {"--timeout", "zero"}, 64, ""},
+        {"crlf.nbs", {}, 1, "crlf.nbs(4,"},
+        {"cr.nbs", {}, 1, "cr.nbs(4,"},
+        {"separator.nbs", {}, 1, "separator.nbs(4,"},
     };
     const QStringList login {"/LOGIN", "alice", "/PASSWORD", "secret1"};
     for (const Case& c : cases) {
@@ -218,7 +237,10 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
         EXPECT_EQ(q.status, c.status) << q.out.toStdString();
         EXPECT_EQ(s.status, c.status) << s.out.toStdString();
         EXPECT_EQ(outcomeLine(q.out), outcomeLine(s.out)) << q.out.toStdString() << "\n" << s.out.toStdString();
-        EXPECT_EQ(!outcomeLine(q.out).isEmpty(), c.placed) << q.out.toStdString();
+        if (c.placed.isEmpty())
+            EXPECT_EQ(outcomeLine(q.out), "") << q.out.toStdString();
+        else
+            EXPECT_TRUE(outcomeLine(q.out).startsWith(c.placed)) << q.out.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "NewUser.h"
 #include "QuilloDM.h"
+#include "Script.h"
 #include "ScriptedPrompts.h"
 #include "ScriptTree.h"
 #include "Session.h"
@@ -46,7 +47,8 @@ protected:
         CmdScript.clear();
         CmdAutoClose = false;
         CmdExecInIE = 0;
-        ScriptEnded = false;
+        if (script::TScriptForm* host = script::ScriptFormIfCreated())
+            host->state().ScriptEnded = false;
     }
 
     void TearDown() override

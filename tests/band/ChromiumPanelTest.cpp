@@ -102,7 +102,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
 
     ASSERT_TRUE(openPanel());
     QObject::connect(
-        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
@@ -145,7 +145,7 @@ TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
         form.bnOK->click();
     });
     QObject::connect(
-        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     inPanel("document.getElementById('lblLogin').click()");
     ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }));
@@ -171,7 +171,7 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
     ASSERT_TRUE(openPanel());
     QObject::connect(
-        &script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
@@ -184,7 +184,7 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     // A frame of the same site and one of another site (its own process, reached
     // through a child session of the relayed debugger).
     QStringList loads;
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::externalDocumentCompleted, &receiver,
+    QObject::connect(&script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
                      [&loads](const QString& address, bool top) {
                          loads << QUrl(address).host() + QUrl(address).path() + (top ? " top" : "");
                      });

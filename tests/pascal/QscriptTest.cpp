@@ -59,6 +59,19 @@ TEST(Qscript, CompileErrorsGoToStandardErrorWithStatusOne)
     EXPECT_EQ(r.err, "F(4,11) Error: Undeclared identifier: 'Missing'\n");
 }
 
+TEST(Qscript, EveryLineEndCountsARow)
+{
+    // As the main program reads script files: CRLF, LF, a lone CR and the
+    // paragraph separator each end a line.
+    for (const std::string end : {"\r\n", "\n", "\r", "\xE2\x80\xA9"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        Result r = runScript("program P;" + end + "begin" + end + "  Writeln('a');" + end + "  Writeln(Missing);" +
+                             end + "end." + end);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "F(4,11) Error: Undeclared identifier: 'Missing'\n");
+    }
+}
+
 TEST(Qscript, HintsDoNotStopTheRun)
 {
     Result r = runScript("program P;\nvar unused: Integer;\nbegin\n  Writeln('ran');\nend.\n");

@@ -285,12 +285,15 @@ TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
     struct Case {
         const char* program;
         bool recorded;
+        bool heard;
         QString message;
     };
     const QList<Case> cases = {
         {"program heard; procedure OnDocumentComplete(URL : string); begin Writeln('heard ' + URL); end; begin end.",
-         true, QString()},
-        {"program deaf; begin end.", false, "Unknown Procedure"},
+         true, true, QString()},
+        // A program that does not listen for page loads is not told of them.
+        {"program deaf; begin end.", true, false, QString()},
+        {"program wrong; procedure OnDocumentComplete; begin end; begin end.", false, false, "Too many parameters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -306,7 +309,7 @@ TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
         }));
         QTest::qWait(300); // a late second load would show here
         EXPECT_EQ(lines().filter("  if (Step = ").size(), c.recorded ? 1 : 0);
-        EXPECT_EQ(host().outputLines().contains("heard " + page("record.html")), c.recorded);
+        EXPECT_EQ(host().outputLines().contains("heard " + page("record.html")), c.heard);
         EXPECT_EQ(answers.texts().join('|'), c.message);
         stop();
     }

@@ -53,7 +53,7 @@ TEST_F(ExternalBinding, SetExecuteBrowserOpensTheHomePageOnlyFromTheEmbeddedBrow
     EXPECT_EQ(windowCount(), windows + 1);
 }
 
-TEST_F(ExternalBinding, PageFunctionsSeeNoDocumentOnceTheAttachedWindowNavigated)
+TEST_F(ExternalBinding, PageFunctionsFollowTheAttachedWindowToItsNextPage)
 {
     ASSERT_TRUE(h.load("form.html"));
     EXPECT_TRUE(h.host().ExternalDocument());
@@ -61,21 +61,20 @@ TEST_F(ExternalBinding, PageFunctionsSeeNoDocumentOnceTheAttachedWindowNavigated
 
     ASSERT_TRUE(runLine("  if Fill('user', 'Bob') then Memo2.Lines.Add('filled');"));
     EXPECT_TRUE(h.output().contains("filled"));
+    // No attaching again: the page loaded next is the one the functions act on.
     const QString target = ScriptHarness::page("target.html").toString();
     ASSERT_TRUE(runLine("  Navigate('" + target + "');"));
     ASSERT_TRUE(h.waitUntil([&] { return !h.loads().isEmpty() && h.loads().last().address == target; }));
-    ASSERT_TRUE(runLine("  if not HyperLinkExists('Back to links') then Memo2.Lines.Add('no document');"));
-    EXPECT_TRUE(h.output().contains("no document"));
-    EXPECT_FALSE(h.host().ExternalDocument());
-    EXPECT_EQ(h.host().documentPage(), nullptr);
-    // Still the stand-alone browser that navigates and reports.
-    EXPECT_EQ(h.host().navigationPage(), h.host().ExternalBrowser());
-
-    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');\n"
-                        "  if HyperLinkExists('Back to links') then Memo2.Lines.Add('found');"));
-    EXPECT_TRUE(h.output().contains("ie"));
+    ASSERT_TRUE(runLine("  if HyperLinkExists('Back to links') then Memo2.Lines.Add('found');"));
     EXPECT_TRUE(h.output().contains("found"));
     EXPECT_TRUE(h.host().ExternalDocument());
+    EXPECT_EQ(h.host().documentPage(), h.host().ExternalBrowser());
+
+    // Attaching again still works and finds the same window.
+    ASSERT_TRUE(runLine("  GetActiveBrowserWindow;\n  if IsExecuteScriptIE then Memo2.Lines.Add('ie');\n"
+                        "  if HyperLinkExists('Back to links') then Memo2.Lines.Add('found again');"));
+    EXPECT_TRUE(h.output().contains("ie"));
+    EXPECT_TRUE(h.output().contains("found again"));
     EXPECT_EQ(h.host().ExternalBrowser()->url().toString(), target);
 }
 

@@ -113,7 +113,7 @@ TEST_F(ScriptFolders, NodesResolveToFilesBelowTheirRoot)
         SCOPED_TRACE(c.captions.join('/').toStdString());
         host().setWindowTitle(unchanged);
         tree.selected = {c.captions};
-        host().RunSelectedScript(true);
+        host().runHost().runSelected(&tree, RunBrowser::Embedded);
         EXPECT_EQ(host().ScriptFileName, DataDir + c.path);
         EXPECT_EQ(CurrentScriptPath, DataDir + c.path);
         EXPECT_EQ(host().windowTitle(), c.caption);
@@ -130,7 +130,7 @@ TEST_F(ScriptFolders, ZeroOrTwoSelectedNodesDoNothing)
     for (const QList<QStringList>& selection :
          {QList<QStringList> {}, QList<QStringList> {{"Template.nbs", "Generic"}, {"Inbox.nbl", "Mail", "Jsmith"}}}) {
         tree.selected = selection;
-        host().RunSelectedScript(true);
+        host().runHost().runSelected(&tree, RunBrowser::Embedded);
         EXPECT_EQ(host().editorLines(), before);
         EXPECT_EQ(h.output(), output);
     }
@@ -140,12 +140,9 @@ TEST_F(ScriptFolders, AnUnreadableFileStopsTheRunAndKeepsTheEditorText)
 {
     host().setEditorLines({"program Kept;", "begin", "end."});
     tree.selected = {{"Missing.nbs", "Generic"}};
-    try {
-        host().RunSelectedScript(true);
-        FAIL() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(GenericDir + "Missing.nbs")) << e.what();
-    }
+    EXPECT_FALSE(host().runHost().runSelected(&tree, RunBrowser::Embedded));
+    ASSERT_EQ(h.errors().size(), 1);
+    EXPECT_TRUE(h.errors().first().contains(GenericDir + "Missing.nbs")) << h.errors().first().toStdString();
     EXPECT_EQ(host().editorLines().first(), "program Kept;");
     EXPECT_EQ(host().ScriptFileName, GenericDir + "Missing.nbs");
     EXPECT_EQ(host().windowTitle(), "Quillo Script Editor - Missing.nbs");
@@ -157,7 +154,7 @@ TEST_F(ScriptFolders, AFailedCompilationIsNotExecuted)
     writeFile(GenericDir + "Broken.nbs", "program Broken;\nbegin\n  Memo2.Lines.Add('x');\n  Undefined;\nend.\n");
     tree.selected = {{"Broken.nbs", "Generic"}};
     host().state().ExecuteBrowser = ebExternal;
-    host().RunSelectedScript(true);
+    host().runHost().runSelected(&tree, RunBrowser::Embedded);
     const QStringList out = h.output();
     ASSERT_EQ(out.size(), 3) << out.join('\n').toStdString();
     EXPECT_EQ(out.at(0), "Compiling...");

@@ -112,7 +112,6 @@ TEST_P(Protocol, ScriptEndTurnsIsPartOfOffUntilTheNextNavigate)
     // The main block only started the navigation.
     EXPECT_LT(lineIndex("Successfully executed"), lineIndex("active " + index));
     EXPECT_TRUE(h.host().state().ScriptEnded);
-    EXPECT_TRUE(quillo::ScriptEnded);
 
     // Still called after the end, with IsPartOf false.
     ASSERT_TRUE(h.load("links.html"));
@@ -151,16 +150,17 @@ TEST_P(Protocol, ARuntimeErrorInTheEventIsRaisedAtEveryPageLoad)
     EXPECT_EQ(h.prompts().records().last().messageKind, MessageKind::Error);
 }
 
-TEST_P(Protocol, AMissingOrMisdeclaredEventIsAnErrorOfThePageLoad)
+TEST_P(Protocol, AMisdeclaredEventIsAnErrorOfThePageLoadAndAMissingOneIsNoError)
 {
-    // A script that did not compile gets no page loads: its errors were said once.
+    // A script that did not compile gets no page loads: its errors were said once;
+    // a program without OnDocumentComplete does not listen for them.
     struct Case {
         const char* script;
         bool compiles;
         QString error;
     };
     const QList<Case> cases = {
-        {"program NoEvent;\nbegin\nend.", true, "Unknown Procedure"},
+        {"program NoEvent;\nbegin\nend.", true, ""},
         {"program NoParams;\nprocedure OnDocumentComplete;\nbegin\nend;\nbegin\nend.", true, "Too many parameters"},
         {"program TwoParams;\nprocedure OnDocumentComplete(URL, Frame: string);\nbegin\nend;\nbegin\nend.", true,
          "Not enough parameters"},
@@ -353,7 +353,8 @@ TEST_P(Protocol, AFunctionLinkFollowedWhileTheRunWaitsReplacesThatRun)
     h.host().ScriptTree = &tree;
     h.host().FunctionAddresses = {"target.html"};
     // The main window's Run resets the browser choice; the attached window's runs keep it.
-    h.host().RunSelectedScript(GetParam() == BrowserKind::Embedded);
+    h.host().runHost().runSelected(&tree,
+                                   GetParam() == BrowserKind::Embedded ? RunBrowser::Embedded : RunBrowser::AsIs);
     ASSERT_TRUE(h.waitUntil([&] { return h.output().contains("chosen target.html"); }))
         << h.output().join('\n').toStdString();
     EXPECT_FALSE(h.output().contains("woke"));

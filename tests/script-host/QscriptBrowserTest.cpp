@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillo::script::test;
 
 namespace {
@@ -31,8 +33,9 @@ protected:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QByteArray input; // standard input of the runs
 
+    // With waitForLine, seen is called once that line was read while the run went on.
     RunResult run(const QString& script, const QStringList& options = {}, const QStringList& switches = {},
-                  const QString& waitForLine = {})
+                  const QString& waitForLine = {}, const std::function<void()>& seen = {})
     {
         ScriptHarness::site();
         const QString file = dir.filePath("script.nbs");
@@ -58,9 +61,12 @@ protected:
         QObject::connect(&p, &QProcess::readyReadStandardOutput, read);
         const bool finished = ScriptHarness::waitUntil(
             [&] {
-                if (!waitForLine.isEmpty() && p.state() == QProcess::Running &&
-                    QString::fromUtf8(out).split('\n').contains(waitForLine))
+                if (!r.sawOutputWhileRunning && !waitForLine.isEmpty() && p.state() == QProcess::Running &&
+                    QString::fromUtf8(out).split('\n').contains(waitForLine)) {
                     r.sawOutputWhileRunning = true;
+                    if (seen)
+                        seen();
+                }
                 return p.state() == QProcess::NotRunning;
             },
             90000);
@@ -142,13 +148,27 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
 
 TEST_P(QscriptBrowser, EndsWithThreeWhenTheTimeoutPassesFirst)
 {
-    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\nend.\n",
-                            {"--timeout", "3"}, {}, "Successfully executed");
+    // The time-out counts from the start, the browser's included: on a busy
+    // machine it may pass before the script ran, and the outcome is the same.
+    const RunResult r = run("program Waits;\nbegin\n  Writeln('waiting');\nend.\n", {"--timeout", "3"});
     EXPECT_EQ(r.status, 3) << r.out.toStdString();
-    // The output pane reached standard output while the script still ran.
+    EXPECT_TRUE(lines(r).contains("qscript: time-out, the script did not end within 3 s")) << r.out.toStdString();
+}
+
+TEST_P(QscriptBrowser, TheOutputPaneReachesStandardOutputWhileTheScriptRuns)
+{
+    // The script goes on once this test has seen its lines.
+    const QString go = dir.filePath("go");
+    const RunResult r = run(QStringLiteral("program Waits;\nbegin\n  Writeln('waiting');\n  Memo2.Lines.Add('added');\n"
+                                           "  while not FileExists('%1') do\n    Sleep(20);\n  QuilloScriptEnd;\nend.\n")
+                                .arg(go),
+                            {}, {}, "added", [&] {
+                                QFile f(go);
+                                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                            });
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
     EXPECT_TRUE(r.sawOutputWhileRunning);
     EXPECT_TRUE(lines(r).contains("waiting"));
-    EXPECT_TRUE(lines(r).contains("added"));
 }
 
 TEST_P(QscriptBrowser, TheTimeoutAlsoEndsAnEndlessLoop)

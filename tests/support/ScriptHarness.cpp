@@ -77,6 +77,13 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
     m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
     site();
     m_host = std::make_unique<TScriptForm>();
+    m_connections.append(QObject::connect(&m_host->runHost(), &RunHost::delivered, m_host.get(),
+                                          [this](const QString& address, bool top) { m_loads.append({address, top}); }));
+    m_connections.append(QObject::connect(&m_host->runHost(), &RunHost::failed, m_host.get(),
+                                          [this](int, const QString& text) {
+                                              if (!text.isEmpty())
+                                                  m_errors.append(text);
+                                          }));
     // A page of this harness's own: a navigation an earlier test started (a click
     // on a link just before it ended) cannot reach it or replace its first load.
     m_embedded = std::make_unique<browser::WebEngineDriver>();
@@ -95,9 +102,11 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
             qFatal("the embedded browser did not show the blank page");
         QObject::disconnect(c);
         m_host->setScriptBrowser(&page);
+        // As the main window delivers them: through the event loop.
+        RunHost* runHost = &m_host->runHost();
         m_connections.append(QObject::connect(
-            &page, &browser::PageDriver::documentComplete, m_host.get(),
-            [this](const QUrl& url, bool top) { delivered(url, top); }, Qt::QueuedConnection));
+            &page, &browser::PageDriver::documentComplete, runHost,
+            [runHost](const QUrl& url, bool top) { runHost->pageLoaded(url.toString(), top); }, Qt::QueuedConnection));
     } else {
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);
@@ -108,12 +117,6 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
         config.profileDir = shared().profile->path();
         m_host->setExternalBrowserConfig(config);
         m_host->addExternalBrowserInstance(&b);
-        m_connections.append(QObject::connect(m_host.get(), &TScriptForm::externalDocumentCompleted, m_host.get(),
-                                              [this](const QString& address, bool top) {
-                                                  m_loads.append({address, top});
-                                              }));
-        m_connections.append(QObject::connect(m_host.get(), &TScriptForm::pageLoadFailed, m_host.get(),
-                                              [this](const QString& text) { m_errors.append(text); }));
         // A window of this harness's own, the last one, which attaching picks.
         m_host->OpenInExternalBrowser(QStringLiteral("about:blank"));
         if (!m_host->ExternalBrowser())
@@ -142,23 +145,6 @@ browser::PageDriver& ScriptHarness::browser()
     if (m_kind == BrowserKind::Embedded)
         return *m_embedded;
     return *m_host->ExternalBrowser();
-}
-
-void ScriptHarness::delivered(const QUrl& url, bool top)
-{
-    // As the main window does: the page-load protocol, then the function-link check.
-    const QString address = url.toString();
-    try {
-        m_host->DocumentCompleted(address);
-    } catch (const std::exception& e) {
-        m_loads.append({address, top});
-        const QString text = QString::fromUtf8(e.what());
-        m_errors.append(text);
-        m_prompts.showMessage(text, MessageKind::Error, {});
-        return;
-    }
-    m_loads.append({address, top});
-    m_host->CheckFunctionLink(address, true);
 }
 
 bool ScriptHarness::compile(const QString& scriptText)

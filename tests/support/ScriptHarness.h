@@ -78,12 +78,10 @@ public:
     QStringList output() const { return m_host->outputLines(); }
     // Every document completion delivered to the script, in order.
     const QList<PageLoad>& loads() const { return m_loads; }
-    // Errors raised out of page-load events (what the application's error box shows).
+    // What the run host's boxes said of failed runs and page loads.
     const QStringList& errors() const { return m_errors; }
 
 private:
-    void delivered(const QUrl& url, bool top);
-
     BrowserKind m_kind;
     ScriptedPrompts m_prompts;
     std::unique_ptr<PromptsScope> m_promptsScope;

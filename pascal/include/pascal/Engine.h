@@ -221,6 +221,8 @@ public:
     // "Unknown Procedure", "Too many parameters", "Not enough parameters" or
     // the runtime error of the call.
     ScriptValue ExecuteFunction(const std::vector<ScriptValue>& args, std::string_view name);
+    // The loaded program declares a routine of this name (any letter case).
+    bool HasFunction(std::string_view name) const;
 
     bool HasRuntimeError() const;
     const RuntimeErrorInfo& ExecError() const;

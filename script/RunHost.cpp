@@ -1,0 +1,132 @@
+// The run sequence: start, main block, page loads.
+#include "RunHost.h"
+
+#include "Prompts.h"
+#include "RunReport.h"
+#include "Secrets.h"
+#include "ScriptSource.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace quillo::script {
+
+namespace {
+
+// How often a new run looks whether the stopped one has unwound.
+constexpr int kUnwindPollMs = 50;
+
+} // namespace
+
+RunHost::RunHost(ScriptRunner& runner, QObject* parent) : QObject(parent), m_runner(runner)
+{
+    connect(&runner, &ScriptRunner::externalDocumentReady, this,
+            [this](const QString& address, bool top) { deliver(address, top, RunBrowser::AsIs); });
+}
+
+void RunHost::fail(int status, const QString& message)
+{
+    if (!message.isEmpty())
+        prompts().showMessage(message, MessageKind::Error);
+    fail(status, message);
+}
+
+bool RunHost::runSelected(ScriptTreeView* tree, RunBrowser where)
+{
+    if (!tree || tree->selectedCount() != 1)
+        return false;
+    // A waiting program cannot be replaced under it.
+    if (m_runner.StopWaitingRun()) {
+        QTimer::singleShot(kUnwindPollMs, this, [this, tree, where] { runSelected(tree, where); });
+        return true;
+    }
+    m_runner.ScriptTree = tree;
+    HostState& state = m_runner.state();
+    state.RunIndex = 0;
+    QStringList lines;
+    try {
+        lines = m_runner.LoadSelectedScript(tree, 0);
+    } catch (const std::exception& e) {
+        state.RunIndex = -1;
+        fail(run::CompileError, QString::fromUtf8(e.what()));
+        return false;
+    }
+    state.RunIndex = -1;
+    return runLines(lines, where);
+}
+
+bool RunHost::runFile(const QString& path, RunBrowser where)
+{
+    if (m_runner.StopWaitingRun()) {
+        QTimer::singleShot(kUnwindPollMs, this, [this, path, where] { runFile(path, where); });
+        return true;
+    }
+    QStringList lines;
+    try {
+        lines = m_runner.LoadScriptFile(path);
+    } catch (const std::exception& e) {
+        fail(run::CompileError, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return runLines(lines, where);
+}
+
+bool RunHost::runLines(const QStringList& lines, RunBrowser where)
+{
+    if (!m_runner.CompileScript(lines)) {
+        fail(run::CompileError, {});
+        return false;
+    }
+    switch (where) {
+    case RunBrowser::Embedded:
+        m_runner.state().ExecuteBrowser = ebEmbedded;
+        break;
+    case RunBrowser::StandAlone: {
+        // As "Launch in IE": the script's start address in a window of its own, attached.
+        const QString start = FindStartAddress(lines);
+        m_runner.OpenInExternalBrowser(start.isEmpty() ? QStringLiteral("about:blank") : start);
+        if (!m_runner.ExternalBrowser()) {
+            const QString why = m_runner.lastBrowserError();
+            fail(run::CannotRun,
+                        why.isEmpty() ? QStringLiteral("the stand-alone browser could not be started") : why);
+            return false;
+        }
+        break;
+    }
+    case RunBrowser::AsIs:
+        break;
+    }
+    if (!m_runner.ExecuteScript()) {
+        fail(run::RuntimeError, {});
+        return false;
+    }
+    return true;
+}
+
+void RunHost::pageLoaded(const QString& address, bool top)
+{
+    deliver(address, top, RunBrowser::Embedded);
+}
+
+void RunHost::deliver(const QString& address, bool top, RunBrowser from)
+{
+    if (m_runner.deferWhileYielding(this, [this, address, top, from] { deliver(address, top, from); }))
+        return;
+    try {
+        m_runner.DocumentCompleted(address);
+    } catch (const std::exception& e) {
+        // Page loads reach a script long after it was started: the text names it.
+        const QString script = QFileInfo(m_runner.ScriptFileName).fileName();
+        const QString text = MaskSecrets(QString::fromUtf8(e.what()));
+        emit delivered(address, top);
+        fail(run::RuntimeError, (script.isEmpty() ? QString() : script + QStringLiteral(": ")) + text);
+        return;
+    }
+    emit delivered(address, top);
+    // A followed function link runs the selected script again, on the browser
+    // the page is in.
+    if (m_runner.TakeFunctionLink(address))
+        runSelected(m_runner.ScriptTree, from);
+}
+
+} // namespace quillo::script

@@ -1,0 +1,69 @@
+// One script run from its file to its outcome, for every front end: the main
+// window, quillo --headless, qscript --browser and the browser plug-in start
+// runs here and hand it their page loads; none keeps a copy of the sequence.
+// The host reads the script (ReadScriptFile), compiles it, opens the browser it
+// runs on, runs the main block, and takes each completed page through
+// OnDocumentComplete and the function-link check, those of the embedded
+// browser as its front end delivers them and those of an attached stand-alone
+// window as the runner reports them. What a front end shows leaves by the
+// runner's signals (output lines, error places, the script's end), by the
+// prompts (boxes) and by failed() and delivered() here.
+#pragma once
+
+#include "ScriptRunner.h"
+
+#include <QObject>
+#include <QString>
+
+namespace quillo::script {
+
+// Where a run's page functions act.
+enum class RunBrowser {
+    Embedded,   // the script browser
+    StandAlone, // a stand-alone window opened on the script's start address
+    AsIs,       // whichever browser the host drives now (the plug-in's tab)
+};
+
+class RunHost : public QObject {
+    Q_OBJECT
+public:
+    explicit RunHost(ScriptRunner& runner, QObject* parent = nullptr);
+
+    ScriptRunner& runner() const { return m_runner; }
+
+    // The script of the tree's selected node (the template for a root). A run
+    // that is waiting is stopped first; the new one starts once it has unwound
+    // (true is returned meanwhile). False when the run did not get past its
+    // start or its main block: failed() said why.
+    bool runSelected(ScriptTreeView* tree, RunBrowser where);
+    // The script in the file, as above.
+    bool runFile(const QString& path, RunBrowser where);
+
+    // A top-level document of the script's browser completed: the script's
+    // OnDocumentComplete gets it, then the function links are checked. Deliver
+    // it through the event loop (a queued connection), so that page functions
+    // may wait on the page; a load that arrives while the script runs on waits
+    // until the script ends or waits.
+    // top is false for a frame's document.
+    void pageLoaded(const QString& address, bool top = true);
+
+signals:
+    // The run failed (run::Status). message is what the user's box showed, or
+    // empty when the output placed the error (compile and main-block errors).
+    void failed(int status, const QString& message);
+    // A completed document was handed to the script (whether or not its
+    // OnDocumentComplete failed), before the function links were checked.
+    void delivered(const QString& address, bool top);
+
+private:
+    bool runLines(const QStringList& lines, RunBrowser where);
+    // pageLoaded for a document of the browser named by from (AsIs: the
+    // attached stand-alone window).
+    void deliver(const QString& address, bool top, RunBrowser from);
+    // The user's box says why, then failed().
+    void fail(int status, const QString& message);
+
+    ScriptRunner& m_runner;
+};
+
+} // namespace quillo::script
