@@ -28,7 +28,7 @@ void RunHost::fail(int status, const QString& message)
 {
     if (!message.isEmpty())
         prompts().showMessage(message, MessageKind::Error);
-    fail(status, message);
+    emit failed(status, message);
 }
 
 bool RunHost::runSelected(ScriptTreeView* tree, RunBrowser where)
@@ -112,19 +112,20 @@ void RunHost::deliver(const QString& address, bool top, RunBrowser from)
 {
     if (m_runner.deferWhileYielding(this, [this, address, top, from] { deliver(address, top, from); }))
         return;
+    QString error;
     try {
         m_runner.DocumentCompleted(address);
     } catch (const std::exception& e) {
         // Page loads reach a script long after it was started: the text names it.
         const QString script = QFileInfo(m_runner.ScriptFileName).fileName();
-        const QString text = MaskSecrets(QString::fromUtf8(e.what()));
-        emit delivered(address, top);
-        fail(run::RuntimeError, (script.isEmpty() ? QString() : script + QStringLiteral(": ")) + text);
-        return;
+        error = (script.isEmpty() ? QString() : script + QStringLiteral(": ")) +
+                MaskSecrets(QString::fromUtf8(e.what()));
     }
     emit delivered(address, top);
+    if (!error.isEmpty())
+        fail(run::RuntimeError, error);
     // A followed function link runs the selected script again, on the browser
-    // the page is in.
+    // the page is in, also when the script before it failed on this page.
     if (m_runner.TakeFunctionLink(address))
         runSelected(m_runner.ScriptTree, from);
 }

@@ -312,9 +312,11 @@ TEST_F(German, WindowsShowGermanOnceItIsChosen)
     EXPECT_EQ(lock.windowTitle(), QString::fromUtf8("Zeitsperre wegen Inaktivität"));
     EXPECT_EQ(lock.bnLogOff->text(), "Programm beenden");
     EXPECT_TRUE(lock.lbDesc->text().startsWith("Quillo wurde gesperrt"));
-    for (const QLabel* label : lock.findChildren<QLabel*>())
-        if (label->isVisible() && !label->wordWrap())
+    for (const QLabel* label : lock.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->wordWrap()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
     EXPECT_EQ(lock.findChild<QLabel*>("lbUser")->text(), "Aktueller Benutzer");
 }
 

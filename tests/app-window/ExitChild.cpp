@@ -89,7 +89,7 @@ void drive(TMainForm& window)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     int qtArgc = 1;
     ErrorShowingApplication app(qtArgc, argv);

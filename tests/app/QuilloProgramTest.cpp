@@ -443,7 +443,8 @@ TEST(ProgramCommandLines, VersionHelpAndUnknownOptions)
         {"QuilloAS", {"--version"}, 0, version.arg("QuilloAS"), "^$"},
         {"QuilloAS", {"--help"}, 0, "^Usage: QuilloAS ", "^$"},
         {"QuilloAS", {"--bogus"}, 2, "^$", "^QuilloAS: unrecognized option '--bogus'\nUsage: QuilloAS "},
-        {"QuilloAS", {"a.vbs"}, 2, "^$", "^QuilloAS: unexpected argument 'a.vbs'\n"},
+        // One file opens in the window; a second is refused.
+        {"QuilloAS", {"a.vbs", "b.vbs"}, 2, "^$", "^QuilloAS: unexpected argument 'b.vbs'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.program + ' ' + c.args.join(' ')).toStdString());

@@ -139,13 +139,16 @@ TEST_F(ScriptFolders, ZeroOrTwoSelectedNodesDoNothing)
 TEST_F(ScriptFolders, AnUnreadableFileStopsTheRunAndKeepsTheEditorText)
 {
     host().setEditorLines({"program Kept;", "begin", "end."});
+    const QString file = host().ScriptFileName;
+    const QString title = host().windowTitle();
     tree.selected = {{"Missing.nbs", "Generic"}};
     EXPECT_FALSE(host().runHost().runSelected(&tree, RunBrowser::Embedded));
     ASSERT_EQ(h.errors().size(), 1);
     EXPECT_TRUE(h.errors().first().contains(GenericDir + "Missing.nbs")) << h.errors().first().toStdString();
+    // Nothing changed: not the text, the file a Save writes, nor the title.
     EXPECT_EQ(host().editorLines().first(), "program Kept;");
-    EXPECT_EQ(host().ScriptFileName, GenericDir + "Missing.nbs");
-    EXPECT_EQ(host().windowTitle(), "Quillo Script Editor - Missing.nbs");
+    EXPECT_EQ(host().ScriptFileName, file);
+    EXPECT_EQ(host().windowTitle(), title);
     EXPECT_EQ(host().state().RunIndex, -1);
 }
 
