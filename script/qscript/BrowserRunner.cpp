@@ -103,22 +103,30 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
     return true;
 }
 
-namespace {
-
-// Logs in from /LOGIN and /PASSWORD as the main program does; no switch, no user.
-bool logIn()
+bool LogInFromCommandLine(bool& cancelled)
 {
+    cancelled = false;
     ParseCommandLine();
     if (CurrentUser.isEmpty())
         return true;
     SetLoginWindow([]() -> std::optional<LoginCredentials> { return std::nullopt; });
     GetDataModule();
-    if (!dmQuillo->LoginUser()) {
-        if (dmQuillo->LoginCancelled)
-            PrintLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
-        return false;
-    }
-    return true;
+    if (dmQuillo->LoginUser())
+        return true;
+    cancelled = dmQuillo->LoginCancelled;
+    return false;
+}
+
+namespace {
+
+bool logIn()
+{
+    bool cancelled = false;
+    if (LogInFromCommandLine(cancelled))
+        return true;
+    if (cancelled)
+        PrintLine(QStringLiteral("qscript: /LOGIN needs /PASSWORD"));
+    return false;
 }
 
 } // namespace

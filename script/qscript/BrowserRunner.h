@@ -33,6 +33,11 @@ const QList<quillo::CommandOption>& browserOptions();
 // Reads the arguments after "--browser"; on a usage error returns false and fills error.
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error);
 
+// Logs in as /LOGIN and /PASSWORD of the session's command line say, as the
+// main program does: true without /LOGIN; false when refused, with cancelled
+// set when no password was given.
+bool LogInFromCommandLine(bool& cancelled);
+
 // Runs the script and returns its status (RunReport.h); the output pane goes to
 // standard output as it grows. Needs a QApplication.
 int runBrowser(const BrowserOptions& opts);

@@ -3,6 +3,8 @@
 
 #include "RecordRunner.h"
 
+#include "BrowserRunner.h"
+
 #include "AtomicFile.h"
 #include "BrowserConfig.h"
 #include "CommandLine.h"
@@ -144,17 +146,12 @@ bool logIn(const QStringList& switches)
         std::fprintf(stderr, "qscript: %s\n", e.what());
         return false;
     }
-    ParseCommandLine();
-    if (CurrentUser.isEmpty())
+    bool cancelled = false;
+    if (LogInFromCommandLine(cancelled))
         return true;
-    SetLoginWindow([]() -> std::optional<LoginCredentials> { return std::nullopt; });
-    GetDataModule();
-    if (!dmQuillo->LoginUser()) {
-        if (dmQuillo->LoginCancelled)
-            std::fprintf(stderr, "qscript: --login needs a password\n");
-        return false;
-    }
-    return true;
+    if (cancelled)
+        std::fprintf(stderr, "qscript: --login needs a password\n");
+    return false;
 }
 
 } // namespace
