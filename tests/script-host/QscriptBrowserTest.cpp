@@ -78,6 +78,18 @@ protected:
         r.out = QString::fromUtf8(out);
         return r;
     }
+    // The runs use the folder, where the user "tester" (password "Secret1") is added.
+    void addTester(const quillo::test::DataFolder& folder)
+    {
+        ASSERT_TRUE(folder.isValid());
+        env.insert("QUILLO_DATA_DIR", folder.data());
+        env.insert("QUILLO_CONFIG_DIR", folder.config());
+        QProcess add;
+        add.setProcessEnvironment(env);
+        add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
+        ASSERT_TRUE(add.waitForFinished(30000));
+        ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+    }
     QString url(const QString& page) { return ScriptHarness::page(page).toString(); }
     QStringList lines(const RunResult& r) { return r.out.split('\n'); }
 };
@@ -239,14 +251,7 @@ end.
 TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
 {
     quillo::test::DataFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    env.insert("QUILLO_DATA_DIR", folder.data());
-    env.insert("QUILLO_CONFIG_DIR", folder.config());
-    QProcess add;
-    add.setProcessEnvironment(env);
-    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
-    ASSERT_TRUE(add.waitForFinished(30000));
-    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addTester(folder));
 
     const QString script = "program Params;\nbegin\n"
                            "  SetParam('site', 'kept value');\n"
@@ -271,14 +276,7 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
 TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
 {
     quillo::test::DataFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    env.insert("QUILLO_DATA_DIR", folder.data());
-    env.insert("QUILLO_CONFIG_DIR", folder.config());
-    QProcess add;
-    add.setProcessEnvironment(env);
-    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
-    ASSERT_TRUE(add.waitForFinished(30000));
-    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addTester(folder));
 
     const QString log = dir.filePath("run.log");
     struct Case {
@@ -318,14 +316,7 @@ TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
 TEST_P(QscriptBrowser, AReportMasksStoredValuesEverywhereAndIsAFileOfItsOwn)
 {
     quillo::test::DataFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    env.insert("QUILLO_DATA_DIR", folder.data());
-    env.insert("QUILLO_CONFIG_DIR", folder.config());
-    QProcess add;
-    add.setProcessEnvironment(env);
-    add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
-    ASSERT_TRUE(add.waitForFinished(30000));
-    ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(addTester(folder));
 
     const QString victim = dir.filePath("victim.json");
     {
