@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -148,6 +149,123 @@ TEST_P(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
     Engine deep; // unbounded recursion is the language's own error, not a crash
     EXPECT_EQ(deep.execute("Sub R\n  R\nEnd Sub\nR\n"), Outcome::Error);
     EXPECT_EQ(deep.error().number, 28);
+}
+
+// Runs a script on a thread of its own with a stack of `stackBytes`.
+Outcome runWithStack(Engine& engine, const char* source, size_t stackBytes)
+{
+    struct Job {
+        Engine& engine;
+        const char* source;
+        Outcome outcome = Outcome::Finished;
+    } job {engine, source};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackBytes);
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            j->outcome = j->engine.execute(j->source);
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(made, 0);
+    if (made == 0)
+        pthread_join(thread, nullptr);
+    return job.outcome;
+}
+
+TEST_P(VbscriptEmbedding, RunawayNestingIsOutOfStackSpaceOnAnyStack)
+{
+    // Code that runs itself through Execute, ExecuteGlobal or Eval nests as
+    // calls do; with no call depth limit to speak of, the stack guard ends it
+    // on a small stack as on a large one.
+    const char* sources[] = {
+        "c = \"Execute c\": Execute c\n",
+        "c = \"ExecuteGlobal c\": ExecuteGlobal c\n",
+        "c = \"x = Eval(c)\": x = Eval(c)\n",
+        "Function F(n)\n  F = F(n + 1) + 1\nEnd Function\nF 1\n",
+        "Sub R\n  Execute \"R\"\nEnd Sub\nR\n",
+    };
+    for (const char* source : sources) {
+        Engine bounded;
+        EXPECT_EQ(bounded.execute(source), Outcome::Error) << source;
+        EXPECT_EQ(bounded.error().number, 28) << source;
+        for (size_t stack : {size_t(256) << 10, size_t(2) << 20, size_t(8) << 20}) {
+            Engine engine;
+            engine.setMaxCallDepth(100'000'000);
+            EXPECT_EQ(runWithStack(engine, source, stack), Outcome::Error) << source << " stack " << stack;
+            EXPECT_EQ(engine.error().number, 28) << source << " stack " << stack;
+        }
+    }
+}
+
+TEST_P(VbscriptEmbedding, MemoryHasALimit)
+{
+    const size_t limit = size_t(64) << 20;
+    const struct {
+        const char* source;
+        int line;
+    } outOfMemory[] = {
+        {"s = \"ab\"\nDo\n  s = s & s\nLoop\n", 3},
+        {"Dim a(200)\ns = Space(1000000)\nFor i = 0 To 200\n  a(i) = s & i\nNext\n", 4},
+        {"ReDim a(0)\nFor i = 1 To 200\n  ReDim Preserve a(i)\n  a(i) = Split(Space(100000), \" \")\nNext\n", 4},
+        {"Dim a(200)\nFor i = 0 To 200\n  a(i) = String(1000000, \"x\")\nNext\n", 3},
+    };
+    for (const auto& c : outOfMemory) {
+        Engine engine;
+        engine.setMemoryLimit(limit);
+        EXPECT_EQ(engine.execute(c.source), Outcome::Error) << c.source;
+        EXPECT_EQ(engine.error().number, 7) << c.source;
+        EXPECT_EQ(engine.error().line, c.line) << c.source;
+        // The memory is the run's: the next one starts afresh.
+        EXPECT_EQ(engine.execute("s = Space(1000000) & Space(1000000)\n"), Outcome::Finished)
+            << engine.error().message();
+    }
+    // The script may handle the error, and goes on with what it has.
+    auto counter = std::make_shared<Counter>();
+    Engine handled;
+    handled.setMemoryLimit(limit);
+    handled.addObject("Counter", counter);
+    EXPECT_EQ(handled.execute("On Error Resume Next\nDim a(200)\nFor i = 0 To 200\n  a(i) = Space(1000000) & i\n"
+                              "  If Err.Number = 7 Then Exit For\nNext\nErase a\nCounter.Add Err.Number\n"
+                              "Counter.Value = Counter.Value * 100 + Len(Space(1000000) & \"x\") Mod 7\n"),
+              Outcome::Finished)
+        << handled.error().message();
+    EXPECT_EQ(counter->value, 700 + 1000001 % 7);
+}
+
+// A host member that asks the engine running it to stop.
+class Stopper : public vbscript::Object {
+public:
+    explicit Stopper(Engine& e) : engine(e) { }
+    std::string typeName() const override { return "Stopper"; }
+    bool call(std::string_view name, Args&, Variant& result) override
+    {
+        if (!vbscript::sameName(name, "Stop"))
+            return false;
+        engine.stop();
+        result = Variant::string("x");
+        return true;
+    }
+    bool put(std::string_view, Args&, const Variant&) override { return false; }
+    Engine& engine;
+};
+
+TEST_P(VbscriptEmbedding, AStopEndsTheRunInsideALongStatement)
+{
+    // The stop comes while one statement makes and copies large strings: the
+    // run ends there, before the statement's end.
+    auto counter = std::make_shared<Counter>();
+    Engine engine;
+    engine.addObject("Counter", counter);
+    engine.addObject("Stopper", std::make_shared<Stopper>(engine));
+    EXPECT_EQ(engine.execute("Counter.Add Len(Stopper.Stop() & Space(50000000) & Space(50000000))\n"),
+              Outcome::Stopped);
+    EXPECT_EQ(counter->value, 0);
 }
 
 } // namespace

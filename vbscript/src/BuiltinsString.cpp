@@ -111,6 +111,7 @@ Variant replace(Interp&, Args& a)
                 out.append(s, p, hit - p);
                 out += with;
                 checkStringLength(out.size());
+                noteAllocation((hit - p + with.size()) * sizeof(s[0]));
                 p = hit + find.size();
                 if (limit > 0)
                     --limit;
@@ -141,6 +142,7 @@ Variant split(Interp&, Args& a)
                 const size_t hit = findIn(s, delim, p, text);
                 if (hit == S::npos)
                     break;
+                noteAllocation(sizeof(Variant) + (hit - p) * sizeof(s[0]));
                 parts.push_back(str(s.substr(p, hit - p)));
                 p = hit + delim.size();
             }
@@ -164,8 +166,10 @@ Variant join(Interp&, Args& a)
         if (!first)
             out += delim;
         first = false;
+        const size_t before = out.size();
         out += v.isNull() ? std::string() : v.toString();
         checkStringLength(out.size());
+        noteAllocation(out.size() - before);
     }
     return Variant::string(std::move(out));
 }
@@ -345,12 +349,14 @@ void addStringBuiltins(BuiltinTable& t)
         arity(a, 1, 1);
         const int64_t n = count(a[0]);
         checkStringLength(size_t(n));
+        noteAllocation(size_t(n));
         return Variant::string(std::string(size_t(n), ' '));
     };
     t["string"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
         const int64_t n = count(a[0]);
         checkStringLength(size_t(n));
+        noteAllocation(size_t(n));
         if (a[1].isNull())
             return a[1];
         const char16_t c = a[1].isString() ? firstUnit(a[1]) : text::fromAnsi(int(a[1].toLong() & 0xFF));

@@ -4,6 +4,7 @@
 
 #include "Builtins.h"
 #include "Parser.h"
+#include "Stack.h"
 
 namespace vbscript {
 
@@ -19,6 +20,21 @@ template <class F> auto atCaller(F&& f)
         throw;
     }
 }
+
+// Code run by Execute, ExecuteGlobal or Eval nests as a call does: it counts
+// towards the call depth ("Out of stack space", 28).
+struct Nesting {
+    Interp& in;
+    explicit Nesting(Interp& i) : in(i)
+    {
+        if (in.depth >= in.control.maxDepth || stackNearlyFull())
+            raise(28);
+        ++in.depth;
+    }
+    ~Nesting() { --in.depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+};
 
 Block& fragment(Interp& in, const std::string& code, Proc* scope)
 {
@@ -40,6 +56,7 @@ Variant execute(Interp& in, Args& a)
     arity(a, 1, 1);
     const std::string code = a[0].toString();
     return atCaller([&] {
+        Nesting nest(in);
         in.runFragment(fragment(in, code, in.frame ? in.frame->proc : nullptr));
         return Variant();
     });
@@ -50,6 +67,7 @@ Variant executeGlobal(Interp& in, Args& a)
     arity(a, 1, 1);
     const std::string code = a[0].toString();
     return atCaller([&] {
+        Nesting nest(in);
         in.runGlobal(fragment(in, code, nullptr));
         return Variant();
     });
@@ -70,6 +88,7 @@ Variant evaluate(Interp& in, Args& a)
                 throw;
             }
         }
+        Nesting nest(in);
         return in.evalExpr(*cached, *in.frame);
     });
 }

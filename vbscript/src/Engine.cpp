@@ -149,4 +149,9 @@ void Engine::setMaxCallDepth(int depth)
     impl_->control.maxDepth = depth;
 }
 
+void Engine::setMemoryLimit(size_t bytes)
+{
+    impl_->control.memoryLimit = bytes;
+}
+
 } // namespace vbscript

@@ -95,6 +95,7 @@ void Interp::releaseAll()
 
 void Interp::runMain()
 {
+    MemoryWatch memory(control.memoryLimit, control.stopRequested);
     Frame f;
     frame = &f;
     runBody(program.main, f);
@@ -141,6 +142,9 @@ void Interp::checkpoint()
     steps_ += lastInterval_;
     if (control.stopRequested.load(std::memory_order_relaxed))
         throw StopRun {0};
+    // Memory that grows by many small values (strings, instances, elements).
+    if (++memoryDue_ % 16 == 0)
+        lookAtMemory();
     if (control.stepLimit && steps_ > control.stepLimit)
         throw StopRun {0};
     if (control.hook) {

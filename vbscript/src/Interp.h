@@ -69,10 +69,28 @@ struct RunControl {
     uint32_t hookInterval = 10000;
     uint64_t stepLimit = 0;
     int maxDepth = 2000;
+    size_t memoryLimit = kDefaultMemoryLimit; // growth of the heap during a run; 0: none
     bool compiled = false; // run by the VM (VM.cpp) rather than the tree walker
 };
 
 struct VmState;
+
+// The memory limit of the running script on this thread (Memory.cpp); runs
+// nest (a host's script inside a script), each with its own.
+class MemoryWatch {
+public:
+    MemoryWatch(size_t limit, const std::atomic<bool>& stop);
+    ~MemoryWatch();
+    MemoryWatch(const MemoryWatch&) = delete;
+    MemoryWatch& operator=(const MemoryWatch&) = delete;
+    void look(size_t coming);
+    size_t pending_ = 0; // bytes noted since the last look
+
+private:
+    size_t limit_, baseline_;
+    const std::atomic<bool>& stop_;
+    MemoryWatch* outer_;
+};
 
 class Interp {
 public:
@@ -200,6 +218,7 @@ private:
     uint32_t countdown_ = 1; // statements to the next checkpoint
     uint32_t hookDue_ = 0;   // statements to the next call of the hook
     uint32_t lastInterval_ = 1;
+    uint32_t memoryDue_ = 0; // checkpoints, the memory looked at every 16th
     static constexpr uint32_t kStopCheckInterval = 4096;
 };
 

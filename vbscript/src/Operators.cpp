@@ -165,10 +165,10 @@ Variant concat(const Variant& a, const Variant& b)
         return Variant::null();
     Variant out;
     out.type = VarType::String;
-    if (a.isString() && b.isString()) {
-        checkStringLength(a.s.size() + b.s.size());
-        out.s.reserve(a.s.size() + b.s.size());
-    }
+    // Room for both at once: a number's text is short.
+    const size_t room = (a.isString() ? a.s.size() : 24) + (b.isString() ? b.s.size() : 24);
+    checkStringLength(room - 24 * size_t(!a.isString() + !b.isString()));
+    out.s.reserve(room);
     appendText(out.s, a);
     appendText(out.s, b);
     return out;
@@ -190,6 +190,7 @@ Variant plus(const Variant& x, const Variant& y)
     const Variant& b = plainValue(y, heldB);
     if (a.isString() && (b.isString() || b.isEmpty())) {
         checkStringLength(a.s.size() + b.s.size());
+        noteAllocation(a.s.size() + b.s.size());
         return Variant::string(a.s + b.s);
     }
     if (a.isEmpty() && b.isString())

@@ -2,6 +2,7 @@
 
 #include "Stack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <pthread.h>
 
@@ -9,8 +10,9 @@ namespace vbscript {
 
 namespace {
 
-// Room left for the code between two checks (deeply nested statements, expressions, hosts).
-constexpr uintptr_t kReserve = 1024 * 1024;
+// Room left for the code between two checks (deeply nested statements,
+// expressions, hosts): a quarter of the stack, at most 1 MiB.
+constexpr uintptr_t kMaxReserve = 1024 * 1024;
 
 uintptr_t lowestUsable()
 {
@@ -21,9 +23,9 @@ uintptr_t lowestUsable()
     size_t size = 0;
     pthread_attr_getstack(&attr, &base, &size);
     pthread_attr_destroy(&attr);
-    if (!base || size <= 2 * kReserve)
+    if (!base || size == 0)
         return 0;
-    return reinterpret_cast<uintptr_t>(base) + kReserve;
+    return reinterpret_cast<uintptr_t>(base) + std::min<uintptr_t>(kMaxReserve, size / 4);
 }
 
 } // namespace

@@ -16,6 +16,12 @@ constexpr size_t kMaxStringBytes = size_t(256) << 20;
 constexpr size_t kMaxArrayItems = 10'000'000;
 // Raises 14 when a string of this many bytes would pass the limit.
 void checkStringLength(size_t bytes);
+// Memory.cpp: noteAllocation (Variant.h) looks at the running script's memory
+// every few MiB noted, and at once for one large allocation: "Out of memory"
+// (7) past its limit, and a stop request ends the run there, so that a long
+// run of allocations or copies does not outlast it. lookAtMemory looks now
+// (a checkpoint's).
+void lookAtMemory();
 
 // Numeric text as the conversions accept it ("  -1.5e3 ", "&HFF", "1,000"). False when not a number.
 bool parseNumber(std::string_view text, double& value);

@@ -78,6 +78,7 @@ Variant Variant::object(std::shared_ptr<Object> o)
 
 Variant Variant::array(std::vector<Variant> items)
 {
+    noteAllocation(items.size() * sizeof(Variant));
     Variant v;
     v.type = VarType::Array;
     v.a = std::make_shared<Array>();
@@ -89,6 +90,7 @@ Variant Variant::array(std::vector<Variant> items)
 
 void Array::makeNumbers(size_t n)
 {
+    noteAllocation(n * sizeof(ArrayNumber));
     items_.clear();
     numberItems_.assign(n, ArrayNumber());
     numbers_ = true;
@@ -98,6 +100,7 @@ void Array::makeNumbers(size_t n)
 
 void Array::spill() const
 {
+    noteAllocation(numberItems_.size() * sizeof(Variant));
     items_.resize(numberItems_.size());
     for (size_t k = 0; k < numberItems_.size(); ++k)
         items_[k] = numberItems_[k].value();
@@ -289,6 +292,7 @@ void appendText(std::string& out, const Variant& v)
         return;
     case VarType::String:
         checkStringLength(out.size() + v.s.size());
+        noteAllocation(v.s.size());
         out += v.s;
         return;
     case VarType::Integer:
@@ -303,6 +307,7 @@ void appendText(std::string& out, const Variant& v)
     default: {
         const std::string text = v.toString();
         checkStringLength(out.size() + text.size());
+        noteAllocation(text.size());
         out += text;
     }
     }

@@ -16,6 +16,10 @@
 
 namespace vbscript {
 
+// The memory a run may take before "Out of memory" (error 7), unless
+// Engine::setMemoryLimit says otherwise: the heap's growth while it runs.
+constexpr size_t kDefaultMemoryLimit = size_t(2) << 30;
+
 // How a run ended.
 enum class Outcome {
     Finished,
@@ -66,6 +70,9 @@ public:
     void setStepLimit(uint64_t steps);
     // Deepest nesting of procedure calls before "Out of stack space".
     void setMaxCallDepth(int depth);
+    // Bytes the heap may grow by while the script runs (0 = no limit); past
+    // them the script gets "Out of memory" (7). Default kDefaultMemoryLimit.
+    void setMemoryLimit(size_t bytes);
 
     struct Impl;
 

@@ -13,6 +13,10 @@ namespace vbscript {
 class Object;
 struct Array;
 
+// The running script is about to allocate this many bytes: its memory limit
+// and a stop request are looked at every few MiB (Engine::setMemoryLimit).
+void noteAllocation(size_t bytes);
+
 // VarType numbers as the language reports them.
 enum class VarType : uint16_t {
     Empty = 0,
@@ -45,9 +49,11 @@ struct Variant {
     // two words, a string or reference only when there is one.
     Variant(const Variant& o) : type(o.type), i(o.i), d(o.d)
     {
-        if (type == VarType::String)
+        if (type == VarType::String) {
+            if (o.s.size() > 256)
+                noteAllocation(o.s.size());
             s = o.s;
-        else if (o.o || o.a) {
+        } else if (o.o || o.a) {
             this->o = o.o;
             a = o.a;
         }
