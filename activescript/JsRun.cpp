@@ -48,6 +48,22 @@ const char* const prelude = R"JS(
 })
 )JS";
 
+class Bridge;
+
+// A JScript function given to a host object (onreadystatechange): calling
+// its default member calls the function.
+class JsFunction : public vbscript::Object {
+public:
+    JsFunction(Bridge& bridge, QJSValue function) : bridge_(bridge), function_(std::move(function)) { }
+    std::string typeName() const override { return "JScriptTypeInfo"; }
+    bool call(std::string_view name, vbscript::Args& args, vbscript::Variant& result) override;
+    const QJSValue& function() const { return function_; }
+
+private:
+    Bridge& bridge_;
+    QJSValue function_;
+};
+
 class Bridge : public QObject {
     Q_OBJECT
 public:
@@ -99,9 +115,9 @@ public:
 
     std::optional<int> quitCode;
 
-private:
     static std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
+private:
     vbscript::Object* object(int id) const
     {
         return id >= 0 && id < int(objects_.size()) ? objects_[size_t(id)].get() : nullptr;
@@ -131,6 +147,7 @@ private:
         return args;
     }
 
+public:
     vbscript::Variant toVariant(const QJSValue& v)
     {
         using vbscript::Variant;
@@ -157,6 +174,8 @@ private:
         const QJSValue id = v.property(QStringLiteral("__hostId"));
         if (id.isNumber())
             return Variant::object(objects_[size_t(id.toInt())]);
+        if (v.isCallable())
+            return Variant::object(std::make_shared<JsFunction>(*this, v));
         return Variant::string(utf8(v.toString()));
     }
 
@@ -181,6 +200,8 @@ private:
         case VarType::Object: {
             if (!v.o)
                 return QJSValue(QJSValue::NullValue);
+            if (auto* f = dynamic_cast<JsFunction*>(v.o.get()))
+                return f->function();
             QJSValue marker = engine_.newObject();
             marker.setProperty(QStringLiteral("__host"), add(v.o));
             return marker;
@@ -196,10 +217,25 @@ private:
         }
     }
 
+private:
     QJSEngine& engine_;
     const JsRunHost& host_;
     std::vector<std::shared_ptr<vbscript::Object>> objects_;
 };
+
+bool JsFunction::call(std::string_view name, vbscript::Args& args, vbscript::Variant& result)
+{
+    if (!name.empty())
+        return false;
+    QJSValueList list;
+    for (const vbscript::Variant& a : args)
+        list.append(bridge_.toJs(a));
+    const QJSValue value = function_.call(list);
+    if (value.isError())
+        throw vbscript::ScriptError(5, Bridge::utf8(value.toString()));
+    result = bridge_.toVariant(value);
+    return true;
+}
 
 RunResult run(const JsRunHost& host, const std::string& source)
 {

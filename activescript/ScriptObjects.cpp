@@ -1,11 +1,10 @@
 #include "ScriptObjects.h"
 
+#include "CommonObjectsModule.h"
 #include "HostObjectsModule.h"
 #include "ModuleFile.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace activescript {
 
@@ -42,6 +41,8 @@ std::shared_ptr<vbscript::Object> createObject(const std::string& progId)
             return linkedMaker(progId);
         return moduleHostObjects().make(progId);
     }
+    if (isCommonProgId(progId))
+        return createCommonObject(progId);
     throw vbscript::ScriptError(429, vbscript::errorDescription(429), progId);
 }
 
@@ -75,7 +76,7 @@ std::shared_ptr<vbscript::Object> createWScriptObject(const ScriptContext& conte
         const int64_t ms = a[0].toLong();
         if (ms < 0)
             raise(5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        sleepDeliveringEvents(ms);
         return Variant();
     });
     ws->method("Quit", [](Args& a) -> Variant { throw vbscript::StopRun {int(intArg(a, 0, 0))}; });

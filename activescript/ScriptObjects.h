@@ -2,7 +2,9 @@
 // CreateObject makes (Scripting.FileSystemObject, WScript.Shell). Plain C++:
 // the objects that need Qt, and the prompts, come from the host objects that a
 // program links (LinkedObjects.h) or else from a module loaded at their first
-// use, so that a run that needs neither starts without Qt.
+// use, so that a run that needs neither starts without Qt. HTTP, XML,
+// ADODB.Stream and WScript.Network come from their own module
+// (CommonObjectsModule.h).
 #pragma once
 
 #include "MemberObject.h"

@@ -148,7 +148,7 @@ ExprPtr Parser::postfix()
             e = std::move(call);
         } else if (peek().punct(".") && !peek().spaceBefore && e->kind != EK::Literal) {
             next();
-            const Token& name = expectName();
+            const Token& name = expectMemberName();
             auto member = node<Expr>(name);
             member->kind = EK::Member;
             member->a = std::move(e);
@@ -208,7 +208,7 @@ ExprPtr Parser::primary()
         }
         if (t.text == "." && withDepth_ > 0) {
             next();
-            const Token& name = expectName();
+            const Token& name = expectMemberName();
             auto e = node<Expr>(name);
             e->kind = EK::Member;
             e->dotted = true;

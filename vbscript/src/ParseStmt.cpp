@@ -51,6 +51,13 @@ const Token& Parser::expectName()
     return next();
 }
 
+const Token& Parser::expectMemberName()
+{
+    if (peek().kind != Tok::Name)
+        fail(1010);
+    return next();
+}
+
 void Parser::expect(std::string_view keyword, int error)
 {
     if (!accept(keyword))

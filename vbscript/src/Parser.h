@@ -62,6 +62,8 @@ private:
     bool accept(std::string_view keyword);
     bool acceptPunct(std::string_view p);
     const Token& expectName();
+    // After a dot: a member may bear a keyword's name (obj.Option, obj.Step).
+    const Token& expectMemberName();
     void expect(std::string_view keyword, int error);
     void expectPunct(std::string_view p, int error);
     [[noreturn]] void fail(int error) const;

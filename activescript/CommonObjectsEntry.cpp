@@ -1,0 +1,19 @@
+// The common objects module (CommonObjectsModule.h): making the objects and
+// waiting for what their asynchronous requests report.
+
+#include "CommonObjects.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) void quillo_commonobjects_make(const char* progId,
+                                                                      std::shared_ptr<vbscript::Object>& made)
+{
+    made = activescript::makeCommonObject(progId);
+}
+
+__attribute__((visibility("default"))) void quillo_commonobjects_wait(int64_t ms)
+{
+    activescript::waitForCommonEvents(ms, false);
+}
+
+} // extern "C"
