@@ -54,3 +54,15 @@ WScript.Echo Replace(d.parseError.reason, vbCrLf, "[CRLF]")
 WScript.Echo d.documentElement Is Nothing
 WScript.Echo m.loadXML(""), Hex(m.parseError.errorCode), Replace(m.parseError.reason, vbCrLf, "[CRLF]")
 WScript.Echo m.load(work & "/no-such.xml"), Hex(m.parseError.errorCode)
+
+' External entities are not read (nor fetched) unless resolveExternals is set; an entity bomb is refused.
+m.async = False
+WScript.Echo m.loadXML("<!DOCTYPE a [<!ENTITY x SYSTEM ""file://" & fixtures & "/secret.txt"">]><a>[&x;]</a>"), m.documentElement.text
+WScript.Echo m.loadXML("<!DOCTYPE a [<!ENTITY x SYSTEM """ & WScript.Arguments(0) & "/text"">]><a>[&x;]</a>"), m.documentElement.text
+bomb = "<!DOCTYPE l [<!ENTITY e0 ""xxxxxxxxxx"">"
+For i = 1 To 9
+  bomb = bomb & "<!ENTITY e" & i & " """ & Replace(Space(10), " ", "&e" & (i - 1) & ";") & """>"
+Next
+WScript.Echo m.loadXML(bomb & "]><l>&e9;</l>"), m.documentElement Is Nothing
+m.resolveExternals = True
+WScript.Echo m.loadXML("<!DOCTYPE a [<!ENTITY x SYSTEM ""file://" & fixtures & "/secret.txt"">]><a>[&x;]</a>"), m.documentElement.text
