@@ -185,6 +185,17 @@ void DevToolsBrowser::saveOrder() const
     file.commit();
 }
 
+bool DevToolsBrowser::useNewContext(QString* error)
+{
+    const QJsonObject r =
+        m_connection->call(QStringLiteral("Target.createBrowserContext"), {{"disposeOnDetach", true}}, {}, error);
+    if (!error->isEmpty())
+        return false;
+    m_context = r.value("browserContextId").toString();
+    m_targets.clear();
+    return true;
+}
+
 QList<PageTarget> DevToolsBrowser::pageTargets() const
 {
     return m_targets;
@@ -196,8 +207,10 @@ QString DevToolsBrowser::openPage(const QUrl& url, QString* error)
         *error = QStringLiteral("no window can be opened from the attached tab");
         return {};
     }
-    const QJsonObject r =
-        m_connection->call(QStringLiteral("Target.createTarget"), {{"url", url.toString()}}, {}, error);
+    QJsonObject params {{"url", url.toString()}};
+    if (!m_context.isEmpty())
+        params.insert(QStringLiteral("browserContextId"), m_context);
+    const QJsonObject r = m_connection->call(QStringLiteral("Target.createTarget"), params, {}, error);
     if (!error->isEmpty())
         return {};
     const QString id = r.value("targetId").toString();
@@ -249,7 +262,13 @@ void DevToolsBrowser::close()
             m_connection->send(QStringLiteral("Browser.close"));
         if (!m_process->waitForExit(5000))
             m_process->stop();
+    } else if (!m_context.isEmpty() && m_connection->isOpen()) {
+        // Its windows go with it, at once rather than when the browser sees the connection end.
+        QString ignored;
+        m_connection->call(QStringLiteral("Target.disposeBrowserContext"), {{"browserContextId", m_context}}, {},
+                           &ignored);
     }
+    m_context.clear();
     m_connection->close();
 }
 
@@ -273,6 +292,8 @@ void DevToolsBrowser::onEvent(const QString& method, const QJsonObject& params, 
     const QJsonObject info = params.value("targetInfo").toObject();
     if (method == QLatin1String("Target.targetCreated")) {
         if (info.value("type").toString() != QLatin1String("page"))
+            return;
+        if (!m_context.isEmpty() && info.value("browserContextId").toString() != m_context)
             return;
         const PageTarget target = targetFrom(info);
         if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == target.id; })) {

@@ -47,6 +47,11 @@ public:
     static std::unique_ptr<DevToolsBrowser> overTab(std::unique_ptr<DevToolsTransport> transport,
                                                     const PageTarget& tab);
 
+    // Page windows open from now on in a browser context of this connection's
+    // own (cookies, storage, cache), which the browser removes with its windows
+    // when the connection closes; the windows of other contexts are not listed.
+    bool useNewContext(QString* error);
+
     QList<PageTarget> pageTargets() const;
     // Opens a new page window and returns its id, or an empty id on failure.
     QString openPage(const QUrl& url, QString* error);
@@ -86,6 +91,7 @@ private:
     QString m_orderFile;
     bool m_discovering = false;
     bool m_tabOnly = false; // overTab
+    QString m_context;      // useNewContext
     QHash<QString, QPointer<DevToolsDriver>> m_sessions;
     QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
 };

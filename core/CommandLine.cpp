@@ -169,6 +169,19 @@ const QList<CommandOption>& QuilloOptions()
                   {"report", "FILE",
                    "with --headless: write a report of the run to FILE, JUnit XML when its name ends "
                    "in .xml, JSON otherwise"},
+                  {"new-context", "",
+                   "with --browser-url: the run's windows open in a browser context of their own (own "
+                   "cookies and storage), removed when the run ends"},
+                  {"batch", "ROWS.csv",
+                   "with --headless: run the script once for each row of the CSV file, its columns "
+                   "PARAM1..PARAM10 giving the row's parameters, each row in a process of its own; "
+                   "--report then reports every row"},
+                  {"jobs", "N", "with --batch: run up to N rows at once (default 1)"},
+                  {"slice", "K/N",
+                   "with --batch: run only slice K (0 to N-1) of N of the rows; --slice N takes K from "
+                   "SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX"},
+                  {"merge-reports", "OUT",
+                   "merge the batch reports named after OUT (JUnit or JSON, as OUT's name says) into OUT, and end"},
                   {"add-user", "NAME",
                    "add the user NAME (5 to 10 characters) with the password of --password, "
                    "--password-file or --password-stdin, and end"},
@@ -204,7 +217,10 @@ QString QuilloHelp()
                           "  3   the script did not end within the time-out\n"
                           "  4   the script cannot run (settings, not in the script tree, no browser)\n"
                           "  5   ended by SIGINT or SIGTERM\n"
-                          "  64  the command line is wrong\n"
+                          "  64  the command line is wrong (also a CSV file of --batch that is malformed)\n"
+                          "With --batch: 0 when every row ended, else the highest status of a row (a row\n"
+                          "not run because the batch was ended counts as 5). --merge-reports: 0 when\n"
+                          "written, 1 when a report cannot be read or merged.\n"
                           "\n"
                           "Environment:\n"
                           "  QUILLO_DATA_DIR    the data folder (users, parameters, script trees) to use\n"

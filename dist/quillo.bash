@@ -30,12 +30,12 @@ _quillo()
             COMPREPLY=($(compgen -W "$("$1" --list-scripts "$user" 2>/dev/null)" -- "$cur"))
             return
             ;;
-        --password-file)
+        --password-file | --batch | --report | --merge-reports)
             _filedir
             return
             ;;
         --list-scripts | --login | /login | --password | /password | --add-user | --full-name | \
-            --home-page | --timeout | --exec | /exec | --param* | /param*)
+            --home-page | --timeout | --exec | /exec | --param* | /param* | --jobs | --slice)
             return
             ;;
     esac
@@ -54,8 +54,8 @@ _quillo_script_file()
     local cur prev words cword split
     _init_completion -s || return
     case $prev in
-        --timeout | --browser-url) return ;;
-        --password-file | --out) _filedir; return ;;
+        --timeout | --browser-url | --jobs | --slice) return ;;
+        --password-file | --out | --batch | --report) _filedir; return ;;
     esac
     $split && return
     if [[ $cur == -* ]]; then

@@ -1,5 +1,6 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
+#include "BatchRun.h"
 #include "BrowserRunner.h"
 #include "RecordRunner.h"
 #include "CommandLine.h"
@@ -8,6 +9,7 @@
 #include "UnattendedRun.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -59,9 +61,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qscript: %s\n", qPrintable(error));
         return quillo::run::UsageError;
     }
-    if (!qscript::parseBrowserArgs(args, opts, error)) {
+    quillo::script::BatchOptions batch;
+    if (!quillo::script::TakeBatchOptions(args, batch, error) || !qscript::parseBrowserArgs(args, opts, error)) {
         std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kBrowserUsage);
         return quillo::run::UsageError;
     }
-    return qscript::runBrowser(opts);
+    if (batch.csv.isEmpty())
+        return qscript::runBrowser(opts);
+    // A batch: every row a run of this program.
+    quillo::script::BatchTable table;
+    if (!quillo::script::LoadBatch(batch, table, error)) {
+        std::fprintf(stderr, "qscript: %s\n", qPrintable(error));
+        return quillo::run::UsageError;
+    }
+    using quillo::script::TakeArgument;
+    quillo::script::BatchSettings settings;
+    settings.program = QStringLiteral("qscript");
+    settings.executable = QCoreApplication::applicationFilePath();
+    settings.password = quillo::OptionPassword();
+    for (const char* option : {"--report", "--timeout", "--browser-url"})
+        TakeArgument(args, QString::fromLatin1(option), true);
+    TakeArgument(args, QStringLiteral("--new-context"), false);
+    if (const auto given = TakeArgument(args, QStringLiteral("/PASSWORD"), true, Qt::CaseInsensitive))
+        settings.password = *given;
+    settings.arguments = args;
+    settings.scriptName = QFileInfo(opts.file).fileName();
+    settings.timeoutSeconds = opts.timeoutSeconds;
+    settings.reportPath = opts.report;
+    settings.standAlone = opts.external;
+    settings.browserUrl = opts.browserUrl;
+    return quillo::script::RunBatch(settings, batch.jobs, table);
 }

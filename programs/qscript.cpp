@@ -12,14 +12,14 @@
 
 static constexpr const char* kUsage =
     "Usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE\n"
-    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE\n"
-    "                        [--login NAME] [--param1 V]...\n"
+    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE]\n"
+    "                        [--batch ROWS.csv [--jobs N] [--slice K/N]] FILE [--login NAME] [--param1 V]...\n"
     "  or:  qscript --record [--external] [--browser-url URL] [--out FILE] [--login NAME] START\n";
 
 static constexpr const char* kHelp =
     "Usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE\n"
-    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE] FILE\n"
-    "                        [--login NAME] [--param1 V]...\n"
+    "  or:  qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE]\n"
+    "                        [--batch ROWS.csv [--jobs N] [--slice K/N]] FILE [--login NAME] [--param1 V]...\n"
     "  or:  qscript --record [--external] [--browser-url URL] [--out FILE] [--login NAME] START\n"
     "Compiles and runs a Quillo script file (Pascal) from the command line.\n"
     "\n"
@@ -38,6 +38,16 @@ static constexpr const char* kHelp =
     "                          running Chromium\n"
     "  --report FILE           with --browser: write a report of the run, JUnit XML when\n"
     "                          FILE ends in .xml, JSON otherwise\n"
+    "  --batch ROWS.csv        with --browser: run FILE once for each row of the CSV file,\n"
+    "                          its columns PARAM1..PARAM10 giving the row's parameters,\n"
+    "                          each row in a process of its own; --report then has a\n"
+    "                          test case for each row\n"
+    "  --jobs N                with --batch: run up to N rows at once (default 1)\n"
+    "  --slice K/N             with --batch: run only slice K (0 to N-1) of N of the rows;\n"
+    "                          --slice N takes K from SLURM_ARRAY_TASK_ID or\n"
+    "                          JOB_COMPLETION_INDEX\n"
+    "  --new-context           with --browser-url: the run's windows open in a browser\n"
+    "                          context of their own (own cookies and storage)\n"
     "  --password-file FILE    with --browser or --record: the password is the first line\n"
     "                          of FILE\n"
     "  --password-stdin        with --browser or --record: the password is the first line\n"
@@ -56,7 +66,9 @@ static constexpr const char* kHelp =
     "  3   the script did not end within the time-out\n"
     "  4   the script cannot run (no browser could be started)\n"
     "  5   ended by SIGINT or SIGTERM\n"
-    "  64  the command line is wrong\n";
+    "  64  the command line is wrong (also a CSV file of --batch that is malformed)\n"
+    "With --batch: 0 when every row ended, else the highest status of a row (a row\n"
+    "not run because the batch was ended counts as 5).\n";
 
 // "qscript --browser ..." and "qscript --record ..." are the program qscript-browser
 // beside this one.

@@ -14,6 +14,9 @@
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 //   quillo --list-scripts USER   the user's script files, for shell completion
+//   quillo --headless ... --batch ROWS.csv [--jobs N] [--slice K/N]   a run for each row (BatchRun.h)
+//   quillo --merge-reports OUT IN...   batch reports merged into one
+#include "BatchRun.h"
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "CoreDumps.h"
@@ -126,7 +129,7 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl)
+int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl, bool newContext)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -164,6 +167,8 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     if (!browserUrl.isEmpty()) {
         QString error;
         given = browser::DevToolsBrowser::connectToEndpoint(QUrl(browserUrl), &error);
+        if (given && newContext && !given->useNewContext(&error))
+            given.reset();
         if (!given) {
             prompts().showMessage(QStringLiteral("The browser at %1 cannot be used: %2").arg(browserUrl, error),
                                   MessageKind::Error);
@@ -184,6 +189,40 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     }
     EndProgramWindows();
     return status;
+}
+
+// quillo --headless ... --batch ROWS.csv: every row a run of this program.
+int runBatch(const script::BatchOptions& options, QStringList arguments, int timeoutSeconds, const QString& reportPath,
+             const QString& browserUrl)
+{
+    const std::optional<QString> scriptFile =
+        script::TakeArgument(arguments, QStringLiteral("/SCRIPT"), true, Qt::CaseInsensitive);
+    if (!scriptFile || scriptFile->isEmpty()) {
+        std::fprintf(stderr, "quillo: --batch needs the script (--script FILE)\n%s", kUsage);
+        return run::UsageError;
+    }
+    script::BatchTable table;
+    QString error;
+    if (!script::LoadBatch(options, table, error)) {
+        std::fprintf(stderr, "quillo: %s\n", error.toLocal8Bit().constData());
+        return run::UsageError;
+    }
+    script::BatchSettings settings;
+    settings.program = QStringLiteral("quillo");
+    settings.executable = QCoreApplication::applicationFilePath();
+    settings.password = OptionPassword();
+    if (const auto given = script::TakeArgument(arguments, QStringLiteral("/PASSWORD"), true, Qt::CaseInsensitive))
+        settings.password = *given;
+    arguments.removeAll(QStringLiteral("--headless"));
+    settings.arguments = QStringList {QStringLiteral("--headless"), QStringLiteral("/SCRIPT"), *scriptFile} + arguments;
+    settings.scriptName = *scriptFile;
+    settings.timeoutSeconds = timeoutSeconds;
+    settings.reportPath = reportPath;
+    settings.browserUrl = browserUrl;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i).compare(QLatin1String("/EXEC"), Qt::CaseInsensitive) == 0)
+            settings.standAlone = arguments.at(i + 1).compare(QLatin1String("IE"), Qt::CaseInsensitive) == 0;
+    return script::RunBatch(settings, options.jobs, table);
 }
 
 // The script files of a user's tree, one a line: what shell completion offers
@@ -222,6 +261,10 @@ int main(int argc, char** argv)
     QStringList arguments = read.arguments;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--list-scripts")); at >= 0)
         return listScripts(arguments.at(at + 1));
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--merge-reports")); at >= 0) {
+        arguments.remove(at);
+        return script::MergeReportsCommand(QStringLiteral("quillo"), arguments);
+    }
 
     DisableCoreDumps();
     const bool headless = wantsHeadless(arguments);
@@ -253,6 +296,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillo: %s\n", passwordError.toLocal8Bit().constData());
         return run::UsageError;
     }
+    const bool newContext = script::TakeArgument(arguments, QStringLiteral("--new-context"), false).has_value();
+    if (newContext && browserUrl.isEmpty()) {
+        std::fprintf(stderr, "quillo: --new-context goes with --browser-url\n");
+        return run::UsageError;
+    }
+    script::BatchOptions batch;
+    QString batchError;
+    if (!script::TakeBatchOptions(arguments, batch, batchError)) {
+        std::fprintf(stderr, "quillo: %s\n", batchError.toLocal8Bit().constData());
+        return run::UsageError;
+    }
+    if (!batch.csv.isEmpty())
+        return runBatch(batch, arguments, timeoutSeconds, reportPath, browserUrl);
 
     QtPrompts dialogs;
     browser::PageDriver::setInteractive(!headless);
@@ -271,7 +327,7 @@ int main(int argc, char** argv)
         return run::CannotRun;
     }
     try {
-        const int status = runProgram(headless, timeoutSeconds, reportPath, browserUrl);
+        const int status = runProgram(headless, timeoutSeconds, reportPath, browserUrl, newContext);
         setPrompts(nullptr);
         return status;
     } catch (const std::exception& e) {

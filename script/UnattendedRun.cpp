@@ -178,7 +178,9 @@ void UnattendedRun::watchSignals()
                 continue;
             if (n != 1 || byte == 0)
                 return;
-            // A script busy in the user-interface thread stops first.
+            // A script busy in the user-interface thread stops first; the
+            // failure that stop makes is the signal's.
+            m_caught = byte;
             m_host.PSScript.Stop();
             m_host.ScriptDebugger.Stop();
             QMetaObject::invokeMethod(
@@ -223,6 +225,10 @@ bool UnattendedRun::timedOut() const
 
 void UnattendedRun::decide(run::Status status)
 {
+    if (const int signal = m_caught.load(); signal && status != run::Signalled && status != run::TimedOut) {
+        onSignal(signal);
+        return;
+    }
     if (status == run::TimedOut && !m_timeoutSaid) {
         m_timeoutSaid = true;
         say(QStringLiteral("time-out, the script did not end within %1 s").arg(m_timeoutSeconds));

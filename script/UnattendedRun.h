@@ -96,6 +96,7 @@ private:
     bool m_compiling = false; // the script's compilation started
     std::unique_ptr<QTemporaryDir> m_profile;
     std::thread m_signalThread; // reads the signal handler's pipe
+    std::atomic<int> m_caught {0}; // the signal, once one came
     std::optional<run::Status> m_outcome;
     std::unique_ptr<RunWatchdog> m_watchdog;
     QElapsedTimer m_clock;

@@ -36,8 +36,9 @@ using namespace quillo::script;
 const QList<quillo::CommandOption>& browserOptions()
 {
     static const QList<quillo::CommandOption> options = [] {
-        QList<quillo::CommandOption> o = {{"external", "", ""}, {"browser-url", "URL", ""}, {"timeout", "S", ""},
-                                           {"report", "FILE", ""}};
+        QList<quillo::CommandOption> o = {{"external", "", ""},   {"browser-url", "URL", ""}, {"timeout", "S", ""},
+                                          {"report", "FILE", ""}, {"new-context", "", ""},    {"batch", "ROWS.csv", ""},
+                                          {"jobs", "N", ""},      {"slice", "K/N", ""}};
         static const QRegularExpression shared(
             QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
         for (const quillo::CommandOption& q : quillo::QuilloOptions())
@@ -56,6 +57,8 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
             opts.switches.append(a); // everything after the file is the program's command line
         } else if (a == QLatin1String("--external")) {
             opts.external = true;
+        } else if (a == QLatin1String("--new-context")) {
+            opts.newContext = true;
         } else if (a == QLatin1String("--browser-url")) {
             if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
                 error = QStringLiteral("--browser-url needs http://host:port or ws://host:port/devtools/browser/...");
@@ -86,6 +89,10 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
     }
     if (opts.file.isEmpty()) {
         error = QStringLiteral("no script file given");
+        return false;
+    }
+    if (opts.newContext && opts.browserUrl.isEmpty()) {
+        error = QStringLiteral("--new-context goes with --browser-url");
         return false;
     }
     for (qsizetype i = 0; i < opts.switches.size(); i += 2) {
@@ -171,6 +178,8 @@ int runBrowser(const BrowserOptions& opts)
     if (!opts.browserUrl.isEmpty()) {
         QString error;
         given = browser::DevToolsBrowser::connectToEndpoint(QUrl(opts.browserUrl), &error);
+        if (given && opts.newContext && !given->useNewContext(&error))
+            given.reset();
         if (!given) {
             run.say(error);
             return run.finish(run::CannotRun);

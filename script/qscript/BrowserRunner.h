@@ -15,13 +15,15 @@ struct BrowserOptions {
     QString file;
     bool external = false; // the stand-alone Chromium (headless) instead of the embedded browser
     QString browserUrl;    // a running Chromium's DevTools endpoint (implies external)
+    bool newContext = false; // with browserUrl: a browser context of the run's own
     int timeoutSeconds = 60;
     QString report;       // --report FILE: JUnit XML (.xml) or JSON
     QStringList switches; // the main program's switches: /LOGIN, /PASSWORD, /PARAM1../PARAM10
 };
 
 inline constexpr const char* kBrowserUsage =
-    "usage: qscript --browser [--external] [--browser-url URL] [--timeout S] [--report FILE]\n"
+    "usage: qscript --browser [--external] [--browser-url URL [--new-context]] [--timeout S] [--report FILE]\n"
+    "                         [--batch ROWS.csv [--jobs N] [--slice K/N]]\n"
     "                         [--password-file F | --password-stdin] FILE\n"
     "                         [--login NAME --password PW] [--param1 V .. --param10 V]\n"
     "                         (or /LOGIN NAME /PASSWORD PW /PARAM1 V .. /PARAM10 V)";
