@@ -16,12 +16,13 @@ deb=$(ls "$tmp"/package/*.deb)
 
 [ "$(dpkg-deb -f "$deb" Package)" = quillo ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6; do
+for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6 libcurl4 libxml2; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/quillo ./usr/lib/libqilo32.so ./usr/lib/quillo/libquillo-jscript.so \
-    ./usr/lib/quillo/libquillo-wscript.so ./usr/lib/quillo/libquillo-hostobjects.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
+    ./usr/lib/quillo/libquillo-wscript.so ./usr/lib/quillo/libquillo-hostobjects.so \
+    ./usr/lib/quillo/libquillo-commonobjects.so ./usr/share/quillo/shipped/Data/_Generic/Template.nbs \
     ./usr/share/man/man1/quillo.1 ./usr/share/applications/org.quillo.Quillo.desktop \
     ./usr/share/bash-completion/completions/quillo; do
     grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"

@@ -51,11 +51,11 @@ printf 'Set fso = CreateObject("Scripting.FileSystemObject")\nIf fso.FileExists(
 status=0
 err=$("$P/bin/wscript" "$tmp/objects.vbs" 2>&1) || status=$?
 [ "$status" -eq 6 ] || fail "wscript with the host objects from the prefix: $status $err"
-echo 'WScript.Quit(new ActiveXObject("Scripting.FileSystemObject").FolderExists("/") ? 5 : 1);' >"$tmp/quit.js"
+echo 'WScript.Quit(new ActiveXObject("Scripting.FileSystemObject").FolderExists("/") && new ActiveXObject("ADODB.Stream").State == 0 ? 5 : 1);' >"$tmp/quit.js"
 status=0
 err=$(strace -f -qq -e trace=openat -o "$tmp/js-trace" "$P/bin/wscript" "$tmp/quit.js" 2>&1) || status=$?
 [ "$status" -eq 5 ] || fail "wscript with a JScript from the prefix: $status $err"
-for module in jscript hostobjects; do
+for module in jscript hostobjects commonobjects; do
     grep -q "\"$P/lib/quillo/libquillo-$module.so\".* = [0-9]" "$tmp/js-trace" ||
         fail "libquillo-$module.so did not come from the prefix"
 done
