@@ -17,8 +17,12 @@ std::shared_ptr<vbscript::Object> makeCommonObject(const std::string& progId);
 
 // Waits up to ms milliseconds (forever when negative) and, on this thread,
 // delivers what asynchronous requests reported meanwhile (readyState changes,
-// onreadystatechange). Returns at the first delivery when untilEvent.
-void waitForCommonEvents(int64_t ms, bool untilEvent);
+// onreadystatechange). Returns at the first delivery when untilEvent; false
+// when cancelCommonTransfers ended the wait.
+bool waitForCommonEvents(int64_t ms, bool untilEvent);
+// Thread-safe: the transfers under way end as canceled and every wait returns
+// (a stop of the run).
+void cancelCommonTransfers();
 
 // The COM error an object raises: its HRESULT as the number, as Err.Number shows it.
 [[noreturn]] void raiseHresult(uint32_t hresult, const std::string& description, const std::string& source,

@@ -1,5 +1,5 @@
-// The common objects module (CommonObjectsModule.h): making the objects and
-// waiting for what their asynchronous requests report.
+// The common objects module (CommonObjectsModule.h): making the objects,
+// waiting for what their asynchronous requests report, and a run's stop.
 
 #include "CommonObjects.h"
 
@@ -14,6 +14,11 @@ __attribute__((visibility("default"))) void quillo_commonobjects_make(const char
 __attribute__((visibility("default"))) void quillo_commonobjects_wait(int64_t ms)
 {
     activescript::waitForCommonEvents(ms, false);
+}
+
+__attribute__((visibility("default"))) void quillo_commonobjects_cancel()
+{
+    activescript::cancelCommonTransfers();
 }
 
 } // extern "C"

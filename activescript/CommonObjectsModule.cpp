@@ -14,6 +14,7 @@ namespace {
 struct Entries {
     CommonObjectsMakeFn make = nullptr;
     CommonObjectsWaitFn wait = nullptr;
+    CommonObjectsCancelFn cancel = nullptr;
     std::string error;
 };
 
@@ -27,7 +28,9 @@ const Entries& entries()
             moduleEntry(QUILLO_COMMONOBJECTS_MODULE, "quillo_commonobjects_make", &found.error));
         found.wait = reinterpret_cast<CommonObjectsWaitFn>(
             moduleEntry(QUILLO_COMMONOBJECTS_MODULE, "quillo_commonobjects_wait", &found.error));
-        if (!found.wait)
+        found.cancel = reinterpret_cast<CommonObjectsCancelFn>(
+            moduleEntry(QUILLO_COMMONOBJECTS_MODULE, "quillo_commonobjects_cancel", &found.error));
+        if (!found.wait || !found.cancel)
             found.make = nullptr;
         loaded = found.make != nullptr;
         return found;
@@ -60,6 +63,12 @@ std::shared_ptr<vbscript::Object> createCommonObject(const std::string& progId)
     if (!made)
         throw vbscript::ScriptError(429, vbscript::errorDescription(429), progId);
     return made;
+}
+
+void cancelCommonObjects()
+{
+    if (loaded)
+        entries().cancel();
 }
 
 void sleepDeliveringEvents(int64_t ms)

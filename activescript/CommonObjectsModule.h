@@ -18,8 +18,12 @@ std::shared_ptr<vbscript::Object> createCommonObject(const std::string& progId);
 // WScript.Sleep: waits ms milliseconds; once the module is loaded, the
 // asynchronous requests' events are delivered meanwhile.
 void sleepDeliveringEvents(int64_t ms);
+// Thread-safe, for a stop of the run: the module's transfers under way end
+// as canceled and its waits return. Nothing when the module is not loaded.
+void cancelCommonObjects();
 
 using CommonObjectsMakeFn = void (*)(const char* progId, std::shared_ptr<vbscript::Object>& made);
 using CommonObjectsWaitFn = void (*)(int64_t ms);
+using CommonObjectsCancelFn = void (*)();
 
 } // namespace activescript

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace activescript {
@@ -206,6 +207,26 @@ std::mutex eventMutex;
 std::condition_variable eventArrived;
 std::deque<Event> events;
 
+// The transfers under way, for a stop of the run (cancelCommonTransfers), and
+// how many stops there were, for the waits they end.
+std::mutex activeMutex;
+std::set<Transfer*> active;
+uint64_t stops = 0; // under eventMutex
+
+struct Active {
+    explicit Active(Transfer& t) : transfer(t)
+    {
+        std::lock_guard<std::mutex> lock(activeMutex);
+        active.insert(&transfer);
+    }
+    ~Active()
+    {
+        std::lock_guard<std::mutex> lock(activeMutex);
+        active.erase(&transfer);
+    }
+    Transfer& transfer;
+};
+
 void post(const std::shared_ptr<Transfer>& transfer, int state)
 {
     {
@@ -393,6 +414,7 @@ void perform(CURL* curl, const std::shared_ptr<Transfer>& transfer, Flavor flavo
 {
     Transfer& t = *transfer;
     const Request& r = t.request;
+    const Active registered(t);
     Callbacks callbacks {&t, t.async ? transfer : nullptr};
     char detail[CURL_ERROR_SIZE] = {};
     commonOptions(curl, callbacks, detail, r);
@@ -898,7 +920,8 @@ private:
                 if (left <= 0)
                     return false;
             }
-            waitForCommonEvents(left, true);
+            if (!waitForCommonEvents(left, true))
+                return finished_; // the run is being stopped
         }
         return true;
     }
@@ -924,23 +947,31 @@ private:
 
 } // namespace
 
-void waitForCommonEvents(int64_t ms, bool untilEvent)
+bool waitForCommonEvents(int64_t ms, bool untilEvent)
 {
     // A handler that reads readyState sees its own change, not the next one.
     static thread_local int depth = 0;
     if (depth > 0 && ms == 0)
-        return;
+        return true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, ms));
+    uint64_t stopsBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(eventMutex);
+        stopsBefore = stops;
+    }
     for (;;) {
         Event e;
         {
             std::unique_lock<std::mutex> lock(eventMutex);
+            const auto ready = [&] { return !events.empty() || stops != stopsBefore; };
             if (ms < 0)
-                eventArrived.wait(lock, [] { return !events.empty(); });
+                eventArrived.wait(lock, ready);
             else
-                eventArrived.wait_until(lock, deadline, [] { return !events.empty(); });
+                eventArrived.wait_until(lock, deadline, ready);
+            if (stops != stopsBefore)
+                return false;
             if (events.empty())
-                return;
+                return true;
             e = std::move(events.front());
             events.pop_front();
         }
@@ -955,8 +986,22 @@ void waitForCommonEvents(int64_t ms, bool untilEvent)
             --depth;
         }
         if (untilEvent)
-            return;
+            return true;
     }
+}
+
+void cancelCommonTransfers()
+{
+    {
+        std::lock_guard<std::mutex> lock(activeMutex);
+        for (Transfer* t : active)
+            t->cancel = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(eventMutex);
+        ++stops;
+    }
+    eventArrived.notify_all();
 }
 
 std::shared_ptr<vbscript::Object> createHttpRequest(const std::string& progId)

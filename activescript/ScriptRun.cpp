@@ -1,5 +1,6 @@
 #include "ScriptRun.h"
 
+#include "CommonObjectsModule.h"
 #include "JScriptModule.h"
 #include "ScriptObjects.h"
 #include "vbscript/Engine.h"
@@ -32,6 +33,7 @@ ScriptRun::~ScriptRun() = default;
 void ScriptRun::stop()
 {
     stopRequested_ = true;
+    cancelCommonObjects(); // a request or a wait of the common objects ends too
     engine_.use([this](void* engine) {
         if (language_ == Language::VBScript)
             static_cast<vbscript::Engine*>(engine)->stop();
@@ -58,7 +60,10 @@ RunResult ScriptRun::run(const std::string& source)
     const vbscript::Outcome outcome = engine.execute(source);
     engine_.set(nullptr);
     result.exitCode = engine.exitCode();
-    if (outcome == vbscript::Outcome::Error) {
+    if (outcome == vbscript::Outcome::Error && stopRequested_) {
+        // What a stop canceled (a request under way) raised: the run was stopped.
+        result.outcome = RunResult::Stopped;
+    } else if (outcome == vbscript::Outcome::Error) {
         const vbscript::ScriptError& e = engine.error();
         result.outcome = RunResult::Error;
         result.line = e.line;

@@ -3,6 +3,9 @@
 // programs with their documented output, against a server on 127.0.0.1 with
 // HTTP and HTTPS (certificates the test makes), and XML files.
 
+#include "ScriptObjects.h"
+#include "ScriptRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -193,6 +197,48 @@ WScript.Echo Loaded(fso.OpenTextFile("/proc/self/maps").ReadAll)
     EXPECT_TRUE(lacking.err.contains(QLatin1String("error 429")) &&
                 lacking.err.contains(QLatin1String("MSXML2.XMLHTTP (libquillo-commonobjects.so")))
         << lacking.err.toStdString();
+}
+
+// Stopping a run (Escape in the editor) ends a request that waits for its
+// answer, and a wait for an asynchronous one, in both languages.
+TEST_F(CommonObjects, StopEndsARequestUnderWay)
+{
+    ASSERT_TRUE(ready) << "the test server did not start";
+    using activescript::Language;
+    struct Case {
+        Language language;
+        const char* tag;
+        const char* source;
+    };
+    const Case cases[] = {
+        {Language::VBScript, "vbs",
+         "Set x = CreateObject(\"MSXML2.XMLHTTP\")\nx.open \"GET\", \"BASE/slow?vbs\", False\nx.send\n"
+         "WScript.Echo \"not reached\"\n"},
+        {Language::JScript, "js",
+         "var x = new ActiveXObject('MSXML2.ServerXMLHTTP');\nx.setTimeouts(0, 0, 0, 0);\n"
+         "x.open('GET', 'BASE/slow?js', true);\nx.send();\n"
+         "while (x.readyState != 4) WScript.Sleep(3600000);\nWScript.Echo('not reached');\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> echoed;
+        activescript::ScriptContext context;
+        context.echo = [&echoed](const std::string& line) { echoed.push_back(line); };
+        activescript::ScriptRun run(c.language, {{"WScript", activescript::createWScriptObject(context)}});
+        const std::string source = QString::fromUtf8(c.source).replace(QStringLiteral("BASE"), base).toStdString();
+        activescript::RunResult result;
+        std::thread runner([&] { result = run.run(source); });
+        // The server says when the request has come.
+        const QByteArray arrived = "SLOW /slow?" + QByteArray(c.tag);
+        bool seen = false;
+        while (!seen && (server->canReadLine() || server->waitForReadyRead(30000)))
+            while (server->canReadLine())
+                seen = seen || server->readLine().trimmed() == arrived;
+        EXPECT_TRUE(seen) << c.tag;
+        run.stop();
+        runner.join();
+        EXPECT_EQ(result.outcome, activescript::RunResult::Stopped) << c.tag << ": " << result.description;
+        EXPECT_TRUE(echoed.empty()) << c.tag;
+    }
 }
 
 } // namespace

@@ -12,7 +12,8 @@ Paths:
   /json        a JSON body back as {"got": <body>} (application/json)
   /redirect    302 to /text;  /see-other  303 to /echo
   /missing     404 with a short text
-  /slow        headers never come: the client's time-out ends the request
+  /slow        headers never come: the client's time-out ends the request;
+               the server prints "SLOW <path>" when one arrives
   /gzip        gzip-encoded text when the client accepts it
   /latin1      "café €" in windows-1252, said in the Content-Type
   /xml         application/xml with a namespace
@@ -74,6 +75,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(404, "no such page")
         if path == "/slow":
             # Nothing is sent: wait for the client to give up and close.
+            print("SLOW " + self.path, flush=True)
             self.rfile.read(1)
             self.close_connection = True
             return
