@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -144,7 +143,9 @@ TEST_F(CommonObjects, ProgramTableGivesTheDocumentedOutput)
     const passwd* pw = getpwuid(geteuid());
     ASSERT_NE(pw, nullptr);
     const QString user = QString::fromLocal8Bit(pw->pw_name);
-    const QString host = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0);
+    char hostName[256] = {};
+    ASSERT_EQ(gethostname(hostName, sizeof hostName - 1), 0);
+    const QString host = QString::fromLocal8Bit(hostName).section(QLatin1Char('.'), 0, 0);
     const QStringList files =
         QDir(programs).entryList({QStringLiteral("*.vbs"), QStringLiteral("*.js")}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 8);
