@@ -147,6 +147,7 @@ struct Proc {
     bool isDefault = false;
     ClassDef* owner = nullptr;
     int line = 0;
+    std::shared_ptr<Code> code; // the VM's code of the body, compiled on first call
 };
 
 struct FieldDef {

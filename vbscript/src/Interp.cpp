@@ -185,7 +185,10 @@ Variant Interp::invoke(Proc& p, Frame& f)
         Frame* outer;
         ~Restore() { frame = outer; }
     } restore {frame, outer};
-    runBody(p.body, f);
+    if (control.compiled)
+        runProcCode(p, f);
+    else
+        execBlock(p.body, f);
     if (p.kind == Proc::Function || p.kind == Proc::Get)
         return std::move(*f.slots[0]);
     return {};

@@ -112,6 +112,7 @@ public:
 
     // VM.cpp: compiled code (Bytecode.h), compiled on first use.
     Flow runCode(Block& block, Frame& f);
+    Flow runProcCode(Proc& p, Frame& f);
     Variant evalCode(Expr& e, Frame& f);
     // A call whose frame the VM filled with its arguments.
     Variant callPrepared(Proc& p, Frame& callee, Frame& caller);

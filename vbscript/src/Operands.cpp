@@ -1,6 +1,7 @@
 // Binary operators on operands read where they are held: variables, literals
 // and array elements are not copied when what follows cannot change them.
 
+#include "FastBinary.h"
 #include "Interp.h"
 
 #include <climits>

@@ -5,6 +5,7 @@
 #include "VM.h"
 
 #include "Bytecode.h"
+#include "FastBinary.h"
 #include "Stack.h"
 
 #include <climits>
@@ -80,20 +81,28 @@ void literalAsNumber(bool literal, Variant& value, const Variant& other)
         value = Variant::number(d);
 }
 
-std::shared_ptr<Array> newArray(const Variant* bounds, size_t n)
+// The upper bounds of Dim or ReDim (9, 7 past the limits); the elements they hold.
+size_t arrayBounds(const Variant* bounds, size_t n, std::vector<int>& upper)
 {
-    auto a = std::make_shared<Array>();
     size_t count = 1;
+    upper.clear();
     for (size_t k = 0; k < n; ++k) {
-        const int64_t upper = bounds[k].toLong();
-        if (upper < -1 || upper >= int64_t(kMaxArrayItems))
-            raise(upper < -1 ? 9 : 7);
-        a->lower.push_back(0);
-        a->upper.push_back(int(upper));
-        count *= size_t(upper + 1);
+        const int64_t u = bounds[k].toLong();
+        if (u < -1 || u >= int64_t(kMaxArrayItems))
+            raise(u < -1 ? 9 : 7);
+        upper.push_back(int(u));
+        count *= size_t(u + 1);
         if (count > kMaxArrayItems)
             raise(7);
     }
+    return count;
+}
+
+std::shared_ptr<Array> newArray(const Variant* bounds, size_t n)
+{
+    auto a = std::make_shared<Array>();
+    const size_t count = arrayBounds(bounds, n, a->upper);
+    a->lower.assign(n, 0);
     a->makeNumbers(count);
     return a;
 }
@@ -379,7 +388,7 @@ struct Runner {
         fr.resumeNext = false;
         fr.proc = nullptr;
         call.args.clear();
-        call.target = Variant();
+        drop(call.target);
     }
 
     Args takeArgs(Variant*& sp, int32_t n)
@@ -452,6 +461,9 @@ struct Runner {
         Variant* var = variable(*s.target);
         if (!var)
             raise(501);
+        // The counter's variable, for FORNEXT: variables never move while a code runs.
+        drop(t[2]);
+        t[2].i = int64_t(reinterpret_cast<intptr_t>(var));
         if (whole(from) && whole(to) && whole(by)) {
             const VarType type = from.type == VarType::Long || to.type == VarType::Long || by.type == VarType::Long
                                      ? VarType::Long
@@ -473,11 +485,9 @@ struct Runner {
         }
     }
 
-    bool forNext(Stmt& s, Variant* t)
+    bool forNext(Variant* t)
     {
-        Variant* var = variable(*s.target);
-        if (!var)
-            raise(501);
+        Variant* var = reinterpret_cast<Variant*>(intptr_t(t[2].i));
         if (t[2].type != VarType::Empty) {
             const int64_t end = t[0].i, inc = t[1].i;
             int64_t n = counterValue(*var) + inc;
@@ -519,6 +529,20 @@ struct Runner {
             raise(501);
         if (v->isArray() && (v->a->fixed || v->a->locks))
             raise(10);
+        // An array of this variable's own grows or shrinks in its last dimension in place.
+        if (preserve && v->isArray() && v->a.use_count() == 1 && v->a->dims() == n && n > 0) {
+            Array& a = *v->a;
+            std::vector<int> upper;
+            const size_t count = arrayBounds(bounds, size_t(n), upper);
+            for (int k = 0; k + 1 < n; ++k)
+                if (a.upper[size_t(k)] != upper[size_t(k)] || a.lower[size_t(k)] != 0)
+                    raise(9);
+            if (a.lower.back() == 0) {
+                a.upper = std::move(upper);
+                a.resize(count);
+                return;
+            }
+        }
         auto fresh = newArray(bounds, size_t(n));
         if (preserve && v->isArray() && v->a->dims() > 0) {
             const Array& old = *v->a;
@@ -580,6 +604,54 @@ struct Runner {
         if (k < a.lower[0] || k > a.upper[0])
             raise(9);
         return k - a.lower[0];
+    }
+
+    static bool bound(const Expr& e)
+    {
+        return e.bind.kind == Binding::Local || e.bind.kind == Binding::Global || e.bind.kind == Binding::Field;
+    }
+
+    // v(at) read into at's own slot when v is an array of one dimension held
+    // as numbers and at a whole number in its bounds; false leaves it to readElement.
+    [[gnu::always_inline]] static bool readFlat(const Variant& v, Variant& at)
+    {
+        if (v.type != VarType::Array || (at.type != VarType::Integer && at.type != VarType::Long))
+            return false;
+        int64_t lower;
+        size_t n;
+        const ArrayNumber* items = v.a->flatNumbers(lower, n);
+        const auto k = uint64_t(at.i - lower);
+        if (!items || k >= n)
+            return false;
+        at.type = items[k].type;
+        if (at.type == VarType::Double)
+            at.d = items[k].d;
+        else
+            at.i = items[k].i;
+        return true;
+    }
+
+    // v(at) := value for a number into such an array of v's own; false: not done, nothing changed.
+    [[gnu::always_inline]] static bool writeFlat(Variant& v, const Variant& at, const Variant& value)
+    {
+        if (v.type != VarType::Array || (at.type != VarType::Integer && at.type != VarType::Long))
+            return false;
+        const VarType t = value.type;
+        if (t != VarType::Integer && t != VarType::Long && t != VarType::Double && t != VarType::Boolean &&
+            t != VarType::Empty)
+            return false;
+        int64_t lower;
+        size_t n;
+        ArrayNumber* items = v.a->flatNumbers(lower, n);
+        const auto k = uint64_t(at.i - lower);
+        if (!items || k >= n || (v.a.use_count() > 1 && v.a->locks == 0))
+            return false;
+        items[k].type = t;
+        if (t == VarType::Double)
+            items[k].d = value.d;
+        else
+            items[k].i = value.i;
+        return true;
     }
 
     // v(at) read into at's own slot; false when v is not an array (the general way then).
@@ -790,8 +862,11 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_INDEX: {
-                    if (i.a == 1 && readElement(place(*i.e), sp[-1]))
-                        break;
+                    if (i.a == 1) {
+                        Variant& v = place(*i.e);
+                        if (readFlat(v, sp[-1]) || readElement(v, sp[-1]))
+                            break;
+                    }
                     Args args = takeArgs(sp, i.a);
                     *sp = indexed(*i.e, place(*i.e), args);
                     ++sp;
@@ -854,10 +929,10 @@ Flow Runner::run(Code& code, Variant* result)
                 case OP_ARG: {
                     PendingCall& call = top();
                     if (call.kind == PendingCall::Procedure)
-                        call.frame.own[size_t(i.a) + 1] = std::move(*--sp);
+                        moveInto(call.frame.own[size_t(i.a) + 1], *--sp);
                     else
                         call.args.push_back(std::move(*--sp));
-                    *sp = Variant();
+                    drop(*sp);
                     break;
                 }
                 case OP_CALLP:
@@ -903,6 +978,10 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_STINDEX: {
+                    if (i.a == 1 && bound(*i.e) && writeFlat(place(*i.e), sp[-1], sp[-2])) {
+                        sp -= 2;
+                        break;
+                    }
                     if (i.a == 1 && i.e->bind.kind != Binding::MeMember) {
                         Variant* v = variable(*i.e);
                         if (!v)
@@ -941,8 +1020,8 @@ Flow Runner::run(Code& code, Variant* result)
                     break;
                 }
                 case OP_STT:
-                    t[i.a] = std::move(*--sp);
-                    *sp = Variant();
+                    moveInto(t[i.a], *--sp);
+                    drop(*sp);
                     break;
                 case OP_CASE: {
                     int r = 1;
@@ -950,7 +1029,7 @@ Flow Runner::run(Code& code, Variant* result)
                     const bool match = fastBinary(BinOp::Eq, t[i.a], sp[-1], eq)
                                            ? eq.i != 0
                                            : compare(t[i.a], sp[-1], false, r) && r == 0;
-                    *--sp = Variant();
+                    drop(*--sp);
                     if (match)
                         pc = i.b;
                     break;
@@ -963,13 +1042,13 @@ Flow Runner::run(Code& code, Variant* result)
                     bool done = false;
                     forInit(*i.s, t + i.a, sp - n, done);
                     for (int k = 0; k < n; ++k)
-                        *--sp = Variant();
+                        drop(*--sp);
                     if (done)
                         pc = i.b;
                     break;
                 }
                 case OP_FORNEXT:
-                    if (!forNext(*i.s, t + i.a))
+                    if (!forNext(t + i.a))
                         pc = i.b;
                     break;
                 case OP_EACHINIT: {
@@ -1010,13 +1089,13 @@ Flow Runner::run(Code& code, Variant* result)
                     const int32_t n = std::max(i.a, 0);
                     dim(*i.e, sp - n, i.a);
                     for (int32_t k = 0; k < n; ++k)
-                        *--sp = Variant();
+                        drop(*--sp);
                     break;
                 }
                 case OP_REDIM: {
                     redim(*i.e, sp - i.a, i.a, i.b != 0);
                     for (int32_t k = 0; k < i.a; ++k)
-                        *--sp = Variant();
+                        drop(*--sp);
                     break;
                 }
                 case OP_ERASE:
@@ -1040,7 +1119,7 @@ Flow Runner::run(Code& code, Variant* result)
             in.err->set(e);
             pc = unit.resume;
             while (sp > stack)
-                *--sp = Variant();
+                drop(*--sp);
             while (vm.depth > pendingBase)
                 close(vm);
             f.with.resize(withBase + size_t(unit.withDepth));
@@ -1058,6 +1137,14 @@ Flow Interp::runCode(Block& block, Frame& f)
     const std::shared_ptr<Code> keep = code; // Execute may add codes while this one runs
     Runner r {*this, *vm, f};
     return r.run(*keep, nullptr);
+}
+
+Flow Interp::runProcCode(Proc& p, Frame& f)
+{
+    if (!p.code)
+        p.code = compileBlockCode(p.body, &p);
+    Runner r {*this, *vm, f};
+    return r.run(*p.code, nullptr);
 }
 
 Variant Interp::evalCode(Expr& e, Frame& f)

@@ -98,6 +98,21 @@ void Array::makeNumbers(size_t n)
     lower0_ = flat_ ? lower[0] : 0;
 }
 
+void Array::resize(size_t n)
+{
+    if (numbers_) {
+        if (n > numberItems_.size())
+            noteAllocation((n - numberItems_.size()) * sizeof(ArrayNumber));
+        numberItems_.resize(n);
+        flat_ = lower.size() == 1 && upper.size() == 1 && size_t(int64_t(upper[0]) - lower[0] + 1) == n;
+        lower0_ = flat_ ? lower[0] : 0;
+        return;
+    }
+    if (n > items_.size())
+        noteAllocation((n - items_.size()) * sizeof(Variant));
+    items_.resize(n);
+}
+
 void Array::spill() const
 {
     noteAllocation(numberItems_.size() * sizeof(Variant));

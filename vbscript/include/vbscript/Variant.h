@@ -175,6 +175,9 @@ struct Array {
         return numberItems_.data();
     }
     size_t count() const { return numbers_ ? numberItems_.size() : items_.size(); }
+    // n elements in the bounds already set, the first ones kept (ReDim
+    // Preserve of the last dimension, in place); new ones are Empty.
+    void resize(size_t n);
     int dims() const { return int(upper.size()); }
 
 private:
