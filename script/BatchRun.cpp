@@ -522,15 +522,18 @@ bool TakeBatchOptions(QStringList& args, BatchOptions& options, QString& error)
             ok = readCount(parts.first(), options.slice);
         } else if (ok) {
             // The array task's index, as the scheduler gives it.
-            int index = 0, first = 0;
+            int index = 0, first = 0, step = 1;
             if (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_ID") &&
                 readCount(qEnvironmentVariable("SLURM_ARRAY_TASK_ID"), index)) {
-                if (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_MIN") &&
-                    !readCount(qEnvironmentVariable("SLURM_ARRAY_TASK_MIN"), first)) {
-                    error = QStringLiteral("--slice: SLURM_ARRAY_TASK_MIN is not a number");
+                // --array=MIN-MAX[:STEP]: the task's place in the array.
+                if ((qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_MIN") &&
+                     !readCount(qEnvironmentVariable("SLURM_ARRAY_TASK_MIN"), first)) ||
+                    (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_STEP") &&
+                     (!readCount(qEnvironmentVariable("SLURM_ARRAY_TASK_STEP"), step) || step < 1))) {
+                    error = QStringLiteral("--slice: SLURM_ARRAY_TASK_MIN or SLURM_ARRAY_TASK_STEP is not a number");
                     return false;
                 }
-                options.slice = index - first;
+                options.slice = (index - first) / step;
             } else if (qEnvironmentVariableIsSet("JOB_COMPLETION_INDEX") &&
                        readCount(qEnvironmentVariable("JOB_COMPLETION_INDEX"), index)) {
                 options.slice = index;

@@ -23,8 +23,9 @@ struct BatchOptions {
     int slices = 1; //              N
 };
 
-// Takes --batch FILE, --jobs N and --slice K/N (or --slice N, K then from
-// SLURM_ARRAY_TASK_ID less SLURM_ARRAY_TASK_MIN, or from JOB_COMPLETION_INDEX)
+// Takes --batch FILE, --jobs N and --slice K/N (or --slice N, K then the array
+// task's place, (SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN) / SLURM_ARRAY_TASK_STEP,
+// or JOB_COMPLETION_INDEX)
 // out of args. False with error when a value is wrong, or --jobs or --slice
 // come without --batch.
 bool TakeBatchOptions(QStringList& args, BatchOptions& options, QString& error);

@@ -138,6 +138,11 @@ TEST(BatchOptions, SlicesComeFromTheCommandLineOrTheScheduler)
         {{"--batch", "r.csv", "--slice", "2/4"}, {}, 2, 4, {}},
         {{"--batch", "r.csv", "--slice", "4"}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_MIN", "5"}}, 2, 4, {}},
         {{"--batch", "r.csv", "--slice", "3"}, {{"JOB_COMPLETION_INDEX", "0"}}, 0, 3, {}},
+        {{"--batch", "r.csv", "--slice", "4"},
+         {{"SLURM_ARRAY_TASK_ID", "6"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_STEP", "2"}},
+         3,
+         4,
+         {}},
         {{"--batch", "r.csv", "--slice", "3"}, {}, 0, 0, "--slice 3 takes the slice from"},
         {{"--batch", "r.csv", "--slice", "4/4"}, {}, 0, 0, "--slice: slice 4 of 4 does not exist"},
         {{"--batch", "r.csv", "--slice", "1/x"}, {}, 0, 0, "--slice needs K/N"},
@@ -146,7 +151,8 @@ TEST(BatchOptions, SlicesComeFromTheCommandLineOrTheScheduler)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "JOB_COMPLETION_INDEX"})
+        for (const char* name :
+             {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX"})
             qunsetenv(name);
         for (const auto& [name, value] : c.env)
             qputenv(name, value);
@@ -164,7 +170,8 @@ TEST(BatchOptions, SlicesComeFromTheCommandLineOrTheScheduler)
         EXPECT_EQ(options.slices, c.slices);
         EXPECT_EQ(args, (QStringList {"/SCRIPT", "x.nbs"}));
     }
-    for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "JOB_COMPLETION_INDEX"})
+    for (const char* name :
+         {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX"})
         qunsetenv(name);
 }
 
@@ -349,8 +356,8 @@ protected:
     std::string leftovers()
     {
         QStringList out;
-        QDirIterator it(dir.filePath("cache/quillo/browser-runs"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(dir.filePath("cache/quillo/browser-runs"),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             out << it.next();
         return out.join('\n').toStdString();

@@ -96,6 +96,7 @@ TEST(Docs, TheManualHasEveryChapterAndTheWholeReference)
                               "Translation",
                               "The browser plug-in",
                               "Troubleshooting",
+                              "Batches on a cluster",
                               "Function reference",
                               "Sample scripts"};
     int number = 0;
