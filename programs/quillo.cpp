@@ -59,7 +59,8 @@ constexpr const char* kUsage =
 
 bool wantsHeadless(const QStringList& args)
 {
-    if (args.contains(QStringLiteral("--headless")) || args.contains(QStringLiteral("--add-user")))
+    if (args.contains(QStringLiteral("--headless")) || args.contains(QStringLiteral("--add-user")) ||
+        args.contains(QStringLiteral("--batch")))
         return true;
     // No display to show windows on, or one nobody sees.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
