@@ -478,200 +478,289 @@ std::vector<xmlNodePtr> select(Tree& t, xmlNodePtr node, const std::string& expr
     return nodes;
 }
 
-class NodeObject : public MemberObject {
+class NodeObject : public vbscript::Object {
 public:
-    NodeObject(std::shared_ptr<Tree> tree, xmlNodePtr node, const std::string& type)
-        : MemberObject(type), tree_(std::move(tree)), node_(node)
+    NodeObject(std::shared_ptr<Tree> tree, xmlNodePtr node, const char* type)
+        : tree_(std::move(tree)), node_(node), type_(type), table_(&tableFor(node->type))
     {
-        nodeMembers();
-        if (node->type == XML_ELEMENT_NODE)
-            elementMembers();
-        if (node->type == XML_ATTRIBUTE_NODE)
-            attributeMembers();
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE || node->type == XML_COMMENT_NODE ||
-            node->type == XML_PI_NODE)
-            dataMembers();
     }
+
+    std::string typeName() const override { return type_; }
+    bool call(std::string_view name, Args& args, Variant& result) override;
+    bool put(std::string_view name, Args& args, const Variant& value) override;
+    bool isMethod(std::string_view name) const override;
 
     xmlNodePtr node() const { return node_; }
     const std::shared_ptr<Tree>& tree() const { return tree_; }
 
 protected:
+    // The members of a subclass, looked up first (the document's).
+    virtual MemberObject* own() const { return nullptr; }
+
     std::shared_ptr<Tree> tree_;
     xmlNodePtr node_;
 
 private:
-    void nodeMembers()
+    // One table of members for all nodes of a kind: a node object is only its pointers.
+    struct Member {
+        bool isMethod = false;
+        std::function<Variant(NodeObject&, Args&)> get;
+        std::function<void(NodeObject&, Args&, const Variant&)> set;
+    };
+    using Table = std::map<std::string, Member, std::less<>>;
+
+    static void prop(Table& t, const std::string& name, std::function<Variant(NodeObject&, Args&)> get,
+                     std::function<void(NodeObject&, Args&, const Variant&)> set = {})
     {
-        property("nodeName", [this](Args&) { return Variant::string(nodeName(node_)); });
-        property("nodeType", [this](Args&) { return Variant::integer(domType(node_)); });
-        property("nodeTypeString", [this](Args&) { return Variant::string(typeString(domType(node_))); });
-        property(
-            "nodeValue", [this](Args&) { return hasValue(node_) ? Variant::string(textOf(node_)) : Variant::null(); },
-            [this](Args&, const Variant& v) {
-                if (!hasValue(node_))
-                    fail(*tree_, "This operation can not be performed with a Node of type " +
-                                     std::string(typeString(domType(node_))) + ".");
-                setText(v.toString());
+        t[lowerName(name)] = {false, std::move(get), std::move(set)};
+    }
+    static void meth(Table& t, const std::string& name, std::function<Variant(NodeObject&, Args&)> fn)
+    {
+        t[lowerName(name)] = {true, std::move(fn), {}};
+    }
+    static std::string lowerName(std::string_view name)
+    {
+        std::string l(name);
+        for (char& c : l)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+    }
+    const Member* find(std::string_view name) const
+    {
+        const auto it = table_->find(lowerName(name));
+        return it == table_->end() ? nullptr : &it->second;
+    }
+
+    static const Table& tableFor(xmlElementType type)
+    {
+        static const Table element = [] {
+            Table t;
+            nodeMembers(t);
+            elementMembers(t);
+            return t;
+        }();
+        static const Table attribute = [] {
+            Table t;
+            nodeMembers(t);
+            attributeMembers(t);
+            return t;
+        }();
+        static const Table data = [] {
+            Table t;
+            nodeMembers(t);
+            dataMembers(t);
+            return t;
+        }();
+        static const Table instruction = [] {
+            Table t;
+            nodeMembers(t);
+            dataMembers(t);
+            prop(t, "target", [](NodeObject& self, Args&) { return Variant::string(str(self.node_->name)); });
+            return t;
+        }();
+        static const Table other = [] {
+            Table t;
+            nodeMembers(t);
+            return t;
+        }();
+        switch (type) {
+        case XML_ELEMENT_NODE:
+            return element;
+        case XML_ATTRIBUTE_NODE:
+            return attribute;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+            return data;
+        case XML_PI_NODE:
+            return instruction;
+        default:
+            return other;
+        }
+    }
+
+    static void nodeMembers(Table& t)
+    {
+        prop(t, "nodeName", [](NodeObject& self, Args&) { return Variant::string(nodeName(self.node_)); });
+        prop(t, "nodeType", [](NodeObject& self, Args&) { return Variant::integer(domType(self.node_)); });
+        prop(t, "nodeTypeString",
+             [](NodeObject& self, Args&) { return Variant::string(typeString(domType(self.node_))); });
+        prop(
+            t, "nodeValue",
+            [](NodeObject& self, Args&) {
+                return hasValue(self.node_) ? Variant::string(textOf(self.node_)) : Variant::null();
+            },
+            [](NodeObject& self, Args&, const Variant& v) {
+                if (!hasValue(self.node_))
+                    fail(*self.tree_, "This operation can not be performed with a Node of type " +
+                                          std::string(typeString(domType(self.node_))) + ".");
+                self.setText(v.toString());
             });
-        property(
-            "text", [this](Args&) { return Variant::string(textOf(node_)); },
-            [this](Args&, const Variant& v) { setText(v.toString()); });
-        property("xml", [this](Args&) {
-            return Variant::string(node_->type == XML_DOCUMENT_NODE ? documentMarkup(*tree_) : markup(node_));
+        prop(
+            t, "text", [](NodeObject& self, Args&) { return Variant::string(textOf(self.node_)); },
+            [](NodeObject& self, Args&, const Variant& v) { self.setText(v.toString()); });
+        prop(t, "xml", [](NodeObject& self, Args&) {
+            return Variant::string(self.node_->type == XML_DOCUMENT_NODE ? documentMarkup(*self.tree_)
+                                                                         : markup(self.node_));
         });
-        property("childNodes", [this](Args&) {
-            return Variant::object(std::make_shared<NodeList>(tree_, children(node_), "IXMLDOMNodeList"));
+        prop(t, "childNodes", [](NodeObject& self, Args&) {
+            return Variant::object(std::make_shared<NodeList>(self.tree_, children(self.node_), "IXMLDOMNodeList"));
         });
-        property("firstChild",
-                 [this](Args&) { return wrapped(tree_, children(node_).empty() ? nullptr : node_->children); });
-        property("lastChild",
-                 [this](Args&) { return wrapped(tree_, children(node_).empty() ? nullptr : node_->last); });
-        property("parentNode", [this](Args&) {
-            return node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing() : wrapped(tree_, node_->parent);
+        prop(t, "firstChild", [](NodeObject& self, Args&) {
+            return wrapped(self.tree_, children(self.node_).empty() ? nullptr : self.node_->children);
         });
-        property("nextSibling", [this](Args&) {
-            return node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing() : wrapped(tree_, node_->next);
+        prop(t, "lastChild", [](NodeObject& self, Args&) {
+            return wrapped(self.tree_, children(self.node_).empty() ? nullptr : self.node_->last);
         });
-        property("previousSibling", [this](Args&) {
-            return node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing() : wrapped(tree_, node_->prev);
+        prop(t, "parentNode", [](NodeObject& self, Args&) {
+            return self.node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing()
+                                                          : wrapped(self.tree_, self.node_->parent);
         });
-        property("ownerDocument", [this](Args&) {
-            return node_->type == XML_DOCUMENT_NODE ? Variant::nothing()
-                                                    : wrapped(tree_, reinterpret_cast<xmlNodePtr>(tree_->doc));
+        prop(t, "nextSibling", [](NodeObject& self, Args&) {
+            return self.node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing() : wrapped(self.tree_, self.node_->next);
         });
-        property("attributes", [this](Args&) {
-            return node_->type == XML_ELEMENT_NODE ? Variant::object(attributeMap()) : Variant::null();
+        prop(t, "previousSibling", [](NodeObject& self, Args&) {
+            return self.node_->type == XML_ATTRIBUTE_NODE ? Variant::nothing() : wrapped(self.tree_, self.node_->prev);
         });
-        property("baseName", [this](Args&) {
-            return Variant::string(node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE
-                                       ? str(node_->name)
+        prop(t, "ownerDocument", [](NodeObject& self, Args&) {
+            return self.node_->type == XML_DOCUMENT_NODE
+                       ? Variant::nothing()
+                       : wrapped(self.tree_, reinterpret_cast<xmlNodePtr>(self.tree_->doc));
+        });
+        prop(t, "attributes", [](NodeObject& self, Args&) {
+            return self.node_->type == XML_ELEMENT_NODE ? Variant::object(self.attributeMap()) : Variant::null();
+        });
+        prop(t, "baseName", [](NodeObject& self, Args&) {
+            return Variant::string(self.node_->type == XML_ELEMENT_NODE || self.node_->type == XML_ATTRIBUTE_NODE
+                                       ? str(self.node_->name)
                                        : std::string());
         });
-        property("prefix", [this](Args&) {
-            return Variant::string((node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE) && node_->ns
-                                       ? str(node_->ns->prefix)
+        prop(t, "prefix", [](NodeObject& self, Args&) {
+            return Variant::string((self.node_->type == XML_ELEMENT_NODE || self.node_->type == XML_ATTRIBUTE_NODE) &&
+                                           self.node_->ns
+                                       ? str(self.node_->ns->prefix)
                                        : std::string());
         });
-        property("namespaceURI", [this](Args&) {
-            return Variant::string((node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE) && node_->ns
-                                       ? str(node_->ns->href)
+        prop(t, "namespaceURI", [](NodeObject& self, Args&) {
+            return Variant::string((self.node_->type == XML_ELEMENT_NODE || self.node_->type == XML_ATTRIBUTE_NODE) &&
+                                           self.node_->ns
+                                       ? str(self.node_->ns->href)
                                        : std::string());
         });
-        method("hasChildNodes", [this](Args&) { return Variant::boolean(!children(node_).empty()); });
-        method("appendChild", [this](Args& a) {
+        meth(t, "hasChildNodes",
+             [](NodeObject& self, Args&) { return Variant::boolean(!children(self.node_).empty()); });
+        meth(t, "appendChild", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            return wrapped(tree_, insert(*tree_, node_, nodeOf(a[0], *tree_, false), nullptr));
+            return wrapped(self.tree_, insert(*self.tree_, self.node_, nodeOf(a[0], *self.tree_, false), nullptr));
         });
-        method("insertBefore", [this](Args& a) {
+        meth(t, "insertBefore", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 2);
-            xmlNodePtr ref = a.size() > 1 ? nodeOf(a[1], *tree_, true) : nullptr;
-            return wrapped(tree_, insert(*tree_, node_, nodeOf(a[0], *tree_, false), ref));
+            xmlNodePtr ref = a.size() > 1 ? nodeOf(a[1], *self.tree_, true) : nullptr;
+            return wrapped(self.tree_, insert(*self.tree_, self.node_, nodeOf(a[0], *self.tree_, false), ref));
         });
-        method("removeChild", [this](Args& a) {
+        meth(t, "removeChild", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            return wrapped(tree_, remove(*tree_, node_, nodeOf(a[0], *tree_, false)));
+            return wrapped(self.tree_, remove(*self.tree_, self.node_, nodeOf(a[0], *self.tree_, false)));
         });
-        method("replaceChild", [this](Args& a) {
+        meth(t, "replaceChild", [](NodeObject& self, Args& a) {
             requireArgs(a, 2, 2);
-            xmlNodePtr fresh = nodeOf(a[0], *tree_, false);
-            xmlNodePtr old = nodeOf(a[1], *tree_, false);
-            if (old->parent != node_)
-                fail(*tree_, "The parameter Node is not a child of this Node.");
+            xmlNodePtr fresh = nodeOf(a[0], *self.tree_, false);
+            xmlNodePtr old = nodeOf(a[1], *self.tree_, false);
+            if (old->parent != self.node_)
+                fail(*self.tree_, "The parameter Node is not a child of this Node.");
             if (fresh != old) {
-                insert(*tree_, node_, fresh, old);
-                remove(*tree_, node_, old);
+                insert(*self.tree_, self.node_, fresh, old);
+                remove(*self.tree_, self.node_, old);
             }
-            return wrapped(tree_, old);
+            return wrapped(self.tree_, old);
         });
-        method("cloneNode", [this](Args& a) {
+        meth(t, "cloneNode", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
             xmlNodePtr copy =
-                node_->type == XML_ATTRIBUTE_NODE
-                    ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(node_)))
-                : node_->type == XML_DOCUMENT_NODE ? nullptr
-                                                   : xmlDocCopyNode(node_, tree_->doc, a[0].toBool() ? 1 : 2);
+                self.node_->type == XML_ATTRIBUTE_NODE
+                    ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(self.node_)))
+                : self.node_->type == XML_DOCUMENT_NODE
+                    ? nullptr
+                    : xmlDocCopyNode(self.node_, self.tree_->doc, a[0].toBool() ? 1 : 2);
             if (!copy)
-                fail(*tree_, "This operation can not be performed with a Node of type document.");
-            track(*tree_, copy);
-            return wrapped(tree_, copy);
+                fail(*self.tree_, "This operation can not be performed with a Node of type document.");
+            track(*self.tree_, copy);
+            return wrapped(self.tree_, copy);
         });
-        method("selectNodes", [this](Args& a) {
+        meth(t, "selectNodes", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            return Variant::object(
-                std::make_shared<NodeList>(tree_, select(*tree_, node_, a[0].toString()), "IXMLDOMSelection"));
+            return Variant::object(std::make_shared<NodeList>(
+                self.tree_, select(*self.tree_, self.node_, a[0].toString()), "IXMLDOMSelection"));
         });
-        method("selectSingleNode", [this](Args& a) {
+        meth(t, "selectSingleNode", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            const auto nodes = select(*tree_, node_, a[0].toString());
-            return wrapped(tree_, nodes.empty() ? nullptr : nodes.front());
+            const auto nodes = select(*self.tree_, self.node_, a[0].toString());
+            return wrapped(self.tree_, nodes.empty() ? nullptr : nodes.front());
         });
     }
 
-    void elementMembers()
+    static void elementMembers(Table& t)
     {
-        property("tagName", [this](Args&) { return Variant::string(qualifiedName(node_)); });
-        method("getAttribute", [this](Args& a) {
+        prop(t, "tagName", [](NodeObject& self, Args&) { return Variant::string(qualifiedName(self.node_)); });
+        meth(t, "getAttribute", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
             const std::string name = a[0].toString();
-            if (xmlAttrPtr attr = findAttribute(node_, name))
+            if (xmlAttrPtr attr = findAttribute(self.node_, name))
                 return Variant::string(textOf(reinterpret_cast<xmlNodePtr>(attr)));
-            if (auto uri = namespaceDeclaration(node_, name))
+            if (auto uri = namespaceDeclaration(self.node_, name))
                 return Variant::string(*uri);
             return Variant::null();
         });
-        method("setAttribute", [this](Args& a) {
+        meth(t, "setAttribute", [](NodeObject& self, Args& a) {
             requireArgs(a, 2, 2);
-            setAttribute(*tree_, node_, a[0].toString(), a[1].toString());
+            setAttribute(*self.tree_, self.node_, a[0].toString(), a[1].toString());
             return Variant();
         });
-        method("removeAttribute", [this](Args& a) {
+        meth(t, "removeAttribute", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            if (xmlAttrPtr attr = findAttribute(node_, a[0].toString())) {
+            if (xmlAttrPtr attr = findAttribute(self.node_, a[0].toString())) {
                 xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(attr));
-                track(*tree_, reinterpret_cast<xmlNodePtr>(attr));
+                track(*self.tree_, reinterpret_cast<xmlNodePtr>(attr));
             }
             return Variant();
         });
-        method("getAttributeNode", [this](Args& a) {
+        meth(t, "getAttributeNode", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            return wrapped(tree_, reinterpret_cast<xmlNodePtr>(findAttribute(node_, a[0].toString())));
+            return wrapped(self.tree_, reinterpret_cast<xmlNodePtr>(findAttribute(self.node_, a[0].toString())));
         });
-        method("setAttributeNode", [this](Args& a) {
+        meth(t, "setAttributeNode", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
-            return setAttributeNode(nodeOf(a[0], *tree_, false));
+            return self.setAttributeNode(nodeOf(a[0], *self.tree_, false));
         });
-        method("getElementsByTagName", [this](Args& a) {
+        meth(t, "getElementsByTagName", [](NodeObject& self, Args& a) {
             requireArgs(a, 1, 1);
             std::vector<xmlNodePtr> found;
-            elementsNamed(node_, a[0].toString(), found);
-            return Variant::object(std::make_shared<NodeList>(tree_, std::move(found), "IXMLDOMNodeList"));
+            elementsNamed(self.node_, a[0].toString(), found);
+            return Variant::object(std::make_shared<NodeList>(self.tree_, std::move(found), "IXMLDOMNodeList"));
         });
     }
 
-    void attributeMembers()
+    static void attributeMembers(Table& t)
     {
-        property("name", [this](Args&) { return Variant::string(qualifiedName(node_)); });
-        property(
-            "value", [this](Args&) { return Variant::string(textOf(node_)); },
-            [this](Args&, const Variant& v) { setText(v.toString()); });
-        property("specified", [](Args&) { return Variant::boolean(true); });
+        prop(t, "name", [](NodeObject& self, Args&) { return Variant::string(qualifiedName(self.node_)); });
+        prop(
+            t, "value", [](NodeObject& self, Args&) { return Variant::string(textOf(self.node_)); },
+            [](NodeObject& self, Args&, const Variant& v) { self.setText(v.toString()); });
+        prop(t, "specified", [](NodeObject&, Args&) { return Variant::boolean(true); });
     }
 
-    void dataMembers()
+    static void dataMembers(Table& t)
     {
-        property(
-            "data", [this](Args&) { return Variant::string(textOf(node_)); },
-            [this](Args&, const Variant& v) { setText(v.toString()); });
-        property("length", [this](Args&) {
-            const std::string s = textOf(node_);
+        prop(
+            t, "data", [](NodeObject& self, Args&) { return Variant::string(textOf(self.node_)); },
+            [](NodeObject& self, Args&, const Variant& v) { self.setText(v.toString()); });
+        prop(t, "length", [](NodeObject& self, Args&) {
+            const std::string s = textOf(self.node_);
             int64_t n = 0;
             for (unsigned char c : s)
                 n += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0; // UTF-16 units
             return Variant::integer(n);
         });
-        if (node_->type == XML_PI_NODE)
-            property("target", [this](Args&) { return Variant::string(str(node_->name)); });
     }
 
     Variant setAttributeNode(xmlNodePtr attr)
@@ -729,7 +818,52 @@ private:
     }
 
     std::shared_ptr<vbscript::Object> attributeMap();
+
+    const char* type_;
+    const Table* table_;
 };
+
+bool NodeObject::call(std::string_view name, Args& args, Variant& result)
+{
+    if (MemberObject* extra = own(); extra && extra->call(name, args, result))
+        return true;
+    const Member* m = find(name);
+    if (!m || !m->get)
+        return false;
+    if (m->isMethod || args.empty()) {
+        result = m->get(*this, args);
+        return true;
+    }
+    // A property read with arguments applies them to its value.
+    Args none;
+    const Variant value = m->get(*this, none);
+    if (value.isObject() && value.o) {
+        if (!value.o->call("", args, result))
+            raise(438);
+        return true;
+    }
+    raise(450);
+}
+
+bool NodeObject::put(std::string_view name, Args& args, const Variant& value)
+{
+    if (MemberObject* extra = own(); extra && extra->put(name, args, value))
+        return true;
+    const Member* m = find(name);
+    if (!m || !m->set)
+        return false;
+    m->set(*this, args, value);
+    return true;
+}
+
+bool NodeObject::isMethod(std::string_view name) const
+{
+    if (MemberObject* extra = own(); extra && extra->isMethod(name))
+        return true;
+    const Member* m = find(name);
+    return m && m->isMethod;
+}
+
 
 class AttributeMap : public MemberObject {
 public:
@@ -943,22 +1077,22 @@ public:
 private:
     void documentMembers()
     {
-        property(
+        own_.property(
             "async", [this](Args&) { return Variant::boolean(settings_->async); },
             [this](Args&, const Variant& v) { settings_->async = v.toBool(); });
-        property(
+        own_.property(
             "preserveWhiteSpace", [this](Args&) { return Variant::boolean(settings_->preserveWhiteSpace); },
             [this](Args&, const Variant& v) { settings_->preserveWhiteSpace = v.toBool(); });
-        property(
+        own_.property(
             "resolveExternals", [this](Args&) { return Variant::boolean(settings_->resolveExternals); },
             [this](Args&, const Variant& v) { settings_->resolveExternals = v.toBool(); });
-        property(
+        own_.property(
             "validateOnParse", [this](Args&) { return Variant::boolean(settings_->validateOnParse); },
             [this](Args&, const Variant& v) { settings_->validateOnParse = v.toBool(); });
-        property("readyState", [](Args&) { return Variant::integer(4); });
-        property("url", [this](Args&) { return Variant::string(tree_->url); });
-        property("parseError", [this](Args&) { return Variant::object(parseErrorObject(parseError_)); });
-        property(
+        own_.property("readyState", [](Args&) { return Variant::integer(4); });
+        own_.property("url", [this](Args&) { return Variant::string(tree_->url); });
+        own_.property("parseError", [this](Args&) { return Variant::object(parseErrorObject(parseError_)); });
+        own_.property(
             "documentElement", [this](Args&) { return wrapped(tree_, rootOf(tree_->doc)); },
             [this](Args&, const Variant& v) {
                 xmlNodePtr element = nodeOf(v, *tree_, false);
@@ -973,47 +1107,47 @@ private:
                 } else
                     insert(*tree_, node_, element, nullptr);
             });
-        method("loadXML", [this](Args& a) {
+        own_.method("loadXML", [this](Args& a) {
             requireArgs(a, 1, 1);
             return Variant::boolean(parse(a[0].toString(), {}, true));
         });
-        method("load", [this](Args& a) {
+        own_.method("load", [this](Args& a) {
             requireArgs(a, 1, 1);
             return Variant::boolean(load(a[0]));
         });
-        method("save", [this](Args& a) {
+        own_.method("save", [this](Args& a) {
             requireArgs(a, 1, 1);
             save(a[0].toString());
             return Variant();
         });
-        method("createElement", [this](Args& a) {
+        own_.method("createElement", [this](Args& a) {
             requireArgs(a, 1, 1);
             return made(newElement(a[0].toString(), {}));
         });
-        method("createTextNode", [this](Args& a) {
+        own_.method("createTextNode", [this](Args& a) {
             requireArgs(a, 1, 1);
             return made(xmlNewDocText(tree_->doc, x(a[0].toString())));
         });
-        method("createComment", [this](Args& a) {
+        own_.method("createComment", [this](Args& a) {
             requireArgs(a, 1, 1);
             return made(xmlNewDocComment(tree_->doc, x(a[0].toString())));
         });
-        method("createCDATASection", [this](Args& a) {
+        own_.method("createCDATASection", [this](Args& a) {
             requireArgs(a, 1, 1);
             const std::string data = a[0].toString();
             return made(xmlNewCDataBlock(tree_->doc, x(data), int(data.size())));
         });
-        method("createProcessingInstruction", [this](Args& a) {
+        own_.method("createProcessingInstruction", [this](Args& a) {
             requireArgs(a, 2, 2);
             return made(xmlNewDocPI(tree_->doc, x(checkedName(a[0].toString())), x(a[1].toString())));
         });
-        method("createDocumentFragment", [this](Args&) { return made(xmlNewDocFragment(tree_->doc)); });
-        method("createAttribute", [this](Args& a) {
+        own_.method("createDocumentFragment", [this](Args&) { return made(xmlNewDocFragment(tree_->doc)); });
+        own_.method("createAttribute", [this](Args& a) {
             requireArgs(a, 1, 1);
             return made(
                 reinterpret_cast<xmlNodePtr>(xmlNewDocProp(tree_->doc, x(checkedName(a[0].toString())), x(""))));
         });
-        method("createNode", [this](Args& a) {
+        own_.method("createNode", [this](Args& a) {
             requireArgs(a, 2, 3);
             const Variant& type = a[0];
             const int64_t kind = type.isString() ? typeNumber(type.toString()) : type.toLong();
@@ -1038,12 +1172,12 @@ private:
                 fail(*tree_, "The parameter is incorrect.", kInvalidArg);
             }
         });
-        method("setProperty", [this](Args& a) {
+        own_.method("setProperty", [this](Args& a) {
             requireArgs(a, 2, 2);
             setProperty(a[0].toString(), a[1]);
             return Variant();
         });
-        method("getProperty", [this](Args& a) {
+        own_.method("getProperty", [this](Args& a) {
             requireArgs(a, 1, 1);
             const std::string name = a[0].toString();
             if (sameName(name, "SelectionLanguage"))
@@ -1242,8 +1376,11 @@ private:
             fail(*tree_, "There is not enough space on the disk.", 0x80070070);
     }
 
+    MemberObject* own() const override { return &own_; }
+
     std::shared_ptr<Settings> settings_;
     ParseError parseError_;
+    mutable MemberObject own_ {"DOMDocument"};
 };
 
 std::shared_ptr<vbscript::Object> newDocument(const std::shared_ptr<Tree>& tree)
