@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -1010,7 +1011,8 @@ public:
         fresh->settings = settings_;
         fresh->url = url;
         fresh->document = self_;
-        int options = XML_PARSE_NODICT;
+        // Names come from the document's dictionary: loose nodes are freed before the document.
+        int options = 0;
         if (!settings_->preserveWhiteSpace)
             options |= XML_PARSE_NOBLANKS;
         if (settings_->resolveExternals)
@@ -1326,14 +1328,27 @@ private:
         for (char& c : where)
             if (c == '\\')
                 c = '/';
+        std::error_code ec;
         std::ifstream in(where, std::ios::binary);
-        if (!in) {
+        if (!in || std::filesystem::is_directory(where, ec)) {
             failLoad("The system cannot locate the object specified.", where, 0x800C0006);
             return false;
         }
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return parse(bytes.str(), where, false);
+        // In one read where the size is known (a pipe or /proc file has none).
+        std::string bytes;
+        const std::streamoff size =
+            std::filesystem::is_regular_file(where, ec) ? std::streamoff(std::filesystem::file_size(where, ec)) : 0;
+        if (size > 0 && !ec) {
+            bytes.resize(size_t(size));
+            in.read(bytes.data(), size);
+            bytes.resize(size_t(in.gcount()));
+        } else {
+            in.clear();
+            std::ostringstream all;
+            all << in.rdbuf();
+            bytes = all.str();
+        }
+        return parse(bytes, where, false);
     }
 
     void save(std::string path)

@@ -107,3 +107,6 @@ WScript.Echo Hex(Err.Number)
 Err.Clear
 b.LoadFromFile work & "/missing.txt"
 WScript.Echo Hex(Err.Number), Err.Description
+Err.Clear
+b.LoadFromFile work
+WScript.Echo Hex(Err.Number)

@@ -53,7 +53,7 @@ WScript.Echo d.load(fixtures & "/broken.xml"), Hex(d.parseError.errorCode), d.pa
 WScript.Echo Replace(d.parseError.reason, vbCrLf, "[CRLF]")
 WScript.Echo d.documentElement Is Nothing
 WScript.Echo m.loadXML(""), Hex(m.parseError.errorCode), Replace(m.parseError.reason, vbCrLf, "[CRLF]")
-WScript.Echo m.load(work & "/no-such.xml"), Hex(m.parseError.errorCode)
+WScript.Echo m.load(work & "/no-such.xml"), Hex(m.parseError.errorCode), m.load(work), Hex(m.parseError.errorCode)
 
 ' External entities are not read (nor fetched) unless resolveExternals is set; an entity bomb is refused.
 m.async = False
