@@ -184,10 +184,8 @@ TEST_P(VbscriptEmbedding, RunawayNestingIsOutOfStackSpaceOnAnyStack)
     // calls do; with no call depth limit to speak of, the stack guard ends it
     // on a small stack as on a large one.
     const char* sources[] = {
-        "c = \"Execute c\": Execute c\n",
-        "c = \"ExecuteGlobal c\": ExecuteGlobal c\n",
-        "c = \"x = Eval(c)\": x = Eval(c)\n",
-        "Function F(n)\n  F = F(n + 1) + 1\nEnd Function\nF 1\n",
+        "c = \"Execute c\": Execute c\n",       "c = \"ExecuteGlobal c\": ExecuteGlobal c\n",
+        "c = \"x = Eval(c)\": x = Eval(c)\n",   "Function F(n)\n  F = F(n + 1) + 1\nEnd Function\nF 1\n",
         "Sub R\n  Execute \"R\"\nEnd Sub\nR\n",
     };
     for (const char* source : sources) {

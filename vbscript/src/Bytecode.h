@@ -23,6 +23,9 @@ struct Stmt;
 // (the variable itself, the caller's when passed ByRef), G[x] global x,
 // F[x] field x of Me, K[x] constant x. P is the innermost pending call:
 // a callee resolved before its arguments, which it receives one by one.
+// V(x) is a variable or constant read where it is held, without a copy:
+// x = kind << 14 | index, kind 0 L, 1 G, 2 K, 3 F (kVarL ... in Bytecode.h);
+// two of them share one operand as x | y << 16.
 // "pc := x" jumps to instruction x. An error is the statement's whose code
 // holds the instruction (Code::units): its position, and under On Error
 // Resume Next where the code goes on.
@@ -34,6 +37,8 @@ struct Stmt;
     X(JT,        "A        if truth(pop) then pc := A") \
     X(JFCMP,     "A B      b := pop; a := pop; unless a op b then pc := A  (B: BinOp | literal sides << 8, as CMPK)") \
     X(JFCMPK,    "A B C    a := pop; unless a op K[C] then pc := A  (B as JFCMP)") \
+    X(JFCMPSV,   "A B C    a := pop; unless a op V(C) then pc := A  (B as JFCMP)") \
+    X(JFCMPVV,   "A B C    unless V(C & 0xffff) op V(C >> 16) then pc := A  (B as JFCMP)") \
     X(POP,       "         pop") \
     X(EXIT,      "A        leave the code with Flow A (Exit Sub/Function/Property, or a loop's Exit outside it)") \
     X(RETV,      "         leave the code with pop as its value (Eval)") \
@@ -53,6 +58,8 @@ struct Stmt;
     X(NOT,       "         push Not pop") \
     X(BIN,       "A        b := pop; a := pop; push a op b  (A: a BinOp)") \
     X(BINK,      "A B      top := top op K[B]  (A: BinOp | literal sides << 8, as CMPK)") \
+    X(BINSV,     "A B      top := top op V(B)  (A as BINK)") \
+    X(BINVV,     "A B      push V(B & 0xffff) op V(B >> 16)  (A as BINK)") \
     X(CMPK,      "A B      as BIN for a comparison with a literal: a string literal (B bit 0: left, bit 1: right) against a number is a number") \
     X(CONCAT,    "         b := pop; top := top & b  (appended in place to a string)") \
     /* members, elements, calls */ \
@@ -92,6 +99,15 @@ struct Stmt;
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
     X(ERASE,     "E        Erase E's variable")
 // clang-format on
+
+// Kinds of V(x) and the largest index it takes.
+enum VarKind : int32_t {
+    kVarL = 0,
+    kVarG = 1,
+    kVarK = 2,
+    kVarF = 3
+};
+constexpr int32_t kVarIndexLimit = 1 << 14;
 
 enum Opcode : uint8_t {
 #define VBS_OP_ENUM(n, doc) OP_##n,

@@ -118,10 +118,20 @@ struct Compiler {
             emit(OP_NOT);
             return;
         case EK::Binary: {
+            const int sides = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
+            const int literal = isComparison(e.op) ? sides : 0;
+            int32_t x, y;
+            if (e.op != BinOp::Concat && source(*e.a, x) && source(*e.b, y)) {
+                emit(OP_BINVV, int32_t(e.op) | literal << 8, x | y << 16, nullptr, 1);
+                return;
+            }
             expr(*e.a);
             if (e.op != BinOp::Concat && e.b->kind == EK::Literal) {
-                const int literal = isComparison(e.op) ? (e.a->kind == EK::Literal ? 1 : 0) | 2 : 0;
                 emit(OP_BINK, int32_t(e.op) | literal << 8, constant(e.b->value));
+                return;
+            }
+            if (e.op != BinOp::Concat && source(*e.b, y)) {
+                emit(OP_BINSV, int32_t(e.op) | literal << 8, y);
                 return;
             }
             expr(*e.b);
@@ -129,8 +139,7 @@ struct Compiler {
                 emit(OP_CONCAT, 0, 0, nullptr, -1);
                 return;
             }
-            const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
-            if (isComparison(e.op) && literal)
+            if (literal)
                 emit(OP_CMPK, int32_t(e.op), literal, nullptr, -1);
             else
                 emit(OP_BIN, int32_t(e.op), 0, nullptr, -1);
@@ -143,6 +152,40 @@ struct Compiler {
             emit(OP_ME, 0, 0, nullptr, 1);
             return;
         }
+    }
+
+    // A variable or literal an operator reads where it is held (V(x) of
+    // Bytecode.h); false for anything else.
+    bool source(Expr& e, int32_t& out)
+    {
+        int32_t kind, index;
+        switch (e.kind) {
+        case EK::Paren:
+            return source(*e.a, out);
+        case EK::Literal:
+            kind = kVarK;
+            if (code.constants.size() >= size_t(kVarIndexLimit))
+                return false;
+            index = constant(e.value);
+            break;
+        case EK::Name:
+            if (e.bind.kind == Binding::Local)
+                kind = kVarL;
+            else if (e.bind.kind == Binding::Global)
+                kind = kVarG;
+            else if (e.bind.kind == Binding::Field)
+                kind = kVarF;
+            else
+                return false;
+            index = e.bind.index;
+            break;
+        default:
+            return false;
+        }
+        if (index < 0 || index >= kVarIndexLimit)
+            return false;
+        out = kind << 14 | index;
+        return true;
     }
 
     // The object of a member access: the With object for ".name".
@@ -398,8 +441,19 @@ struct Compiler {
     int32_t jumpUnless(Expr& e)
     {
         if (e.kind == EK::Binary && isComparison(e.op)) {
-            expr(*e.a);
             const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
+            int32_t x, y;
+            if (source(*e.a, x) && source(*e.b, y)) {
+                const int32_t at = emit(OP_JFCMPVV, 0, int32_t(e.op) | literal << 8);
+                code.ins[size_t(at)].c = x | y << 16;
+                return at;
+            }
+            expr(*e.a);
+            if (e.b->kind != EK::Literal && source(*e.b, y)) {
+                const int32_t at = emit(OP_JFCMPSV, 0, int32_t(e.op) | literal << 8, nullptr, -1);
+                code.ins[size_t(at)].c = y;
+                return at;
+            }
             if (e.b->kind == EK::Literal) {
                 const int32_t at = emit(OP_JFCMPK, 0, int32_t(e.op) | literal << 8, nullptr, -1);
                 code.ins[size_t(at)].c = constant(e.b->value);

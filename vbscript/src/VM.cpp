@@ -346,6 +346,22 @@ struct Runner {
 
     PendingCall& top() { return vm.pending[vm.depth - 1]; }
 
+    // V(x) of the instruction table: a variable or constant where it is held.
+    [[gnu::always_inline]] const Variant& var(uint32_t x, const Code& code)
+    {
+        const auto k = size_t(x & (kVarIndexLimit - 1));
+        switch (x >> 14 & 3) {
+        case kVarL:
+            return *f.slots[k];
+        case kVarG:
+            return in.globals[k];
+        case kVarK:
+            return code.constants[k];
+        default:
+            return f.me->fields[k];
+        }
+    }
+
     bool takesByRef(int32_t k)
     {
         const PendingCall& call = top();
@@ -706,6 +722,9 @@ struct Runner {
     Flow run(Code& code, Variant* result);
 };
 
+// Labels as values (computed goto) are a GNU extension, which GCC and Clang have.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
 Flow Runner::run(Code& code, Variant* result)
 {
     const size_t size = size_t(code.temps + code.maxStack);
@@ -734,377 +753,428 @@ Flow Runner::run(Code& code, Variant* result)
     int32_t pc = 0;
     for (;;) {
         try {
-            for (;;) {
-                const Ins& i = ins[pc++];
-                switch (i.op) {
-                case OP_STEP:
-                    in.step();
-                    break;
-                case OP_JMP:
-                    pc = i.a;
-                    break;
-                case OP_JF:
-                    if (!truth(*--sp))
-                        pc = i.a;
-                    drop(*sp);
-                    break;
-                case OP_JT:
-                    if (truth(*--sp))
-                        pc = i.a;
-                    drop(*sp);
-                    break;
-                case OP_JFCMP: {
-                    const auto op = BinOp(i.b & 0xff);
-                    Variant r;
-                    bool holds;
-                    if (fastBinary(op, sp[-2], sp[-1], r))
-                        holds = r.i != 0;
-                    else
-                        holds = truth(operate(op, i.b >> 8, sp[-2], sp[-1]));
+            // Computed goto: each instruction jumps to the next one's code itself.
+            static const void* const labels[] = {
+#define VBS_OP_LABEL(n, doc) &&L_OP_##n,
+                VBS_OPCODES(VBS_OP_LABEL)
+#undef VBS_OP_LABEL
+            };
+            const Ins* ip;
+#define VM_NEXT()                                                                                                      \
+    do {                                                                                                               \
+        ip = &ins[pc++];                                                                                               \
+        goto* labels[ip->op];                                                                                          \
+    } while (0)
+            VM_NEXT();
+        L_OP_STEP:
+            in.step();
+            VM_NEXT();
+        L_OP_JMP:
+            pc = ip->a;
+            VM_NEXT();
+        L_OP_JF:
+            if (!truth(*--sp))
+                pc = ip->a;
+            drop(*sp);
+            VM_NEXT();
+        L_OP_JT:
+            if (truth(*--sp))
+                pc = ip->a;
+            drop(*sp);
+            VM_NEXT();
+        L_OP_JFCMP : {
+            const auto op = BinOp(ip->b & 0xff);
+            Variant r;
+            bool holds;
+            if (fastBinary(op, sp[-2], sp[-1], r))
+                holds = r.i != 0;
+            else
+                holds = truth(operate(op, ip->b >> 8, sp[-2], sp[-1]));
+            drop(*--sp);
+            drop(*--sp);
+            if (!holds)
+                pc = ip->a;
+            VM_NEXT();
+        }
+        L_OP_JFCMPK : {
+            const auto op = BinOp(ip->b & 0xff);
+            const Variant& k = code.constants[size_t(ip->c)];
+            Variant r;
+            bool holds;
+            if (fastBinary(op, sp[-1], k, r))
+                holds = r.i != 0;
+            else
+                holds = truth(operate(op, ip->b >> 8, sp[-1], k));
+            drop(*--sp);
+            if (!holds)
+                pc = ip->a;
+            VM_NEXT();
+        }
+        L_OP_JFCMPSV : {
+            const auto op = BinOp(ip->b & 0xff);
+            const Variant& y = var(uint32_t(ip->c), code);
+            Variant r;
+            bool holds;
+            if (fastBinary(op, sp[-1], y, r))
+                holds = r.i != 0;
+            else
+                holds = truth(operate(op, ip->b >> 8, sp[-1], y));
+            drop(*--sp);
+            if (!holds)
+                pc = ip->a;
+            VM_NEXT();
+        }
+        L_OP_JFCMPVV : {
+            const auto op = BinOp(ip->b & 0xff);
+            const Variant& x = var(uint32_t(ip->c) & 0xffff, code);
+            const Variant& y = var(uint32_t(ip->c) >> 16, code);
+            Variant r;
+            bool holds;
+            if (fastBinary(op, x, y, r))
+                holds = r.i != 0;
+            else
+                holds = truth(operate(op, ip->b >> 8, x, y));
+            if (!holds)
+                pc = ip->a;
+            VM_NEXT();
+        }
+        L_OP_POP:
+            drop(*--sp);
+            VM_NEXT();
+        L_OP_EXIT:
+            return Flow(ip->a);
+        L_OP_RETV:
+            *result = std::move(*--sp);
+            return Flow::Normal;
+        L_OP_RAISE:
+            raise(ip->a);
+        L_OP_ONERROR:
+            f.resumeNext = ip->a != 0;
+            in.err->clear();
+            VM_NEXT();
+        L_OP_PUSHK:
+            copyInto(*sp++, code.constants[size_t(ip->a)]);
+            VM_NEXT();
+        L_OP_LOADL:
+            copyInto(*sp++, *f.slots[size_t(ip->a)]);
+            VM_NEXT();
+        L_OP_LOADG:
+            copyInto(*sp++, in.globals[size_t(ip->a)]);
+            VM_NEXT();
+        L_OP_LOADF:
+            copyInto(*sp++, f.me->fields[size_t(ip->a)]);
+            VM_NEXT();
+        L_OP_NAME:
+            *sp = nameValue(*ip->e);
+            ++sp;
+            VM_NEXT();
+        L_OP_ME:
+            *sp++ = Variant::object(f.me);
+            VM_NEXT();
+        L_OP_WITHOBJ:
+            if (f.with.empty())
+                raise(505);
+            *sp++ = f.with.back();
+            VM_NEXT();
+        L_OP_NEWOBJ:
+            newObject(*ip->e, *sp);
+            ++sp;
+            VM_NEXT();
+        L_OP_NEG:
+            sp[-1] = negate(sp[-1]);
+            VM_NEXT();
+        L_OP_NOT:
+            sp[-1] = logicalNot(sp[-1]);
+            VM_NEXT();
+        L_OP_BIN:
+            if (!fastBinary(BinOp(ip->a), sp[-2], sp[-1], sp[-2]))
+                sp[-2] = binary(BinOp(ip->a), sp[-2], sp[-1]);
+            drop(*--sp);
+            VM_NEXT();
+        L_OP_BINK : {
+            const auto op = BinOp(ip->a & 0xff);
+            const Variant& k = code.constants[size_t(ip->b)];
+            if (!fastBinary(op, sp[-1], k, sp[-1]))
+                sp[-1] = operate(op, ip->a >> 8, sp[-1], k);
+            VM_NEXT();
+        }
+        L_OP_BINSV : {
+            const auto op = BinOp(ip->a & 0xff);
+            const Variant& y = var(uint32_t(ip->b), code);
+            if (!fastBinary(op, sp[-1], y, sp[-1]))
+                sp[-1] = operate(op, ip->a >> 8, sp[-1], y);
+            VM_NEXT();
+        }
+        L_OP_BINVV : {
+            const auto op = BinOp(ip->a & 0xff);
+            const Variant& x = var(uint32_t(ip->b) & 0xffff, code);
+            const Variant& y = var(uint32_t(ip->b) >> 16, code);
+            drop(*sp);
+            if (!fastBinary(op, x, y, *sp))
+                *sp = operate(op, ip->a >> 8, x, y);
+            ++sp;
+            VM_NEXT();
+        }
+        L_OP_CMPK:
+            if (!fastBinary(BinOp(ip->a), sp[-2], sp[-1], sp[-2]))
+                sp[-2] = operate(BinOp(ip->a), ip->b, sp[-2], sp[-1]);
+            drop(*--sp);
+            VM_NEXT();
+        L_OP_CONCAT : {
+            Variant& a = sp[-2];
+            const Variant& b = sp[-1];
+            if (a.isString() && !b.isObject() && !b.isArray())
+                appendText(a.s, b);
+            else
+                a = binary(BinOp::Concat, a, b);
+            drop(*--sp);
+            VM_NEXT();
+        }
+        L_OP_MEMBER : {
+            Args none;
+            sp[-1] = in.callObject(sp[-1], ip->e->name, none);
+            VM_NEXT();
+        }
+        L_OP_INDEX : {
+            if (ip->a == 1) {
+                Variant& v = place(*ip->e);
+                if (readFlat(v, sp[-1]) || readElement(v, sp[-1]))
+                    VM_NEXT();
+            }
+            Args args = takeArgs(sp, ip->a);
+            *sp = indexed(*ip->e, place(*ip->e), args);
+            ++sp;
+            giveArgs(args);
+            VM_NEXT();
+        }
+        L_OP_CALLB : {
+            Args args = takeArgs(sp, ip->a);
+            *sp = ip->e->a->bind.fn(in, args);
+            ++sp;
+            giveArgs(args);
+            VM_NEXT();
+        }
+        L_OP_CALLV : {
+            Args args = takeArgs(sp, ip->a);
+            Variant& target = sp[-1];
+            if (target.isArray())
+                target = Variant(in.element(target, args));
+            else
+                target = in.callObject(target, "", args);
+            VM_NEXT();
+        }
+        L_OP_BEGINN:
+            openName(*ip->e, ip->a);
+            VM_NEXT();
+        L_OP_BEGINM : {
+            Variant obj = std::move(*--sp);
+            openMember(*ip->e, std::move(obj), ip->a);
+            VM_NEXT();
+        }
+        L_OP_ARGREF:
+            if (takesByRef(ip->a))
+                if (Variant* r = variable(*ip->e)) {
+                    top().frame.slots[size_t(ip->a) + 1] = r;
+                    pc = ip->b;
+                }
+            VM_NEXT();
+        L_OP_ARGELEM : {
+            bool ref = false;
+            if (takesByRef(ip->a)) {
+                const Variant* base = variable(*ip->e->a);
+                ref = base && base->isArray();
+            }
+            if (!ref)
+                pc = ip->b;
+            VM_NEXT();
+        }
+        L_OP_ELEMREF : {
+            Args index = takeArgs(sp, int32_t(ip->e->args.size()));
+            Variant* base = variable(*ip->e->a);
+            if (!base)
+                raise(13);
+            unshare(*base);
+            Variant& item = in.element(*base, index);
+            ++base->a->locks;
+            f.pinned.push_back(base->a);
+            top().frame.slots[size_t(ip->a) + 1] = &item;
+            VM_NEXT();
+        }
+        L_OP_ARG : {
+            PendingCall& call = top();
+            if (call.kind == PendingCall::Procedure)
+                moveInto(call.frame.own[size_t(ip->a) + 1], *--sp);
+            else
+                call.args.push_back(std::move(*--sp));
+            drop(*sp);
+            VM_NEXT();
+        }
+        L_OP_CALLP:
+            *sp = finishCall();
+            ++sp;
+            VM_NEXT();
+        L_OP_CHKSET:
+            if (ip->a) {
+                if (!sp[-1].isObject())
+                    raise(424);
+            } else if (sp[-1].isObject())
+                sp[-1] = valueOf(sp[-1]);
+            VM_NEXT();
+        L_OP_STL:
+            moveInto(*f.slots[size_t(ip->a)], *--sp);
+            VM_NEXT();
+        L_OP_STG:
+            if (in.program.globalConst[size_t(ip->a)])
+                raise(501, ip->e->name);
+            moveInto(in.globals[size_t(ip->a)], *--sp);
+            VM_NEXT();
+        L_OP_STF:
+            moveInto(f.me->fields[size_t(ip->a)], *--sp);
+            VM_NEXT();
+        L_OP_STNAME:
+            storeName(*ip->e, std::move(*--sp));
+            *sp = Variant();
+            VM_NEXT();
+        L_OP_STMEMBER : {
+            Args none;
+            in.putObject(sp[-1], ip->e->name, none, sp[-2]);
+            sp -= 2;
+            sp[0] = Variant();
+            sp[1] = Variant();
+            VM_NEXT();
+        }
+        L_OP_PREPIDX : {
+            Expr& callee = *ip->e;
+            if (callee.bind.kind == Binding::Deferred)
+                in.bindDeferred(callee, f);
+            if (callee.bind.kind != Binding::MeMember && !variable(callee))
+                raise(501, callee.name);
+            VM_NEXT();
+        }
+        L_OP_STINDEX : {
+            if (ip->a == 1 && bound(*ip->e) && writeFlat(place(*ip->e), sp[-1], sp[-2])) {
+                sp -= 2;
+                VM_NEXT();
+            }
+            if (ip->a == 1 && ip->e->bind.kind != Binding::MeMember) {
+                Variant* v = variable(*ip->e);
+                if (!v)
+                    raise(501, ip->e->name);
+                if (v->isArray()) {
+                    writeElement(*v, sp[-1], sp[-2]);
                     drop(*--sp);
                     drop(*--sp);
-                    if (!holds)
-                        pc = i.a;
-                    break;
-                }
-                case OP_JFCMPK: {
-                    const auto op = BinOp(i.b & 0xff);
-                    const Variant& k = code.constants[size_t(i.c)];
-                    Variant r;
-                    bool holds;
-                    if (fastBinary(op, sp[-1], k, r))
-                        holds = r.i != 0;
-                    else
-                        holds = truth(operate(op, i.b >> 8, sp[-1], k));
-                    drop(*--sp);
-                    if (!holds)
-                        pc = i.a;
-                    break;
-                }
-                case OP_POP:
-                    drop(*--sp);
-                    break;
-                case OP_EXIT:
-                    return Flow(i.a);
-                case OP_RETV:
-                    *result = std::move(*--sp);
-                    return Flow::Normal;
-                case OP_RAISE:
-                    raise(i.a);
-                case OP_ONERROR:
-                    f.resumeNext = i.a != 0;
-                    in.err->clear();
-                    break;
-                case OP_PUSHK:
-                    copyInto(*sp++, code.constants[size_t(i.a)]);
-                    break;
-                case OP_LOADL:
-                    copyInto(*sp++, *f.slots[size_t(i.a)]);
-                    break;
-                case OP_LOADG:
-                    copyInto(*sp++, in.globals[size_t(i.a)]);
-                    break;
-                case OP_LOADF:
-                    copyInto(*sp++, f.me->fields[size_t(i.a)]);
-                    break;
-                case OP_NAME:
-                    *sp = nameValue(*i.e);
-                    ++sp;
-                    break;
-                case OP_ME:
-                    *sp++ = Variant::object(f.me);
-                    break;
-                case OP_WITHOBJ:
-                    if (f.with.empty())
-                        raise(505);
-                    *sp++ = f.with.back();
-                    break;
-                case OP_NEWOBJ:
-                    newObject(*i.e, *sp);
-                    ++sp;
-                    break;
-                case OP_NEG:
-                    sp[-1] = negate(sp[-1]);
-                    break;
-                case OP_NOT:
-                    sp[-1] = logicalNot(sp[-1]);
-                    break;
-                case OP_BIN:
-                    if (!fastBinary(BinOp(i.a), sp[-2], sp[-1], sp[-2]))
-                        sp[-2] = binary(BinOp(i.a), sp[-2], sp[-1]);
-                    drop(*--sp);
-                    break;
-                case OP_BINK: {
-                    const auto op = BinOp(i.a & 0xff);
-                    const Variant& k = code.constants[size_t(i.b)];
-                    if (!fastBinary(op, sp[-1], k, sp[-1]))
-                        sp[-1] = operate(op, i.a >> 8, sp[-1], k);
-                    break;
-                }
-                case OP_CMPK:
-                    if (!fastBinary(BinOp(i.a), sp[-2], sp[-1], sp[-2]))
-                        sp[-2] = operate(BinOp(i.a), i.b, sp[-2], sp[-1]);
-                    drop(*--sp);
-                    break;
-                case OP_CONCAT: {
-                    Variant& a = sp[-2];
-                    const Variant& b = sp[-1];
-                    if (a.isString() && !b.isObject() && !b.isArray())
-                        appendText(a.s, b);
-                    else
-                        a = binary(BinOp::Concat, a, b);
-                    drop(*--sp);
-                    break;
-                }
-                case OP_MEMBER: {
-                    Args none;
-                    sp[-1] = in.callObject(sp[-1], i.e->name, none);
-                    break;
-                }
-                case OP_INDEX: {
-                    if (i.a == 1) {
-                        Variant& v = place(*i.e);
-                        if (readFlat(v, sp[-1]) || readElement(v, sp[-1]))
-                            break;
-                    }
-                    Args args = takeArgs(sp, i.a);
-                    *sp = indexed(*i.e, place(*i.e), args);
-                    ++sp;
-                    giveArgs(args);
-                    break;
-                }
-                case OP_CALLB: {
-                    Args args = takeArgs(sp, i.a);
-                    *sp = i.e->a->bind.fn(in, args);
-                    ++sp;
-                    giveArgs(args);
-                    break;
-                }
-                case OP_CALLV: {
-                    Args args = takeArgs(sp, i.a);
-                    Variant& target = sp[-1];
-                    if (target.isArray())
-                        target = Variant(in.element(target, args));
-                    else
-                        target = in.callObject(target, "", args);
-                    break;
-                }
-                case OP_BEGINN:
-                    openName(*i.e, i.a);
-                    break;
-                case OP_BEGINM: {
-                    Variant obj = std::move(*--sp);
-                    openMember(*i.e, std::move(obj), i.a);
-                    break;
-                }
-                case OP_ARGREF:
-                    if (takesByRef(i.a))
-                        if (Variant* r = variable(*i.e)) {
-                            top().frame.slots[size_t(i.a) + 1] = r;
-                            pc = i.b;
-                        }
-                    break;
-                case OP_ARGELEM: {
-                    bool ref = false;
-                    if (takesByRef(i.a)) {
-                        const Variant* base = variable(*i.e->a);
-                        ref = base && base->isArray();
-                    }
-                    if (!ref)
-                        pc = i.b;
-                    break;
-                }
-                case OP_ELEMREF: {
-                    Args index = takeArgs(sp, int32_t(i.e->args.size()));
-                    Variant* base = variable(*i.e->a);
-                    if (!base)
-                        raise(13);
-                    unshare(*base);
-                    Variant& item = in.element(*base, index);
-                    ++base->a->locks;
-                    f.pinned.push_back(base->a);
-                    top().frame.slots[size_t(i.a) + 1] = &item;
-                    break;
-                }
-                case OP_ARG: {
-                    PendingCall& call = top();
-                    if (call.kind == PendingCall::Procedure)
-                        moveInto(call.frame.own[size_t(i.a) + 1], *--sp);
-                    else
-                        call.args.push_back(std::move(*--sp));
-                    drop(*sp);
-                    break;
-                }
-                case OP_CALLP:
-                    *sp = finishCall();
-                    ++sp;
-                    break;
-                case OP_CHKSET:
-                    if (i.a) {
-                        if (!sp[-1].isObject())
-                            raise(424);
-                    } else if (sp[-1].isObject())
-                        sp[-1] = valueOf(sp[-1]);
-                    break;
-                case OP_STL:
-                    moveInto(*f.slots[size_t(i.a)], *--sp);
-                    break;
-                case OP_STG:
-                    if (in.program.globalConst[size_t(i.a)])
-                        raise(501, i.e->name);
-                    moveInto(in.globals[size_t(i.a)], *--sp);
-                    break;
-                case OP_STF:
-                    moveInto(f.me->fields[size_t(i.a)], *--sp);
-                    break;
-                case OP_STNAME:
-                    storeName(*i.e, std::move(*--sp));
-                    *sp = Variant();
-                    break;
-                case OP_STMEMBER: {
-                    Args none;
-                    in.putObject(sp[-1], i.e->name, none, sp[-2]);
-                    sp -= 2;
-                    sp[0] = Variant();
-                    sp[1] = Variant();
-                    break;
-                }
-                case OP_PREPIDX: {
-                    Expr& callee = *i.e;
-                    if (callee.bind.kind == Binding::Deferred)
-                        in.bindDeferred(callee, f);
-                    if (callee.bind.kind != Binding::MeMember && !variable(callee))
-                        raise(501, callee.name);
-                    break;
-                }
-                case OP_STINDEX: {
-                    if (i.a == 1 && bound(*i.e) && writeFlat(place(*i.e), sp[-1], sp[-2])) {
-                        sp -= 2;
-                        break;
-                    }
-                    if (i.a == 1 && i.e->bind.kind != Binding::MeMember) {
-                        Variant* v = variable(*i.e);
-                        if (!v)
-                            raise(501, i.e->name);
-                        if (v->isArray()) {
-                            writeElement(*v, sp[-1], sp[-2]);
-                            drop(*--sp);
-                            drop(*--sp);
-                            break;
-                        }
-                    }
-                    Args index = takeArgs(sp, i.a);
-                    Variant value = std::move(*--sp);
-                    *sp = Variant();
-                    storeIndexed(*i.e, index, std::move(value));
-                    giveArgs(index);
-                    break;
-                }
-                case OP_STMEMIDX: {
-                    Args args = takeArgs(sp, i.a);
-                    in.putObject(sp[-1], i.e->name, args, sp[-2]);
-                    sp -= 2;
-                    sp[0] = Variant();
-                    sp[1] = Variant();
-                    giveArgs(args);
-                    break;
-                }
-                case OP_CONST: {
-                    Expr& target = *i.e;
-                    Variant v = std::move(*--sp);
-                    *sp = Variant();
-                    if (target.bind.kind == Binding::Local)
-                        *f.slots[size_t(target.bind.index)] = std::move(v);
-                    else if (target.bind.kind == Binding::Global)
-                        in.globals[size_t(target.bind.index)] = std::move(v);
-                    break;
-                }
-                case OP_STT:
-                    moveInto(t[i.a], *--sp);
-                    drop(*sp);
-                    break;
-                case OP_CASE: {
-                    int r = 1;
-                    Variant eq;
-                    const bool match = fastBinary(BinOp::Eq, t[i.a], sp[-1], eq)
-                                           ? eq.i != 0
-                                           : compare(t[i.a], sp[-1], false, r) && r == 0;
-                    drop(*--sp);
-                    if (match)
-                        pc = i.b;
-                    break;
-                }
-                case OP_TONUM:
-                    sp[-1] = numeric(sp[-1]);
-                    break;
-                case OP_FORINIT: {
-                    const int n = i.s->step ? 3 : 2;
-                    bool done = false;
-                    forInit(*i.s, t + i.a, sp - n, done);
-                    for (int k = 0; k < n; ++k)
-                        drop(*--sp);
-                    if (done)
-                        pc = i.b;
-                    break;
-                }
-                case OP_FORNEXT:
-                    if (!forNext(t + i.a))
-                        pc = i.b;
-                    break;
-                case OP_EACHINIT: {
-                    Variant coll = std::move(*--sp);
-                    *sp = Variant();
-                    std::vector<Variant> items;
-                    if (coll.isArray())
-                        items = coll.a->items();
-                    else if (coll.isObject() && coll.o) {
-                        if (!coll.o->items(items))
-                            raise(451);
-                    } else
-                        raise(451);
-                    t[i.a] = Variant::array(std::move(items));
-                    t[i.a + 1] = Variant::longValue(0);
-                    break;
-                }
-                case OP_EACHNEXT: {
-                    std::vector<Variant>& items = t[i.a].a->items();
-                    int64_t& k = t[i.a + 1].i;
-                    if (size_t(k) >= items.size()) {
-                        pc = i.b;
-                        break;
-                    }
-                    Variant item = items[size_t(k)];
-                    ++k;
-                    storeName(*i.s->target, std::move(item));
-                    break;
-                }
-                case OP_WITH:
-                    f.with.push_back(std::move(*--sp));
-                    *sp = Variant();
-                    break;
-                case OP_ENDWITH:
-                    f.with.pop_back();
-                    break;
-                case OP_DIM: {
-                    const int32_t n = std::max(i.a, 0);
-                    dim(*i.e, sp - n, i.a);
-                    for (int32_t k = 0; k < n; ++k)
-                        drop(*--sp);
-                    break;
-                }
-                case OP_REDIM: {
-                    redim(*i.e, sp - i.a, i.a, i.b != 0);
-                    for (int32_t k = 0; k < i.a; ++k)
-                        drop(*--sp);
-                    break;
-                }
-                case OP_ERASE:
-                    erase(*i.e);
-                    break;
-                case OP_COUNT:
-                    __builtin_unreachable();
+                    VM_NEXT();
                 }
             }
+            Args index = takeArgs(sp, ip->a);
+            Variant value = std::move(*--sp);
+            *sp = Variant();
+            storeIndexed(*ip->e, index, std::move(value));
+            giveArgs(index);
+            VM_NEXT();
+        }
+        L_OP_STMEMIDX : {
+            Args args = takeArgs(sp, ip->a);
+            in.putObject(sp[-1], ip->e->name, args, sp[-2]);
+            sp -= 2;
+            sp[0] = Variant();
+            sp[1] = Variant();
+            giveArgs(args);
+            VM_NEXT();
+        }
+        L_OP_CONST : {
+            Expr& target = *ip->e;
+            Variant v = std::move(*--sp);
+            *sp = Variant();
+            if (target.bind.kind == Binding::Local)
+                *f.slots[size_t(target.bind.index)] = std::move(v);
+            else if (target.bind.kind == Binding::Global)
+                in.globals[size_t(target.bind.index)] = std::move(v);
+            VM_NEXT();
+        }
+        L_OP_STT:
+            moveInto(t[ip->a], *--sp);
+            drop(*sp);
+            VM_NEXT();
+        L_OP_CASE : {
+            int r = 1;
+            Variant eq;
+            const bool match =
+                fastBinary(BinOp::Eq, t[ip->a], sp[-1], eq) ? eq.i != 0 : compare(t[ip->a], sp[-1], false, r) && r == 0;
+            drop(*--sp);
+            if (match)
+                pc = ip->b;
+            VM_NEXT();
+        }
+        L_OP_TONUM:
+            sp[-1] = numeric(sp[-1]);
+            VM_NEXT();
+        L_OP_FORINIT : {
+            const int n = ip->s->step ? 3 : 2;
+            bool done = false;
+            forInit(*ip->s, t + ip->a, sp - n, done);
+            for (int k = 0; k < n; ++k)
+                drop(*--sp);
+            if (done)
+                pc = ip->b;
+            VM_NEXT();
+        }
+        L_OP_FORNEXT:
+            if (!forNext(t + ip->a))
+                pc = ip->b;
+            VM_NEXT();
+        L_OP_EACHINIT : {
+            Variant coll = std::move(*--sp);
+            *sp = Variant();
+            std::vector<Variant> items;
+            if (coll.isArray())
+                items = coll.a->items();
+            else if (coll.isObject() && coll.o) {
+                if (!coll.o->items(items))
+                    raise(451);
+            } else
+                raise(451);
+            t[ip->a] = Variant::array(std::move(items));
+            t[ip->a + 1] = Variant::longValue(0);
+            VM_NEXT();
+        }
+        L_OP_EACHNEXT : {
+            std::vector<Variant>& items = t[ip->a].a->items();
+            int64_t& k = t[ip->a + 1].i;
+            if (size_t(k) >= items.size()) {
+                pc = ip->b;
+                VM_NEXT();
+            }
+            Variant item = items[size_t(k)];
+            ++k;
+            storeName(*ip->s->target, std::move(item));
+            VM_NEXT();
+        }
+        L_OP_WITH:
+            f.with.push_back(std::move(*--sp));
+            *sp = Variant();
+            VM_NEXT();
+        L_OP_ENDWITH:
+            f.with.pop_back();
+            VM_NEXT();
+        L_OP_DIM : {
+            const int32_t n = std::max(ip->a, 0);
+            dim(*ip->e, sp - n, ip->a);
+            for (int32_t k = 0; k < n; ++k)
+                drop(*--sp);
+            VM_NEXT();
+        }
+        L_OP_REDIM : {
+            redim(*ip->e, sp - ip->a, ip->a, ip->b != 0);
+            for (int32_t k = 0; k < ip->a; ++k)
+                drop(*--sp);
+            VM_NEXT();
+        }
+        L_OP_ERASE:
+            erase(*ip->e);
+            VM_NEXT();
+#undef VM_NEXT
         } catch (ScriptError& e) {
             const int32_t u = code.unitAt[size_t(pc - 1)];
             if (u < 0)
@@ -1126,6 +1196,8 @@ Flow Runner::run(Code& code, Variant* result)
         }
     }
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace
 
