@@ -86,6 +86,7 @@ struct Stmt;
     X(STMEMIDX,  "A E      pop A arguments; o := pop; o.E(arguments) := pop") \
     X(CONST,     "E        the constant E := pop") \
     /* statements */ \
+    X(APPEND,    "B E      E is t = t & x & ...: when t holds a string and each x is a literal, a variable or a one-index element of an array variable holding no object, they are appended to t in place and pc := B") \
     X(STT,       "A        T[A] := pop") \
     X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
     X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \
@@ -99,6 +100,9 @@ struct Stmt;
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
     X(ERASE,     "E        Erase E's variable")
 // clang-format on
+
+// The most parts APPEND appends at once.
+constexpr size_t kAppendParts = 8;
 
 // Kinds of V(x) and the largest index it takes.
 enum VarKind : int32_t {

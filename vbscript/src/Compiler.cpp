@@ -340,6 +340,43 @@ struct Compiler {
 
     // Statements.
 
+    static bool variableName(const Expr& e)
+    {
+        return e.kind == EK::Name && e.bind.index >= 0 &&
+               (e.bind.kind == Binding::Local || e.bind.kind == Binding::Global || e.bind.kind == Binding::Field);
+    }
+
+    static bool plainOperand(const Expr& e) { return e.kind == EK::Literal || variableName(e); }
+
+    // What APPEND reads without running any code: a literal, a variable, or an
+    // element of a variable indexed by one of those or an operator on two of them.
+    static bool appendPart(const Expr& e)
+    {
+        if (plainOperand(e))
+            return true;
+        if (e.kind != EK::Apply || !variableName(*e.a) || e.args.size() != 1 || !e.args[0])
+            return false;
+        const Expr& index = *e.args[0];
+        return plainOperand(index) || (index.kind == EK::Binary && index.op != BinOp::Concat &&
+                                       plainOperand(*index.a) && plainOperand(*index.b));
+    }
+
+    // "t = t & x & ...", with at most kAppendParts parts after t, each an appendPart.
+    bool appendable(const Stmt& s) const
+    {
+        const Expr& t = *s.target;
+        if (s.kind != SK::Assign || t.kind != EK::Name || !variableName(t) ||
+            (t.bind.kind == Binding::Local && !storableLocal(t)))
+            return false;
+        size_t parts = 0;
+        const Expr* v = s.value.get();
+        for (; v->kind == EK::Binary && v->op == BinOp::Concat; v = v->a.get()) {
+            if (!appendPart(*v->b) || ++parts > kAppendParts)
+                return false;
+        }
+        return parts > 0 && v->kind == EK::Name && v->bind.kind == t.bind.kind && v->bind.index == t.bind.index;
+    }
+
     void block(Block& b)
     {
         for (auto& s : b)
@@ -352,12 +389,16 @@ struct Compiler {
         emit(OP_STEP);
         switch (s.kind) {
         case SK::Assign:
-        case SK::Set:
+        case SK::Set: {
+            const int32_t append = appendable(s) ? emitS(OP_APPEND, 0, 0, &s) : -1;
             expr(*s.value);
             store(*s.target, s.kind == SK::Set,
                   s.value->kind == EK::Literal || s.value->kind == EK::Binary || s.value->kind == EK::Unary ||
                       s.value->kind == EK::Not);
+            if (append >= 0)
+                patch(append, here());
             break;
+        }
         case SK::Call:
             expr(*s.target);
             emit(OP_POP, 0, 0, nullptr, -1);

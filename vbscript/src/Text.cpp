@@ -3,6 +3,8 @@
 #include "Text.h"
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <locale.h>
 
@@ -80,10 +82,23 @@ uint32_t decode(std::string_view s, size_t& p)
 
 bool isAscii(std::string_view s)
 {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
+    // 64 bytes at a time, or'ed together and tested once (the compiler vectorises it).
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 64; p += 64, n -= 64) {
+        uint64_t any = 0;
+        for (int k = 0; k < 8; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * k, 8);
+            any |= word;
+        }
+        if (any & 0x8080808080808080u)
             return false;
-    return true;
+    }
+    unsigned char any = 0;
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return any < 0x80;
 }
 
 std::u16string toUnits(std::string_view s)

@@ -346,6 +346,64 @@ struct Runner {
 
     PendingCall& top() { return vm.pending[vm.depth - 1]; }
 
+    Variant& operand(Expr& e) { return e.kind == EK::Literal ? e.value : place(e); }
+
+    // A part of APPEND where it is held (an element copied into scratch);
+    // null when reading it could run code or raise: the general way then.
+    const Variant* appendPart(Expr& e, Variant& scratch)
+    {
+        if (e.kind == EK::Literal)
+            return &e.value;
+        if (e.kind == EK::Name)
+            return &place(e);
+        const Variant& base = place(*e.a);
+        Expr& index = *e.args[0];
+        Variant sum;
+        if (index.kind == EK::Binary) {
+            // Whole numbers and Doubles only: no conversion that could raise or run code.
+            if (!fastBinary(index.op, operand(*index.a), operand(*index.b), sum))
+                return nullptr;
+        }
+        const Variant& at = index.kind == EK::Binary ? sum : operand(index);
+        if (!base.isArray() || base.a->dims() != 1 || (at.type != VarType::Integer && at.type != VarType::Long))
+            return nullptr;
+        const Array& a = *base.a;
+        if (at.i < a.lower[0] || at.i > a.upper[0])
+            return nullptr;
+        const auto k = size_t(at.i - a.lower[0]);
+        if (const ArrayNumber* n = a.numbers()) {
+            scratch = n[k].value();
+            return &scratch;
+        }
+        return &a.items()[k];
+    }
+
+    // APPEND: false when anything is not as it needs (the general code runs then).
+    bool append(Stmt& s)
+    {
+        Expr& t = *s.target;
+        if (t.bind.kind == Binding::Global && in.program.globalConst[size_t(t.bind.index)])
+            return false;
+        Variant& target = place(t);
+        if (!target.isString())
+            return false;
+        const Variant* parts[kAppendParts];
+        Variant scratch[kAppendParts];
+        size_t n = 0, room = target.s.size();
+        for (Expr* v = s.value.get(); v->kind == EK::Binary; v = v->a.get()) {
+            const Variant* x = appendPart(*v->b, scratch[n]);
+            if (!x || x == &target || x->isObject() || x->isArray())
+                return false;
+            room += x->isString() ? x->s.size() : 32;
+            parts[n++] = x;
+        }
+        if (room > kMaxStringBytes)
+            return false;
+        while (n > 0)
+            appendText(target.s, *parts[--n]);
+        return true;
+    }
+
     // V(x) of the instruction table: a variable or constant where it is held.
     [[gnu::always_inline]] const Variant& var(uint32_t x, const Code& code)
     {
@@ -1093,6 +1151,10 @@ Flow Runner::run(Code& code, Variant* result)
                 in.globals[size_t(target.bind.index)] = std::move(v);
             VM_NEXT();
         }
+        L_OP_APPEND:
+            if (append(*ip->s))
+                pc = ip->b;
+            VM_NEXT();
         L_OP_STT:
             moveInto(t[ip->a], *--sp);
             drop(*sp);
