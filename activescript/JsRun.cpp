@@ -8,6 +8,20 @@
 #include <QJSEngine>
 #include <QObject>
 #include <QRegularExpression>
+#include <private/qv4engine_p.h>
+#include <private/qv4executablecompilationunit_p.h>
+#include <private/qv4function_p.h>
+#include <private/qv4stackframe_p.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 namespace activescript {
 
@@ -237,6 +251,134 @@ bool JsFunction::call(std::string_view name, vbscript::Args& args, vbscript::Var
     return true;
 }
 
+// The process's resident memory, in bytes (0 when it cannot be read).
+int64_t residentBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%lld %lld", &size, &resident) == 2;
+    std::fclose(f);
+    static const long page = sysconf(_SC_PAGESIZE);
+    return read ? resident * page : 0;
+}
+
+// Where the script is when the limit is passed. Qt's engine has no public
+// hook on the script's thread between statements, so the watching thread
+// sends that thread a signal; its handler reads the line of the innermost
+// frame of the script that has one (the frames are whole at any instruction) and
+// interrupts the engine. Only reads, no allocation, in the handler.
+struct ScriptPlace {
+    QV4::ExecutionEngine* engine = nullptr;
+    QString fileName;
+    std::atomic<int> line {0};
+    std::atomic<bool> taken {false};
+};
+std::atomic<ScriptPlace*> g_sampled {nullptr};
+
+void onPlaceSignal(int)
+{
+    const int saved = errno;
+    if (ScriptPlace* place = g_sampled.load()) {
+        for (const QV4::CppStackFrame* f = place->engine->currentStackFrame; f; f = f->parentFrame()) {
+            if (f->isJSTypesFrame() && f->v4Function &&
+                f->v4Function->executableCompilationUnit()->fileName().endsWith(place->fileName)) {
+                // a frame that has not passed a place its line is kept at has none
+                if (const int line = f->lineNumber(); line > 0) {
+                    place->line = line;
+                    break;
+                }
+            }
+        }
+        place->engine->isInterrupted.storeRelaxed(true);
+        place->taken = true;
+    }
+    errno = saved;
+}
+
+// The signal for it, installed once for the process when nothing else uses
+// it; 0 when something does.
+int placeSignal()
+{
+    static const int signal = [] {
+        const int candidate = SIGRTMIN + 5;
+        struct sigaction current { };
+        if (sigaction(candidate, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return 0;
+        struct sigaction action { };
+        action.sa_handler = onPlaceSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return sigaction(candidate, &action, nullptr) == 0 ? candidate : 0;
+    }();
+    return signal;
+}
+
+// The engine has no limit of its own: while the script runs, a thread watches
+// how much the process has grown since it started and beyond the limit ends
+// the run where the script is (one allocation can overshoot the limit).
+class MemoryWatch {
+public:
+    MemoryWatch(QJSEngine& engine, int64_t limit, const QString& fileName) : engine_(engine), limit_(limit)
+    {
+        if (limit_ <= 0)
+            return;
+        place_.engine = engine.handle();
+        place_.fileName = fileName;
+        ScriptPlace* none = nullptr;
+        // one run at a time is placed this way; another one is still stopped
+        if (placeSignal() != 0 && g_sampled.compare_exchange_strong(none, &place_))
+            signal_ = placeSignal();
+        scriptThread_ = pthread_self();
+        start_ = residentBytes();
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~MemoryWatch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        if (signal_ != 0)
+            g_sampled = nullptr;
+    }
+    bool exceeded() const { return exceeded_.load(); }
+    // The script's line where the run ended; 0 when not known.
+    int line() const { return place_.line.load(); }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return done_; })) {
+            if (residentBytes() - start_ <= limit_)
+                continue;
+            exceeded_ = true;
+            if (signal_ != 0 && pthread_kill(scriptThread_, signal_) == 0 &&
+                wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_ || place_.taken.load(); }))
+                return;
+            engine_.setInterrupted(true);
+            return;
+        }
+    }
+
+    QJSEngine& engine_;
+    const int64_t limit_;
+    ScriptPlace place_;
+    int signal_ = 0;
+    pthread_t scriptThread_ {};
+    int64_t start_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> exceeded_ {false};
+    std::thread thread_;
+};
+
 RunResult run(const JsRunHost& host, const std::string& source)
 {
     EngineSlot& engineSlot = host.engineSlot;
@@ -253,7 +395,15 @@ RunResult run(const JsRunHost& host, const std::string& source)
     if (stopRequested)
         engine.setInterrupted(true);
     const QString fileName = QStringLiteral("script");
-    const QJSValue value = engine.evaluate(QString::fromUtf8(source.data(), qsizetype(source.size())), fileName);
+    QJSValue value;
+    bool overLimit = false;
+    int overLimitLine = 0;
+    {
+        MemoryWatch memory(engine, host.memoryLimit, fileName);
+        value = engine.evaluate(QString::fromUtf8(source.data(), qsizetype(source.size())), fileName);
+        overLimit = memory.exceeded();
+        overLimitLine = memory.line();
+    }
     engineSlot.set(nullptr);
     if (bridge.quitCode) {
         result.exitCode = *bridge.quitCode;
@@ -261,6 +411,14 @@ RunResult run(const JsRunHost& host, const std::string& source)
     }
     if (stopRequested) {
         result.outcome = RunResult::Stopped;
+        return result;
+    }
+    if (overLimit) {
+        result.outcome = RunResult::Error;
+        result.line = overLimitLine;
+        result.column = 1;
+        result.description = "Microsoft JScript runtime error: Out of memory: the script reached its memory limit of " +
+                             std::to_string(host.memoryLimit >> 20) + " MB";
         return result;
     }
     if (value.isError()) {

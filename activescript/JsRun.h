@@ -6,6 +6,7 @@
 #include "ScriptRun.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ struct JsRunHost {
     std::atomic<bool>& stopRequested;
     // The engine of the current run while it runs, for JsInterruptFn.
     EngineSlot& engineSlot;
+    // Bytes the process may grow by while the script runs; 0: no limit.
+    int64_t memoryLimit = 0;
 };
 
 // The module's extern "C" entries: quillo_jscript_run and quillo_jscript_interrupt.

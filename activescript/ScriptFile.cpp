@@ -3,17 +3,23 @@
 #include "ScriptObjects.h"
 #include "ScriptRun.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace activescript {
 
-int runScriptFile(const std::string& file, const std::vector<std::string>& arguments, bool interactive)
+int runScriptFile(const std::string& file, const std::vector<std::string>& arguments, bool interactive,
+                  int timeoutSeconds)
 {
     const std::optional<Language> language = languageOf(file);
     if (!language) {
@@ -42,7 +48,37 @@ int runScriptFile(const std::string& file, const std::vector<std::string>& argum
         };
 
     ScriptRun run(*language, {{"WScript", createWScriptObject(context)}, {"App", createAppObject()}});
+    // The time-out's clock, on a thread of its own so that it also ends an endless loop.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> timedOut {false};
+    std::thread clock;
+    if (timeoutSeconds > 0)
+        clock = std::thread([&] {
+            std::unique_lock lock(mutex);
+            if (!wake.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] { return done; })) {
+                timedOut = true;
+                run.stop();
+            }
+        });
     const RunResult result = run.run(source);
+    if (clock.joinable()) {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        clock.join();
+    }
+    if (timedOut && result.outcome == RunResult::Stopped) {
+        const std::string text = "wscript: " + file + ": the script did not end within " +
+                                 std::to_string(timeoutSeconds) + " s and was stopped";
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (interactive)
+            hostPrompter().msgBox(text, 16, "Windows Script Host");
+        return 1;
+    }
     if (result.outcome == RunResult::Error) {
         // Without a line the script did not start (its engine could not be loaded).
         const std::string placed = result.line == 0 ? file + ": " + result.description

@@ -2,9 +2,11 @@
 
 #include "CommonObjectsModule.h"
 #include "JScriptModule.h"
+#include "ScriptLimits.h"
 #include "ScriptObjects.h"
 #include "vbscript/Engine.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace activescript {
@@ -45,8 +47,13 @@ void ScriptRun::stop()
 RunResult ScriptRun::run(const std::string& source)
 {
     stopRequested_ = false;
-    if (language_ == Language::JScript)
-        return runJScript({objects_, createObject, stopRequested_, engine_}, source);
+    if (language_ == Language::JScript) {
+        std::string problem;
+        const int64_t memoryLimit = quillo::ScriptMemoryLimit(&problem);
+        if (!problem.empty())
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        return runJScript({objects_, createObject, stopRequested_, engine_, memoryLimit}, source);
+    }
 
     RunResult result;
     vbscript::Engine engine;

@@ -43,8 +43,13 @@ QString scriptHostUsage()
                           "  //I, --interactive  interactive use: with a display, Echo and the message\n"
                           "                      boxes open dialog boxes; without a display it is the\n"
                           "                      same as //B.\n"
+                          "  //T:S, --timeout S  stop the script when it has run S seconds (status 1)\n"
                           "  -h, --help          print this help and end\n"
                           "  --version           print the version and end\n"
+                          "\n"
+                          "Environment:\n"
+                          "  QUILLO_SCRIPT_MEMORY_MB  megabytes a script may take (default 1024); beyond\n"
+                          "                      them it ends with \"Out of memory\".\n"
                           "\n"
                           "Exit status:\n"
                           "  the code given to WScript.Quit, 0 when the script ends, 1 after an error\n"
@@ -57,6 +62,7 @@ const QList<quillo::CommandOption>& scriptHostOptions()
     static const QList<quillo::CommandOption> options = {
         {"batch", "", "batch use (the default)", "//B"},
         {"interactive", "", "interactive use", "//I"},
+        {"timeout", "S", "stop the script after S seconds"},
     };
     return options;
 }
@@ -75,8 +81,25 @@ bool wantsInteractive(const QStringList& arguments)
 int runScriptHost(const QStringList& arguments, bool interactive)
 {
     QStringList args = arguments;
-    while (!args.isEmpty() && isOption(args.front())) {
-        const QString option = args.takeFirst().toUpper();
+    int timeoutSeconds = 0;
+    while (!args.isEmpty() && (isOption(args.front()) || args.front() == QLatin1String("--timeout"))) {
+        const QString given = args.takeFirst();
+        const QString option = given.toUpper();
+        if (option == QLatin1String("--TIMEOUT") || option.startsWith(QLatin1String("//T:"))) {
+            const QString value = option.startsWith(QLatin1String("//T:")) ? given.mid(4)
+                                  : args.isEmpty()                         ? QString()
+                                                                           : args.takeFirst();
+            bool ok = false;
+            timeoutSeconds = value.toInt(&ok);
+            if (!ok || timeoutSeconds <= 0) {
+                printError(QStringLiteral("wscript: the time-out must be a whole number of seconds from 1, not "
+                                          "\"%1\"\n")
+                               .arg(value) +
+                           scriptHostUsage());
+                return 2;
+            }
+            continue;
+        }
         if (option != QLatin1String("//I") && option != QLatin1String("//B")) {
             printError(QStringLiteral("wscript: unknown option %1\n").arg(option) + scriptHostUsage());
             return 2;
@@ -90,7 +113,7 @@ int runScriptHost(const QStringList& arguments, bool interactive)
     std::vector<std::string> scriptArgs;
     for (const QString& a : args)
         scriptArgs.push_back(a.toUtf8().toStdString());
-    return runScriptFile(file, scriptArgs, interactive);
+    return runScriptFile(file, scriptArgs, interactive, timeoutSeconds);
 }
 
 int wscriptMain(int argc, char** argv)

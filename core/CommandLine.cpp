@@ -225,6 +225,7 @@ QString QuilloHelp()
                           "Environment:\n"
                           "  QUILLO_DATA_DIR    the data folder (users, parameters, script trees) to use\n"
                           "  QUILLO_CONFIG_DIR  the folder of the settings file QUILLO.INI\n"
+                          "  QUILLO_SCRIPT_MEMORY_MB  megabytes a script run may hold (default 1024)\n"
                           "\n"
                           "Files:\n"
                           "  $XDG_DATA_HOME/quillo/Data/  an installed program's data folder for each user,\n"

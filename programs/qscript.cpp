@@ -68,7 +68,11 @@ static constexpr const char* kHelp =
     "  5   ended by SIGINT or SIGTERM\n"
     "  64  the command line is wrong (also a CSV file of --batch that is malformed)\n"
     "With --batch: 0 when every row ended, else the highest status of a row (a row\n"
-    "not run because the batch was ended counts as 5).\n";
+    "not run because the batch was ended counts as 5).\n"
+    "\n"
+    "Environment:\n"
+    "  QUILLO_SCRIPT_MEMORY_MB  megabytes a run may hold (default 1024); beyond them\n"
+    "                          the script ends with \"Out of memory\"\n";
 
 // "qscript --browser ..." and "qscript --record ..." are the program qscript-browser
 // beside this one.

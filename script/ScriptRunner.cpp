@@ -13,6 +13,7 @@
 #include "PageDialogs.h"
 #include "Prompts.h"
 #include "Registration.h"
+#include "ScriptLimits.h"
 #include "Secrets.h"
 #include "Session.h"
 #include "BrowserConfig.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quillo::script {
 
@@ -56,6 +58,12 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
     RoutePageDialogsToPrompts();
     RegisterHostClasses(PSScript);
     RegisterHostClasses(ScriptDebugger);
+    std::string problem;
+    const int64_t memoryLimit = ScriptMemoryLimit(&problem);
+    if (!problem.empty())
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    PSScript.Options().memoryLimit = memoryLimit;
+    ScriptDebugger.Options().memoryLimit = memoryLimit;
     PSScript.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Normal); };
     PSScript.OnExecute = [this](pascal::Engine& e) { bindObjects(e, false); };
     // Waiting routines run the event loop themselves: their turns put the yield off.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 namespace pascal::rtl {
 
@@ -22,7 +23,10 @@ constexpr int maxWidth = 65535;
 
 class Formatter {
 public:
-    Formatter(const std::string& fmt, const std::vector<FormatArg>& args) : fmt_(fmt), args_(args) { }
+    Formatter(const std::string& fmt, const std::vector<FormatArg>& args, size_t maxSize)
+        : fmt_(fmt), args_(args), maxSize_(maxSize)
+    {
+    }
 
     std::string run()
     {
@@ -37,6 +41,8 @@ public:
             if (pos_ + 1 < len) {
                 out += convertOne();
             }
+            if (out.size() > maxSize_)
+                throw std::length_error("Format: the result is too long");
             ++pos_;
         }
         return out;
@@ -250,15 +256,16 @@ private:
 
     const std::string& fmt_;
     const std::vector<FormatArg>& args_;
+    size_t maxSize_;
     size_t pos_ = 0;
     size_t next_ = 0;
 };
 
 } // namespace
 
-std::string Format(const std::string& fmt, const std::vector<FormatArg>& args)
+std::string Format(const std::string& fmt, const std::vector<FormatArg>& args, size_t maxSize)
 {
-    return Formatter(fmt, args).run();
+    return Formatter(fmt, args, maxSize).run();
 }
 
 } // namespace pascal::rtl

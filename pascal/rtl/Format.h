@@ -39,6 +39,7 @@ struct FormatArg {
 
 // Throws RtlError on a bad format, a missing argument or an argument of the
 // wrong kind for its conversion.
-std::string Format(const std::string& fmt, const std::vector<FormatArg>& args);
+// A result longer than maxSize throws std::length_error.
+std::string Format(const std::string& fmt, const std::vector<FormatArg>& args, size_t maxSize = SIZE_MAX);
 
 } // namespace pascal::rtl

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace pascal::rtl {
 
@@ -216,11 +218,27 @@ void Insert(std::string_view source, std::string& s, int64_t index)
     s.insert(static_cast<size_t>(index - 1), source);
 }
 
+namespace {
+
+// Where needle is in haystack at or after from, in time linear in both (glibc's
+// memmem; string_view::find can take the product of the lengths).
+size_t findFrom(std::string_view haystack, std::string_view needle, size_t from)
+{
+    if (from > haystack.size())
+        return std::string_view::npos;
+    if (needle.empty())
+        return from;
+    const void* at = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+}
+
+} // namespace
+
 int64_t Pos(std::string_view substr, std::string_view s, int64_t offset)
 {
     if (substr.empty() || offset < 1 || offset > static_cast<int64_t>(s.size()))
         return 0;
-    const size_t at = s.find(substr, static_cast<size_t>(offset - 1));
+    const size_t at = findFrom(s, substr, static_cast<size_t>(offset - 1));
     return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
@@ -304,7 +322,8 @@ std::string QuotedStr(std::string_view s, char quote)
     return out;
 }
 
-std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags)
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags,
+                          size_t maxSize)
 {
     if (oldPattern.empty())
         return std::string(s);
@@ -321,11 +340,13 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern, std::
     std::string out;
     size_t from = 0;
     while (from <= s.size()) {
-        const size_t at = hs.find(nd, from);
+        const size_t at = findFrom(hs, nd, from);
         if (at == std::string_view::npos)
             break;
         out.append(s.substr(from, at - from));
         out.append(newPattern);
+        if (out.size() > maxSize)
+            throw std::length_error("StringReplace: the result is too long");
         from = at + nd.size();
         if (!(flags & rfReplaceAll))
             break;

@@ -4,6 +4,7 @@
 // indexes are 1-based, out-of-range arguments behave as in Free Pascal
 // (Delphi mode), failures throw RtlError.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,7 +45,9 @@ enum ReplaceFlag : unsigned {
     rfReplaceAll = 1u,
     rfIgnoreCase = 2u
 };
-std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags);
+// A result longer than maxSize throws std::length_error.
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern, unsigned flags,
+                          size_t maxSize = SIZE_MAX);
 
 std::string IntToStr(int64_t value);
 // byteSize is the size of the operand's type (1, 2, 4 or 8): a negative

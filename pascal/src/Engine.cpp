@@ -23,6 +23,7 @@ Engine::Impl::Impl()
 
 Engine::Impl::~Impl()
 {
+    HeapScope scope(account);
     vm.reset();
     prog.reset();
 }
@@ -127,6 +128,7 @@ void Engine::AddRegisteredVariable(std::string_view name, std::string_view typeN
 bool Engine::SetVarToInstance(std::string_view name, Object* obj)
 {
     Impl& d = *impl_;
+    HeapScope scope(d.account);
     if (!d.prog)
         return false;
     std::string l = lower(name);
@@ -136,16 +138,8 @@ bool Engine::SetVarToInstance(std::string_view name, Object* obj)
         Value& slot = d.vm->globals()[v.slot];
         RcObj* old = slot.p;
         slot.p = nullptr;
-        if (obj) {
-            auto* box = new ObjBox;
-            box->pins = 0;
-            box->rc = 1;
-            box->tag = HeapTag::Object;
-            box->inst = obj;
-            box->cls = v.type->cls;
-            box->owned = false;
-            slot.p = box;
-        }
+        if (obj)
+            slot.p = newObjBox(obj, v.type->cls, false, true);
         decRef(old);
         return true;
     }
@@ -179,6 +173,7 @@ bool Engine::Compile()
     Impl& d = *impl_;
     if (Running())
         throw std::logic_error("Compile while the script is running");
+    HeapScope scope(d.account);
     d.messages.clear();
     d.hasError = false;
     d.error = {};
@@ -283,10 +278,19 @@ bool Engine::Execute()
         d.hasError = true;
         return false;
     }
+    HeapScope scope(d.account);
+    d.account.limit = d.options.memoryLimit;
     d.vm->stopFlag.store(false);
     d.hasError = false;
     d.error = {};
-    d.vm->resetGlobals();
+    try {
+        d.vm->resetGlobals();
+    } catch (const std::bad_alloc& e) {
+        d.error = {};
+        d.error.text = outOfMemoryText(e);
+        d.hasError = true;
+        return false;
+    }
     if (OnExecute)
         OnExecute(*this);
     try {
@@ -350,6 +354,9 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
         return fail("Too many parameters");
     if (args.size() < f->sig.params.size())
         return fail("Not enough parameters");
+    HeapScope scope(d.account);
+    if (d.vm->activeRuns() == 0)
+        d.account.limit = d.options.memoryLimit;
     std::vector<Value> vals(args.size());
     std::vector<uint8_t> owned(args.size(), 0);
     std::vector<Value> scratch(args.size());
@@ -364,7 +371,17 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
                             : a.kind() == ScriptValue::Kind::Integer ? std::to_string(a.asInteger())
                             : a.kind() == ScriptValue::Kind::Boolean ? (a.asBoolean() ? "True" : "False")
                                                                      : a.asString();
-            v.p = makeStr(s);
+            try {
+                v.p = makeStr(s);
+            } catch (const std::bad_alloc& e) {
+                for (size_t j = 0; j < k; ++j) {
+                    if (owned[j])
+                        decRef(vals[j].p);
+                    else if (f->sig.params[j].byRef() && f->sig.params[j].type->managed())
+                        decRef(scratch[j].p);
+                }
+                return fail(outOfMemoryText(e));
+            }
         } else if (t->isReal()) {
             v.d = a.asReal();
         } else if (t->isOrdinal()) {

@@ -15,6 +15,8 @@ struct Engine::Impl {
     Impl();
     ~Impl();
 
+    // Before the VM and the program, whose frees it counts.
+    HeapAccount account;
     std::vector<std::string> lines;
     EngineOptions options;
 

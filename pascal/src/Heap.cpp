@@ -6,10 +6,45 @@
 #include "pascal/Object.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace pascal {
+
+thread_local HeapAccount* currentHeapAccount = nullptr;
+
+HeapLimitError::HeapLimitError(int64_t limit)
+{
+    std::snprintf(text_, sizeof text_, "Out of memory: the script reached its memory limit of %" PRId64 " MB",
+                  limit >> 20);
+}
+
+int64_t heapRoom()
+{
+    const HeapAccount* a = currentHeapAccount;
+    if (!a || a->limit <= 0)
+        return std::numeric_limits<int64_t>::max();
+    return std::max<int64_t>(0, a->limit - a->used);
+}
+
+std::string outOfMemoryText(const std::bad_alloc& e)
+{
+    return dynamic_cast<const HeapLimitError*>(&e) ? e.what() : "Out of memory";
+}
+
+static int64_t strSize(int64_t cap)
+{
+    return int64_t(sizeof(StrRep)) + cap + 1;
+}
+static int64_t blockSize(int64_t count)
+{
+    return int64_t(sizeof(Block)) + count * int64_t(sizeof(Value));
+}
+// A box and what an instance of a host class takes, roughly.
+static constexpr int64_t kBoxBytes = int64_t(sizeof(ObjBox)) + 64;
 
 const BlockType kSetType = [] {
     BlockType t;
@@ -19,11 +54,15 @@ const BlockType kSetType = [] {
     return t;
 }();
 
-static void* allocOrThrow(size_t n)
+// Counts bytes for an allocation, and gives them back when it fails.
+static void* chargedAlloc(int64_t bytes)
 {
-    void* p = std::malloc(n);
-    if (!p)
+    chargeHeap(bytes);
+    void* p = std::malloc(size_t(bytes));
+    if (!p) {
+        creditHeap(bytes);
         throw std::bad_alloc();
+    }
     return p;
 }
 
@@ -31,7 +70,9 @@ StrRep* newStr(int64_t len, int64_t cap)
 {
     if (cap < len)
         cap = len;
-    auto* s = static_cast<StrRep*>(allocOrThrow(sizeof(StrRep) + size_t(cap) + 1));
+    if (cap < 0 || cap > std::numeric_limits<int64_t>::max() / 2)
+        throw std::bad_alloc();
+    auto* s = static_cast<StrRep*>(chargedAlloc(strSize(cap)));
     s->rc = 1;
     s->tag = HeapTag::String;
     s->pins = 0;
@@ -87,8 +128,12 @@ void concatStr(Value* dst, RcObj* a, RcObj* b)
 {
     if (dst->p == a && a) {
         if (a == b) {
-            std::string copy(strView(b));
-            appendStr(dst, copy);
+            // s := s + s: the second half is copied from the first, in place
+            const int64_t len = strLen(a);
+            StrRep* s = uniqueStr(dst, len * 2);
+            std::memcpy(s->data() + len, s->data(), size_t(len));
+            s->len = len * 2;
+            s->data()[len * 2] = 0;
         } else {
             appendStr(dst, strView(b));
         }
@@ -108,6 +153,19 @@ void concatStr(Value* dst, RcObj* a, RcObj* b)
     decRef(old);
 }
 
+ObjBox* newObjBox(Object* inst, const ClassInfo* cls, bool owned, bool force)
+{
+    chargeHeap(kBoxBytes, force);
+    auto* box = new ObjBox;
+    box->pins = 0;
+    box->rc = 1;
+    box->tag = HeapTag::Object;
+    box->inst = inst;
+    box->cls = cls;
+    box->owned = owned;
+    return box;
+}
+
 int compareStr(RcObj* a, RcObj* b)
 {
     std::string_view x = strView(a), y = strView(b);
@@ -117,7 +175,9 @@ int compareStr(RcObj* a, RcObj* b)
 
 Block* newBlock(const BlockType* bt, int64_t count)
 {
-    auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(count) * sizeof(Value)));
+    if (count < 0 || count > (int64_t(1) << 40))
+        throw std::bad_alloc();
+    auto* b = static_cast<Block*>(chargedAlloc(blockSize(count)));
     b->rc = 1;
     b->tag = HeapTag::Block;
     b->pins = 0;
@@ -126,15 +186,20 @@ Block* newBlock(const BlockType* bt, int64_t count)
     b->bt = bt;
     Value* v = b->v();
     std::memset(v, 0, size_t(count) * sizeof(Value));
-    for (int64_t i = 0; i < count; ++i)
-        if (const BlockType* init = bt->init(i))
-            v[i].p = newBlock(init);
+    try {
+        for (int64_t i = 0; i < count; ++i)
+            if (const BlockType* init = bt->init(i))
+                v[i].p = newBlock(init);
+    } catch (...) {
+        freeHeap(b);
+        throw;
+    }
     return b;
 }
 
 Block* cloneBlock(Block* b)
 {
-    auto* c = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(b->count) * sizeof(Value)));
+    auto* c = static_cast<Block*>(chargedAlloc(blockSize(b->count)));
     std::memcpy(c, b, sizeof(Block) + size_t(b->count) * sizeof(Value));
     c->rc = 1;
     c->pins = 0;
@@ -154,7 +219,9 @@ void setBlockLength(Value* slot, const BlockType* bt, int64_t len)
     }
     if (old && old->count == len && old->rc == 1)
         return;
-    auto* b = static_cast<Block*>(allocOrThrow(sizeof(Block) + size_t(len) * sizeof(Value)));
+    if (len > (int64_t(1) << 40))
+        throw std::bad_alloc();
+    auto* b = static_cast<Block*>(chargedAlloc(blockSize(len)));
     b->rc = 1;
     b->tag = HeapTag::Block;
     b->pins = 0;
@@ -169,9 +236,14 @@ void setBlockLength(Value* slot, const BlockType* bt, int64_t len)
     if (bt->elemManaged)
         for (int64_t i = 0; i < keep; ++i)
             incRef(v[i].p);
-    if (bt->elemInit)
-        for (int64_t i = keep; i < len; ++i)
-            v[i].p = newBlock(bt->elemInit);
+    try {
+        if (bt->elemInit)
+            for (int64_t i = keep; i < len; ++i)
+                v[i].p = newBlock(bt->elemInit);
+    } catch (...) {
+        freeHeap(b);
+        throw;
+    }
     slot->p = b;
     decRef(old);
 }
@@ -180,6 +252,7 @@ void freeHeap(RcObj* p)
 {
     switch (p->tag) {
     case HeapTag::String:
+        creditHeap(strSize(static_cast<StrRep*>(p)->cap));
         std::free(p);
         return;
     case HeapTag::Block: {
@@ -195,6 +268,7 @@ void freeHeap(RcObj* p)
                 if (bt->slotManaged[size_t(i)])
                     decRef(v[i].p);
         }
+        creditHeap(blockSize(b->count));
         std::free(p);
         return;
     }
@@ -203,6 +277,7 @@ void freeHeap(RcObj* p)
         if (o->owned)
             delete o->inst;
         delete o;
+        creditHeap(kBoxBytes);
         return;
     }
     }

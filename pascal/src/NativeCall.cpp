@@ -169,18 +169,20 @@ void NativeCall::returnObject(Object* obj, bool owned)
             delete obj;
         throw std::logic_error(entry_.sig.name + " does not return an object");
     }
-    RcObj* old = slots_[0].p;
-    slots_[0].p = nullptr;
+    ObjBox* box = nullptr;
     if (obj) {
-        auto* box = new ObjBox;
-        box->pins = 0;
-        box->rc = 1;
-        box->tag = HeapTag::Object;
-        box->inst = obj;
-        box->cls = entry_.sig.result && entry_.sig.result->cls ? entry_.sig.result->cls : vm_.classes.tobject;
-        box->owned = owned;
-        slots_[0].p = box;
+        const ClassInfo* cls =
+            entry_.sig.result && entry_.sig.result->cls ? entry_.sig.result->cls : vm_.classes.tobject;
+        try {
+            box = newObjBox(obj, cls, owned);
+        } catch (...) {
+            if (owned)
+                delete obj;
+            throw;
+        }
     }
+    RcObj* old = slots_[0].p;
+    slots_[0].p = box;
     decRef(old);
 }
 Object* NativeCall::self() const

@@ -7,31 +7,116 @@
 #include "rtl/RtlError.h"
 #include "rtl/StringList.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace pascal {
 
 namespace {
 
-// TStringList over the runtime library's list.
+// TStringList over the runtime library's list. What its strings take counts
+// against the engine's memory limit; a change that may add much is counted
+// before it is made.
 class StringListObject : public Strings {
 public:
+    ~StringListObject() override { creditHeap(held_); }
     rtl::StringList list;
     int Count() const override { return list.Count(); }
     std::string Get(int i) const override { return list.Get(i); }
-    void Put(int i, const std::string& s) override { list.Put(i, s); }
-    void Insert(int i, const std::string& s) override { list.Insert(i, s); }
-    void Delete(int i) override { list.Delete(i); }
-    void Clear() override { list.Clear(); }
-    int Add(const std::string& s) override { return list.Add(s); }
+    void Put(int i, const std::string& s) override
+    {
+        release(itemBytes(list.Get(i)));
+        counted(itemBytes(s), [&] { list.Put(i, s); });
+    }
+    void Insert(int i, const std::string& s) override
+    {
+        counted(itemBytes(s), [&] { list.Insert(i, s); });
+    }
+    void Delete(int i) override
+    {
+        list.Delete(i);
+        recount();
+    }
+    void Clear() override
+    {
+        list.Clear();
+        recount();
+    }
+    int Add(const std::string& s) override
+    {
+        int at = 0;
+        const int before = list.Count();
+        if (!counted(itemBytes(s), [&] { at = list.Add(s); }) && list.Count() == before)
+            release(itemBytes(s)); // an ignored duplicate
+        return at;
+    }
     std::string GetText() const override { return list.GetText(); }
-    void SetText(std::string_view t) override { list.SetText(t); }
+    void SetText(std::string_view t) override
+    {
+        counted(textBytes(t), [&] { list.SetText(t); });
+    }
     std::string GetCommaText() const override { return list.GetCommaText(); }
-    void SetCommaText(std::string_view t) override { list.SetCommaText(t); }
+    void SetCommaText(std::string_view t) override
+    {
+        counted(textBytes(t), [&] { list.SetCommaText(t); });
+    }
     int IndexOf(std::string_view s) const override { return list.IndexOf(s); }
     std::string Names(int i) const override { return list.Names(i); }
     std::string GetValue(std::string_view n) const override { return list.GetValue(n); }
-    void SetValue(std::string_view n, std::string_view v) override { list.SetValue(n, v); }
-    void LoadFromFile(const std::string& p) override { list.LoadFromFile(p); }
+    void SetValue(std::string_view n, std::string_view v) override
+    {
+        counted(kItemBytes + int64_t(n.size() + v.size()) + 1, [&] { list.SetValue(n, v); });
+    }
+    void LoadFromFile(const std::string& p) override
+    {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(p, ec);
+        // the text read and the lines made of it
+        const int64_t need = ec ? 0 : int64_t(size) * 2;
+        counted(need, [&] { list.LoadFromFile(p); });
+    }
     void SaveToFile(const std::string& p) const override { list.SaveToFile(p); }
+
+private:
+    static constexpr int64_t kItemBytes = int64_t(sizeof(std::string));
+    static int64_t itemBytes(const std::string& s) { return kItemBytes + int64_t(s.size()); }
+    static int64_t textBytes(std::string_view t)
+    {
+        return int64_t(t.size()) + kItemBytes * (int64_t(std::count(t.begin(), t.end(), '\n')) + 1);
+    }
+    // Charges need (throwing over the limit) for the change; after a large
+    // change or on a short list it counts what the list really holds (true).
+    template <class F> bool counted(int64_t need, F&& change)
+    {
+        chargeHeap(need);
+        held_ += need;
+        try {
+            change();
+        } catch (...) {
+            recount();
+            throw;
+        }
+        if (list.Count() >= 64 && need <= 4096)
+            return false;
+        recount();
+        return true;
+    }
+    void release(int64_t bytes)
+    {
+        bytes = std::min(bytes, held_);
+        held_ -= bytes;
+        creditHeap(bytes);
+    }
+    void recount()
+    {
+        int64_t bytes = 0;
+        for (const std::string& s : list.Items())
+            bytes += itemBytes(s);
+        creditHeap(held_);
+        held_ = bytes;
+        chargeHeap(bytes, true);
+    }
+    int64_t held_ = 0;
 };
 
 // List errors are EStringListError in scripts.

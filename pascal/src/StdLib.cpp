@@ -8,8 +8,10 @@
 #include "rtl/RtlError.h"
 #include "rtl/StrRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace pascal {
 
@@ -63,6 +65,28 @@ template <class F> auto convertErrors(F&& f) -> decltype(f())
         return f();
     } catch (const rtl::RtlError& e) {
         throw ScriptRaise(ErrClass::Convert, e.what());
+    }
+}
+
+// A result of a size the arguments choose is checked against the memory
+// limit before it is built.
+[[noreturn]] void overLimit()
+{
+    if (const HeapAccount* a = currentHeapAccount; a && a->limit > 0)
+        throw HeapLimitError(a->limit);
+    throw std::bad_alloc();
+}
+void checkRoom(int64_t bytes)
+{
+    if (bytes > heapRoom())
+        overLimit();
+}
+template <class F> auto limitedSize(F&& f) -> decltype(f(size_t(0)))
+{
+    try {
+        return f(size_t(std::min<int64_t>(heapRoom(), int64_t(1) << 40)));
+    } catch (const std::length_error&) {
+        overLimit();
     }
 }
 
@@ -211,10 +235,12 @@ void biStrToIntDef(VM&, Value* a)
 }
 void biIntToHex32(VM&, Value* a)
 {
+    checkRoom(a[2].i);
     setResultStr(a[0], rtl::IntToHex(a[1].i, int(a[2].i), 4));
 }
 void biIntToHex64(VM&, Value* a)
 {
+    checkRoom(a[2].i);
     setResultStr(a[0], rtl::IntToHex(a[1].i, int(a[2].i), 8));
 }
 void biFloatToStr(VM&, Value* a)
@@ -271,6 +297,7 @@ void biQuotedStr(VM&, Value* a)
 }
 void biStringOfChar(VM&, Value* a)
 {
+    checkRoom(a[2].i);
     setResultStr(a[0], rtl::StringOfChar(char(a[1].i), a[2].i));
 }
 void biStringReplace(VM&, Value* a)
@@ -280,7 +307,8 @@ void biStringReplace(VM&, Value* a)
         flags |= rtl::rfReplaceAll;
     if (setHas(a[4].p, 1))
         flags |= rtl::rfIgnoreCase;
-    setResultStr(a[0], rtl::StringReplace(sv(a[1]), sv(a[2]), sv(a[3]), flags));
+    setResultStr(a[0],
+                 limitedSize([&](size_t max) { return rtl::StringReplace(sv(a[1]), sv(a[2]), sv(a[3]), flags, max); }));
 }
 void biFormat(VM&, Value* a)
 {
@@ -313,7 +341,9 @@ void biFormat(VM&, Value* a)
             }
         }
     }
-    setResultStr(a[0], convertErrors([&] { return rtl::Format(str(a[1]), args); }));
+    setResultStr(a[0], limitedSize([&](size_t max) {
+                     return convertErrors([&] { return rtl::Format(str(a[1]), args, max); });
+                 }));
 }
 void biNow(VM&, Value* a)
 {

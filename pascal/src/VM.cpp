@@ -169,14 +169,8 @@ void VM::scrubCaller(const CallFrame& caller, const Value* calleeBase, bool keep
 
 ObjBox* VM::makeException(const ClassInfo* cls, const std::string& msg)
 {
-    auto* box = new ObjBox;
-    box->pins = 0;
-    box->rc = 1;
-    box->tag = HeapTag::Object;
-    box->inst = new ExceptionObject(msg);
-    box->cls = cls ? cls : classes.exception;
-    box->owned = true;
-    return box;
+    // forced: the exception that reports the memory limit has to exist
+    return newObjBox(new ExceptionObject(msg), cls ? cls : classes.exception, true, true);
 }
 
 const ClassInfo* VM::errClass(ErrClass c) const
@@ -289,8 +283,14 @@ void VM::runMain()
     if (!frames_.empty())
         throw Uncaught {makeException(classes.exception, "The main block is already running")};
     std::memset(base + prog_->nglobals, 0, size_t(m->frameSize - prog_->nglobals) * sizeof(Value));
-    for (auto& [slot, bt] : m->initBlocks)
-        base[slot].p = newBlock(bt);
+    try {
+        for (auto& [slot, bt] : m->initBlocks)
+            base[slot].p = newBlock(bt);
+    } catch (const std::bad_alloc& e) {
+        for (auto& [slot, bt] : m->initBlocks)
+            releaseSlot(base[slot]);
+        throw Uncaught {makeException(classes.exception, outOfMemoryText(e))};
+    }
     frames_.push_back({m, m->code.data(), base, pins_.size(), 0}); // globals are no stack
     execute(entry);
 }
@@ -312,8 +312,17 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
     std::memset(base, 0, size_t(f->frameSize) * sizeof(Value));
     for (size_t k = 0; k < args.size(); ++k)
         base[k + 1] = args[k];
-    for (auto& [slot, bt] : f->initBlocks)
-        base[slot].p = newBlock(bt);
+    try {
+        for (auto& [slot, bt] : f->initBlocks)
+            base[slot].p = newBlock(bt);
+    } catch (const std::bad_alloc& e) {
+        for (auto& [slot, bt] : f->initBlocks)
+            releaseSlot(base[slot]);
+        for (size_t k = 0; k < args.size(); ++k)
+            if (owned[k])
+                releaseSlot(base[k + 1]);
+        throw Uncaught {makeException(classes.exception, outOfMemoryText(e))};
+    }
     size_t entry = frames_.size();
     // a pseudo-instruction the callee returns to: RET of the callee stops at entry
     frames_.push_back({f, f->code.data(), base, pins_.size(), held});
@@ -328,14 +337,22 @@ Value VM::callFunction(const Function* f, const std::vector<Value>& args, const 
         pending = makeException((cls), (msg));                                                                         \
         goto raise;                                                                                                    \
     } while (0)
+// An instruction that allocates raises "Out of memory" at its own place.
+#define PASCAL_ALLOC(...)                                                                                              \
+    try {                                                                                                              \
+        __VA_ARGS__;                                                                                                   \
+    } catch (const std::bad_alloc& oom) {                                                                              \
+        PASCAL_ERR(classes.exception, outOfMemoryText(oom));                                                           \
+    }
 
-// Running out of memory ends the run as a runtime error of the script.
+// Running out of memory ends the run as a runtime error of the script (the
+// instructions that allocate raise it where they are; this catches the rest).
 void VM::execute(size_t entry)
 {
     try {
         executeLoop(entry);
-    } catch (const std::bad_alloc&) {
-        ObjBox* box = makeException(classes.exception, "Out of memory");
+    } catch (const std::bad_alloc& e) {
+        ObjBox* box = makeException(classes.exception, outOfMemoryText(e));
         if (frames_.size() > entry)
             locate(box, frames_.back());
         unwindTo(entry);
@@ -470,12 +487,14 @@ L_UNPIN:
     unpinTo(pins_.size() - size_t(A));
     NEXT();
 L_PTRF : {
-    Block* b = writableBlock(R[B].ref);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(R[B].ref));
     R[A].ref = &b->v()[C];
     NEXT();
 }
 L_PTRE : {
-    Block* b = writableBlock(R[B].ref);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(R[B].ref));
     int64_t i = R[C].i - (b ? b->lo : 0);
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[C].i));
@@ -489,10 +508,10 @@ L_GETFM:
     assignManaged(R[A], static_cast<Block*>(R[B].p)->v()[C].p);
     NEXT();
 L_SETF:
-    writableBlock(&R[A])->v()[B] = R[C];
+    PASCAL_ALLOC(writableBlock(&R[A])->v()[B] = R[C]);
     NEXT();
 L_SETFM:
-    assignManaged(writableBlock(&R[A])->v()[B], R[C].p);
+    PASCAL_ALLOC(assignManaged(writableBlock(&R[A])->v()[B], R[C].p));
     NEXT();
 L_GETE : {
     auto* b = static_cast<Block*>(R[B].p);
@@ -511,7 +530,8 @@ L_GETEM : {
     NEXT();
 }
 L_SETE : {
-    Block* b = writableBlock(&R[A]);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(&R[A]));
     int64_t i = R[B].i - (b ? b->lo : 0);
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
@@ -519,7 +539,8 @@ L_SETE : {
     NEXT();
 }
 L_SETEM : {
-    Block* b = writableBlock(&R[A]);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(&R[A]));
     int64_t i = R[B].i - (b ? b->lo : 0);
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(R[B].i));
@@ -543,7 +564,8 @@ L_GETEM0 : {
     NEXT();
 }
 L_SETE0 : {
-    Block* b = writableBlock(&R[A]);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(&R[A]));
     int64_t i = R[B].i;
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
@@ -551,7 +573,8 @@ L_SETE0 : {
     NEXT();
 }
 L_SETEM0 : {
-    Block* b = writableBlock(&R[A]);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(&R[A]));
     int64_t i = R[B].i;
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
@@ -559,7 +582,8 @@ L_SETEM0 : {
     NEXT();
 }
 L_PTRE0 : {
-    Block* b = writableBlock(R[B].ref);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = writableBlock(R[B].ref));
     int64_t i = R[C].i;
     if (!b || uint64_t(i) >= uint64_t(b->count))
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
@@ -782,14 +806,11 @@ L_FORD:
     }
     NEXT();
 L_CONCAT:
-    try {
-        concatStr(&R[A], R[B].p, R[C].p);
-    } catch (const std::bad_alloc&) {
-        PASCAL_ERR(classes.exception, "Out of memory");
-    }
+    PASCAL_ALLOC(concatStr(&R[A], R[B].p, R[C].p));
     NEXT();
 L_CHSTR : {
-    StrRep* s = newStr(1);
+    StrRep* s = nullptr;
+    PASCAL_ALLOC(s = newStr(1));
     s->data()[0] = char(R[B].i);
     RcObj* old = R[A].p;
     R[A].p = s;
@@ -809,7 +830,7 @@ L_STRSET : {
     int64_t n = strLen(R[A].p);
     if (i < 1 || i > n)
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
-    uniqueStr(&R[A], n)->data()[i - 1] = char(R[C].i);
+    PASCAL_ALLOC(uniqueStr(&R[A], n)->data()[i - 1] = char(R[C].i));
     NEXT();
 }
 L_STRSETP : {
@@ -818,7 +839,7 @@ L_STRSETP : {
     int64_t n = strLen(slot->p);
     if (i < 1 || i > n)
         PASCAL_ERR(classes.rangeError, "Index out of range: " + std::to_string(i));
-    uniqueStr(slot, n)->data()[i - 1] = char(R[C].i);
+    PASCAL_ALLOC(uniqueStr(slot, n)->data()[i - 1] = char(R[C].i));
     NEXT();
 }
 L_LENS:
@@ -901,7 +922,8 @@ L_SETLE : {
     NEXT();
 }
 L_NEWBLK : {
-    Block* b = newBlock(prog_->blockTypes[size_t(B)], C);
+    Block* b = nullptr;
+    PASCAL_ALLOC(b = newBlock(prog_->blockTypes[size_t(B)], C));
     RcObj* old = R[A].p;
     R[A].p = b;
     decRef(old);
@@ -927,8 +949,8 @@ L_SETLEN : {
         } else {
             setBlockLength(slot, prog_->blockTypes[size_t(C)], n);
         }
-    } catch (const std::bad_alloc&) {
-        PASCAL_ERR(classes.exception, "Out of memory");
+    } catch (const std::bad_alloc& oom) {
+        PASCAL_ERR(classes.exception, outOfMemoryText(oom));
     }
     NEXT();
 }
@@ -937,7 +959,8 @@ L_OPENARR : {
     if (!src || src->lo == 0) {
         assignManaged(R[A], src);
     } else {
-        Block* c = cloneBlock(src);
+        Block* c = nullptr;
+        PASCAL_ALLOC(c = cloneBlock(src));
         c->lo = 0;
         RcObj* old = R[A].p;
         R[A].p = c;
@@ -966,7 +989,15 @@ L_CALL : {
     for (int s : f->entryZero)
         nb[s].p = nullptr;
     for (auto& [slot, bt] : f->initBlocks)
-        nb[slot].p = newBlock(bt);
+        nb[slot].p = nullptr;
+    try {
+        for (auto& [slot, bt] : f->initBlocks)
+            nb[slot].p = newBlock(bt);
+    } catch (const std::bad_alloc& oom) {
+        for (auto& [slot, bt] : f->initBlocks)
+            releaseSlot(nb[slot]);
+        PASCAL_ERR(classes.exception, outOfMemoryText(oom));
+    }
     fr->ip = ip;
     frames_.push_back({f, f->code.data(), nb, pins_.size(), held});
     fr = &frames_.back();
@@ -1002,6 +1033,8 @@ L_CALLN : {
         if (stop.load(std::memory_order_relaxed))
             goto stopped;
         PASCAL_ERR(classes.exception, ex.what());
+    } catch (const std::bad_alloc& ex) {
+        PASCAL_ERR(classes.exception, outOfMemoryText(ex));
     } catch (const std::exception& ex) {
         if (stop.load(std::memory_order_relaxed))
             goto stopped;
@@ -1066,7 +1099,7 @@ L_EXCIS : {
 L_EXCMSG : {
     auto* box = static_cast<ObjBox*>(R[B].p);
     RcObj* old = R[A].p;
-    R[A].p = makeStr(box ? exceptionText(box) : std::string());
+    PASCAL_ALLOC(R[A].p = makeStr(box ? exceptionText(box) : std::string()));
     decRef(old);
     NEXT();
 }

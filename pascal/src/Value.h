@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,57 @@ namespace pascal {
 
 class Object;
 struct ClassInfo;
+
+// What the heap of one engine holds against its limit. An engine makes its
+// account the thread's current one while it compiles, runs or frees
+// (HeapScope); allocations and frees outside any scope are not counted.
+struct HeapAccount {
+    int64_t used = 0;
+    int64_t limit = 0; // bytes; 0: no limit
+};
+extern thread_local HeapAccount* currentHeapAccount;
+class HeapScope {
+public:
+    explicit HeapScope(HeapAccount& a) : prev_(currentHeapAccount) { currentHeapAccount = &a; }
+    ~HeapScope() { currentHeapAccount = prev_; }
+    HeapScope(const HeapScope&) = delete;
+    HeapScope& operator=(const HeapScope&) = delete;
+
+private:
+    HeapAccount* prev_;
+};
+// An allocation that would take the current account over its limit; what()
+// names the limit.
+class HeapLimitError : public std::bad_alloc {
+public:
+    explicit HeapLimitError(int64_t limit);
+    const char* what() const noexcept override { return text_; }
+
+private:
+    char text_[96];
+};
+// Counts bytes against the current account; over its limit it throws
+// HeapLimitError, unless force (memory the run needs to end, such as the
+// exception that reports the limit).
+inline void chargeHeap(int64_t bytes, bool force = false)
+{
+    HeapAccount* a = currentHeapAccount;
+    if (!a)
+        return;
+    if (a->limit > 0 && a->used + bytes > a->limit && !force)
+        throw HeapLimitError(a->limit);
+    a->used += bytes;
+}
+inline void creditHeap(int64_t bytes)
+{
+    if (HeapAccount* a = currentHeapAccount)
+        a->used = a->used > bytes ? a->used - bytes : 0;
+}
+// Bytes the current account can still take: routines that build a result of
+// a size their arguments give check it before they build.
+int64_t heapRoom();
+// "Out of memory", with the limit when that is what was reached.
+std::string outOfMemoryText(const std::bad_alloc& e);
 
 struct RcObj;
 union Value {
@@ -77,6 +129,9 @@ struct ObjBox : RcObj {
     const ClassInfo* cls;
     bool owned;
 };
+// A box holding one reference; counted with an allowance for the instance.
+// force: see chargeHeap.
+ObjBox* newObjBox(Object* inst, const ClassInfo* cls, bool owned, bool force = false);
 
 inline void incRef(RcObj* p)
 {

@@ -3,6 +3,7 @@
 #include "DebugCli.h"
 
 #include "RunReport.h"
+#include "ScriptLimits.h"
 
 #include "pascal/Debugger.h"
 
@@ -116,6 +117,7 @@ int debug(const Options& opts, std::istream& in, std::ostream& out, std::ostream
     pascal::DebugEngine engine;
     std::filesystem::path path(opts.file);
     engine.Options().mainFileName = path.filename().string();
+    engine.Options().memoryLimit = quillo::ScriptMemoryLimit();
     engine.Options().includeDir = path.parent_path().string();
     engine.SetScript(std::move(lines));
     engine.OnCompile = [&out](pascal::Engine& e) { registerOutput(e, out); };

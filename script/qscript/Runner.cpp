@@ -6,6 +6,7 @@
 #include "pascal/Engine.h"
 #include "pascal/SourceLines.h"
 #include "RunReport.h"
+#include "ScriptLimits.h"
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,10 @@ int run(const Options& opts, std::ostream& out, std::ostream& err)
     }
     pascal::Engine engine;
     engine.Options().mainFileName = opts.file;
+    std::string problem;
+    engine.Options().memoryLimit = quillo::ScriptMemoryLimit(&problem);
+    if (!problem.empty())
+        err << "qscript: " << problem << "\n";
     engine.SetScript(std::move(lines));
     engine.OnCompile = [&out](pascal::Engine& e) { registerOutput(e, out); };
     bool ok = engine.Compile();

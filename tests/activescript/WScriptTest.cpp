@@ -144,6 +144,87 @@ TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
     EXPECT_TRUE(usage.err.contains(QLatin1String("//I"))) << usage.err.toStdString();
 }
 
+// wscript with QUILLO_SCRIPT_MEMORY_MB=64 under a 2 GB address space, so that
+// a limit that did not hold ends the run without taking the machine's memory.
+Outcome limitedWscript(const QStringList& args, const QString& dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QUILLO_SCRIPT_MEMORY_MB"), QStringLiteral("64"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/bin/sh"),
+            QStringList {QStringLiteral("-c"), QStringLiteral("ulimit -v 2097152 && exec \"$0\" \"$@\""),
+                         QStringLiteral(WSCRIPT_PATH)} +
+                args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(WScript, AJScriptThatAllocatesWithoutBoundEndsAtTheLimitOnItsLine)
+{
+    QTemporaryDir tmp;
+    struct Case {
+        const char* file;
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"doubling.js", "var s = 'x';\nwhile (true)\n    s = s + s;\n", 3},
+        // the call: the function has not yet passed a place where its line is kept
+        {"function.js", "function grow(s) {\n    for (;;)\n        s = s + s;\n}\n\ngrow('x');\n", 6},
+        {"objects.js", "var a = [];\nwhile (true) {\n    a.push({n: a.length, s: 'item ' + a.length});\n}\n", 3},
+        {"caught.js",
+         "try {\n    var s = 'x';\n    while (true) s = s + s;\n} catch (e) {\n    WScript.Echo('caught');\n}\n"
+         "WScript.Echo('after');\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeText(tmp.filePath(QString::fromLatin1(c.file)), QString::fromUtf8(c.text));
+        const Outcome r = limitedWscript({QString::fromLatin1(c.file)}, tmp.path());
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), std::string(c.file) + "(" + std::to_string(c.line) +
+                                           ", 1) Microsoft JScript runtime error: Out of memory: the script "
+                                           "reached its memory limit of 64 MB\n");
+        EXPECT_EQ(r.out, QString());
+    }
+}
+
+TEST(WScript, AJScriptThatGivesItsMemoryBackRunsToItsEnd)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("churn.js")),
+              QStringLiteral("var total = 0;\nfor (var i = 0; i < 40; i++) {\n"
+                             "    var s = new Array(1000001).join('x');\n    total += (s + s).length;\n}\n"
+                             "WScript.Echo(total);\n"));
+    const Outcome r = limitedWscript({QStringLiteral("churn.js")}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("80000000\n"));
+}
+
+TEST(WScript, TheTimeoutStopsAScriptThatKeepsAllocating)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("busy.js")),
+              QStringLiteral("while (true) {\n    var s = new Array(3000001).join('x');\n"
+                             "    var t = s.toUpperCase() + s;\n}\n"));
+    for (const QStringList& option : {QStringList {QStringLiteral("//T:1")}, QStringList {"--timeout", "1"}}) {
+        SCOPED_TRACE(option.join(' ').toStdString());
+        const Outcome r = limitedWscript(option + QStringList {QStringLiteral("busy.js")}, tmp.path());
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("wscript: busy.js: the script did not end within 1 s and was stopped\n"));
+    }
+    for (const QString bad : {"//T:0", "//T:x", "//T:"}) {
+        const Outcome r = wscript({bad, QStringLiteral("busy.js")}, tmp.path());
+        EXPECT_EQ(r.status, 2) << bad.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QLatin1String("wscript: the time-out must be a whole number of seconds")))
+            << r.err.toStdString();
+    }
+}
+
 // A plain run needs nothing but the program; options and interactive use come
 // from its module, and without it the program says which module it lacks.
 TEST(WScript, PlainRunsNeedNoModuleTheRestComesFromOne)

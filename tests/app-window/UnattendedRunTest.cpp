@@ -25,6 +25,10 @@ using quillo::browser::test::listeningAddressesOf;
 
 namespace {
 
+// An address space the program with its browser runs in, far below the
+// machine's memory and swap.
+constexpr long kCappedAddressSpaceKB = 8L << 20;
+
 struct Outcome {
     int status = -1;
     QString out;
@@ -69,8 +73,16 @@ protected:
         env.insert("XDG_CONFIG_HOME", folder.config());
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        if (!scriptMemoryMB.isEmpty())
+            env.insert("QUILLO_SCRIPT_MEMORY_MB", scriptMemoryMB);
         p.setProcessEnvironment(env);
-        p.start(kBuildDir + "/bin/" + name, args);
+        if (addressSpaceKB > 0)
+            p.start("/bin/sh",
+                    QStringList {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(addressSpaceKB),
+                                 kBuildDir + "/bin/" + name} +
+                        args);
+        else
+            p.start(kBuildDir + "/bin/" + name, args);
         EXPECT_TRUE(p.waitForFinished(waitMs));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -91,6 +103,10 @@ protected:
     }
 
     DataFolder folder;
+    // QUILLO_SCRIPT_MEMORY_MB of the programs run (unset when empty), and a cap
+    // on their address space (none at 0).
+    QString scriptMemoryMB;
+    long addressSpaceKB = 0;
 };
 
 TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
@@ -124,6 +140,25 @@ TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
         EXPECT_EQ(o.status, c.status) << c.script.toStdString() << "\n" << o.out.toStdString();
         EXPECT_TRUE(o.out.contains(c.output)) << c.script.toStdString() << "\n" << o.out.toStdString();
     }
+}
+
+TEST_F(UnattendedRun, AScriptThatAllocatesWithoutBoundEndsAtItsMemoryLimit)
+{
+    script("grows.nbs", "program g;\nvar s: string;\nbegin\n  s := 'x';\n  while True do\n    s := s + s;\nend.\n");
+    script("busy.nbs", "program b;\nvar s, t: string;\nbegin\n  while True do begin\n"
+                       "    s := StringOfChar('x', 2000000);\n    t := s + s + s + s;\n  end;\nend.\n");
+    // A limit that did not hold ends the run at the address space's cap, not
+    // at the machine's memory.
+    scriptMemoryMB = "32";
+    addressSpaceKB = kCappedAddressSpaceKB;
+    const Outcome grows = run("grows.nbs");
+    EXPECT_EQ(grows.status, 2) << grows.out.toStdString() << grows.err.toStdString();
+    EXPECT_TRUE(
+        grows.out.contains("grows.nbs(6,5) Runtime error: Out of memory: the script reached its memory limit of 32 MB"))
+        << grows.out.toStdString();
+    const Outcome busy = run("busy.nbs", {"--timeout", "3"});
+    EXPECT_EQ(busy.status, 3) << busy.out.toStdString() << busy.err.toStdString();
+    EXPECT_TRUE(busy.out.contains("quillo: time-out, the script did not end within 3 s")) << busy.out.toStdString();
 }
 
 TEST_F(UnattendedRun, HeadlessRunsWriteTheReportAskedFor)

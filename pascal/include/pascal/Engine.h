@@ -178,6 +178,10 @@ struct EngineOptions {
     std::string includeDir;
     // Reads an include file; empty means from disk.
     std::function<bool(const std::string& path, std::string& text)> readInclude;
+    // Bytes the script's strings, arrays, records and objects may hold
+    // together; beyond it the statement that allocates raises "Out of memory"
+    // (naming the limit). 0: no limit. Read when a run starts.
+    int64_t memoryLimit = int64_t(1) << 30;
 };
 
 // Called before each statement of a program compiled with line events.
