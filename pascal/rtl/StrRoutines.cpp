@@ -220,14 +220,15 @@ void Insert(std::string_view source, std::string& s, int64_t index)
 
 namespace {
 
-// Where needle is in haystack at or after from, in time linear in both (glibc's
-// memmem; string_view::find can take the product of the lengths).
+// Where needle is in haystack at or after from, in time linear in both:
+// string_view::find can take the product of the lengths, which is bounded only
+// for a short needle; a longer one goes to glibc's memmem (two-way search).
 size_t findFrom(std::string_view haystack, std::string_view needle, size_t from)
 {
     if (from > haystack.size())
         return std::string_view::npos;
-    if (needle.empty())
-        return from;
+    if (needle.size() <= 64)
+        return haystack.find(needle, from);
     const void* at = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
     return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
 }

@@ -174,6 +174,7 @@ bool Engine::Compile()
     if (Running())
         throw std::logic_error("Compile while the script is running");
     HeapScope scope(d.account);
+    d.account.limit = d.options.memoryLimit;
     d.messages.clear();
     d.hasError = false;
     d.error = {};
@@ -244,11 +245,18 @@ bool Engine::Compile()
         return fail(e.text, e.pos);
     } catch (const LexError& e) {
         return fail(e.text, e.pos);
-    } catch (const std::bad_alloc&) {
-        return fail("Out of memory", 0);
+    } catch (const std::bad_alloc& e) {
+        return fail(outOfMemoryText(e), 0);
     }
     d.prog = std::move(prog);
-    d.vm->load(d.prog.get());
+    try {
+        // the globals: records and static arrays are made here
+        d.vm->load(d.prog.get());
+    } catch (const std::bad_alloc& e) {
+        d.vm->unload();
+        d.prog.reset();
+        return fail(outOfMemoryText(e), 0);
+    }
     return true;
 }
 

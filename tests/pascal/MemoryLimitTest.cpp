@@ -176,3 +176,18 @@ TEST(MemoryLimit, TheTimeoutEndsARunInLongStringSearches)
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.err, "qscript: time-out, the script did not end within 1 s\n");
 }
+
+TEST(MemoryLimit, GlobalsAndLocalsBeyondTheLimitAreAnErrorNotACrash)
+{
+    // Static arrays are made when the program is loaded, when the main block
+    // starts and when a routine is called.
+    Result r = qscript("program P;\nvar a: array[1..5000000] of Int64;\nbegin\n  a[1] := 1;\nend.\n", "16");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "F.pas(1,1) Error: Out of memory: the script reached its memory limit of 16 MB\n");
+    r = qscript("program P;\nprocedure Big;\nvar a: array[1..5000000] of Int64;\nbegin\n  a[1] := 1;\nend;\n"
+                "begin\n  Writeln('before');\n  Big;\nend.\n",
+                "16");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, "F.pas(9,3) " + kOver16);
+}
