@@ -298,10 +298,10 @@ void onPlaceSignal(int)
 }
 
 // The signal for it, installed once for the process when nothing else uses
-// it; 0 when something does.
+// it; 0 when something does (also when something took it over since).
 int placeSignal()
 {
-    static const int signal = [] {
+    static const int installed = [] {
         const int candidate = SIGRTMIN + 5;
         struct sigaction current { };
         if (sigaction(candidate, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
@@ -312,7 +312,10 @@ int placeSignal()
         sigemptyset(&action.sa_mask);
         return sigaction(candidate, &action, nullptr) == 0 ? candidate : 0;
     }();
-    return signal;
+    struct sigaction current { };
+    if (installed == 0 || sigaction(installed, nullptr, &current) != 0 || current.sa_handler != onPlaceSignal)
+        return 0;
+    return installed;
 }
 
 // The engine has no limit of its own: while the script runs, a thread watches
@@ -328,8 +331,9 @@ public:
         place_.fileName = fileName;
         ScriptPlace* none = nullptr;
         // one run at a time is placed this way; another one is still stopped
-        if (placeSignal() != 0 && g_sampled.compare_exchange_strong(none, &place_))
-            signal_ = placeSignal();
+        const int signal = placeSignal();
+        if (signal != 0 && g_sampled.compare_exchange_strong(none, &place_))
+            signal_ = signal;
         scriptThread_ = pthread_self();
         start_ = residentBytes();
         thread_ = std::thread([this] { watch(); });
