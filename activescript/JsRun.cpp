@@ -50,6 +50,16 @@ const char* const prelude = R"JS(
         });
     }
     this.ActiveXObject = function (progId) { return unwrap(bridge.create(String(progId))); };
+    // The arrays host objects return (Dictionary's Keys and Items) arrive as
+    // JScript arrays; VBArray gives scripts the methods they use on them.
+    this.VBArray = function (items) {
+        var a = Array.isArray(items) ? items : [];
+        this.toArray = function () { return a.slice(); };
+        this.lbound = function () { return 0; };
+        this.ubound = function () { return a.length - 1; };
+        this.getItem = function (i) { return a[i]; };
+        this.dimensions = function () { return 1; };
+    };
     this.Enumerator = function (coll) {
         var items = coll === undefined ? [] : unwrap(bridge.items(coll.__hostId));
         var i = 0;

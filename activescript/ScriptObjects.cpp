@@ -1,6 +1,7 @@
 #include "ScriptObjects.h"
 
 #include "CommonObjectsModule.h"
+#include "Dictionary.h"
 #include "HostObjectsModule.h"
 #include "ModuleFile.h"
 
@@ -36,6 +37,8 @@ vbscript::Prompter& hostPrompter()
 
 std::shared_ptr<vbscript::Object> createObject(const std::string& progId)
 {
+    if (vbscript::sameName(progId, "Scripting.Dictionary"))
+        return createDictionary();
     if (vbscript::sameName(progId, "Scripting.FileSystemObject") || vbscript::sameName(progId, "WScript.Shell")) {
         if (linkedMaker)
             return linkedMaker(progId);

@@ -1,10 +1,10 @@
 // The objects the script host offers to scripts: App and WScript, and what
-// CreateObject makes (Scripting.FileSystemObject, WScript.Shell). Plain C++:
-// the objects that need Qt, and the prompts, come from the host objects that a
-// program links (LinkedObjects.h) or else from a module loaded at their first
-// use, so that a run that needs neither starts without Qt. HTTP, XML,
-// ADODB.Stream and WScript.Network come from their own module
-// (CommonObjectsModule.h).
+// CreateObject makes (Scripting.Dictionary, Scripting.FileSystemObject,
+// WScript.Shell). Plain C++: the objects that need Qt, and the prompts, come
+// from the host objects that a program links (LinkedObjects.h) or else from a
+// module loaded at their first use, so that a run that needs neither starts
+// without Qt. HTTP, XML, ADODB.Stream and WScript.Network come from their own
+// module (CommonObjectsModule.h).
 #pragma once
 
 #include "MemberObject.h"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -61,6 +62,54 @@ TEST(WScript, RunsTheProgramTableWithItsDocumentedOutput)
     }
 }
 
+struct ConformanceCase {
+    QString file, name, script, expected;
+};
+
+// The cases of a conformance file: "=== name", the script, "---", the output.
+QList<ConformanceCase> conformanceCases(const QString& dirPath)
+{
+    QList<ConformanceCase> cases;
+    const QDir dir(dirPath);
+    for (const QString& file : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        ConformanceCase* c = nullptr;
+        bool inOutput = false;
+        for (const QString& line : readText(dir.filePath(file)).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("=== "))) {
+                cases.append({file, line.mid(4), {}, {}});
+                c = &cases.last();
+                inOutput = false;
+            } else if (c && !inOutput && line == QLatin1String("---"))
+                inOutput = true;
+            else if (c)
+                (inOutput ? c->expected : c->script) += line + QLatin1Char('\n');
+        }
+    }
+    for (ConformanceCase& c : cases)
+        while (c.expected.endsWith(QLatin1String("\n\n")) || c.expected == QLatin1String("\n"))
+            c.expected.chop(1);
+    return cases;
+}
+
+// Small programs with the output the language's documentation gives them.
+TEST(WScript, RunsTheConformanceTable)
+{
+    QTemporaryDir tmp;
+    QList<ConformanceCase> cases = conformanceCases(QStringLiteral(VBSCRIPT_CONFORMANCE));
+    cases.append(conformanceCases(QStringLiteral(HOST_CONFORMANCE)));
+    ASSERT_GT(cases.size(), 20);
+    QSet<QString> names;
+    for (const ConformanceCase& c : cases) {
+        const std::string where = (c.file + QLatin1String(": ") + c.name).toStdString();
+        EXPECT_FALSE(names.contains(c.name)) << where;
+        names.insert(c.name);
+        writeText(tmp.filePath(QStringLiteral("case.vbs")), c.script);
+        const Outcome r = wscript({QStringLiteral("case.vbs")}, tmp.path());
+        EXPECT_EQ((r.out + r.err).toStdString(), c.expected.toStdString()) << where;
+        EXPECT_EQ(r.status, c.expected.contains(QLatin1String("case.vbs(")) ? 1 : 0) << where;
+    }
+}
+
 TEST(WScript, HostObjectsWorkFromBothLanguages)
 {
     QTemporaryDir tmp;
@@ -105,6 +154,28 @@ WScript.Echo("not reached");
     EXPECT_EQ(r.status, 5) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("host.js sub true\n"));
     EXPECT_TRUE(readText(tmp.filePath(QStringLiteral("note.txt"))).endsWith(QLatin1String("js 1\n")));
+}
+
+TEST(WScript, JScriptMakesADictionaryWithActiveXObject)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("dict.js")),
+              QStringLiteral(R"(var d = new ActiveXObject("Scripting.Dictionary");
+d.CompareMode = 1;
+d.Add("b", 2); d.Add("a", 1); d.Add(3, "three");
+var keys = new VBArray(d.Keys()).toArray();
+var seen = [];
+for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) seen.push(e.item() + "=" + d.Item(e.item()));
+d.Remove("b");
+try { d.Add("a", 5); } catch (x) { WScript.Echo(x.message); }
+try { d.Remove("zz"); } catch (x) { WScript.Echo(x.message); }
+WScript.Echo(d.Count, keys.join(","), seen.join(" "), d.Exists("B"), d.Exists("A"), d.Exists(3), new VBArray(d.Items()).ubound());
+)"));
+    const Outcome r = wscript({QStringLiteral("dict.js")}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "This key is already associated with an element of this collection\n"
+                                   "Element not found\n"
+                                   "2 b,a,3 b=2 a=1 3=three False True True 1\n");
 }
 
 TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)

@@ -1,6 +1,6 @@
 // Runs each programs/NAME.vbs and compares what it echoes (and the error that
 // ends it, if any) with programs/NAME.out, under the tree walker and the
-// compiled engine.
+// compiled engine; likewise the cases of the conformance table.
 
 #include "EngineChoice.h"
 #include "vbscript/Engine.h"
@@ -54,24 +54,83 @@ protected:
     void TearDown() override { vbscript::setCompiledEngine(false); }
 };
 
-TEST_P(Programs, EchoTheDocumentedOutput)
+// What a script echoes, then the error that ended it as wscript writes it for NAME.vbs.
+std::string runEchoing(const std::string& source, const std::string& name)
 {
-    const fs::path dir = VBSCRIPT_PROGRAMS;
-    const std::string name = std::get<0>(GetParam());
-    vbscript::setCompiledEngine(std::get<1>(GetParam()));
     auto echo = std::make_shared<EchoObject>();
     vbscript::Engine engine;
     engine.addObject("WScript", echo);
     engine.setStepLimit(10'000'000);
-    const vbscript::Outcome outcome = engine.execute(readFile(dir / (name + ".vbs")));
-    ASSERT_NE(outcome, vbscript::Outcome::Stopped);
+    const vbscript::Outcome outcome = engine.execute(source);
+    EXPECT_NE(outcome, vbscript::Outcome::Stopped) << name;
     std::string out = echo->out;
     if (outcome == vbscript::Outcome::Error) {
         const vbscript::ScriptError& e = engine.error();
         out += name + ".vbs(" + std::to_string(e.line) + ", " + std::to_string(e.column) + ") " + e.message() + "\n";
     }
-    EXPECT_EQ(out, readFile(dir / (name + ".out")));
+    return out;
 }
+
+TEST_P(Programs, EchoTheDocumentedOutput)
+{
+    const fs::path dir = VBSCRIPT_PROGRAMS;
+    const std::string name = std::get<0>(GetParam());
+    vbscript::setCompiledEngine(std::get<1>(GetParam()));
+    EXPECT_EQ(runEchoing(readFile(dir / (name + ".vbs")), name), readFile(dir / (name + ".out")));
+}
+
+// The conformance table: files of cases, "=== name", the script, "---", the output.
+struct Case {
+    std::string file, name, script, expected;
+};
+
+std::vector<Case> conformanceCases()
+{
+    std::vector<Case> cases;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(VBSCRIPT_CONFORMANCE))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        std::istringstream in(readFile(file));
+        std::string line;
+        bool inOutput = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("=== ", 0) == 0) {
+                cases.push_back({file.filename().string(), line.substr(4), {}, {}});
+                inOutput = false;
+            } else if (!cases.empty() && cases.back().file == file.filename().string()) {
+                if (!inOutput && line == "---")
+                    inOutput = true;
+                else
+                    (inOutput ? cases.back().expected : cases.back().script) += line + "\n";
+            }
+        }
+    }
+    for (Case& c : cases)
+        while (c.expected.size() >= 2 && c.expected.compare(c.expected.size() - 2, 2, "\n\n") == 0)
+            c.expected.pop_back();
+    return cases;
+}
+
+class Conformance : public testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { vbscript::setCompiledEngine(false); }
+};
+
+TEST_P(Conformance, EveryCaseEchoesItsDocumentedOutput)
+{
+    vbscript::setCompiledEngine(GetParam());
+    const std::vector<Case> cases = conformanceCases();
+    ASSERT_GT(cases.size(), 20u);
+    for (const Case& c : cases)
+        EXPECT_EQ(runEchoing(c.script, "case"), c.expected == "\n" ? "" : c.expected) << c.file << ": " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vbs, Conformance, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "compiled" : "tree");
+});
 
 INSTANTIATE_TEST_SUITE_P(Vbs, Programs, testing::Combine(testing::ValuesIn(programNames()), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<std::string, bool>>& info) {

@@ -338,6 +338,8 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                 case BlockOp::ForInit: {
                     Stmt& s = *op.s;
                     ForState& st = state[op.k];
+                    const Stmt* outerHeader = forHeader; // a header that calls code with loops
+                    forHeader = &s;
                     const Variant from = numeric(eval(*s.value, f));
                     const Variant to = numeric(eval(*s.to, f));
                     Variant by = s.step ? numeric(eval(*s.step, f)) : makeInteger(1);
@@ -365,6 +367,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                         const double n = var->toDouble();
                         done = st.incD >= 0 ? n > st.endD : n < st.endD;
                     }
+                    forHeader = outerHeader;
                     pc = done ? op.jump : pc + 1;
                     break;
                 }
@@ -414,6 +417,12 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
             if (!f.resumeNext)
                 throw;
             err->set(e);
+            if (op.code == BlockOp::ForInit && forHeader == op.unit) { // a nested For's header
+                forHeader = nullptr;
+                const Flow r = forHeaderFailed(*op.s, f);
+                if (r != Flow::Normal)
+                    return r;
+            }
             pc = op.resume;
         }
     }

@@ -5,6 +5,8 @@
 
 #include "DateTime.h"
 
+#include <algorithm>
+
 namespace vbscript {
 
 void arity(const Args& args, size_t min, size_t max)
@@ -43,6 +45,43 @@ size_t dimension(const Args& args, const Array& a)
     if (d < 1 || d > a.dims())
         raise(9);
     return size_t(d - 1);
+}
+
+// Locale IDs and their tags, for SetLocale.
+struct LocaleName {
+    int32_t id;
+    const char* tag;
+};
+const LocaleName locales[] = {
+    {1025, "ar-sa"}, {1026, "bg-bg"}, {1027, "ca-es"}, {1028, "zh-tw"}, {1029, "cs-cz"}, {1030, "da-dk"},
+    {1031, "de-de"}, {1032, "el-gr"}, {1033, "en-us"}, {1034, "es-es"}, {1035, "fi-fi"}, {1036, "fr-fr"},
+    {1037, "he-il"}, {1038, "hu-hu"}, {1039, "is-is"}, {1040, "it-it"}, {1041, "ja-jp"}, {1042, "ko-kr"},
+    {1043, "nl-nl"}, {1044, "nb-no"}, {1045, "pl-pl"}, {1046, "pt-br"}, {1048, "ro-ro"}, {1049, "ru-ru"},
+    {1050, "hr-hr"}, {1051, "sk-sk"}, {1053, "sv-se"}, {1054, "th-th"}, {1055, "tr-tr"}, {1057, "id-id"},
+    {1058, "uk-ua"}, {1060, "sl-si"}, {1061, "et-ee"}, {1062, "lv-lv"}, {1063, "lt-lt"}, {1066, "vi-vn"},
+    {2052, "zh-cn"}, {2055, "de-ch"}, {2057, "en-gb"}, {2058, "es-mx"}, {2060, "fr-be"}, {2064, "it-ch"},
+    {2067, "nl-be"}, {2070, "pt-pt"}, {3079, "de-at"}, {3081, "en-au"}, {3084, "fr-ca"}, {4105, "en-ca"},
+    {4108, "fr-ch"}, {5129, "en-nz"}, {6153, "en-ie"}, {7177, "en-za"},
+};
+
+int32_t localeId(const Variant& v)
+{
+    if (v.isString()) {
+        const std::string tag = lowerCase(v.s);
+        if (tag.empty())
+            return 1033;
+        for (const LocaleName& l : locales)
+            if (tag == l.tag)
+                return l.id;
+        raise(5);
+    }
+    const int64_t id = v.toLong();
+    if (id == 0)
+        return 1033; // the system's: the formats this engine writes
+    for (const LocaleName& l : locales)
+        if (id == l.id)
+            return l.id;
+    raise(5);
 }
 
 BuiltinTable makeTable()
@@ -105,12 +144,38 @@ BuiltinTable makeTable()
     t["scriptengine"] = [](Interp&, Args& a) { return arity(a, 0, 0), Variant::string("VBScript"); };
     t["scriptenginemajorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(5); };
     t["scriptengineminorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(8); };
+    t["scriptenginebuildversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(18702); };
+    t["getlocale"] = [](Interp& in, Args& a) { return arity(a, 0, 0), makeLong(in.locale); };
+    t["setlocale"] = [](Interp& in, Args& a) {
+        arity(a, 0, 1);
+        const int32_t before = in.locale;
+        in.locale = a.empty() ? 1033 : localeId(a[0]);
+        return makeLong(before);
+    };
+    t["rgb"] = [](Interp&, Args& a) {
+        arity(a, 3, 3);
+        int64_t rgb = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            if (a[k].isNull())
+                raise(94);
+            const int64_t c = a[k].toLong();
+            if (c < 0)
+                raise(5);
+            rgb |= std::min<int64_t>(c, 255) << (8 * k);
+        }
+        return makeLong(rgb);
+    };
     addStringBuiltins(t);
     addMathBuiltins(t);
     addConversionBuiltins(t);
     addDateBuiltins(t);
     addFormatBuiltins(t);
     addDynamicBuiltins(t);
+    // Call CByte(x): converts, then fails (458) as the result cannot be discarded.
+    t[" cbyte statement"] = [](Interp& in, Args& a) -> Variant {
+        findBuiltin("cbyte")(in, a);
+        raise(458);
+    };
     return t;
 }
 
@@ -152,6 +217,22 @@ std::map<std::string, Variant> makeConstants()
     c["vbdefaultbutton1"] = makeInteger(0);
     c["vbdefaultbutton2"] = makeInteger(256);
     c["vbdefaultbutton3"] = makeInteger(512);
+    c["vbdefaultbutton4"] = makeInteger(768);
+    c["vbapplicationmodal"] = makeInteger(0);
+    c["vbsystemmodal"] = makeInteger(4096);
+    c["vbmsgboxhelpbutton"] = i(16384);
+    c["vbmsgboxsetforeground"] = i(65536);
+    c["vbmsgboxright"] = i(524288);
+    c["vbmsgboxrtlreading"] = i(1048576);
+    c["vbdatabasecompare"] = makeInteger(2);
+    c["vbusesystemdayofweek"] = makeInteger(0);
+    c["vbusesystem"] = makeInteger(0);
+    c["vbfirstjan1"] = makeInteger(1);
+    c["vbfirstfourdays"] = makeInteger(2);
+    c["vbfirstfullweek"] = makeInteger(3);
+    const char* colours[] = {"vbblack", "vbred", "vbgreen", "vbyellow", "vbblue", "vbmagenta", "vbcyan", "vbwhite"};
+    for (int k = 0; k < 8; ++k)
+        c[colours[k]] = i((k & 1 ? 0xFF : 0) | (k & 2 ? 0xFF00 : 0) | (k & 4 ? 0xFF0000 : 0));
     const char* answers[] = {"vbok", "vbcancel", "vbabort", "vbretry", "vbignore", "vbyes", "vbno"};
     for (int k = 0; k < 7; ++k)
         c[answers[k]] = makeInteger(k + 1);

@@ -11,6 +11,7 @@ namespace vbscript {
 using BuiltinTable = std::map<std::string, Builtin>;
 
 void addStringBuiltins(BuiltinTable& table);
+void addByteBuiltins(BuiltinTable& table); // LenB, MidB, ...; Escape and Unescape
 void addMathBuiltins(BuiltinTable& table);
 void addConversionBuiltins(BuiltinTable& table);
 void addDateBuiltins(BuiltinTable& table);

@@ -83,14 +83,51 @@ Variant dateAdd(Interp&, Args& a)
     else if (code == 2)
         r = addMonths(d, int64_t(n));
     else
-        r = d + n * seconds[code] / 86400.0;
+        r = dates::fromLinear(dates::toLinear(d) + n * seconds[code] / 86400.0);
     return Variant::date(r);
+}
+
+// The first day of the week an argument names: 1 = Sunday (0, the system's, too).
+int firstDay(const Args& a, size_t i)
+{
+    const int64_t first = optLong(a, i, 1);
+    if (first < 0 || first > 7)
+        raise(5);
+    return first == 0 ? 1 : int(first);
+}
+
+// The day the week of `serial` starts on.
+long long weekStart(double serial, int first)
+{
+    return dates::dayOf(serial) - (dates::weekday(serial) - first + 7) % 7;
+}
+
+// The week of the year, its first week as vbFirstJan1, vbFirstFourDays or vbFirstFullWeek say.
+int weekOfYear(double serial, int first, int64_t firstWeek)
+{
+    auto firstWeekStart = [&](int year) {
+        const double jan1 = dates::fromDate(year, 1, 1);
+        long long start = weekStart(jan1, first);
+        const long long jan1Day = dates::dayOf(jan1);
+        if ((firstWeek == 2 && jan1Day - start > 3) || (firstWeek == 3 && start < jan1Day))
+            start += 7;
+        return start;
+    };
+    const int year = dates::split(serial).year;
+    const long long week = weekStart(serial, first);
+    long long start = firstWeekStart(year);
+    if (week < start)
+        start = firstWeekStart(year - 1);
+    return int((week - start) / 7) + 1;
 }
 
 Variant dateDiff(Interp&, Args& a)
 {
     arity(a, 3, 5);
     const int code = intervalCode(a[0]);
+    const int first = firstDay(a, 3);
+    if (a[1].isNull() || a[2].isNull())
+        return Variant::null();
     const double d1 = dateArg(a[1]), d2 = dateArg(a[2]);
     const dates::Fields f1 = dates::split(d1), f2 = dates::split(d2);
     int64_t r = 0;
@@ -106,20 +143,18 @@ Variant dateDiff(Interp&, Args& a)
         break;
     case 3:
     case 4:
-        r = int64_t(std::floor(d2)) - int64_t(std::floor(d1));
+        r = dates::dayOf(d2) - dates::dayOf(d1);
         break;
     case 5:
-        r = (int64_t(std::floor(d2)) - int64_t(std::floor(d1))) / 7;
+        r = (dates::dayOf(d2) - dates::dayOf(d1)) / 7;
         break;
-    case 6: { // Sundays crossed
-        const int64_t s1 = int64_t(std::floor(d1)) - (dates::weekday(d1) - 1);
-        const int64_t s2 = int64_t(std::floor(d2)) - (dates::weekday(d2) - 1);
-        r = (s2 - s1) / 7;
+    case 6: // first days of the week crossed
+        r = (weekStart(d2, first) - weekStart(d1, first)) / 7;
         break;
-    }
     default: {
         const double unit = code == 7 ? 24 : code == 8 ? 1440 : 86400;
-        r = int64_t(std::floor(d2 * unit + 1e-7)) - int64_t(std::floor(d1 * unit + 1e-7));
+        r = int64_t(std::floor(dates::toLinear(d2) * unit + 1e-7)) -
+            int64_t(std::floor(dates::toLinear(d1) * unit + 1e-7));
         break;
     }
     }
@@ -130,6 +165,12 @@ Variant datePart(Interp&, Args& a)
 {
     arity(a, 2, 4);
     const int code = intervalCode(a[0]);
+    const int first = firstDay(a, 2);
+    const int64_t firstWeek = optLong(a, 3, 1);
+    if (firstWeek < 0 || firstWeek > 3)
+        raise(5);
+    if (a[1].isNull())
+        return Variant::null();
     const double d = dateArg(a[1]);
     const dates::Fields f = dates::split(d);
     switch (code) {
@@ -140,15 +181,13 @@ Variant datePart(Interp&, Args& a)
     case 2:
         return makeInteger(f.month);
     case 3:
-        return makeInteger(int(std::floor(d) - dates::fromDate(f.year, 1, 1)) + 1);
+        return makeInteger(int(dates::dayOf(d) - dates::dayOf(dates::fromDate(f.year, 1, 1))) + 1);
     case 4:
         return makeInteger(f.day);
     case 5:
-        return makeInteger(dates::weekday(d));
-    case 6: {
-        const double jan1 = dates::fromDate(f.year, 1, 1);
-        return makeInteger(int((std::floor(d) - jan1 + dates::weekday(jan1) - 1) / 7) + 1);
-    }
+        return makeInteger((dates::weekday(d) - first + 7) % 7 + 1);
+    case 6:
+        return makeInteger(weekOfYear(d, first, firstWeek == 0 ? 1 : firstWeek));
     case 7:
         return makeInteger(f.hour);
     case 8:
@@ -256,7 +295,7 @@ void addDateBuiltins(BuiltinTable& t)
             raise(5);
         return Variant::date(dates::fromTime(int(h), int(m), int(s)));
     };
-    t["datevalue"] = [](Interp&, Args& a) { return arity(a, 1, 1), Variant::date(std::floor(dateArg(a[0]))); };
+    t["datevalue"] = [](Interp&, Args& a) { return arity(a, 1, 1), Variant::date(std::trunc(dateArg(a[0]))); };
     t["timevalue"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         const double d = dateArg(a[0]);

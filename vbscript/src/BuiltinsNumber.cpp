@@ -77,6 +77,7 @@ void addMathBuiltins(BuiltinTable& t)
             return v;
         return v.type == VarType::Integer || v.type == VarType::Long || v.type == VarType::Currency
                    ? (v.i < 0 ? negate(v) : v)
+               : v.type == VarType::Byte    ? v
                : v.type == VarType::Boolean ? makeInteger(-v.i)
                                             : Variant::number(std::fabs(v.toDouble()));
     };

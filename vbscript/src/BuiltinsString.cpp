@@ -86,7 +86,7 @@ Variant replace(Interp&, Args& a)
 {
     arity(a, 3, 6);
     if (a[0].isNull())
-        return a[0];
+        raise(94);
     std::string t0, t1, t2;
     const std::string &s8 = textOf(a[0], t0), &find8 = textOf(a[1], t1), &with8 = textOf(a[2], t2);
     const int64_t start = optLong(a, 3, 1);
@@ -302,10 +302,182 @@ Variant repeated(int64_t n, char16_t c)
     return Variant::string(text::fromUnits(std::u16string(size_t(n), c)));
 }
 
+// The bytes of a string as the byte functions see it: two per character, low byte first.
+std::string bytesOf(const Variant& v)
+{
+    std::string t0;
+    const std::u16string u = text::toUnits(textOf(v, t0));
+    std::string b;
+    b.reserve(u.size() * 2);
+    for (const char16_t c : u) {
+        b += char(c & 0xFF);
+        b += char(c >> 8);
+    }
+    return b;
+}
+
+// Bytes back to a string; an odd last byte stands alone as a character of its own code.
+Variant fromBytes(std::string_view b)
+{
+    std::u16string u;
+    for (size_t i = 0; i < b.size(); i += 2)
+        u += char16_t(static_cast<unsigned char>(b[i]) |
+                      (i + 1 < b.size() ? static_cast<unsigned char>(b[i + 1]) << 8 : 0));
+    return Variant::string(text::fromUnits(u));
+}
+
+Variant instrB(Interp&, Args& a)
+{
+    arity(a, 2, 4);
+    size_t first = 0;
+    int64_t start = 1;
+    if (a.size() > 2) {
+        if (a[0].isNull())
+            raise(94);
+        start = a[0].toLong();
+        if (start < 1)
+            raise(5);
+        first = 1;
+    }
+    if (a[first].isNull() || a[first + 1].isNull())
+        return Variant::null();
+    const bool text = a.size() == 4 && textCompare(a, 3);
+    std::string s = bytesOf(a[first]), what = bytesOf(a[first + 1]);
+    if (text) {
+        s = bytesOf(Variant::string(text::lower(a[first].toString())));
+        what = bytesOf(Variant::string(text::lower(a[first + 1].toString())));
+    }
+    if (size_t(start) > s.size())
+        return makeLong(0);
+    const size_t hit = s.find(what, size_t(start - 1));
+    return makeLong(hit == std::string::npos ? 0 : int64_t(hit + 1));
+}
+
+bool keptByEscape(char16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c < 128 && std::string_view("@*_+-./").find(char(c)) != std::string_view::npos);
+}
+
+int hexValue(char16_t c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 } // namespace
+
+void addByteBuiltins(BuiltinTable& t)
+{
+    t["lenb"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        std::string t0;
+        return a[0].isNull() ? a[0] : makeLong(int64_t(2 * text::length(textOf(a[0], t0))));
+    };
+    t["leftb"] = [](Interp&, Args& a) {
+        arity(a, 2, 2);
+        if (a[0].isNull())
+            return a[0];
+        const std::string b = bytesOf(a[0]);
+        return fromBytes(std::string_view(b).substr(0, size_t(std::min<int64_t>(count(a[1]), int64_t(b.size())))));
+    };
+    t["rightb"] = [](Interp&, Args& a) {
+        arity(a, 2, 2);
+        if (a[0].isNull())
+            return a[0];
+        const std::string b = bytesOf(a[0]);
+        const size_t n = size_t(std::min<int64_t>(count(a[1]), int64_t(b.size())));
+        return fromBytes(std::string_view(b).substr(b.size() - n));
+    };
+    t["midb"] = [](Interp&, Args& a) {
+        arity(a, 2, 3);
+        if (a[0].isNull())
+            return a[0];
+        const int64_t start = a[1].toLong();
+        if (start < 1)
+            raise(5);
+        const std::string b = bytesOf(a[0]);
+        if (size_t(start) > b.size())
+            return Variant::string("");
+        const size_t n = a.size() > 2 ? size_t(std::min<int64_t>(count(a[2]), int64_t(b.size()))) : b.size();
+        return fromBytes(std::string_view(b).substr(size_t(start - 1), n));
+    };
+    t["instrb"] = instrB;
+    t["ascb"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        if (a[0].isNull())
+            raise(94);
+        const std::string b = bytesOf(a[0]);
+        if (b.empty())
+            raise(5);
+        return makeInteger(static_cast<unsigned char>(b[0]));
+    };
+    t["chrb"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        const int64_t c = a[0].toLong();
+        if (c < 0 || c > 255)
+            raise(5);
+        return fromBytes(std::string(1, char(c)));
+    };
+    t["escape"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        if (a[0].isNull())
+            return a[0];
+        std::string t0;
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (const char16_t c : text::toUnits(textOf(a[0], t0))) {
+            if (keptByEscape(c))
+                out += char(c);
+            else if (c < 256)
+                out += {'%', digits[c >> 4], digits[c & 15]};
+            else
+                out += {'%', 'u', digits[c >> 12], digits[(c >> 8) & 15], digits[(c >> 4) & 15], digits[c & 15]};
+        }
+        return Variant::string(out);
+    };
+    t["unescape"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        if (a[0].isNull())
+            return a[0];
+        std::string t0;
+        const std::u16string u = text::toUnits(textOf(a[0], t0));
+        std::u16string out;
+        auto hexAt = [&](size_t at, size_t n) {
+            int v = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const int h = at + k < u.size() ? hexValue(u[at + k]) : -1;
+                if (h < 0)
+                    return -1;
+                v = v * 16 + h;
+            }
+            return v;
+        };
+        for (size_t i = 0; i < u.size(); ++i) {
+            if (u[i] == '%') {
+                if (i + 1 < u.size() && u[i + 1] == 'u') {
+                    if (const int v = hexAt(i + 2, 4); v >= 0) {
+                        out += char16_t(v);
+                        i += 5;
+                        continue;
+                    }
+                } else if (const int v = hexAt(i + 1, 2); v >= 0) {
+                    out += char16_t(v);
+                    i += 2;
+                    continue;
+                }
+            }
+            out += u[i];
+        }
+        return Variant::string(text::fromUnits(out));
+    };
+}
 
 void addStringBuiltins(BuiltinTable& t)
 {
+    addByteBuiltins(t);
     t["len"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         std::string t0;
@@ -354,6 +526,8 @@ void addStringBuiltins(BuiltinTable& t)
     };
     t["string"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
+        if (a[0].isNull())
+            return a[0];
         const int64_t n = count(a[0]);
         checkStringLength(size_t(n));
         noteAllocation(size_t(n));
@@ -365,7 +539,7 @@ void addStringBuiltins(BuiltinTable& t)
     t["strreverse"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         if (a[0].isNull())
-            return a[0];
+            raise(94);
         std::string s = a[0].toString();
         if (text::isAscii(s)) {
             std::reverse(s.begin(), s.end());

@@ -91,10 +91,10 @@ struct Stmt;
     X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
     X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \
     X(FORINIT,   "A B E    pop E's step (if any), end, start; the counter := start, T[A..A+2] the loop; pc := B when no iteration runs") \
-    X(FORNEXT,   "A B E    the counter := counter + step; pc := B while it has not passed the end") \
+    X(FORNEXT,   "A B E    the counter := counter + step; pc := B while it has not passed the end (92 when T[A+1] is Empty: FORINIT never ran)") \
     X(EACHINIT,  "A        T[A] := the items of pop (451 when not a collection), T[A+1] := 0") \
-    X(EACHNEXT,  "A B E    when T[A] has an item at T[A+1]: E's variable := it, T[A+1] += 1; else pc := B") \
-    X(WITH,      "         the frame's With objects gain pop") \
+    X(EACHNEXT,  "A B E    when T[A] has an item at T[A+1]: E's variable := it, T[A+1] += 1; else (or no items: EACHINIT never ran) pc := B") \
+    X(WITH,      "A        the frame's With objects gain pop (A = 1: it must be an object, 424)") \
     X(ENDWITH,   "         the frame's innermost With object goes") \
     X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \

@@ -97,6 +97,8 @@ void ErrObject::set(const ScriptError& e)
     number = e.number;
     description = e.description;
     source = e.source;
+    helpFile = e.helpFile;
+    helpContext = e.helpContext;
 }
 
 void ErrObject::clear()
@@ -104,6 +106,8 @@ void ErrObject::clear()
     number = 0;
     description.clear();
     source.clear();
+    helpFile.clear();
+    helpContext = 0;
 }
 
 bool ErrObject::isMethod(std::string_view name) const
@@ -120,18 +124,26 @@ bool ErrObject::call(std::string_view name, Args& args, Variant& result)
     } else if (sameName(name, "Source")) {
         result = Variant::string(source);
     } else if (sameName(name, "HelpFile")) {
-        result = Variant::string("");
+        result = Variant::string(helpFile);
     } else if (sameName(name, "HelpContext")) {
-        result = makeInteger(0);
+        result = makeLong(helpContext);
     } else if (sameName(name, "Clear")) {
         clear();
     } else if (sameName(name, "Raise")) {
-        if (args.empty())
-            raise(449);
-        const int64_t n = args[0].toLong();
+        if (args.empty() || args.size() > 5)
+            raise(450);
+        int64_t n = args[0].toLong();
+        if (n == 0)
+            raise(5);
+        if ((n & 0xFFFF0000) == 0x800A0000) // an HRESULT of the language's own errors
+            n &= 0xFFFF;
         ScriptError e(int(n), args.size() > 2 && !args[2].isEmpty() ? args[2].toString() : errorDescription(int(n)));
         if (args.size() > 1 && !args[1].isEmpty())
             e.source = args[1].toString();
+        if (args.size() > 3 && !args[3].isEmpty())
+            e.helpFile = args[3].toString();
+        if (args.size() > 4 && !args[4].isEmpty())
+            e.helpContext = int(args[4].toLong());
         e.compilation = false;
         throw e;
     } else
@@ -147,6 +159,10 @@ bool ErrObject::put(std::string_view name, Args&, const Variant& value)
         description = value.toString();
     else if (sameName(name, "Source"))
         source = value.toString();
+    else if (sameName(name, "HelpFile"))
+        helpFile = value.toString();
+    else if (sameName(name, "HelpContext"))
+        helpContext = value.toLong();
     else
         return false;
     return true;

@@ -449,14 +449,22 @@ struct Compiler {
         case SK::OnErrorGoto0:
             emit(OP_ONERROR, 0);
             break;
-        case SK::With:
+        case SK::With: {
+            // A failing header resumes in the body, with Nothing.
+            const int32_t header = here();
             expr(*s.value);
+            emit(OP_WITH, 1, 0, nullptr, -1);
+            const int32_t body = emit(OP_JMP);
+            unit(header, here(), s.line, s.col);
+            emit(OP_PUSHK, constant(Variant::nothing()), 0, nullptr, 1);
             emit(OP_WITH, 0, 0, nullptr, -1);
+            patchA(body, here());
             ++withDepth;
             block(s.body);
             --withDepth;
             emit(OP_ENDWITH);
             break;
+        }
         case SK::Const:
             for (size_t i = 0; i < s.dims.size(); ++i) {
                 expr(*s.conds[i]);
@@ -560,9 +568,14 @@ struct Compiler {
         loops.pop_back();
     }
 
+    // A failing header resumes at the body; the body runs once and FORNEXT,
+    // finding no step, raises 92.
     void forStmt(Stmt& s)
     {
         const int32_t t = temp(3);
+        emit(OP_PUSHK, constant(Variant()), 0, nullptr, 1);
+        emit(OP_STT, t + 1, 0, nullptr, -1);
+        const int32_t header = here();
         expr(*s.value);
         emit(OP_TONUM);
         expr(*s.to);
@@ -573,6 +586,7 @@ struct Compiler {
         }
         const int32_t init = emitS(OP_FORINIT, t, 0, &s, s.step ? -3 : -2);
         const int32_t top = here();
+        unit(header, top, s.line, s.col);
         loops.push_back({false, withDepth, {}});
         block(s.body);
         emit(OP_STEP);
@@ -582,13 +596,19 @@ struct Compiler {
         temps -= 3;
     }
 
+    // A failing header resumes at the body, which runs once: EACHNEXT finds no items.
     void forEachStmt(Stmt& s)
     {
         const int32_t t = temp(2);
+        emit(OP_PUSHK, constant(Variant()), 0, nullptr, 1);
+        emit(OP_STT, t, 0, nullptr, -1);
+        const int32_t header = here();
         expr(*s.value);
         emit(OP_EACHINIT, t, 0, nullptr, -1);
         const int32_t top = here();
         const int32_t next = emitS(OP_EACHNEXT, t, 0, &s);
+        unit(header, top, s.line, s.col);
+        code.units.back().resume = here();
         loops.push_back({false, withDepth, {}});
         block(s.body);
         emit(OP_JMP, top);

@@ -99,8 +99,21 @@ Fields split(double serial)
 int weekday(double serial)
 {
     checkRange(serial);
-    const long long day = (long long)std::floor(serial);
+    const long long day = dayOf(serial);
     return int((((day + 6) % 7) + 7) % 7) + 1; // serial 0 was a Saturday
+}
+
+double toLinear(double serial)
+{
+    const double day = std::trunc(serial);
+    return day + std::fabs(serial - day);
+}
+
+double fromLinear(double linear)
+{
+    const double day = std::floor(linear);
+    const double time = linear - day;
+    return day >= 0 ? day + time : day - time;
 }
 
 std::string formatDate(double serial)
@@ -280,7 +293,7 @@ bool parse(const std::string& text, double& serial)
         return false;
     if (!sc.done())
         return false;
-    serial = day + time;
+    serial = day >= 0 ? day + time : day - time;
     return true;
 }
 

@@ -15,6 +15,15 @@ double fromDate(int year, int month, int day); // month and day may run over
 double fromTime(int hour, int minute, int second);
 Fields split(double serial);
 int weekday(double serial); // 1 = Sunday
+// A serial as a point on a straight time line (days before day zero count
+// their time forward: -2.25 is -1.75) and back; date arithmetic works on these.
+double toLinear(double serial);
+double fromLinear(double linear);
+// The day of a serial: its whole part.
+inline long long dayOf(double serial)
+{
+    return (long long)serial;
+}
 // "1/15/2024", "3:04:05 PM", or both; midnight of day zero is "12:00:00 AM".
 std::string format(double serial);
 std::string formatDate(double serial);

@@ -10,13 +10,19 @@ namespace vbscript {
 
 namespace {
 
-// A compilation error inside the text is reported at the statement that ran it.
+// An error inside the text is reported at the statement that ran it; one
+// that keeps the text from compiling is a syntax error there.
 template <class F> auto atCaller(F&& f)
 {
     try {
         return f();
     } catch (ScriptError& e) {
         e.line = e.column = 0;
+        if (e.compilation) {
+            e.number = 1002;
+            e.description = errorDescription(1002);
+            e.name.clear();
+        }
         throw;
     }
 }
@@ -36,6 +42,15 @@ struct Nesting {
     Nesting& operator=(const Nesting&) = delete;
 };
 
+// The text of code to run: a string, nothing else.
+std::string codeArg(Args& a)
+{
+    arity(a, 1, 1);
+    if (!a[0].isString())
+        raise(13);
+    return a[0].s;
+}
+
 Block& fragment(Interp& in, const std::string& code, Proc* scope)
 {
     Block*& cached = in.program.fragmentCache[{scope, code}];
@@ -53,8 +68,7 @@ Block& fragment(Interp& in, const std::string& code, Proc* scope)
 
 Variant execute(Interp& in, Args& a)
 {
-    arity(a, 1, 1);
-    const std::string code = a[0].toString();
+    const std::string code = codeArg(a);
     return atCaller([&] {
         Nesting nest(in);
         in.runFragment(fragment(in, code, in.frame ? in.frame->proc : nullptr));
@@ -64,8 +78,7 @@ Variant execute(Interp& in, Args& a)
 
 Variant executeGlobal(Interp& in, Args& a)
 {
-    arity(a, 1, 1);
-    const std::string code = a[0].toString();
+    const std::string code = codeArg(a);
     return atCaller([&] {
         Nesting nest(in);
         in.runGlobal(fragment(in, code, nullptr));
@@ -75,8 +88,7 @@ Variant executeGlobal(Interp& in, Args& a)
 
 Variant evaluate(Interp& in, Args& a)
 {
-    arity(a, 1, 1);
-    const std::string code = a[0].toString();
+    const std::string code = codeArg(a);
     Proc* scope = in.frame ? in.frame->proc : nullptr;
     return atCaller([&] {
         Expr*& cached = in.program.expressionCache[{scope, code}];

@@ -12,6 +12,15 @@ namespace {
 const std::map<int, const char*>& descriptions()
 {
     static const std::map<int, const char*> table = {
+        // System HRESULTs scripts raise or get from objects.
+        {int(0x80004001), "Not implemented"},
+        {int(0x80004002), "No such interface supported"},
+        {int(0x80004003), "Invalid pointer"},
+        {int(0x80004004), "Operation aborted"},
+        {int(0x80004005), "Unspecified error"},
+        {int(0x80070005), "Access is denied"},
+        {int(0x8007000E), "Not enough storage is available to complete this operation"},
+        {int(0x80070057), "The parameter is incorrect"},
         {5, "Invalid procedure call or argument"},
         {6, "Overflow"},
         {7, "Out of memory"},
@@ -42,11 +51,14 @@ const std::map<int, const char*>& descriptions()
         {449, "Argument not optional"},
         {450, "Wrong number of arguments or invalid property assignment"},
         {451, "Object not a collection"},
+        {458, "Variable uses an Automation type not supported in VBScript"},
+        {457, "This key is already associated with an element of this collection"},
         {500, "Variable is undefined"},
         {501, "Illegal assignment"},
         {505, "Invalid or unqualified reference"},
         {506, "Class not defined"},
         {5017, "Syntax error in regular expression"},
+        {32811, "Element not found"},
         {1002, "Syntax error"},
         {1005, "Expected '('"},
         {1006, "Expected ')'"},

@@ -69,8 +69,11 @@ Flow Interp::exec(Stmt& s, Frame& f)
         if (s.hasElse)
             return execBlock(s.blocks.back(), f);
         return Flow::Normal;
-    case SK::Do:
     case SK::For:
+        if (f.resumeNext)
+            return execForResuming(s, f);
+        return runBlock(s, f);
+    case SK::Do:
         return runBlock(s, f);
     case SK::Exit:
         return s.exit == ExitKind::Do ? Flow::ExitDo : s.exit == ExitKind::For ? Flow::ExitFor : Flow::ExitProc;
@@ -100,6 +103,51 @@ Flow Interp::exec(Stmt& s, Frame& f)
     return s.hasElse ? execBlock(s.blocks.back(), f) : Flow::Normal;
 }
 
+void Interp::resumeHeader(ScriptError& e, Stmt& s)
+{
+    if (e.line == 0) {
+        e.line = s.line;
+        e.column = s.col;
+    }
+    err->set(e);
+}
+
+// A For under On Error Resume Next: when its header fails, the statement after
+// it runs, the first of the body; the body runs once and its Next finds the
+// loop not initialized (92). An error once the body has run is the statement's.
+[[gnu::noinline]] Flow Interp::execForResuming(Stmt& s, Frame& f)
+{
+    forHeader = nullptr;
+    try {
+        return runBlock(s, f);
+    } catch (ScriptError& e) {
+        if (!f.resumeNext) // the body turned it off
+            throw;
+        resumeHeader(e, s);
+        if (forHeader != &s)
+            return Flow::Normal;
+    }
+    forHeader = nullptr;
+    return forHeaderFailed(s, f);
+}
+
+Flow Interp::forHeaderFailed(Stmt& s, Frame& f)
+{
+    const Flow r = execBlock(s.body, f);
+    if (r == Flow::ExitFor)
+        return Flow::Normal;
+    if (r != Flow::Normal)
+        return r;
+    step();
+    ScriptError notInitialized(92, errorDescription(92));
+    notInitialized.line = s.line;
+    notInitialized.column = s.col;
+    if (!f.resumeNext) // the body turned it off
+        throw notInitialized;
+    resumeHeader(notInitialized, s);
+    return Flow::Normal;
+}
+
 Flow Interp::execOther(Stmt& s, Frame& f)
 {
     switch (s.kind) {
@@ -127,15 +175,24 @@ Flow Interp::execOther(Stmt& s, Frame& f)
         return Flow::Normal;
     }
     case SK::ForEach: {
-        const Variant coll = eval(*s.value, f);
         std::vector<Variant> items;
-        if (coll.isArray())
-            items = coll.a->items();
-        else if (coll.isObject() && coll.o) {
-            if (!coll.o->items(items))
+        try {
+            const Variant coll = eval(*s.value, f);
+            if (coll.isArray())
+                items = coll.a->items();
+            else if (coll.isObject() && coll.o) {
+                if (!coll.o->items(items))
+                    raise(451);
+            } else
                 raise(451);
-        } else
-            raise(451);
+        } catch (ScriptError& e) {
+            // Under On Error Resume Next the body runs once, then the loop ends.
+            if (!f.resumeNext)
+                throw;
+            resumeHeader(e, s);
+            const Flow r = execBlock(s.body, f);
+            return r == Flow::ExitFor ? Flow::Normal : r;
+        }
         for (Variant& item : items) {
             assign(*s.target, item, item.isObject(), f);
             const Flow r = execBlock(s.body, f);
@@ -213,7 +270,19 @@ Flow Interp::execOther(Stmt& s, Frame& f)
         err->clear();
         return Flow::Normal;
     case SK::With: {
-        f.with.push_back(eval(*s.value, f));
+        Variant object;
+        try {
+            object = eval(*s.value, f);
+            if (!object.isObject())
+                raise(424);
+        } catch (ScriptError& e) {
+            // Under On Error Resume Next the body runs, with Nothing.
+            if (!f.resumeNext)
+                throw;
+            resumeHeader(e, s);
+            object = Variant::nothing();
+        }
+        f.with.push_back(std::move(object));
         struct Pop {
             std::vector<Variant>& w;
             ~Pop() { w.pop_back(); }

@@ -250,7 +250,7 @@ Variant Interp::callObject(const Variant& target, std::string_view name, Args& a
     if (!target.isObject())
         raise(424, std::string(name));
     if (!target.o)
-        raise(91);
+        raise(424);
     Variant result;
     const bool found = guarded([&] { return target.o->call(name, args, result); });
     if (!found)
@@ -263,7 +263,7 @@ void Interp::putObject(const Variant& target, std::string_view name, Args& args,
     if (!target.isObject())
         raise(424, std::string(name));
     if (!target.o)
-        raise(91);
+        raise(424);
     const bool found = guarded([&] { return target.o->put(name, args, value); });
     if (!found)
         raise(438, std::string(name));
@@ -357,8 +357,15 @@ void Interp::bindDeferred(Expr& e, Frame& f)
         b.proc = p->second;
         return;
     }
-    if (program.optionExplicit)
-        raise(500, e.name);
+    if (program.optionExplicit) {
+        // Declared since this code was compiled, by ExecuteGlobal.
+        const auto g = program.globals.find(e.lower);
+        if (g == program.globals.end())
+            raise(500, e.name);
+        b.kind = Binding::Global;
+        b.index = g->second;
+        return;
+    }
     if (f.proc && b.index >= 0) {
         b.kind = Binding::Local;
         return; // index already holds the implicit slot

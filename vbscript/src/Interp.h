@@ -134,6 +134,12 @@ public:
     Variant combine(Expr& e, const Variant& a, const Variant& b);
     bool truth(Expr& e, Frame& f);
     Flow execIfResuming(Stmt& s, Frame& f);
+    Flow execForResuming(Stmt& s, Frame& f);
+    const Stmt* forHeader = nullptr; // the For whose header is being evaluated
+    // After a For header failed under On Error Resume Next: the body once, then 92 at its Next.
+    Flow forHeaderFailed(Stmt& s, Frame& f);
+    // Under On Error Resume Next, an error in a loop's or With's header: recorded, at the statement.
+    void resumeHeader(ScriptError& e, Stmt& s);
     Variant* ref(Expr& e, Frame& f);
     void assign(Expr& target, Variant value, bool isSet, Frame& f);
     Args evalArgs(std::vector<ExprPtr>& args, Frame& f);
@@ -211,6 +217,7 @@ public:
     std::mt19937 random {12345};
     float lastRandom = 0;
     int depth = 0;
+    int32_t locale = 1033; // GetLocale/SetLocale: the locale ID; the formats stay US English
 
 private:
     Variant invoke(Proc& p, Frame& f);
@@ -250,7 +257,8 @@ public:
     void set(const ScriptError& e);
     void clear();
     int64_t number = 0;
-    std::string description, source;
+    std::string description, source, helpFile;
+    int64_t helpContext = 0;
 };
 
 // NumCompile.cpp: false when not compiled (NumCode::state says whether to try again).

@@ -38,6 +38,31 @@ std::string lowered(std::string_view s)
     return l;
 }
 
+// The length of a &H or &O number at p (with its & suffix), or 0 when the
+// '&' there is the operator: no digits follow, or a name goes on after them
+// ("x" &hi, "x" &hello).
+size_t radixLiteral(std::string_view src, size_t p)
+{
+    if (src[p] != '&' || p + 1 >= src.size())
+        return 0;
+    const char r = char(std::toupper(static_cast<unsigned char>(src[p + 1])));
+    if (r != 'H' && r != 'O')
+        return 0;
+    size_t q = p + 2;
+    auto digit = [&](char c) {
+        return r == 'H' ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '7';
+    };
+    while (q < src.size() && digit(src[q]))
+        ++q;
+    if (q == p + 2)
+        return 0;
+    if (q < src.size() && src[q] == '&')
+        return q + 1 - p;
+    if (q < src.size() && nameChar(src[q]))
+        return 0;
+    return q - p;
+}
+
 } // namespace
 
 std::vector<Token> tokenize(std::string_view src)
@@ -47,9 +72,11 @@ std::vector<Token> tokenize(std::string_view src)
     int line = 1;
     size_t lineStart = 0;
     bool space = false;
+    bool continued = false; // after a line continuation: a '.' there goes on the expression before it
     auto push = [&](Token t) {
-        t.spaceBefore = space;
+        t.spaceBefore = space && !(continued && t.punct("."));
         space = false;
+        continued = false;
         out.push_back(std::move(t));
     };
     // One statement end for a run of them; text "\n" when a line ends there.
@@ -99,6 +126,7 @@ std::vector<Token> tokenize(std::string_view src)
                 ++line;
                 lineStart = p;
                 space = true;
+                continued = true;
                 continue;
             }
         }
@@ -114,6 +142,7 @@ std::vector<Token> tokenize(std::string_view src)
                 if (p == src.size() || src[p] != ']')
                     fail(1002, line, col);
                 t.text = std::string(src.substr(start, p - start));
+                t.bracketed = true;
                 ++p;
             } else {
                 while (p < src.size() && nameChar(src[p]))
@@ -169,21 +198,24 @@ std::vector<Token> tokenize(std::string_view src)
             push(std::move(t));
             continue;
         }
-        if (c == '&' && p + 1 < src.size() && (std::toupper(src[p + 1]) == 'H' || std::toupper(src[p + 1]) == 'O')) {
-            const size_t start = p;
-            p += 2;
-            while (p < src.size() && std::isxdigit(static_cast<unsigned char>(src[p])))
-                ++p;
-            if (p < src.size() && src[p] == '&')
-                ++p; // a Long type suffix
-            double v = 0;
-            std::string_view digits = src.substr(start, p - start);
-            if (!digits.empty() && digits.back() == '&')
-                digits.remove_suffix(1);
-            if (!parseNumber(digits, v) || !(std::fabs(v) < 4294967296.0))
-                fail(1002, line, col); // more digits than a Long holds
+        if (const size_t width = radixLiteral(src, p)) {
+            const bool hex = std::toupper(src[p + 1]) == 'H';
+            const bool longSuffix = src[p + width - 1] == '&';
+            std::string_view digits = src.substr(p + 2, width - 2 - (longSuffix ? 1 : 0));
+            uint64_t v = 0;
+            for (const char d : digits) {
+                v = v * (hex ? 16 : 8) +
+                    uint64_t(std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::toupper(d) - 'A' + 10);
+                if (v > 0xFFFFFFFFu)
+                    fail(1002, line, col); // more digits than a Long holds
+            }
+            p += width;
+            // The bits of an Integer when they fit 16 and no suffix asks for a Long, else of a Long.
             t.kind = Tok::Literal;
-            t.value = Variant::integer(int64_t(v));
+            if (!longSuffix && v <= 0xFFFF)
+                t.value = makeInteger(int16_t(uint16_t(v)));
+            else
+                t.value = makeLong(int32_t(uint32_t(v)));
             push(std::move(t));
             continue;
         }
@@ -222,7 +254,7 @@ std::vector<Token> tokenize(std::string_view src)
             push(std::move(t));
             continue;
         }
-        static const char* const twoChar[] = {"<=", ">=", "<>", "=<", "=>"};
+        static const char* const twoChar[] = {"<=", ">=", "<>", "=<", "=>", "><"};
         size_t width = 1;
         for (const char* op : twoChar)
             if (src.substr(p, 2) == op)
@@ -234,6 +266,8 @@ std::vector<Token> tokenize(std::string_view src)
             text = "<=";
         else if (text == "=>")
             text = ">=";
+        else if (text == "><")
+            text = "<>";
         t.kind = Tok::Punct;
         t.text = std::move(text);
         p += width;

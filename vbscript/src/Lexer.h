@@ -28,6 +28,7 @@ struct Token {
     int line = 1;
     int col = 1;
     bool spaceBefore = false;
+    bool bracketed = false; // [name]: never a keyword
     bool is(std::string_view keyword) const { return kind == Tok::Name && lower == keyword; }
     bool punct(std::string_view p) const { return kind == Tok::Punct && text == p; }
 };

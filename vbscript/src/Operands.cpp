@@ -11,14 +11,6 @@ namespace vbscript {
 
 namespace {
 
-// A string literal compared with a number is read as a number, as the language does.
-void literalAsNumber(const Expr& side, Variant& value, const Variant& other)
-{
-    double d;
-    if (side.kind == EK::Literal && value.isString() && other.isNumeric() && parseNumber(value.s, d))
-        value = Variant::number(d);
-}
-
 // A variable or literal: reading it has no effects, so an operand before it may be read in place.
 bool plain(const Expr& e)
 {
@@ -132,8 +124,7 @@ Variant Interp::combine(Expr& e, const Variant& x, const Variant& y)
         return out;
     if (e.op >= BinOp::Eq && e.op <= BinOp::Ge && (e.a->kind == EK::Literal || e.b->kind == EK::Literal)) {
         Variant a = x, b = y;
-        literalAsNumber(*e.a, a, b);
-        literalAsNumber(*e.b, b, a);
+        literalOperands((e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0), a, b);
         return binary(e.op, a, b);
     }
     return binary(e.op, x, y);

@@ -2,6 +2,7 @@
 // (Integer overflowing into Long, Long into Double), concatenation,
 // comparison across subtypes, and the logical/bitwise operators.
 
+#include "DateTime.h"
 #include "Text.h"
 #include "Values.h"
 
@@ -202,9 +203,22 @@ Variant plus(const Variant& x, const Variant& y)
 struct Logic {
     bool null = false;
     bool isBool = false;
+    bool isByte = false;
     bool small = true;
     int64_t v = 0;
 };
+
+// A whole-number result: Byte when both operands are, Integer when both fit 16 bits, else Long.
+Variant logicResult(int64_t r, bool bytes, bool small)
+{
+    if (bytes) {
+        Variant b;
+        b.type = VarType::Byte;
+        b.i = r & 0xFF;
+        return b;
+    }
+    return small ? makeInteger(int16_t(r)) : makeLong(int32_t(r));
+}
 
 Logic logic(const Variant& x)
 {
@@ -226,6 +240,7 @@ Logic logic(const Variant& x)
     }
     const Variant n = numeric(a);
     l.small = rank(n.type) <= 1;
+    l.isByte = n.type == VarType::Byte;
     l.v = n.toLong();
     return l;
 }
@@ -235,14 +250,17 @@ Variant logical(BinOp op, const Variant& x, const Variant& y)
     const Logic a = logic(x), b = logic(y);
     if (a.null || b.null) {
         // Null And False is False, Null Or True is True; otherwise Null.
+        // False Imp Null is True, Null Imp True is True.
         const Logic& other = a.null ? b : a;
         if (!other.null) {
             if (op == BinOp::And && other.v == 0)
-                return other.isBool ? Variant::boolean(false) : makeInteger(0);
+                return other.isBool ? Variant::boolean(false) : logicResult(0, other.isByte, true);
             if (op == BinOp::Or && other.v == -1)
-                return other.isBool ? Variant::boolean(true) : makeInteger(-1);
+                return other.isBool ? Variant::boolean(true) : logicResult(-1, false, other.small);
             if (op == BinOp::Imp && a.null && other.v == -1)
-                return Variant::boolean(true);
+                return other.isBool ? Variant::boolean(true) : logicResult(-1, false, other.small);
+            if (op == BinOp::Imp && b.null && other.v == 0)
+                return other.isBool ? Variant::boolean(true) : logicResult(-1, false, other.small);
         }
         return Variant::null();
     }
@@ -266,8 +284,7 @@ Variant logical(BinOp op, const Variant& x, const Variant& y)
     }
     if (a.isBool && b.isBool)
         return Variant::boolean(r != 0);
-    const bool small = a.small && b.small;
-    return small ? makeInteger(int16_t(r)) : makeLong(int32_t(r));
+    return logicResult(r, a.isByte && b.isByte, a.small && b.small);
 }
 
 } // namespace
@@ -305,8 +322,54 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
 
 namespace {
 
+// v compared with a literal of the literal's type.
+void asLiteralType(Variant& v, const Variant& literal)
+{
+    if (v.isObject())
+        v = valueOf(v);
+    if (v.isString()) {
+        double d;
+        switch (literal.type) {
+        case VarType::Integer:
+        case VarType::Long:
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Currency:
+        case VarType::Byte:
+            if (!parseNumber(v.s, d))
+                raise(13);
+            v = Variant::number(d);
+            break;
+        case VarType::Boolean:
+            v = Variant::boolean(v.toBool());
+            break;
+        case VarType::Date:
+            if (!dates::parse(v.s, d))
+                raise(13);
+            v = Variant::date(d);
+            break;
+        default:
+            break;
+        }
+    } else if (literal.isString() && v.isNumeric())
+        v = Variant::string(v.toString());
+}
+
 } // namespace
 
+void literalOperands(int sides, Variant& a, Variant& b)
+{
+    double d;
+    if (sides == 3) {
+        if (a.isString() && b.isNumeric() && parseNumber(a.s, d))
+            a = Variant::number(d);
+        else if (b.isString() && a.isNumeric() && parseNumber(b.s, d))
+            b = Variant::number(d);
+    } else if (sides == 1)
+        asLiteralType(b, a);
+    else if (sides == 2)
+        asLiteralType(a, b);
+}
 
 Variant binary(BinOp op, const Variant& a, const Variant& b)
 {
@@ -390,7 +453,7 @@ Variant logicalNot(const Variant& x)
         return Variant::null();
     if (a.isBool)
         return Variant::boolean(a.v == 0);
-    return a.small ? makeInteger(int16_t(~a.v)) : makeLong(int32_t(~a.v));
+    return logicResult(~a.v, a.isByte, a.small);
 }
 
 } // namespace vbscript

@@ -92,18 +92,8 @@ ExprPtr Parser::unary()
 {
     if (pending_)
         return power();
-    const Nesting nest(*this);
-    if (peek().punct("-") || peek().punct("+")) {
-        const Token& t = next();
-        ExprPtr operand = unary();
-        if (t.text == "+")
-            return operand;
-        auto e = node<Expr>(t);
-        e->kind = EK::Unary;
-        e->a = std::move(operand);
-        return e;
-    }
-    if (peek().is("not")) { // "-Not x" and "a * Not b" as the language allows
+    if (peek().is("not")) { // "a * Not b" as the language allows
+        const Nesting nest(*this);
         const Token& t = next();
         auto e = node<Expr>(t);
         e->kind = EK::Not;
@@ -113,33 +103,45 @@ ExprPtr Parser::unary()
     return power();
 }
 
+// The operands of ^ carry their signs: -3 ^ 2 is 9, 2 ^ -1 is 0.5.
 ExprPtr Parser::power()
 {
-    ExprPtr left = postfix();
+    ExprPtr left = signedOperand();
     while (peek().punct("^")) {
         const Token& t = next();
         auto e = node<Expr>(t);
         e->kind = EK::Binary;
         e->op = BinOp::Pow;
         e->a = std::move(left);
-        if (peek().punct("-")) { // 2 ^ -1
-            const Token& m = next();
-            auto neg = node<Expr>(m);
-            neg->kind = EK::Unary;
-            neg->a = postfix();
-            e->b = std::move(neg);
-        } else
-            e->b = postfix();
+        e->b = signedOperand();
         left = std::move(e);
     }
     return left;
+}
+
+ExprPtr Parser::signedOperand()
+{
+    if (pending_)
+        return postfix();
+    const Nesting nest(*this);
+    if (peek().punct("-") || peek().punct("+")) {
+        const Token& t = next();
+        ExprPtr operand = peek().is("not") ? unary() : signedOperand(); // "-Not x"
+        if (t.text == "+")
+            return operand;
+        auto e = node<Expr>(t);
+        e->kind = EK::Unary;
+        e->a = std::move(operand);
+        return e;
+    }
+    return postfix();
 }
 
 ExprPtr Parser::postfix()
 {
     ExprPtr e = primary();
     for (;;) {
-        if (peek().punct("(") && e->kind != EK::Literal && e->kind != EK::Paren && e->kind != EK::New) {
+        if (peek().punct("(") && e->kind != EK::Literal && e->kind != EK::New) {
             const Token& t = next();
             auto call = node<Expr>(t);
             call->kind = EK::Apply;
@@ -218,6 +220,10 @@ ExprPtr Parser::primary()
         }
         fail(1023);
     case Tok::Name: {
+        if (t.bracketed) {
+            next();
+            return nameExpr(t);
+        }
         auto literal = [&](Variant v) {
             next();
             auto e = node<Expr>(t);

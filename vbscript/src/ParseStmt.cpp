@@ -46,7 +46,7 @@ bool Parser::acceptPunct(std::string_view p)
 
 const Token& Parser::expectName()
 {
-    if (peek().kind != Tok::Name || isReservedName(peek().lower))
+    if (peek().kind != Tok::Name || (isReservedName(peek().lower) && !peek().bracketed))
         fail(1010);
     return next();
 }
@@ -56,6 +56,17 @@ const Token& Parser::expectMemberName()
     if (peek().kind != Tok::Name)
         fail(1010);
     return next();
+}
+
+// "Property Get/Let/Set": elsewhere Property is a name.
+bool Parser::atPropertyDeclaration() const
+{
+    int at = 0;
+    if (peek().is("public") || peek().is("private"))
+        ++at;
+    if (peek(at).is("default"))
+        ++at;
+    return peek(at).is("property") && (peek(at + 1).is("get") || peek(at + 1).is("let") || peek(at + 1).is("set"));
 }
 
 void Parser::expect(std::string_view keyword, int error)
@@ -184,7 +195,7 @@ void Parser::topLevel()
         } else if (t.is("class")) {
             next();
             parseClass();
-        } else if (t.is("sub") || t.is("function") || t.is("public") || t.is("private") || t.is("property")) {
+        } else if (t.is("sub") || t.is("function") || t.is("public") || t.is("private") || atPropertyDeclaration()) {
             declaration(false, nullptr);
         } else
             main_->push_back(statement());
@@ -371,8 +382,8 @@ Block Parser::block(std::initializer_list<std::string_view> ends, int missing)
         for (std::string_view end : ends)
             if (t.is(end))
                 return b;
-        if (t.is("sub") || t.is("function") || t.is("class") || t.is("public") || t.is("private") || t.is("property") ||
-            t.is("option"))
+        if (t.is("sub") || t.is("function") || t.is("class") || t.is("public") || t.is("private") ||
+            atPropertyDeclaration() || t.is("option"))
             fail(missing, t);
         b.push_back(statement());
     }
@@ -482,12 +493,18 @@ StmtPtr Parser::simpleStatement()
         s->target = postfix();
         return s;
     }
+    if (t.is("stop") && !t.bracketed && !peek(1).punct("=") && !peek(1).punct("(") && !peek(1).punct(".")) {
+        next(); // a breakpoint for a debugger; without one it does nothing
+        auto s = node<Stmt>(t);
+        s->kind = SK::Dim;
+        return s;
+    }
     // ReDim and Erase also fit the body of a single-line If.
     if (t.is("redim"))
         return next(), dimStatement(t, SK::ReDim);
     if (t.is("erase"))
         return next(), dimStatement(t, SK::Erase);
-    if (t.kind == Tok::Name && isReservedName(t.lower))
+    if (t.kind == Tok::Name && isReservedName(t.lower) && !t.bracketed)
         fail(1024);
     if (t.kind != Tok::Name && !(t.punct(".") && withDepth_ > 0))
         fail(1024);
@@ -507,7 +524,8 @@ StmtPtr Parser::callOrAssign()
     }
     s->kind = SK::Call;
     auto atEnd = [&] {
-        return peek().kind == Tok::Eos || peek().kind == Tok::End || (singleLineIf_ > 0 && peek().is("else"));
+        return peek().kind == Tok::Eos || peek().kind == Tok::End ||
+               (singleLineIf_ > 0 && (peek().is("else") || (peek().is("end") && peek(1).is("if"))));
     };
     auto byValue = [&](ExprPtr& arg) {
         if (!arg)
@@ -569,26 +587,29 @@ StmtPtr Parser::ifStatement(const Token& start)
     expect("then", 1017);
     if (peek().kind != Tok::Eos && peek().kind != Tok::End) { // single-line form
         ++singleLineIf_;
-        auto line = [&] {
+        auto atEndIf = [&] { return peek().is("end") && peek(1).is("if"); };
+        auto line = [&](bool mayBeEmpty) {
             Block b;
+            if (mayBeEmpty && (peek().kind == Tok::Eos || peek().kind == Tok::End || atEndIf()))
+                return b; // "If c Then x = 1 Else"
             for (;;) {
                 b.push_back(simpleStatement());
                 if (peek().kind == Tok::Eos && peek().text == ":") {
                     next();
-                    if (peek().is("else") || peek().kind != Tok::Name)
+                    if (peek().is("else") || peek().kind != Tok::Name || atEndIf())
                         break;
                     continue;
                 }
-                if (peek().kind == Tok::Eos || peek().kind == Tok::End || peek().is("else"))
+                if (peek().kind == Tok::Eos || peek().kind == Tok::End || peek().is("else") || atEndIf())
                     break;
                 fail(1025);
             }
             return b;
         };
-        s->blocks.push_back(line());
+        s->blocks.push_back(line(false));
         if (accept("else")) {
             s->hasElse = true;
-            s->blocks.push_back(line());
+            s->blocks.push_back(line(true));
         }
         --singleLineIf_;
         if (accept("end"))
@@ -666,7 +687,7 @@ StmtPtr Parser::forStatement(const Token& start)
     } else {
         s->kind = SK::For;
         const Token& var = peek();
-        if (var.kind != Tok::Name || isReservedName(var.lower))
+        if (var.kind != Tok::Name || (isReservedName(var.lower) && !var.bracketed))
             fail(1040);
         s->target = nameExpr(next());
         expectPunct("=", 1011);

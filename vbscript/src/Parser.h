@@ -51,6 +51,7 @@ private:
     ExprPtr binaryLevel(int level);
     ExprPtr unary();
     ExprPtr power();
+    ExprPtr signedOperand();
     ExprPtr postfix();
     ExprPtr primary();
     std::vector<ExprPtr> argumentList(); // after '(' up to ')'
@@ -64,6 +65,7 @@ private:
     const Token& expectName();
     // After a dot: a member may bear a keyword's name (obj.Option, obj.Step).
     const Token& expectMemberName();
+    bool atPropertyDeclaration() const;
     void expect(std::string_view keyword, int error);
     void expectPunct(std::string_view p, int error);
     [[noreturn]] void fail(int error) const;

@@ -110,6 +110,10 @@ struct Resolver {
     void stmt(Stmt& s)
     {
         expr(s.target.get());
+        // CByte called as a statement: its Byte result is one the language cannot pass on.
+        if (s.kind == SK::Call && s.target && s.target->kind == EK::Apply && s.target->a->kind == EK::Name &&
+            s.target->a->bind.kind == Binding::Builtin && s.target->a->lower == "cbyte")
+            s.target->a->bind.fn = findBuiltin(" cbyte statement");
         expr(s.value.get());
         expr(s.to.get());
         expr(s.step.get());
@@ -134,12 +138,11 @@ struct Resolver {
 bool isReservedName(std::string_view lower)
 {
     static const std::set<std::string_view> words = {
-        "and",   "byref",  "byval",   "call",     "case", "class",  "const", "dim",      "do",      "each",
-        "else",  "elseif", "empty",   "end",      "eqv",  "erase",  "exit",  "false",    "for",     "function",
-        "get",   "if",     "imp",     "in",       "is",   "let",    "loop",  "me",       "mod",     "new",
-        "next",  "not",    "nothing", "null",     "on",   "option", "or",    "preserve", "private", "public",
-        "redim", "rem",    "select",  "set",      "sub",  "then",   "to",    "true",     "until",   "wend",
-        "while", "with",   "xor",     "property", "step", "goto",   "resume"};
+        "and",    "byref", "byval",  "call", "case",     "class",   "const",  "dim",   "do",       "each",   "else",
+        "elseif", "empty", "end",    "eqv",  "erase",    "exit",    "false",  "for",   "function", "get",    "if",
+        "imp",    "in",    "is",     "let",  "loop",     "me",      "mod",    "new",   "next",     "not",    "nothing",
+        "null",   "on",    "option", "or",   "preserve", "private", "public", "redim", "rem",      "select", "set",
+        "sub",    "then",  "to",     "true", "until",    "wend",    "while",  "with",  "xor",      "goto",   "resume"};
     return words.count(lower) > 0;
 }
 

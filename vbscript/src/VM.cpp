@@ -73,14 +73,6 @@ int64_t counterValue(const Variant& v)
     return v.type == VarType::Integer || v.type == VarType::Long ? v.i : v.toLong();
 }
 
-// A string literal compared with a number is read as a number, as the language does.
-void literalAsNumber(bool literal, Variant& value, const Variant& other)
-{
-    double d;
-    if (literal && value.isString() && other.isNumeric() && parseNumber(value.s, d))
-        value = Variant::number(d);
-}
-
 // The upper bounds of Dim or ReDim (9, 7 past the limits); the elements they hold.
 size_t arrayBounds(const Variant* bounds, size_t n, std::vector<int>& upper)
 {
@@ -165,8 +157,7 @@ Variant operate(BinOp op, int literal, const Variant& x, const Variant& y)
 {
     if (literal) {
         Variant a = x, b = y;
-        literalAsNumber(literal & 1, a, b);
-        literalAsNumber(literal & 2, b, a);
+        literalOperands(literal, a, b);
         return binary(op, a, b);
     }
     return binary(op, x, y);
@@ -561,6 +552,8 @@ struct Runner {
 
     bool forNext(Variant* t)
     {
+        if (t[1].isEmpty()) // the header failed under On Error Resume Next
+            raise(92);
         Variant* var = reinterpret_cast<Variant*>(intptr_t(t[2].i));
         if (t[2].type != VarType::Empty) {
             const int64_t end = t[0].i, inc = t[1].i;
@@ -1202,6 +1195,10 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         }
         L_OP_EACHNEXT : {
+            if (!t[ip->a].isArray()) { // the header failed under On Error Resume Next
+                pc = ip->b;
+                VM_NEXT();
+            }
             std::vector<Variant>& items = t[ip->a].a->items();
             int64_t& k = t[ip->a + 1].i;
             if (size_t(k) >= items.size()) {
@@ -1214,6 +1211,8 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         }
         L_OP_WITH:
+            if (ip->a && !sp[-1].isObject())
+                raise(424);
             f.with.push_back(std::move(*--sp));
             *sp = Variant();
             VM_NEXT();

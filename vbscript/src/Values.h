@@ -81,5 +81,10 @@ Variant negate(const Variant& a);
 Variant logicalNot(const Variant& a);
 // -1, 0 or 1; false when either side is Null. Text comparison ignores case.
 bool compare(const Variant& a, const Variant& b, bool text, int& result);
+// The operands of a comparison written with a literal (sides: bit 0 a, bit 1 b):
+// the other side takes the literal's type (a string against a number literal is
+// read as a number, 13 when it is none; a number against a string literal is
+// its text); two literals compare a numeric string as a number.
+void literalOperands(int sides, Variant& a, Variant& b);
 
 } // namespace vbscript

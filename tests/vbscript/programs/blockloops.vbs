@@ -62,7 +62,8 @@ For i = 1 To 3 Step 0.5 : Next
 For j = 5 To 1 : k = 99 : Next
 WScript.Echo i, TypeName(i), j, k
 
-' Errors in a body, an If or ElseIf condition (on into its branch), a loop condition and a For header.
+' Errors in a body, an If or ElseIf condition (on into its branch), a loop condition and a For
+' header (on into its body, once: its Next finds the loop not initialized).
 On Error Resume Next
 z = 0 : n = 0
 For i = 1 To 3
@@ -85,7 +86,7 @@ For i = 1 To 3
   WScript.Echo "after do", j, Err.Number
   Err.Clear
   For k = 1 To 1 / z
-    WScript.Echo "not reached"
+    WScript.Echo "body once", Err.Number
   Next
   WScript.Echo "after for", Err.Number
   Err.Clear

@@ -42,6 +42,8 @@ public:
     std::string description;
     std::string name;   // the identifier the error is about, if any
     std::string source; // "Microsoft VBScript runtime error", ...
+    std::string helpFile; // Err.Raise's help file and context
+    int helpContext = 0;
     int line = 0;
     int column = 0;
     bool compilation = false;
