@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -98,6 +99,34 @@ TEST_F(QuilloASWindow, RunWithoutAScriptSaysSoAndNewStartsOne)
     EXPECT_EQ(window->windowTitle(), "Quillo ActiveScript - New Script");
     EXPECT_EQ(window->AdvMoScript->lines(), 10);
     EXPECT_EQ(pane(), "");
+}
+
+// An administrator's script (a Dictionary of counts, files read with the file
+// system object, string parsing, a class, error handling) writes the same
+// report run by wscript and run in the window.
+TEST_F(QuilloASWindow, TheAccessReportScriptWritesTheSameReportFromWScriptAndInTheWindow)
+{
+    const QDir fixtures(QStringLiteral(ADMIN_SCRIPT_DIR));
+    for (const char* file : {"access.log", "users.csv"})
+        ASSERT_TRUE(QFile::copy(fixtures.filePath(QString::fromLatin1(file)), path(QString::fromLatin1(file))));
+    const QString script = read(fixtures.filePath("report.vbs")).replace("@DATA@", dir.path());
+    QFile scriptFile(path("report.vbs"));
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(script.toUtf8());
+    scriptFile.close();
+
+    QProcess wscript;
+    wscript.setWorkingDirectory(dir.path());
+    wscript.start(QStringLiteral(WSCRIPT_PATH), {path("report.vbs")});
+    ASSERT_TRUE(wscript.waitForFinished(60000));
+    EXPECT_EQ(wscript.exitCode(), 0) << wscript.readAllStandardError().toStdString();
+    const QString fromWScript = read(path("report.txt"));
+    EXPECT_EQ(fromWScript.toStdString(), read(fixtures.filePath("report.expected")).toStdString());
+    ASSERT_TRUE(QFile::remove(path("report.txt")));
+
+    runNew(script);
+    EXPECT_EQ(pane(), "Executed using ActiveScript...");
+    EXPECT_EQ(read(path("report.txt")).toStdString(), fromWScript.toStdString());
 }
 
 TEST_F(QuilloASWindow, AnErrorInLineThreeAtCharacterFiveIsReportedSo)

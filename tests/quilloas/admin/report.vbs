@@ -76,14 +76,12 @@ Function ParseEvent(line)
     If UBound(f) <> 5 Then Err.Raise vbObjectError + ErrBadEvent, "ParseEvent", "expected 6 fields, found " & (UBound(f) + 1)
     If Mid(f(0), 5, 1) <> "-" Or InStr(f(1), ":") <> 3 Then Err.Raise vbObjectError + ErrBadEvent, "ParseEvent", "no date and time"
     size = CLng(f(5))
-    ParseEvent = Array(f(0), CInt(Left(f(1), 2)), LCase(f(2)), UCase(f(3)), f(4), size)
+    ParseEvent = Array(f(0), CInt(Left(f(1), 2)), f(2), UCase(f(3)), f(4), size)
 End Function
 
 ' The language's errors by their number, the script's own by theirs above vbObjectError.
 Function ErrorCode(number)
-    If number < 0 And number > vbObjectError Then
-        ErrorCode = "error " & number
-    ElseIf number < 0 Then
+    If number >= vbObjectError And number < vbObjectError + 65536 Then
         ErrorCode = "own error " & (number - vbObjectError)
     Else
         ErrorCode = "error " & number
