@@ -338,8 +338,6 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                 case BlockOp::ForInit: {
                     Stmt& s = *op.s;
                     ForState& st = state[op.k];
-                    const Stmt* outerHeader = forHeader; // a header that calls code with loops
-                    forHeader = &s;
                     const Variant from = numeric(eval(*s.value, f));
                     const Variant to = numeric(eval(*s.to, f));
                     Variant by = s.step ? numeric(eval(*s.step, f)) : makeInteger(1);
@@ -367,7 +365,6 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
                         const double n = var->toDouble();
                         done = st.incD >= 0 ? n > st.endD : n < st.endD;
                     }
-                    forHeader = outerHeader;
                     pc = done ? op.jump : pc + 1;
                     break;
                 }
@@ -408,8 +405,11 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
         } catch (ScriptError& e) {
             // An error of the loop statement itself is its block's to handle.
             const BlockOp& op = ops[pc];
-            if (op.unit == &root)
+            if (op.unit == &root) {
+                if (op.code == BlockOp::ForInit)
+                    forHeader = &root;
                 throw;
+            }
             if (e.line == 0) {
                 e.line = op.unit->line;
                 e.column = op.unit->col;
@@ -417,8 +417,7 @@ Flow Interp::runBlock(Stmt& root, Frame& f)
             if (!f.resumeNext)
                 throw;
             err->set(e);
-            if (op.code == BlockOp::ForInit && forHeader == op.unit) { // a nested For's header
-                forHeader = nullptr;
+            if (op.code == BlockOp::ForInit && op.s == op.unit) { // a nested For's header
                 const Flow r = forHeaderFailed(*op.s, f);
                 if (r != Flow::Normal)
                     return r;

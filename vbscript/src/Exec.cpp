@@ -121,13 +121,14 @@ void Interp::resumeHeader(ScriptError& e, Stmt& s)
     try {
         return runBlock(s, f);
     } catch (ScriptError& e) {
+        const bool header = forHeader == &s;
+        forHeader = nullptr;
         if (!f.resumeNext) // the body turned it off
             throw;
         resumeHeader(e, s);
-        if (forHeader != &s)
+        if (!header)
             return Flow::Normal;
     }
-    forHeader = nullptr;
     return forHeaderFailed(s, f);
 }
 

@@ -135,7 +135,7 @@ public:
     bool truth(Expr& e, Frame& f);
     Flow execIfResuming(Stmt& s, Frame& f);
     Flow execForResuming(Stmt& s, Frame& f);
-    const Stmt* forHeader = nullptr; // the For whose header is being evaluated
+    const Stmt* forHeader = nullptr; // a For whose header failed, as runBlock leaves it
     // After a For header failed under On Error Resume Next: the body once, then 92 at its Next.
     Flow forHeaderFailed(Stmt& s, Frame& f);
     // Under On Error Resume Next, an error in a loop's or With's header: recorded, at the statement.
