@@ -135,7 +135,10 @@ public:
         tick.start(1000);
         say(QStringLiteral("%1 rows, %2 at a time").arg(m_table.rows.size()).arg(m_workers.size()));
         QTimer::singleShot(0, this, [this] { startRows(); });
-        m_loop.exec();
+        // A signal may end the loop while a row's start waits on its browser.
+        do
+            m_loop.exec();
+        while (busy());
         tick.stop();
         unwatchSignals();
         m_progress.stop();
@@ -307,6 +310,12 @@ private:
                 r.status = run::CannotRun;
                 r.messages << m_settings.program + QStringLiteral(": no browser could be started: ") + error;
                 finishRow(w);
+                return;
+            }
+            if (m_stopping) { // a signal came while the browser started
+                r.ran = false;
+                r.started = {};
+                r.worker = 0;
                 return;
             }
         }

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -479,6 +480,39 @@ TEST_F(Batches, AMalformedFileIsRefusedBeforeAnyRowRuns)
     EXPECT_EQ(r.status, 64);
     EXPECT_TRUE(r.out.contains(rows + " line 3: a quoted field is not closed")) << r.out.toStdString();
     EXPECT_EQ(site.requestCount("/pages/login.html"), 0);
+}
+
+TEST_F(Batches, OnATerminalAProgressLineCountsTheRows)
+{
+    const QString s = site_();
+    const QString rows =
+        csv(QStringLiteral("name,PARAM1,PARAM2,PARAM3\nann,%1,secret,\nbob,%1,secret,fail\n").arg(s).toUtf8());
+    const QString password = dir.filePath("pw");
+    writeFile(password, "Secret1\n");
+    QFile::setPermissions(password, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QStringList args = quillo(script("RowLogin.nbs", kLogin), {"--batch", rows, "--jobs", "2"});
+    args.replaceInStrings("--password-stdin", "--password-file");
+    args.insert(args.indexOf("--password-file") + 1, password);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(QUILLO_PYTHON),
+            QStringList {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script-host/stderr_on_pty.py"), kBin + "/quillo"} +
+                args);
+    loop.exec();
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString terminal = QString::fromUtf8(p.readAllStandardError());
+    // The rows' lines go to standard output, the progress line only to the terminal.
+    EXPECT_TRUE(out.contains("quillo: row 1: ann: passed")) << out.toStdString();
+    EXPECT_FALSE(out.contains("running")) << out.toStdString();
+    const QStringList drawn = terminal.split('\r').filter("rows ");
+    EXPECT_TRUE(drawn.contains(QRegularExpression("^rows 2/2 done, 1 failed, 0 running, about 0 s left\033\\[K$")))
+        << terminal.toStdString();
+    for (const QString& line : drawn)
+        EXPECT_LE(line.section("\033[K", 0, 0).size(), 79) << line.toStdString();
+    EXPECT_TRUE(terminal.endsWith("\r\033[K")) << terminal.toStdString();
 }
 
 // Two rows on one browser: what the first stores must not reach the second.
