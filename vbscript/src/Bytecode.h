@@ -15,6 +15,7 @@ namespace vbscript {
 
 struct Expr;
 struct Stmt;
+struct Proc;
 
 // The instruction set, one line per instruction: X(NAME, "operands  effect").
 // A, B and C are the fields a, b and c of Ins, E the expression or statement it
@@ -63,12 +64,12 @@ struct Stmt;
     X(CMPK,      "A B      as BIN for a comparison with a literal: a string literal (B bit 0: left, bit 1: right) against a number is a number") \
     X(CONCAT,    "         b := pop; top := top & b  (appended in place to a string)") \
     /* members, elements, calls */ \
-    X(MEMBER,    "E        push pop.E  (a property or method without arguments)") \
+    X(MEMBER,    "C E      push pop.E  (a property or method without arguments; C: its MemberCache)") \
     X(INDEX,     "A E      pop A arguments; push the variable E's element, its object's default member, or its value when A = 0") \
     X(CALLB,     "A E      pop A arguments; push the built-in of the name E called with them") \
     X(CALLV,     "A        pop A arguments, then a target; push its element (array) or its default member's result") \
     X(BEGINN,    "A E      open P for the name E called with A arguments (a procedure checks its count: 450)") \
-    X(BEGINM,    "A E      open P for the member E of pop called with A arguments; a script class's public method takes them ByRef where it declares so") \
+    X(BEGINM,    "A C E    open P for the member E of pop called with A arguments; a script class's public method takes them ByRef where it declares so (C as MEMBER)") \
     X(ARGREF,    "A B E    when P takes argument A ByRef and the name E is a variable: pass the variable, pc := B") \
     X(ARGELEM,   "A B E    unless P takes argument A ByRef and the callee name of E holds an array: pc := B (its value follows)") \
     X(ELEMREF,   "A E      pop E's indexes; pass that element of the array as argument A ByRef (the array is pinned for the call)") \
@@ -80,7 +81,7 @@ struct Stmt;
     X(STG,       "A        G[A] := pop  (501 for a constant)") \
     X(STF,       "A        F[A] := pop") \
     X(STNAME,    "E        the name E := pop, bound at run time (a Me property, an implicit variable; 501 when not a variable)") \
-    X(STMEMBER,  "E        o := pop; o.E := pop") \
+    X(STMEMBER,  "C E      o := pop; o.E := pop  (C as MEMBER)") \
     X(PREPIDX,   "E        the callee name E of an indexed store is bound and can take it (501), before the indexes") \
     X(STINDEX,   "A E      pop A indexes; E(indexes) := pop  (an element, the default member of an object, a Me property)") \
     X(STMEMIDX,  "A E      pop A arguments; o := pop; o.E(arguments) := pop") \
@@ -139,16 +140,25 @@ struct Unit {
     int line = 0, col = 0;
 };
 
+struct ClassDef;
+
+// What a member access (MEMBER, STMEMBER, BEGINM) found in the class of the
+// last instance it met there, for the next instance of that class.
+struct MemberCache {
+    const ClassDef* cls = nullptr;
+    int32_t field = -1;   // a public field
+    Proc* proc = nullptr; // a public method or Property Get
+};
+
 struct Code {
     std::vector<Ins> ins;
+    std::vector<MemberCache> members; // C of MEMBER, STMEMBER and BEGINM
     std::vector<Variant> constants;
     std::vector<Unit> units;
     std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
     int32_t temps = 0;           // T[0..temps)
     int32_t maxStack = 0;        // the deepest S
 };
-
-struct Proc;
 
 // Compiler.cpp. proc: the procedure the statements belong to (null: global code).
 std::shared_ptr<Code> compileBlockCode(std::vector<std::unique_ptr<Stmt>>& block, const Proc* proc);

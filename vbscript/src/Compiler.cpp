@@ -64,6 +64,12 @@ struct Compiler {
         return t;
     }
 
+    int32_t memberCache()
+    {
+        code.members.emplace_back();
+        return int32_t(code.members.size() - 1);
+    }
+
     int32_t constant(const Variant& v)
     {
         code.constants.push_back(v);
@@ -107,7 +113,7 @@ struct Compiler {
             return;
         case EK::Member:
             object(e);
-            emit(OP_MEMBER, 0, 0, &e);
+            code.ins[size_t(emit(OP_MEMBER, 0, 0, &e))].c = memberCache();
             return;
         case EK::Unary:
             expr(*e.a);
@@ -284,7 +290,7 @@ struct Compiler {
         }
         if (callee.kind == EK::Member) {
             object(callee);
-            emit(OP_BEGINM, n, 0, &callee, -1);
+            code.ins[size_t(emit(OP_BEGINM, n, 0, &callee, -1))].c = memberCache();
             passed(e.args);
             emit(OP_CALLP, 0, 0, nullptr, 1);
             return;
@@ -314,7 +320,7 @@ struct Compiler {
         }
         if (target.kind == EK::Member) {
             object(target);
-            emit(OP_STMEMBER, 0, 0, &target, -2);
+            code.ins[size_t(emit(OP_STMEMBER, 0, 0, &target, -2))].c = memberCache();
             return;
         }
         if (target.kind == EK::Apply) {

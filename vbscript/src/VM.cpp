@@ -319,15 +319,51 @@ struct Runner {
         raise(51);
     }
 
-    void openMember(Expr& member, Variant obj, int32_t argc)
+    // An instance of this interpreter's classes held by v (the member caches' classes are its own).
+    ClassInstance* instanceIn(const Variant& v)
     {
-        if (obj.isObject() && obj.o) {
-            if (auto* inst = dynamic_cast<ClassInstance*>(obj.o.get())) {
+        auto* inst = v.isObject() && v.o ? dynamic_cast<ClassInstance*>(v.o.get()) : nullptr;
+        return inst && inst->interp == &in ? inst : nullptr;
+    }
+
+    // What o.name reads from outside the class, as callMember looks for it:
+    // a public method, a public Property Get, a public field.
+    static void findRead(MemberCache& m, const ClassDef& cls, const std::string& lower)
+    {
+        m = MemberCache {&cls};
+        for (auto* table : {&cls.methods, &cls.gets})
+            if (const auto p = table->find(lower); p != table->end() && p->second->isPublic) {
+                m.proc = p->second;
+                return;
+            }
+        if (const auto f = cls.fieldIndex.find(lower);
+            f != cls.fieldIndex.end() && cls.fields[size_t(f->second)].isPublic)
+            m.field = f->second;
+    }
+
+    // A public field that o.name := value stores in: none with a Property Let or Set of that name.
+    static void findWrite(MemberCache& m, const ClassDef& cls, const std::string& lower)
+    {
+        m = MemberCache {&cls};
+        if (cls.lets.count(lower) || cls.sets.count(lower))
+            return;
+        if (const auto f = cls.fieldIndex.find(lower);
+            f != cls.fieldIndex.end() && cls.fields[size_t(f->second)].isPublic)
+            m.field = f->second;
+    }
+
+    void openMember(Expr& member, Variant obj, int32_t argc, MemberCache& cache)
+    {
+        if (ClassInstance* inst = instanceIn(obj)) {
+            if (cache.cls != &inst->cls) {
+                cache = MemberCache {&inst->cls};
                 const auto m = inst->cls.methods.find(member.lower);
-                if (m != inst->cls.methods.end() && m->second->isPublic) {
-                    openProc(*m->second, argc, inst->shared_from_this());
-                    return;
-                }
+                if (m != inst->cls.methods.end() && m->second->isPublic)
+                    cache.proc = m->second;
+            }
+            if (cache.proc) {
+                openProc(*cache.proc, argc, inst->shared_from_this());
+                return;
             }
         }
         PendingCall& call = push(PendingCall::Target);
@@ -983,6 +1019,21 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_MEMBER : {
             Args none;
+            if (ClassInstance* inst = instanceIn(sp[-1])) {
+                MemberCache& m = code.members[size_t(ip->c)];
+                if (m.cls != &inst->cls)
+                    findRead(m, inst->cls, ip->e->lower);
+                if (m.field >= 0) {
+                    Variant v = inst->fields[size_t(m.field)]; // sp[-1] may hold the instance's last reference
+                    sp[-1] = std::move(v);
+                    VM_NEXT();
+                }
+                if (m.proc) {
+                    Variant v = in.callWithValues(*m.proc, none, inst->shared_from_this());
+                    sp[-1] = std::move(v);
+                    VM_NEXT();
+                }
+            }
             sp[-1] = in.callObject(sp[-1], ip->e->name, none);
             VM_NEXT();
         }
@@ -1019,7 +1070,7 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         L_OP_BEGINM : {
             Variant obj = std::move(*--sp);
-            openMember(*ip->e, std::move(obj), ip->a);
+            openMember(*ip->e, std::move(obj), ip->a, code.members[size_t(ip->c)]);
             VM_NEXT();
         }
         L_OP_ARGREF:
@@ -1088,7 +1139,18 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         L_OP_STMEMBER : {
             Args none;
-            in.putObject(sp[-1], ip->e->name, none, sp[-2]);
+            ClassInstance* inst = instanceIn(sp[-1]);
+            if (inst) {
+                MemberCache& m = code.members[size_t(ip->c)];
+                if (m.cls != &inst->cls)
+                    findWrite(m, inst->cls, ip->e->lower);
+                if (m.field < 0)
+                    inst = nullptr;
+                else
+                    inst->fields[size_t(m.field)] = sp[-2];
+            }
+            if (!inst)
+                in.putObject(sp[-1], ip->e->name, none, sp[-2]);
             sp -= 2;
             sp[0] = Variant();
             sp[1] = Variant();
