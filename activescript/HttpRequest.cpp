@@ -192,6 +192,7 @@ struct Transfer {
     bool timedOut = false;
     bool bodyStarted = false;
     bool async = false;
+    bool newHandle = false; // the handle's first transfer
     std::weak_ptr<HttpRequest> owner;
     Clock::time_point lastActivity;
     curl_off_t lastDown = -1, lastUp = -1;
@@ -363,7 +364,7 @@ bool secureAddress(const std::string& address)
 }
 
 // The options of every hop of a transfer.
-void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request& r)
+void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request& r, bool enableCookies)
 {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_SHARE, sharedCache());
@@ -371,7 +372,11 @@ void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    // The cookie engine once for a handle: a reset keeps it and its cookies,
+    // and libcurl leaks the list of cookie files when it is set again for a
+    // handle performed before.
+    if (enableCookies)
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &callbacks);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
@@ -417,7 +422,6 @@ void perform(CURL* curl, const std::shared_ptr<Transfer>& transfer, Flavor flavo
     const Active registered(t);
     Callbacks callbacks {&t, t.async ? transfer : nullptr};
     char detail[CURL_ERROR_SIZE] = {};
-    commonOptions(curl, callbacks, detail, r);
 
     std::string address = r.address;
     std::string method = r.method;
@@ -434,9 +438,8 @@ void perform(CURL* curl, const std::shared_ptr<Transfer>& transfer, Flavor flavo
         t.response = Response {};
         t.bodyStarted = false;
         detail[0] = 0;
+        commonOptions(curl, callbacks, detail, r, hop == 0 && t.newHandle);
         curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         if (sameName(method, "HEAD"))
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -879,9 +882,11 @@ private:
             r.body.reset();
 
         stopTransfer();
-        if (!curl_)
-            curl_ = (sharedCache(), curl_easy_init());
         auto t = std::make_shared<Transfer>();
+        if (!curl_) {
+            curl_ = (sharedCache(), curl_easy_init());
+            t->newHandle = true;
+        }
         t->request = std::move(r);
         t->async = async_;
         t->owner = weak_from_this();
@@ -1016,6 +1021,7 @@ std::optional<std::string> fetchAddress(const std::string& address, std::string&
 {
     CURL* curl = (sharedCache(), curl_easy_init());
     auto t = std::make_shared<Transfer>();
+    t->newHandle = true;
     t->request.method = "GET";
     t->request.address = address;
     t->request.userAgent = "Mozilla/4.0 (compatible; MSIE 7.0; Quillo wscript)";

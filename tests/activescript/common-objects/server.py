@@ -17,6 +17,7 @@ Paths:
   /gzip        gzip-encoded text when the client accepts it
   /latin1      "café €" in windows-1252, said in the Content-Type
   /xml         application/xml with a namespace
+  /cookie/set  sets a cookie and redirects to /cookie/get, which shows the Cookie header
   /auth        Basic authentication for user "ann", password "s3cret"
 """
 
@@ -88,6 +89,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/xml":
             return self.reply(200, '<?xml version="1.0"?><list xmlns="urn:items"><item n="1">one</item>'
                                    '<item n="2">two</item></list>', "application/xml")
+        if path == "/cookie/set":
+            return self.reply(302, "", headers=[("Set-Cookie", "flavour=oat; Path=/"), ("Location", "/cookie/get")])
+        if path == "/cookie/get":
+            return self.reply(200, "cookie: " + self.headers.get("Cookie", "none"))
         if path == "/auth":
             expected = "Basic " + base64.b64encode(b"ann:s3cret").decode()
             if self.headers.get("Authorization") != expected:

@@ -48,6 +48,14 @@ w.Open "GET", base & "/gzip", True
 w.Send
 WScript.Echo w.WaitForResponse(30), w.ResponseText
 
+' Cookies a response sets go with the object's next requests, the redirect's too.
+w.Open "GET", base & "/cookie/set", False
+w.Send
+WScript.Echo w.ResponseText
+w.Open "GET", base & "/cookie/get", False
+w.Send
+WScript.Echo w.ResponseText
+
 ' The default User-Agent as the object documents it.
 w.Open "GET", base & "/echo", False
 WScript.Echo w.Option(0)
