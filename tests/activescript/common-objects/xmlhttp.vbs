@@ -23,6 +23,13 @@ x.open "PUT", base & "/echo", False
 x.send "größe"
 WScript.Echo x.responseText
 
+' A DOMDocument as the body goes as its XML, in UTF-8.
+Set body = CreateObject("MSXML2.DOMDocument")
+body.loadXML "<order><item>Käse</item></order>"
+x.open "POST", base & "/echo", False
+x.send body
+WScript.Echo Replace(x.responseText, vbCrLf, "[CRLF]")
+
 ' Redirects are followed; a 303 turns the POST into a GET.
 x.open "GET", base & "/redirect", False
 x.send
