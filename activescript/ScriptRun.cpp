@@ -56,7 +56,12 @@ RunResult ScriptRun::run(const std::string& source)
     }
 
     RunResult result;
+    std::string problem;
+    const int64_t memoryLimit = quillo::ScriptMemoryLimit(&problem);
+    if (!problem.empty())
+        std::fprintf(stderr, "%s\n", problem.c_str());
     vbscript::Engine engine;
+    engine.setMemoryLimit(size_t(memoryLimit));
     for (const auto& [name, object] : objects_)
         engine.addObject(name, object);
     engine.setPrompter(&hostPrompter()); // MsgBox and InputBox

@@ -264,6 +264,28 @@ TEST(WScript, AJScriptThatAllocatesWithoutBoundEndsAtTheLimitOnItsLine)
     }
 }
 
+TEST(WScript, AVBScriptThatAllocatesWithoutBoundEndsWithOutOfMemory)
+{
+    QTemporaryDir tmp;
+    const struct {
+        const char* file;
+        const char* text;
+        const char* at;
+    } cases[] = {
+        {"strings.vbs", "Dim a(1000)\nFor i = 0 To 1000\n  a(i) = Space(1000000) & i\nNext\n", "(3, 3)"},
+        {"doubling.vbs", "s = \"x\"\nDo\n  s = s & s\nLoop\n", "(3, 3)"},
+        {"split.vbs", "ReDim a(0)\nFor i = 1 To 1000\n  ReDim Preserve a(i)\n  a(i) = Split(Space(200000))\nNext\n",
+         "(4, 3)"},
+    };
+    for (const auto& c : cases) {
+        writeText(tmp.filePath(QString::fromUtf8(c.file)), QString::fromUtf8(c.text));
+        const Outcome r = limitedWscript({QString::fromUtf8(c.file)}, tmp.path());
+        EXPECT_EQ(r.status, 1) << c.file << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(),
+                  std::string(c.file) + c.at + " Microsoft VBScript runtime error 7: Out of memory\n");
+    }
+}
+
 TEST(WScript, AJScriptThatGivesItsMemoryBackRunsToItsEnd)
 {
     QTemporaryDir tmp;
@@ -311,14 +333,15 @@ TEST(WScript, PlainRunsNeedNoModuleTheRestComesFromOne)
 
     const QString alone = tmp.filePath(QStringLiteral("wscript"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(WSCRIPT_PATH), alone));
-    for (const QStringList& args : {QStringList {QStringLiteral("quit.vbs")},
-                                    QStringList {QStringLiteral("//B"), QStringLiteral("--batch"), QStringLiteral("quit.vbs")}}) {
+    for (const QStringList& args :
+         {QStringList {QStringLiteral("quit.vbs")},
+          QStringList {QStringLiteral("//B"), QStringLiteral("--batch"), QStringLiteral("quit.vbs")}}) {
         const Outcome plain = wscript(args, tmp.path(), alone);
         EXPECT_EQ(plain.status, 4) << plain.err.toStdString();
         EXPECT_EQ(plain.out.toStdString(), "vb\n");
     }
-    for (const QStringList& args : {QStringList {QStringLiteral("//I"), QStringLiteral("quit.vbs")},
-                                    QStringList {QStringLiteral("--version")}}) {
+    for (const QStringList& args :
+         {QStringList {QStringLiteral("//I"), QStringLiteral("quit.vbs")}, QStringList {QStringLiteral("--version")}}) {
         const Outcome lacking = wscript(args, tmp.path(), alone, true);
         EXPECT_EQ(lacking.status, 2);
         EXPECT_EQ(lacking.out.toStdString(), "");

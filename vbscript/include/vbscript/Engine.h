@@ -18,7 +18,7 @@ namespace vbscript {
 
 // The memory a run may take before "Out of memory" (error 7), unless
 // Engine::setMemoryLimit says otherwise: the heap's growth while it runs.
-constexpr size_t kDefaultMemoryLimit = size_t(2) << 30;
+constexpr size_t kDefaultMemoryLimit = size_t(1) << 30;
 
 // How a run ended.
 enum class Outcome {
