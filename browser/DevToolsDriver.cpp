@@ -6,6 +6,7 @@
 #include "FileFetch.h"
 
 #include <QJsonArray>
+#include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
@@ -452,6 +453,26 @@ void DevToolsDriver::clearCache(DoneCallback done)
     send(QStringLiteral("Network.clearBrowserCache"), {}, [done](const QJsonObject&, const QString& error) {
         done(error.isEmpty() ? Outcome::success() : Outcome::failure(error));
     });
+}
+
+void DevToolsDriver::capture(CaptureCallback done)
+{
+    if (m_gone) {
+        done(QImage(), QStringLiteral("the browser window is closed"));
+        return;
+    }
+    send(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}},
+         [done](const QJsonObject& r, const QString& error) {
+             if (!error.isEmpty()) {
+                 done(QImage(), error);
+                 return;
+             }
+             QImage picture;
+             if (!picture.loadFromData(QByteArray::fromBase64(r.value("data").toString().toLatin1()), "PNG"))
+                 done(QImage(), QStringLiteral("the browser sent no readable picture"));
+             else
+                 done(picture, {});
+         });
 }
 
 void DevToolsDriver::download(const QUrl& url, const QString& filePath, DoneCallback done)

@@ -35,6 +35,7 @@ public:
     void forward() override;
     void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
     void clearCache(DoneCallback done) override;
+    void capture(CaptureCallback done) override;
     void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
     void callAgent(const QJsonObject& request, AgentCallback done) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     using AgentCallback = std::function<void(const AgentReply&)>;
     // Outcome of the code, and the text form of its value (empty for undefined/null).
     using ScriptCallback = std::function<void(const Outcome&, const QString& value)>;
+    // A picture of the page, or why there is none (a null image).
+    using CaptureCallback = std::function<void(const QImage& picture, const QString& error)>;
 
     explicit PageDriver(QObject* parent = nullptr);
     ~PageDriver() override;
@@ -103,6 +106,9 @@ public:
     void saveDocument(const QString& filePath, DoneCallback done);
 
     virtual void clearCache(DoneCallback done) = 0;
+
+    // A picture of the page's visible part as it is now, at its own size.
+    virtual void capture(CaptureCallback done) = 0;
 
     // Fetches the address into the file with the page's cookies; done once the file is
     // complete on disk. An existing file is replaced only by a complete download.

@@ -56,6 +56,17 @@ Outcome printAndWait(PageDriver& driver, PrintCommand command, PromptOption prom
                         timeoutMs, "printing");
 }
 
+std::pair<QImage, QString> captureAndWait(PageDriver& driver, int timeoutMs)
+{
+    using Result = std::pair<QImage, QString>;
+    auto r = await<Result>(
+        [&](std::function<void(const Result&)> done) {
+            driver.capture([done](const QImage& picture, const QString& error) { done({picture, error}); });
+        },
+        timeoutMs);
+    return r ? *r : Result {QImage(), QStringLiteral("taking a picture of the page timed out")};
+}
+
 std::pair<Outcome, QString> execScriptAndWait(PageDriver& driver, const QString& code, const QString& language,
                                               int timeoutMs)
 {

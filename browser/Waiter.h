@@ -53,6 +53,8 @@ Outcome downloadAndWait(PageDriver& driver, const QUrl& url, const QString& file
 Outcome saveDocumentAndWait(PageDriver& driver, const QString& filePath, int timeoutMs = kDefaultWaitMs);
 Outcome clearCacheAndWait(PageDriver& driver, int timeoutMs = kDefaultWaitMs);
 Outcome printAndWait(PageDriver& driver, PrintCommand command, PromptOption prompt, int timeoutMs = 60000);
+// A picture of the page (PageDriver::capture); a null image with the reason when there is none.
+std::pair<QImage, QString> captureAndWait(PageDriver& driver, int timeoutMs = kDefaultWaitMs);
 // Outcome and text value of page-world code.
 std::pair<Outcome, QString> execScriptAndWait(PageDriver& driver, const QString& code,
                                               const QString& language = QStringLiteral("JavaScript"),

@@ -37,6 +37,11 @@ namespace {
 // agent cannot run in, such as error pages, never send one).
 constexpr int kTopFallbackMs = 3000;
 
+// How long a picture waits for the page to draw a frame.
+constexpr int kCaptureWaitMs = 1000;
+// And for the view to show the frame drawn.
+constexpr int kFrameShownMs = 0;
+
 // Time the profile's cache clearing is given before the next request.
 constexpr int kCacheSettleMs = 1000;
 
@@ -280,6 +285,10 @@ void WebEngineDriver::onAgentMessage(const QString& json)
             emit documentComplete(url, false);
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg);
+    } else if (event == QLatin1String("frame")) {
+        // The frame reaches the view through the event loop.
+        const int id = msg.value("id").toInt();
+        QTimer::singleShot(kFrameShownMs, this, [this, id] { finishCapture(id); });
     }
 }
 
@@ -368,6 +377,36 @@ void WebEngineDriver::runPageScript(const QString& code, ScriptCallback done)
                 done(Outcome::failure(QStringLiteral("the script did not run (a syntax error?)")), {});
         });
     });
+}
+
+void WebEngineDriver::capture(CaptureCallback done)
+{
+    if (!m_view->isVisible() || m_view->size().isEmpty()) {
+        done(QImage(), QStringLiteral("the browser view is not shown"));
+        return;
+    }
+    // The view shows what the page drew last: the picture waits until the page
+    // has drawn a frame after its latest change (or a while, when it does not draw).
+    const int id = ++m_lastCapture;
+    m_captures.insert(id, std::move(done));
+    m_page->runJavaScript(QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
+                                         "console.log('%1' + JSON.stringify({event: 'frame', id: %2}))));")
+                              .arg(m_consoleKey)
+                              .arg(id),
+                          QWebEngineScript::ApplicationWorld);
+    QTimer::singleShot(kCaptureWaitMs, this, [this, id] { finishCapture(id); });
+}
+
+void WebEngineDriver::finishCapture(int id)
+{
+    const CaptureCallback done = m_captures.take(id);
+    if (!done)
+        return;
+    const QImage picture = m_view->grab().toImage();
+    if (picture.isNull())
+        done(QImage(), QStringLiteral("the browser view gave no picture"));
+    else
+        done(picture, {});
 }
 
 void WebEngineDriver::clearCache(DoneCallback done)

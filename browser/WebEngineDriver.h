@@ -40,6 +40,7 @@ public:
     void forward() override;
     void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
     void clearCache(DoneCallback done) override;
+    void capture(CaptureCallback done) override;
     void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
     void callAgent(const QJsonObject& request, AgentCallback done) override;
 
@@ -61,6 +62,8 @@ private:
     QUrl reported(const QUrl& url) const;
     void printToPrinter(bool prompt, DoneCallback done);
     void printPreview(DoneCallback done);
+    // Takes the picture capture() asked for as id, once.
+    void finishCapture(int id);
 
     QWebEngineView* m_view = nullptr;
     Page* m_page = nullptr;
@@ -75,6 +78,8 @@ private:
     // from another document is from one the page is leaving.
     QUrl m_expectedTop;
     QString m_consoleKey;
+    int m_lastCapture = 0;
+    QHash<int, CaptureCallback> m_captures; // pictures waiting for the page's next frame
 };
 
 } // namespace quillo::browser

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 
 namespace quillo {
 
@@ -125,6 +127,12 @@ void SaveFormPlacement(const FormPlacement& p)
 int LoadCommandLineExecTime()
 {
     return SettingsStore().readInteger(kTimer, QStringLiteral("CMDLN_EXEC_TIME"), 2000);
+}
+
+int LoadReportPictureLimit(int fallback)
+{
+    return std::clamp(SettingsStore().readInteger(QStringLiteral("REPORT"), QStringLiteral("PICTURES"), fallback), 0,
+                      10000);
 }
 
 BrowserSettings LoadBrowserSettings()

@@ -44,6 +44,8 @@ struct FormPlacement {
 FormPlacement LoadFormPlacement();
 void SaveFormPlacement(const FormPlacement& placement);
 int LoadCommandLineExecTime(); // TIMER/CMDLN_EXEC_TIME, milliseconds
+// REPORT/PICTURES: how many pictures of pages an HTML run report holds (0 to 10000).
+int LoadReportPictureLimit(int fallback);
 
 // The stand-alone browser (section BROWSER): program, debugging port on
 // 127.0.0.1 and its own profile folder.

@@ -15,6 +15,8 @@ namespace {
 
 // How often a new run looks whether the stopped one has unwound.
 constexpr int kUnwindPollMs = 50;
+// How often a load that arrived while another was announced looks again.
+constexpr int kAnnouncePollMs = 10;
 
 } // namespace
 
@@ -110,7 +112,18 @@ void RunHost::pageLoaded(const QString& address, bool top)
 
 void RunHost::deliver(const QString& address, bool top, RunBrowser from)
 {
+    if (!m_delivering)
+        return;
+    if (m_announcing) {
+        QTimer::singleShot(kAnnouncePollMs, this, [this, address, top, from] { deliver(address, top, from); });
+        return;
+    }
     if (m_runner.deferWhileYielding(this, [this, address, top, from] { deliver(address, top, from); }))
+        return;
+    m_announcing = true;
+    emit delivering(address, top);
+    m_announcing = false;
+    if (!m_delivering)
         return;
     QString error;
     try {

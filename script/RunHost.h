@@ -46,11 +46,19 @@ public:
     // until the script ends or waits.
     // top is false for a frame's document.
     void pageLoaded(const QString& address, bool top = true);
+    // The run is over (its report is being made): page loads that still
+    // arrive are no longer handed to the script.
+    void endDeliveries() { m_delivering = false; }
 
 signals:
     // The run failed (run::Status). message is what the user's box showed, or
     // empty when the output placed the error (compile and main-block errors).
     void failed(int status, const QString& message);
+    // A completed document is about to be handed to the script (top: the
+    // page's own, not a frame's); whether the script listens for it or not.
+    // A receiver may wait here (a picture of the page): loads that arrive
+    // meanwhile are handed over after this one.
+    void delivering(const QString& address, bool top);
     // A completed document was handed to the script (whether or not its
     // OnDocumentComplete failed), before the function links were checked.
     void delivered(const QString& address, bool top);
@@ -64,6 +72,8 @@ private:
     void fail(int status, const QString& message);
 
     ScriptRunner& m_runner;
+    bool m_delivering = true;
+    bool m_announcing = false; // inside delivering()
 };
 
 } // namespace quillo::script

@@ -3,6 +3,10 @@
 #include "AtomicFile.h"
 #include "Secrets.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,10 +107,117 @@ RunRecord maskedRecord(const RunRecord& r)
     }
     for (PageLoad& p : m.pages)
         p.address = maskedAddress(p.address);
+    m.failurePictureMissing = MaskSecrets(r.failurePictureMissing);
     return m;
 }
 
+QByteArray encoded(const QImage& picture, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(picture))
+        return {};
+    return bytes;
+}
+
+QString html(const QString& text)
+{
+    return xmlText(text).toHtmlEscaped();
+}
+
+QString dataAddress(const ReportPicture& p)
+{
+    return QStringLiteral("data:") + QString::fromLatin1(p.type) + QStringLiteral(";base64,") +
+           QString::fromLatin1(p.data.toBase64());
+}
+
+// An <img> of the picture, or why there is none.
+QString pictureHtml(const ReportPicture& p, const QString& alt)
+{
+    if (p.data.isEmpty())
+        return QStringLiteral("<p class=\"missing\">No picture: %1</p>\n").arg(html(p.missing));
+    return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"%4\">\n")
+        .arg(dataAddress(p))
+        .arg(p.width)
+        .arg(p.height)
+        .arg(html(alt));
+}
+
+QString preHtml(const QStringList& lines)
+{
+    return QStringLiteral("<pre>") + html(lines.join(QLatin1Char('\n'))) + QStringLiteral("</pre>\n");
+}
+
+const char* kHtmlStyle = R"(
+body { font: 15px/1.4 sans-serif; margin: 1.5em auto; max-width: 1320px; padding: 0 1em; color: #1d1d1d; background: #fff; }
+h1 { font-size: 1.6em; margin-bottom: .2em; word-break: break-all; }
+h2 { font-size: 1.2em; margin-top: 1.6em; border-bottom: 1px solid #ccc; }
+.outcome { display: inline-block; padding: .2em .7em; border-radius: 4px; font-weight: bold; color: #fff; }
+.outcome.passed { background: #2e7d32; }
+.outcome.failed { background: #b3261e; }
+table.facts th { text-align: left; padding-right: 1.5em; font-weight: normal; color: #555; }
+table.facts td { word-break: break-all; }
+.error { font: 14px/1.4 monospace; background: #fdecea; border-left: 5px solid #b3261e; padding: .5em .8em; white-space: pre-wrap; word-break: break-all; }
+pre { background: #f6f6f6; padding: .6em .8em; white-space: pre-wrap; word-break: break-all; }
+ol.timeline { list-style: none; padding: 0; }
+ol.timeline li { margin: 0 0 1.5em; }
+.when { color: #555; font-variant-numeric: tabular-nums; }
+.address { font-family: monospace; word-break: break-all; margin: .2em 0 .4em; }
+img { display: block; max-width: 100%; height: auto; border: 1px solid #999; }
+.missing { color: #777; font-style: italic; }
+)";
+
 } // namespace
+
+ReportPicture EncodeReportPicture(const QImage& picture, qint64 budget)
+{
+    ReportPicture p;
+    if (picture.isNull()) {
+        p.missing = QStringLiteral("the browser gave no picture");
+        return p;
+    }
+    QImage shown = picture.width() > kReportPictureWidth
+                       ? picture.scaledToWidth(kReportPictureWidth, Qt::SmoothTransformation)
+                       : picture;
+    shown = shown.convertToFormat(QImage::Format_RGB32);
+    // A plainer picture first, then a smaller one, until it fits.
+    for (int step = 0; step < 6; ++step) {
+        const int quality = step == 0 ? 85 : 55;
+        if (step > 1)
+            shown = shown.scaledToWidth(std::max(160, shown.width() * 3 / 4), Qt::SmoothTransformation);
+        p.data = encoded(shown, "jpeg", quality);
+        if (p.data.isEmpty())
+            break;
+        p.type = "image/jpeg";
+        p.width = shown.width();
+        p.height = shown.height();
+        if (p.data.size() <= budget || shown.width() <= 160)
+            return p;
+    }
+    if (p.data.isEmpty())
+        p.missing = QStringLiteral("the picture could not be encoded");
+    else if (p.data.size() > budget) {
+        p.data.clear();
+        p.missing = QStringLiteral("the report's room for pictures is used up");
+    }
+    return p;
+}
+
+bool IsHtmlReport(const QString& path)
+{
+    return path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
+}
+
+QString FailurePicturePath(const QString& path)
+{
+    const QFileInfo report(path);
+    return report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral("-failure.png"));
+}
+
 
 QString PlacedError::line() const
 {
@@ -195,7 +306,11 @@ QByteArray JUnitReport(const RunRecord& r)
         xml.writeCharacters(xmlText(detail.join(QLatin1Char('\n'))));
         xml.writeEndElement();
     }
-    xml.writeTextElement(QStringLiteral("system-out"), xmlText(r.output.join(QLatin1Char('\n'))));
+    // CI servers take "[[ATTACHMENT|path]]" in system-out as a file that belongs to the case.
+    QStringList systemOut = r.output;
+    if (!r.failurePicturePath.isEmpty())
+        systemOut << QStringLiteral("[[ATTACHMENT|%1]]").arg(r.failurePicturePath);
+    xml.writeTextElement(QStringLiteral("system-out"), xmlText(systemOut.join(QLatin1Char('\n'))));
     if (!r.messages.isEmpty())
         xml.writeTextElement(QStringLiteral("system-err"), xmlText(r.messages.join(QLatin1Char('\n'))));
     xml.writeEndElement(); // testcase
@@ -229,7 +344,84 @@ QByteArray JsonReport(const RunRecord& r)
     };
     if (r.status != run::Ended)
         o.insert(QStringLiteral("failure"), failureMessage(r));
+    if (!r.failurePicturePath.isEmpty())
+        o.insert(QStringLiteral("failurePicture"), r.failurePicturePath);
+    else if (!r.failurePictureMissing.isEmpty())
+        o.insert(QStringLiteral("failurePictureMissing"), r.failurePictureMissing);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QByteArray HtmlReport(const RunRecord& r)
+{
+    const bool passed = r.status == run::Ended;
+    const QString name = r.name.isEmpty() ? QFileInfo(r.file).fileName() : r.name;
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    // Opened from disk it fetches nothing: pictures are data: addresses and the page has no scripts.
+    h += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
+                        "style-src 'unsafe-inline'\">\n");
+    h += QStringLiteral("<meta name=\"generator\" content=\"Quillo\">\n");
+    h += QStringLiteral("<title>%1: %2</title>\n").arg(html(name), html(outcome(r)));
+    h += QStringLiteral("<style>") + QLatin1String(kHtmlStyle) + QStringLiteral("</style>\n</head>\n<body>\n");
+    h += QStringLiteral("<h1>%1</h1>\n").arg(html(name));
+    h += QStringLiteral("<p class=\"outcome %1\" id=\"outcome\">%2 (status %3)</p>\n")
+             .arg(passed ? QStringLiteral("passed") : QStringLiteral("failed"), html(outcome(r)))
+             .arg(int(r.status));
+    h += QStringLiteral("<table class=\"facts\">\n");
+    const auto fact = [&h](const QString& what, const QString& value) {
+        h += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(what, html(value));
+    };
+    if (!r.file.isEmpty())
+        fact(QStringLiteral("Script"), r.file);
+    fact(QStringLiteral("Started"), r.started.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
+    fact(QStringLiteral("Duration"), seconds(r.seconds) + QStringLiteral(" s"));
+    fact(QStringLiteral("Pages loaded"), QString::number(r.pages.size()));
+    h += QStringLiteral("</table>\n");
+
+    if (!passed) {
+        h += QStringLiteral("<h2>Failure</h2>\n<section id=\"failure\">\n");
+        QStringList lines;
+        for (const PlacedError& e : r.errors)
+            lines << e.line();
+        if (lines.isEmpty())
+            lines << failureMessage(r);
+        for (const QString& line : lines)
+            h += QStringLiteral("<p class=\"error\">%1</p>\n").arg(html(line));
+        if (!r.failurePicture.isNull()) {
+            h += QStringLiteral("<p>The page at that moment:</p>\n");
+            h += pictureHtml(EncodeReportPicture(r.failurePicture, kReportPictureBytes),
+                             QStringLiteral("The page at the failure"));
+        } else if (!r.failurePictureMissing.isEmpty()) {
+            ReportPicture none;
+            none.missing = r.failurePictureMissing;
+            h += pictureHtml(none, {});
+        }
+        h += QStringLiteral("</section>\n");
+    }
+
+    h += QStringLiteral("<h2>Output</h2>\n") + preHtml(r.output);
+    if (!r.messages.isEmpty())
+        h += QStringLiteral("<h2>Messages</h2>\n") + preHtml(r.messages);
+
+    h += QStringLiteral("<h2>Pages</h2>\n");
+    if (r.pages.isEmpty())
+        h += QStringLiteral("<p class=\"missing\">The run loaded no page.</p>\n");
+    else
+        h += QStringLiteral("<ol class=\"timeline\">\n");
+    for (qsizetype i = 0; i < r.pages.size(); ++i) {
+        const PageLoad& p = r.pages.at(i);
+        h += QStringLiteral("<li id=\"page-%1\">\n<div class=\"when\">%2. at %3 s</div>\n")
+                 .arg(i + 1)
+                 .arg(i + 1)
+                 .arg(seconds(p.seconds));
+        h += QStringLiteral("<div class=\"address\">%1</div>\n").arg(html(p.address));
+        h += pictureHtml(p.picture, QStringLiteral("The page as the script saw it"));
+        h += QStringLiteral("</li>\n");
+    }
+    if (!r.pages.isEmpty())
+        h += QStringLiteral("</ol>\n");
+    h += QStringLiteral("</body>\n</html>\n");
+    return h.toUtf8();
 }
 
 bool WriteUnstartedRunReport(const QString& path, const QString& name, run::Status status, const QString& message,
@@ -246,9 +438,25 @@ bool WriteUnstartedRunReport(const QString& path, const QString& name, run::Stat
 
 bool WriteRunReport(const QString& path, const RunRecord& record, QString* error)
 {
-    const RunRecord shown = maskedRecord(record);
-    const QByteArray text =
-        path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ? JUnitReport(shown) : JsonReport(shown);
+    RunRecord shown = maskedRecord(record);
+    const bool htmlReport = IsHtmlReport(path);
+    if (!htmlReport && !shown.failurePicture.isNull()) {
+        // Written before the report that names it, as a file of its own.
+        const QString picture = FailurePicturePath(path);
+        try {
+            const QByteArray png = encoded(shown.failurePicture, "png", -1);
+            if (png.isEmpty())
+                throw FileError("the picture could not be encoded");
+            replaceFileAtomically(picture, png, 0600);
+            shown.failurePicturePath = picture;
+        } catch (const FileError& e) {
+            shown.failurePictureMissing =
+                QStringLiteral("%1 could not be written: %2").arg(picture, QString::fromUtf8(e.what()));
+        }
+    }
+    const QByteArray text = htmlReport ? HtmlReport(shown)
+                            : path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ? JUnitReport(shown)
+                                                                                         : JsonReport(shown);
     try {
         // A link at the report's name is replaced, not written through.
         replaceFileAtomically(path, text, 0600);

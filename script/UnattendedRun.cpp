@@ -9,6 +9,8 @@
 #include "ScriptRunner.h"
 #include "StandaloneBrowsers.h"
 #include "SystemFunctions.h"
+#include "Settings.h"
+#include "Waiter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +28,11 @@
 namespace quillo::script {
 
 namespace {
+
+// How long the report waits for a picture the browser has not sent yet.
+constexpr int kPictureWaitMs = 5000;
+// What one picture of a page may take, encoded, when the limit is raised far.
+constexpr qint64 kLeastPictureBytes = 96 * 1024;
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
 // The handler's end and the watching thread's end; one run at a time watches.
@@ -114,7 +121,7 @@ bool TakeBrowserUrlOption(QStringList& args, QString& url, QString& error)
 }
 
 UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeoutSeconds)
-    : m_host(runHost.runner()), m_program(program), m_timeoutSeconds(timeoutSeconds)
+    : m_host(runHost.runner()), m_runHost(runHost), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
     ScriptRunner& host = m_host;
     m_profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/run-XXXXXX"));
@@ -141,12 +148,14 @@ UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeo
             m_record.errors << *placed;
         output(line);
     });
-    connect(&host, &ScriptRunner::documentHandedOver, this, [this](const QString& address) {
-        m_record.pages << PageLoad {address, m_clock.elapsed() / 1000.0};
-        m_progress->setPage(address);
-    });
+    connect(&host, &ScriptRunner::documentHandedOver, this,
+            [this](const QString& address) { m_progress->setPage(address); });
     // A page the window loaded before the script started (its home page) is not the run's.
     connect(&host, &ScriptRunner::outputCleared, this, [this] { m_compiling = true; });
+    connect(&runHost, &RunHost::delivering, this, [this](const QString& address, bool top) {
+        if (top && m_compiling)
+            onPageDelivered(address);
+    });
     connect(&host, &ScriptRunner::pageNotLoaded, this, [this](const QString& address, const QString& reason) {
         if (m_compiling)
             say(QStringLiteral("the page %1 could not be loaded: %2").arg(address, reason));
@@ -270,6 +279,65 @@ void UnattendedRun::setReport(const QString& path, const QString& scriptName)
 {
     m_reportPath = path;
     m_record.name = scriptName;
+    m_htmlReport = IsHtmlReport(path);
+    m_pictureLimit = m_htmlReport ? LoadReportPictureLimit(kDefaultReportPictures) : 0;
+}
+
+browser::PageDriver* UnattendedRun::shownPage() const
+{
+    if (m_host.state().ExecuteBrowser == ebExternal)
+        return m_host.ExternalBrowser();
+    return m_host.ScriptBrowser();
+}
+
+void UnattendedRun::onPageDelivered(const QString& address)
+{
+    m_record.pages << PageLoad {address, m_clock.elapsed() / 1000.0, {}};
+    if (!m_htmlReport || m_finished)
+        return;
+    if (m_picturesAsked >= m_pictureLimit) {
+        m_record.pages.last().picture.missing =
+            QStringLiteral("the report holds %1 pictures (setting REPORT/PICTURES)").arg(m_pictureLimit);
+        return;
+    }
+    ++m_picturesAsked;
+    takePicture(m_record.pages.size() - 1);
+}
+
+void UnattendedRun::takePicture(qsizetype index)
+{
+    browser::PageDriver* page = shownPage();
+    if (!page) {
+        m_record.pages[index].picture.missing = QStringLiteral("no browser window is attached");
+        return;
+    }
+    // Before the script gets the page: the run host hands it over once this returns.
+    const auto [picture, error] = browser::captureAndWait(*page, kPictureWaitMs);
+    if (index >= m_record.pages.size())
+        return;
+    if (picture.isNull()) {
+        m_record.pages[index].picture.missing = error;
+        return;
+    }
+    const qint64 budget = std::max(kReportPictureBytes / std::max(m_pictureLimit, 1), kLeastPictureBytes);
+    m_record.pages[index].picture = EncodeReportPicture(picture, budget);
+}
+
+void UnattendedRun::takeFailurePicture(run::Status status)
+{
+    if (status != run::RuntimeError && status != run::TimedOut)
+        return;
+    // Nothing of the script runs while the browser is asked for the picture.
+    m_runHost.endDeliveries();
+    browser::PageDriver* page = shownPage();
+    if (!page) {
+        m_record.failurePictureMissing = QStringLiteral("no browser window was open");
+        return;
+    }
+    const auto [picture, error] = browser::captureAndWait(*page, kPictureWaitMs);
+    m_record.failurePicture = picture;
+    if (picture.isNull())
+        m_record.failurePictureMissing = error;
 }
 
 run::Status UnattendedRun::finish(run::Status status)
@@ -277,9 +345,10 @@ run::Status UnattendedRun::finish(run::Status status)
     m_progress->stop();
     if (m_finished || m_reportPath.isEmpty())
         return status;
+    m_record.seconds = m_clock.elapsed() / 1000.0;
+    takeFailurePicture(status);
     m_finished = true;
     m_record.status = status;
-    m_record.seconds = m_clock.elapsed() / 1000.0;
     if (!m_host.ScriptFileName.isEmpty())
         m_record.file = QFileInfo(m_host.ScriptFileName).absoluteFilePath();
     if (m_record.name.isEmpty())

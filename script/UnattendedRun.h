@@ -12,6 +12,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace quillo::browser {
+class PageDriver;
+}
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -74,15 +78,27 @@ public:
     run::Status exec();
 
     // Asks for a report of the run (RunRecord.h) at path, naming the script.
+    // An HTML report gets a picture of each top-level page as the script got
+    // it, up to the settings' REPORT/PICTURES (50 without it).
     void setReport(const QString& path, const QString& scriptName);
     // The run is over with this status: the report is written (a report that
-    // cannot be written turns a passed run into run::CannotRun). Returns the status.
+    // cannot be written turns a passed run into run::CannotRun), after an error
+    // or the time-out with a picture of the page at that moment. Returns the status.
     run::Status finish(run::Status status);
 
     // "<program>: text" on standard output.
     void say(const QString& text);
 
 private:
+    // The page the script's page functions act on now: the attached
+    // stand-alone window or the embedded browser; null when there is none.
+    browser::PageDriver* shownPage() const;
+    // A top-level page load the run host hands to the script.
+    void onPageDelivered(const QString& address);
+    // The picture of the page for m_record.pages[index].
+    void takePicture(qsizetype index);
+    // After an error or the time-out: the picture of the page at that moment.
+    void takeFailurePicture(run::Status status);
     // Leaves the event loop once no nested loop runs above it.
     void leaveWhenUnwound();
     void watchSignals();
@@ -90,6 +106,7 @@ private:
     void onSignal(int signal);
 
     ScriptRunner& m_host;
+    RunHost& m_runHost;
     QString m_program;
     int m_timeoutSeconds;
     bool m_timeoutSaid = false;
@@ -102,6 +119,9 @@ private:
     QElapsedTimer m_clock;
     RunRecord m_record;
     QString m_reportPath;
+    bool m_htmlReport = false;
+    int m_pictureLimit = 0;
+    int m_picturesAsked = 0;
     bool m_finished = false;
     std::unique_ptr<ProgressLine> m_progress; // on standard error, when it is a terminal
 };

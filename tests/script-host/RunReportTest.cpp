@@ -1,8 +1,11 @@
-// qscript --browser --report: the JUnit XML and JSON reports of a run, read back
-// as CI servers read them (junitparser, json), and the progress line that only
-// a terminal gets.
+// qscript --browser --report: the JUnit XML, JSON and HTML reports of a run,
+// read back as CI servers read them (junitparser, json) and as people see them
+// (a photograph of the HTML report in headless Chromium), and the progress line
+// that only a terminal gets.
 #include "ScriptHarness.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace quillo::script::test;
 
@@ -88,6 +93,43 @@ const char* kFailing = "program Fails;\n"
                        "begin\n"
                        "  Navigate('%1');\n"
                        "end.\n";
+
+// The block of block.html, #1e90c8, and the error line's box, #fdecea.
+const QRgb kBlock = qRgb(0x1e, 0x90, 0xc8);
+const QRgb kErrorBox = qRgb(0xfd, 0xec, 0xea);
+
+// Pixels of the picture within a few steps of the colour.
+int pixelsOf(const QImage& picture, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= 12 && std::abs(qGreen(p) - qGreen(colour)) <= 12 &&
+                std::abs(qBlue(p) - qBlue(colour)) <= 12)
+                ++n;
+        }
+    return n;
+}
+
+mode_t modeOf(const QString& file)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+const char* kFailsOnTheBlock = "program FailsOnTheBlock;\n"
+                               "procedure OnDocumentComplete(URL : string);\n"
+                               "var n: Integer;\n"
+                               "begin\n"
+                               "  Writeln('at ' + URL);\n"
+                               "  n := 0;\n"
+                               "  if IsPartOf('block.html', URL) then n := 7 div n;\n"
+                               "  Navigate('%2');\n"
+                               "end;\n"
+                               "begin\n"
+                               "  Navigate('%1');\n"
+                               "end.\n";
 
 struct ReportCase {
     const char* script;
@@ -210,3 +252,99 @@ TEST_F(RunReport, ProgressGoesOnlyToATerminal)
         EXPECT_LE(line.section("\033[K", 0, 0).size(), 79) << line.toStdString();
     EXPECT_TRUE(terminal.endsWith("\r\033[K"));
 }
+
+// A failing run on either browser: the HTML report, photographed in headless
+// Chromium, shows the page the run failed on and the error line; the JUnit and
+// JSON reports name the failure picture written beside them.
+class FailurePictures : public RunReport, public ::testing::WithParamInterface<bool> {
+protected:
+    QStringList browser() const { return GetParam() ? QStringList {"--external"} : QStringList {}; }
+
+    // The report as headless Chromium shows it, photographed, and its text.
+    QImage photograph(const QString& report, QString* text)
+    {
+        const QString profile = dir.filePath("viewer");
+        QStringList common {"--headless=new", "--no-first-run", "--disable-gpu", "--hide-scrollbars",
+                            "--user-data-dir=" + profile, "--window-size=1400,2400"};
+        if (::geteuid() == 0)
+            common << "--no-sandbox";
+        const QString shot = dir.filePath("photograph.png");
+        const QString address = QUrl::fromLocalFile(report).toString();
+        const Outcome taken = run("chromium", common + QStringList {"--screenshot=" + shot, address});
+        EXPECT_EQ(taken.status, 0) << taken.err.toStdString();
+        const Outcome dom = run("chromium", common + QStringList {"--dump-dom", address});
+        *text = QString::fromUtf8(dom.out);
+        return QImage(shot);
+    }
+};
+
+TEST_P(FailurePictures, TheReportsShowAndNameThePageTheRunFailedOn)
+{
+    const QString file =
+        scriptFile(QString::fromLatin1(kFailsOnTheBlock).arg(ScriptHarness::page("target.html").toString(),
+                                                               ScriptHarness::page("block.html").toString()));
+    const QString html = dir.filePath("night run.html");
+    const Outcome r = qscript(browser() + QStringList {"--report", html, file});
+    ASSERT_EQ(r.status, 2) << r.out.toStdString();
+    const QStringList errors =
+        QString::fromUtf8(r.out).split('\n').filter(QRegularExpression("^case\\.nbs\\(7,\\d+\\) Runtime error: Division by zero$"));
+    ASSERT_EQ(errors.size(), 1) << r.out.toStdString();
+    const QString error = errors.first();
+    EXPECT_EQ(modeOf(html), 0600u);
+    QString text;
+    const QImage photo = photograph(html, &text);
+    ASSERT_FALSE(photo.isNull());
+    // The picture of the failing page (and of its load in the timeline) and the error line.
+    EXPECT_GT(pixelsOf(photo, kBlock), 50000);
+    EXPECT_GT(pixelsOf(photo, kErrorBox), 2000);
+    EXPECT_TRUE(text.contains(error.toHtmlEscaped())) << text.left(4000).toStdString();
+    // The pictures in the file: the failure's, then each top-level load's as
+    // the script got it (target.html before the script went on to the block).
+    EXPECT_TRUE(text.contains(ScriptHarness::page("target.html").toString()));
+    EXPECT_FALSE(text.contains("No picture")) << text.left(4000).toStdString();
+    QFile saved(html);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(saved.readAll());
+    QList<QImage> pictures;
+    static const QRegularExpression img("<img src=\"data:image/jpeg;base64,([A-Za-z0-9+/=]+)\"");
+    for (const QRegularExpressionMatch& m : img.globalMatch(page))
+        pictures << QImage::fromData(QByteArray::fromBase64(m.captured(1).toLatin1()), "JPEG");
+    ASSERT_GE(pictures.size(), 3);
+    EXPECT_GT(pixelsOf(pictures.first(), kBlock), 50000);
+    EXPECT_EQ(pixelsOf(pictures.at(pictures.size() - 2), kBlock), 0);
+    EXPECT_GT(pixelsOf(pictures.last(), kBlock), 50000);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("night run-failure.png")));
+
+    for (const QString& name : {QStringLiteral("night run.xml"), QStringLiteral("night run.json")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString report = dir.filePath(name);
+        ASSERT_EQ(qscript(browser() + QStringList {"--report", report, file}).status, 2);
+        const QJsonObject found = readBack(report);
+        const QString picture = dir.filePath("night run-failure.png");
+        if (name.endsWith(".xml")) {
+            const QJsonArray attachments = found["cases"].toArray().first().toObject()["attachments"].toArray();
+            ASSERT_EQ(attachments.size(), 1) << QJsonDocument(found).toJson().toStdString();
+            EXPECT_EQ(attachments.first().toString(), picture);
+        } else {
+            EXPECT_EQ(found["failurePicture"].toString(), picture);
+        }
+        EXPECT_EQ(modeOf(picture), 0600u);
+        EXPECT_GT(pixelsOf(QImage(picture), kBlock), 50000);
+        QFile::remove(picture);
+    }
+}
+
+// A passing run's reports name no picture and none is written.
+TEST_P(FailurePictures, APassingRunHasNoFailurePicture)
+{
+    const QString file = scriptFile(QString::fromLatin1(kPassing).arg(ScriptHarness::page("target.html").toString()));
+    const QString report = dir.filePath("passed.json");
+    ASSERT_EQ(qscript(browser() + QStringList {"--report", report, file}).status, 0);
+    EXPECT_FALSE(readBack(report).contains("failurePicture"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("passed-failure.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, FailurePictures, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "External" : "Embedded");
+                         });

@@ -2,7 +2,11 @@
 """Reads a run report back as a CI server would and prints what it found as
 JSON: a JUnit XML report (.xml) through junitparser, any other through json."""
 import json
+import re
 import sys
+
+# Files a test case names in its output, as CI servers' JUnit attachment readers find them.
+ATTACHMENT = re.compile(r"\[\[ATTACHMENT\|(.+?)\]\]")
 
 
 def junit(path):
@@ -20,6 +24,7 @@ def junit(path):
                 "results": [{"kind": type(r).__name__, "message": r.message, "type": r.type, "text": r.text}
                             for r in case.result],
                 "system_out": case.system_out,
+                "attachments": ATTACHMENT.findall(case.system_out or ""),
             })
     return {"suites": len(suites), "failures": xml.failures, "errors": xml.errors, "cases": cases}
 
