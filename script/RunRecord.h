@@ -40,7 +40,7 @@ inline constexpr int kReportPictureWidth = 1280;
 // How many pictures of pages a report holds without a setting (Settings.h).
 inline constexpr int kDefaultReportPictures = 50;
 // What the pictures of one report may take together, encoded.
-inline constexpr qint64 kReportPictureBytes = 14 * 1024 * 1024;
+inline constexpr qint64 kReportPictureBytes = 12 * 1024 * 1024;
 
 // The picture scaled to kReportPictureWidth at most, as JPEG, within budget
 // bytes when it can be (a lower quality, then a smaller size).

@@ -297,7 +297,7 @@ void UnattendedRun::onPageDelivered(const QString& address)
         return;
     if (m_picturesAsked >= m_pictureLimit) {
         m_record.pages.last().picture.missing =
-            QStringLiteral("the report holds %1 pictures (setting REPORT/PICTURES)").arg(m_pictureLimit);
+            QStringLiteral("the report's limit of %1 pictures was reached (setting REPORT/PICTURES)").arg(m_pictureLimit);
         return;
     }
     ++m_picturesAsked;

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -211,6 +212,64 @@ TEST_F(UnattendedRun, HeadlessRunsWriteTheReportAskedFor)
     EXPECT_EQ(report["status"].toInt(), 1);
     EXPECT_EQ(report["outcome"].toString(), "not started");
     EXPECT_EQ(report["failure"].toString(), "quillo: the user could not log in");
+}
+
+// The HTML report of a run that timed out on a page: the page at that moment,
+// and pictures of the page loads up to the settings' REPORT/PICTURES.
+TEST_F(UnattendedRun, AnHtmlReportShowsThePageTheRunTimedOutOn)
+{
+    const QString first = folder.data() + "first.html";
+    const QString block = folder.data() + "block.html";
+    for (const auto& [file, body] : {std::pair {first, QByteArray("<h1>First</h1>")},
+                                     std::pair {block, QByteArray("<div style='width:600px;height:400px;"
+                                                                  "background:#1e90c8'></div>")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE html><html><body style='margin:0'>" + body + "</body></html>");
+    }
+    script("stays.nbs", QStringLiteral("program s;\n"
+                                       "procedure OnDocumentComplete(URL : string);\n"
+                                       "begin\n"
+                                       "  Writeln('at ' + URL);\n"
+                                       "  if IsPartOf('first.html', URL) then Navigate('%2');\n"
+                                       "end;\n"
+                                       "begin Navigate('%1'); end.\n")
+                            .arg(QUrl::fromLocalFile(first).toString(), QUrl::fromLocalFile(block).toString())
+                            .toUtf8());
+    QFile ini(folder.config() + "/QUILLO.INI");
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[REPORT]\nPICTURES=1\n");
+    ini.close();
+
+    const QString path = folder.data() + "report.html";
+    const Outcome o = run("stays.nbs", {"--timeout", "4", "--report", path});
+    ASSERT_EQ(o.status, 3) << o.out.toStdString();
+    ASSERT_TRUE(o.out.contains("at " + QUrl::fromLocalFile(block).toString())) << o.out.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    const QString page = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(page.contains("quillo: time-out, the script did not end within 4 s")) << page.toStdString();
+    // The failure's picture and the first load's; the second load is over the limit.
+    static const QRegularExpression img("<img src=\"data:image/jpeg;base64,([A-Za-z0-9+/=]+)\"");
+    QList<QImage> pictures;
+    for (const QRegularExpressionMatch& m : img.globalMatch(page))
+        pictures << QImage::fromData(QByteArray::fromBase64(m.captured(1).toLatin1()), "JPEG");
+    ASSERT_EQ(pictures.size(), 2) << page.left(3000).toStdString();
+    const auto blockPixels = [](const QImage& picture) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                n += std::abs(qRed(p) - 0x1e) <= 12 && std::abs(qGreen(p) - 0x90) <= 12 &&
+                     std::abs(qBlue(p) - 0xc8) <= 12;
+            }
+        return n;
+    };
+    EXPECT_GT(blockPixels(pictures.at(0)), 50000);
+    EXPECT_EQ(blockPixels(pictures.at(1)), 0);
+    EXPECT_TRUE(page.contains("No picture: the report's limit of 1 pictures was reached (setting REPORT/PICTURES)"))
+        << page.left(3000).toStdString();
 }
 
 // The line that places an error, or says the time-out, without the program's name.

@@ -2,6 +2,7 @@
 // read back as CI servers read them (junitparser, json) and as people see them
 // (a photograph of the HTML report in headless Chromium), and the progress line
 // that only a terminal gets.
+#include "RunRecord.h"
 #include "ScriptHarness.h"
 
 #include <QFileInfo>
@@ -348,3 +349,24 @@ INSTANTIATE_TEST_SUITE_P(Browsers, FailurePictures, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "External" : "Embedded");
                          });
+
+// The worst picture for its size, noise twice as wide as a report shows: it is
+// scaled down and made to fit its share, so that 50 of them keep a report
+// (Base64 adds a third) under 20 MB.
+TEST(ReportPictures, ANoisyWidePictureFitsItsShareOfAReport)
+{
+    QImage noise(2560, 1600, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, state >> 8);
+        }
+    const qint64 share = quillo::script::kReportPictureBytes / quillo::script::kDefaultReportPictures;
+    const quillo::script::ReportPicture p = quillo::script::EncodeReportPicture(noise, share);
+    ASSERT_FALSE(p.data.isEmpty()) << p.missing.toStdString();
+    EXPECT_LE(p.width, 1280);
+    EXPECT_LE(p.data.size(), share);
+    EXPECT_LT(quillo::script::kDefaultReportPictures * (p.data.size() * 4 / 3 + 100), 20 * 1000 * 1000);
+    EXPECT_FALSE(QImage::fromData(p.data, "JPEG").isNull());
+}
