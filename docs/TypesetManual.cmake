@@ -2,7 +2,9 @@
 # the front and leaves the page it started on behind as a blank first page (only
 # a page number on it); that page is dropped with ghostscript, links and outline
 # kept. Called with PANDOC, PDFROFF, GS, PDFTOTEXT, FILTER (a Lua filter for the
-# layout), OUT and INPUTS (a list).
+# layout), OUT, INPUTS (a list) and PICTURES (the folder of the pictures as EPS,
+# which the filter puts in place of the PNG files the chapters name).
+set(ENV{QUILLO_MANUAL_PICTURES} "${PICTURES}")
 execute_process(
   COMMAND ${PANDOC} ${INPUTS} --standalone --toc --toc-depth=2 --number-sections
           "--metadata=title-meta:Quillo User Manual" --lua-filter=${FILTER}

@@ -54,3 +54,44 @@ function DefinitionList(list)
   end
   return list
 end
+
+-- Pictures: the chapters name pictures/NAME.png alone in a paragraph; groff
+-- places EPS files made from them by the build in $QUILLO_MANUAL_PICTURES (at
+-- 0.65 point a pixel, about 110 pixels an inch), as wide as that or as the line
+-- when that is narrower, centred above their caption. pdfroff's pass that only
+-- gathers the table of contents (PHASE 1) would put them on pages of their own.
+local function boxWidth(eps)
+  local file = io.open(eps, "r")
+  if not file then
+    return nil
+  end
+  for line in file:lines() do
+    local width = line:match("^%%%%BoundingBox: %-?%d+ %-?%d+ (%d+) %d+")
+    if width then
+      file:close()
+      return tonumber(width)
+    end
+  end
+  file:close()
+  return nil
+end
+
+function Para(para)
+  if FORMAT ~= "ms" or #para.content ~= 1 or para.content[1].t ~= "Image" then
+    return nil
+  end
+  local image = para.content[1]
+  local name = image.src:match("^pictures/([%w%-_]+)%.png$")
+  local folder = os.getenv("QUILLO_MANUAL_PICTURES")
+  if not name or not folder or folder == "" then
+    return nil
+  end
+  local eps = folder .. "/" .. name .. ".eps"
+  local width = math.min(boxWidth(eps) or 432, 432)
+  return {
+    pandoc.RawBlock("ms", ".LP\n.if !\\n[PHASE]=1 .PSPIC -C \"" .. eps .. "\" " .. width .. "p"),
+    pandoc.RawBlock("ms", ".ce 1000"),
+    pandoc.Plain(image.caption),
+    pandoc.RawBlock("ms", ".ce 0"),
+  }
+end

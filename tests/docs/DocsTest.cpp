@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -209,4 +210,53 @@ TEST(Docs, TheManualSetsApostrophesAgainstTheirWord)
     const QRegularExpression loose(QStringLiteral("\\w+ ’\\w*"));
     const QRegularExpressionMatch m = loose.match(text);
     EXPECT_FALSE(m.hasMatch()) << m.captured().toStdString();
+}
+
+// The pictures of the windows: each one a chapter names is there and shows
+// something (not one colour), every window the manual describes has one, and
+// both editions carry them.
+TEST(Docs, TheManualShowsTheWindowsInBothEditions)
+{
+    static const QRegularExpression picture(QStringLiteral("!\\[([^\\]]+)\\]\\((pictures/[^)]+\\.png)\\)"));
+    QSet<QString> named;
+    QDirIterator chapters(QStringLiteral(QUILLO_SOURCE_DIR "/docs/manual"), {"*.md"});
+    while (chapters.hasNext()) {
+        const QString chapter = chapters.next();
+        for (const QRegularExpressionMatch& m : picture.globalMatch(readText(chapter))) {
+            const QString file = QStringLiteral(QUILLO_SOURCE_DIR "/docs/manual/") + m.captured(2);
+            SCOPED_TRACE(file.toStdString());
+            named.insert(m.captured(2).section('/', 1));
+            const QImage image(file);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GE(image.width(), 200);
+            EXPECT_GE(image.height(), 100);
+            QHash<QRgb, int> colours;
+            int samples = 0;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3, ++samples)
+                    ++colours[image.pixel(x, y)];
+            int most = 0;
+            for (int n : colours)
+                most = std::max(most, n);
+            EXPECT_GE(colours.size(), 16);
+            EXPECT_LT(most, samples * 9 / 10);
+        }
+    }
+    for (const char* window :
+         {"main-window.png", "calendar-panel.png", "editor-completion.png", "debugger.png", "recorder.png",
+          "wizard-1-address.png", "wizard-2-events.png", "wizard-3-page.png", "wizard-4-save.png", "users.png",
+          "lock.png", "encryption.png", "language.png", "quilloas.png", "side-panel.png"})
+        EXPECT_TRUE(named.contains(QString::fromLatin1(window))) << window;
+
+    // The PDF holds a picture for each; the HTML edition each as a data: address.
+    QProcess images;
+    images.start(QStringLiteral(QUILLO_PDFIMAGES), {"-list", docPath("Quillo User's Manual.pdf")});
+    ASSERT_TRUE(images.waitForFinished(60000));
+    ASSERT_EQ(images.exitCode(), 0) << images.readAllStandardError().toStdString();
+    const QStringList rows = QString::fromUtf8(images.readAllStandardOutput())
+                                 .split('\n')
+                                 .filter(QRegularExpression(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+image\\s")));
+    EXPECT_GE(rows.size(), named.size());
+    const QString html = readText(docPath("Quillo User's Manual.html"));
+    EXPECT_GE(html.count(QLatin1String("src=\"data:image/png;base64,")), named.size());
 }
