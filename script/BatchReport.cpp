@@ -4,11 +4,13 @@
 #include "RunRecord.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -400,8 +402,11 @@ QByteArray BatchJUnitReport(const BatchRecord& record)
             xml.writeCharacters(xmlText(detail.join(QLatin1Char('\n'))));
             xml.writeEndElement();
         }
-        xml.writeTextElement(QStringLiteral("system-out"),
-                             xmlText(stringList(r.run.value(QLatin1String("output"))).join(QLatin1Char('\n'))));
+        QStringList systemOut = stringList(r.run.value(QLatin1String("output")));
+        const QString picture = r.run.value(QLatin1String("failurePicture")).toString();
+        if (!picture.isEmpty())
+            systemOut << QStringLiteral("[[ATTACHMENT|%1]]").arg(picture);
+        xml.writeTextElement(QStringLiteral("system-out"), xmlText(systemOut.join(QLatin1Char('\n'))));
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -434,6 +439,8 @@ QByteArray BatchJsonReport(const BatchRecord& record)
         };
         if (!r.ran || r.status != run::Ended)
             o.insert(QStringLiteral("failure"), failureOf(r));
+        if (r.run.contains(QLatin1String("failurePicture")))
+            o.insert(QStringLiteral("failurePicture"), r.run.value(QLatin1String("failurePicture")));
         rows.append(o);
         if (!r.ran)
             ++notRun;
@@ -456,8 +463,66 @@ QByteArray BatchJsonReport(const BatchRecord& record)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
+QByteArray BatchHtmlReport(const BatchRecord& record, const QString& folder)
+{
+    const auto html = [](const QString& text) { return xmlText(text).toHtmlEscaped(); };
+    const run::Status status = BatchStatus(record.rows);
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    h += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' data:; "
+                        "style-src 'unsafe-inline'\">\n");
+    h += QStringLiteral("<title>%1: batch</title>\n").arg(html(record.name));
+    h += QStringLiteral("<style>\n"
+                        "body { font: 15px/1.4 sans-serif; margin: 1.5em auto; max-width: 1320px; padding: 0 1em; }\n"
+                        "table { border-collapse: collapse; width: 100%; }\n"
+                        "th, td { text-align: left; padding: .3em .6em; border-bottom: 1px solid #ddd; "
+                        "vertical-align: top; }\n"
+                        "td.failure { font-family: monospace; word-break: break-all; }\n"
+                        "tr.passed td.outcome { color: #2e7d32; } tr.failed td.outcome { color: #b3261e; "
+                        "font-weight: bold; }\n"
+                        "</style>\n</head>\n<body>\n");
+    h += QStringLiteral("<h1>%1</h1>\n").arg(html(record.name));
+    int passed = 0;
+    for (const BatchRowResult& r : record.rows)
+        passed += r.ran && r.status == run::Ended;
+    h += QStringLiteral("<p id=\"summary\">%1 of %2 rows passed; status %3; started %4; %5 s.</p>\n")
+             .arg(passed)
+             .arg(record.rows.size())
+             .arg(int(status))
+             .arg(record.started.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")),
+                  secondsText(record.seconds));
+    h += QStringLiteral("<table>\n<tr><th>Row</th><th>Outcome</th><th>Time</th><th>Failure</th>"
+                        "<th>Picture</th></tr>\n");
+    for (const BatchRowResult& r : record.rows) {
+        const bool ok = r.ran && r.status == run::Ended;
+        QString picture;
+        const QString file = r.run.value(QLatin1String("failurePicture")).toString();
+        if (!file.isEmpty()) {
+            // Linked by its name: the pictures lie beside the report.
+            const QString name = QFileInfo(file).fileName();
+            const QString target = QFileInfo(file).absolutePath() == folder ? name : QUrl::fromLocalFile(file).toString();
+            picture = QStringLiteral("<a href=\"%1\">%2</a>").arg(html(target), html(name));
+        }
+        h += QStringLiteral("<tr id=\"row-%1\" class=\"%2\"><td>%3</td><td class=\"outcome\">%4</td><td>%5 s</td>"
+                            "<td class=\"failure\">%6</td><td>%7</td></tr>\n")
+                 .arg(r.row)
+                 .arg(ok ? QStringLiteral("passed") : QStringLiteral("failed"), html(r.name()), html(r.outcome()),
+                      secondsText(r.seconds), ok ? QString() : html(failureOf(r)), picture);
+    }
+    h += QStringLiteral("</table>\n</body>\n</html>\n");
+    return h.toUtf8();
+}
+
+QString BatchFailurePicturePath(const QString& reportPath, int row)
+{
+    const QFileInfo report(reportPath);
+    return report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral("-row-%1-failure.png").arg(row));
+}
+
 bool WriteBatchReport(const QString& path, const BatchRecord& record, QString* error)
 {
+    if (IsHtmlReport(path))
+        return writeFile(path, BatchHtmlReport(record, QFileInfo(path).absolutePath()), error);
     const bool xml = path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
     return writeFile(path, xml ? BatchJUnitReport(record) : BatchJsonReport(record), error);
 }
@@ -466,6 +531,10 @@ bool MergeBatchReports(const QString& out, const QStringList& inputs, run::Statu
 {
     if (inputs.isEmpty()) {
         error = QStringLiteral("--merge-reports needs the report to write and at least one report to read");
+        return false;
+    }
+    if (IsHtmlReport(out)) {
+        error = QStringLiteral("%1: HTML batch reports are not merged; merge the slices' JUnit or JSON reports").arg(out);
         return false;
     }
     const bool xml = out.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);

@@ -1,6 +1,8 @@
 // The report of a batch (--batch ROWS.csv --report FILE): one test case per
-// row in JUnit XML when FILE ends in ".xml", JSON otherwise; and the merge of
-// several such reports (the slices of one CSV) into one.
+// row in JUnit XML when FILE ends in ".xml", a table of the rows in HTML for
+// ".html" and ".htm", JSON otherwise; and the merge of several JUnit or JSON
+// reports (the slices of one CSV) into one. A failed row's picture of its page
+// lies beside the report; each report names it.
 #pragma once
 
 #include "RunReport.h"
@@ -45,6 +47,11 @@ run::Status BatchStatus(const QList<BatchRowResult>& rows);
 
 QByteArray BatchJUnitReport(const BatchRecord& record);
 QByteArray BatchJsonReport(const BatchRecord& record);
+// folder: where the report goes (pictures there are linked by their name).
+QByteArray BatchHtmlReport(const BatchRecord& record, const QString& folder);
+
+// Where the failure picture of a row goes: "NAME-row-N-failure.png" beside the report.
+QString BatchFailurePicturePath(const QString& reportPath, int row);
 
 // Writes the report in one piece, readable by the user only; false with a reason.
 bool WriteBatchReport(const QString& path, const BatchRecord& record, QString* error);

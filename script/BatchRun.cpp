@@ -1,5 +1,7 @@
 #include "BatchRun.h"
 
+#include "AtomicFile.h"
+
 #include "BatchReport.h"
 #include "BrowserConfig.h"
 #include "ChromiumProcess.h"
@@ -273,6 +275,30 @@ private:
 
     QString reportOf(int row) const { return m_folder->filePath(QStringLiteral("row-%1.json").arg(row)); }
 
+    // The picture a failed row's process wrote beside its report goes beside
+    // the batch's report, under a name of the row's, and the row names it there.
+    void keepFailurePicture(BatchRowResult& r)
+    {
+        const QString written = r.run.value(QLatin1String("failurePicture")).toString();
+        if (written.isEmpty())
+            return;
+        r.run.remove(QLatin1String("failurePicture"));
+        QFile picture(written);
+        if (m_settings.reportPath.isEmpty() || !picture.open(QIODevice::ReadOnly)) {
+            picture.remove();
+            return;
+        }
+        const QString kept = BatchFailurePicturePath(m_settings.reportPath, r.row);
+        try {
+            replaceFileAtomically(kept, picture.readAll(), 0600);
+            r.run.insert(QStringLiteral("failurePicture"), kept);
+        } catch (const FileError& e) {
+            r.messages << m_settings.program + QStringLiteral(": the picture %1 could not be written: %2")
+                                                   .arg(kept, QString::fromUtf8(e.what()));
+        }
+        picture.remove();
+    }
+
     QStringList argumentsFor(const Worker& w, const BatchRow& row) const
     {
         QStringList args {QStringLiteral("--report"), reportOf(row.number), QStringLiteral("--timeout"),
@@ -381,6 +407,7 @@ private:
             if (report.open(QIODevice::ReadOnly))
                 r.run = QJsonDocument::fromJson(report.readAll()).object();
             report.remove();
+            keepFailurePicture(r);
             if (r.run.isEmpty()) {
                 // No report of its own: what it printed says why.
                 const QString text = QString::fromUtf8(w.output.right(kKeptOutput)).trimmed();

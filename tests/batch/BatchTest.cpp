@@ -12,9 +12,11 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -513,6 +515,58 @@ TEST_F(Batches, OnATerminalAProgressLineCountsTheRows)
     for (const QString& line : drawn)
         EXPECT_LE(line.section("\033[K", 0, 0).size(), 79) << line.toStdString();
     EXPECT_TRUE(terminal.endsWith("\r\033[K")) << terminal.toStdString();
+}
+
+// A row that fails on the block page: the batch's HTML report lists every row
+// and links the failed one to the picture of its page, which lies beside the
+// report; the JUnit report attaches it to that row's case.
+TEST_F(Batches, AFailedRowIsLinkedToThePictureOfItsPage)
+{
+    const QString file = dir.filePath("Block.nbs");
+    writeFile(file, QByteArrayLiteral("program Block;\n"
+                                      "procedure OnDocumentComplete(URL : string);\n"
+                                      "var n : integer;\n"
+                                      "begin\n"
+                                      "  n := 0;\n"
+                                      "  if GetArrayParam(3) = 'fail' then n := 1 div n;\n"
+                                      "  QuilloScriptEnd;\n"
+                                      "end;\n"
+                                      "begin\n"
+                                      "  Navigate(GetArrayParam(1) + 'pages/block.html');\n"
+                                      "end.\n"));
+    const QString rows = csv(QStringLiteral("name,PARAM1,PARAM3\nann,%1,\nbob,%1,fail\n").arg(site_()).toUtf8());
+    for (const QString name : {"night.html", "night.xml"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString report = dir.filePath(name);
+        const QString picture = dir.filePath("night-row-2-failure.png");
+        QFile::remove(picture);
+        const Ran r = start("qscript", {"--browser", "--batch", rows, "--jobs", "1", "--report", report, file});
+        ASSERT_EQ(r.status, 2) << r.out.toStdString();
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        if (name.endsWith(".html")) {
+            EXPECT_TRUE(text.contains(QRegularExpression("<tr id=\"row-1\" class=\"passed\"><td>row 1: ann</td>")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression("<tr id=\"row-2\" class=\"failed\"><td>row 2: bob</td>"
+                                                         "<td class=\"outcome\">runtime error</td>.*"
+                                                         "Division by zero.*<a href=\"night-row-2-failure.png\">")))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(text.count("[[ATTACHMENT|"), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains("[[ATTACHMENT|" + picture + "]]")) << text.toStdString();
+        }
+        const QImage shot(picture);
+        ASSERT_FALSE(shot.isNull());
+        int block = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                block += shot.pixel(x, y) == qRgb(0x1e, 0x90, 0xc8);
+        EXPECT_GT(block, 50000);
+        EXPECT_EQ(QFile(picture).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("night-row-1-failure.png")));
+    }
+    EXPECT_EQ(leftovers(), "");
 }
 
 // Two rows on one browser: what the first stores must not reach the second.
