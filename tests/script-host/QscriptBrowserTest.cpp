@@ -325,7 +325,7 @@ TEST_P(QscriptBrowser, AReportMasksStoredValuesEverywhereAndIsAFileOfItsOwn)
         f.write("kept");
     }
     input = "Secret1\n";
-    for (const QString name : {"report.json", "report.xml"}) {
+    for (const QString name : {"report.json", "report.xml", "report.html"}) {
         SCOPED_TRACE(name.toStdString());
         const QString report = dir.filePath(name);
         ASSERT_TRUE(QFile::link(victim, report));
