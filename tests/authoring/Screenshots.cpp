@@ -1,8 +1,10 @@
 // A program, not a test: shows the script editor on a real X display (Xvfb)
 // and saves three pictures into the folder given: the coloured script, the
-// completion list open, and a debug run paused at a breakpoint.
+// completion list open, and a debug run paused after a breakpoint with the
+// value of a variable shown.
 //   xvfb-run -s "-screen 0 1024x768x24" authoring_screenshots /tmp/shots
 #include "DebugSession.h"
+#include "ScriptDebugView.h"
 #include "ScriptEditor.h"
 
 #include "Script.h"
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -91,6 +94,15 @@ int main(int argc, char** argv)
                 QTest::keyClick(host.SynEditor, Qt::Key_F7);
                 return;
             }
+            // The value under the mouse, as the debugger shows it when the pointer rests on "Step".
+            const int at = int(host.SynEditor->positionFromLineIndex(7, 21));
+            const int x = int(host.SynEditor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, at));
+            const int y = int(host.SynEditor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, at));
+            const QString tip = editor.debugView().ValueTipAt(at);
+            if (!tip.isEmpty())
+                QToolTip::showText(host.SynEditor->viewport()->mapToGlobal(QPoint(x, y + 12)), tip, host.SynEditor);
+            else
+                std::printf("no value shown at Step\n");
             shoot(folder + "/debug.png");
             QTest::keyClick(host.SynEditor, Qt::Key_F6, Qt::ControlModifier);
         });
