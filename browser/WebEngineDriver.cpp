@@ -17,6 +17,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineCookieStore>
@@ -39,8 +41,8 @@ constexpr int kTopFallbackMs = 3000;
 
 // How long a picture waits for the page to draw a frame.
 constexpr int kCaptureWaitMs = 1000;
-// And for the view to show the frame drawn.
-constexpr int kFrameShownMs = 0;
+// At most, for the view to show the frame drawn.
+constexpr int kFrameShownMs = 200;
 
 // Time the profile's cache clearing is given before the next request.
 constexpr int kCacheSettleMs = 1000;
@@ -286,9 +288,24 @@ void WebEngineDriver::onAgentMessage(const QString& json)
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg);
     } else if (event == QLatin1String("frame")) {
-        // The frame reaches the view through the event loop.
+        // The page has drawn; the view shows the frame when its scene is next
+        // rendered, unless it did so already (then the bound below takes it).
         const int id = msg.value("id").toInt();
-        QTimer::singleShot(kFrameShownMs, this, [this, id] { finishCapture(id); });
+        if (!m_captures.contains(id))
+            return;
+        if (auto* scene = m_view->findChild<QQuickWidget*>(); scene && scene->quickWindow()) {
+            auto* once = new QObject(this);
+            connect(scene->quickWindow(), &QQuickWindow::afterRendering, once, [this, id, once] {
+                once->deleteLater();
+                QTimer::singleShot(0, this, [this, id] { finishCapture(id); });
+            });
+            QTimer::singleShot(kFrameShownMs, once, [this, id, once] {
+                once->deleteLater();
+                finishCapture(id);
+            });
+        } else {
+            QTimer::singleShot(kFrameShownMs, this, [this, id] { finishCapture(id); });
+        }
     }
 }
 
