@@ -1,4 +1,5 @@
 #include "Params.h"
+#include "NestedLoop.h"
 
 #include "FieldText.h"
 
@@ -132,7 +133,7 @@ void TParamsForm::RefreshList()
             ValueListEditor1->insertRow(row);
             setRow(ValueListEditor1, row, name, type == kPasswordType ? kHiddenValueText : value);
             // Paint as the list grows, without taking commands that would change the store.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ProcessEventsNested(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (...) {
         bnEdit->setEnabled(!store.isEmpty());

@@ -1,5 +1,6 @@
 // The debugger's commands and state (DebugSession.h).
 #include "DebugSession.h"
+#include "NestedLoop.h"
 
 #include "EditorRules.h"
 #include "ScriptRunner.h"
@@ -64,7 +65,7 @@ void DebugSession::setDebugLine(int line)
 void DebugSession::onIdle()
 {
     // One turn of the event loop: windows, page loads and the commands go on.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ProcessEventsNested(QEventLoop::WaitForMoreEvents);
     pascal::DebugEngine& d = m_runner.ScriptDebugger;
     if (ResumeRequested) {
         ResumeRequested = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageDriver.h"
+#include "NestedLoop.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -38,7 +39,7 @@ std::optional<T> await(const std::function<void(std::function<void(const T&)>)>&
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
-        loop.exec();
+        ExecNested(loop);
         state->loop = nullptr;
     }
     return state->value;

@@ -1,4 +1,5 @@
 #include "WebEngineDriver.h"
+#include "NestedLoop.h"
 
 #include "AgentSource.h"
 #include "FileFetch.h"
@@ -516,7 +517,7 @@ void WebEngineDriver::printPreview(DoneCallback done)
         QEventLoop loop;
         connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
         m_view->print(target);
-        loop.exec();
+        ExecNested(loop);
     });
     dialog.exec();
     done(Outcome::success());

@@ -1,6 +1,7 @@
 // Page reading: links, tables, the address and title, downloads, printing,
 // saving and page scripts, on the document and browser the host chooses.
 #include "PageFunctionsCommon.h"
+#include "NestedLoop.h"
 #include "ScriptText.h"
 #include "UrlText.h"
 
@@ -321,7 +322,7 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
         for (int i = 0; i < 10; ++i) {
             QEventLoop loop;
             QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-            loop.exec();
+            ExecNested(loop);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The runner: engines and their library, compile and run, the page-load
 // protocol and the attached stand-alone window.
 #include "ScriptRunner.h"
+#include "NestedLoop.h"
 
 #include "RunReport.h"
 #include "ScriptText.h"
@@ -73,7 +74,7 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
         if (m_yielding)
             return;
         m_yielding = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ProcessEventsNested(QEventLoop::AllEvents, 20);
         m_yielding = false;
     };
     ScriptDebugger.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Debugger); };

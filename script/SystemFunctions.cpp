@@ -1,4 +1,5 @@
 #include "SystemFunctions.h"
+#include "NestedLoop.h"
 
 #include "RuntimeFolder.h"
 #include "ScriptText.h"
@@ -171,7 +172,7 @@ void SleepFn(HostContext&, NativeCall& c)
     QObject::connect(&timer, &QTimer::timeout, &wait.loop, &QEventLoop::quit);
     for (qint64 left = endMs - clockMs(); left > 0 && !wait.ended; left = endMs - clockMs()) {
         timer.start(int(std::min<qint64>(left, INT_MAX)));
-        wait.loop.exec();
+        ExecNested(wait.loop);
         if (timer.isActive())
             break; // the loop was ended from outside: a stop, or the application quits
     }
