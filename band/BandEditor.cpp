@@ -1,4 +1,5 @@
 #include "BandEditor.h"
+#include "NestedLoop.h"
 
 #include "ScriptEditor.h"
 
@@ -39,7 +40,7 @@ void ShowBandEditor()
     editor.raise();
     editor.activateWindow();
     if (editor.isVisible())
-        loop.exec();
+        ExecNested(loop);
     editor.removeEventFilter(&watch);
 }
 

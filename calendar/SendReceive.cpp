@@ -1,6 +1,7 @@
 // Runs the mail-sync command in a session of its own, keeping only the end of
 // what it prints, so that a time-out ends the command and whatever it started.
 #include "SendReceive.h"
+#include "NestedLoop.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -122,7 +123,7 @@ SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     limit.start(std::chrono::seconds(seconds));
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
-        loop.exec();
+        ExecNested(loop);
 
     SyncOutcome outcome;
     if (timedOut) {

@@ -1,6 +1,7 @@
 // TForm, TMemo and TApplication: the objects over the window's widgets and the
 // registration of the classes.
 #include "HostClasses.h"
+#include "NestedLoop.h"
 #include "ScriptText.h"
 
 #include "pascal/Engine.h"
@@ -173,7 +174,7 @@ void RegisterHostClasses(pascal::Engine& engine)
             [](pascal::NativeCall& c) { QGuiApplication::setApplicationDisplayName(fromScript(c.str(0))); })
         .property("property ExeName: string;",
                   [](pascal::NativeCall& c) { c.returnStr(toScript(QCoreApplication::applicationFilePath())); })
-        .method("procedure ProcessMessages;", [](pascal::NativeCall&) { QCoreApplication::processEvents(); })
+        .method("procedure ProcessMessages;", [](pascal::NativeCall&) { ProcessEventsNested(); })
         .method("procedure Terminate;", [](pascal::NativeCall&) { QCoreApplication::quit(); });
 }
 
