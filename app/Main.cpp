@@ -833,10 +833,15 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // A running or waiting script ends with the window, a paused debug run too.
-    StopScript();
+    // A paused debug run ends with the window. A script call still under way
+    // goes on to its end (its Sleep returns at once), then the window closes.
     if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated())
         editor->debugger().Abort();
+    if (ScriptForm().runHost().closeAfterRun(this, [this] { close(); })) {
+        event->ignore();
+        return;
+    }
+    StopScript();
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();

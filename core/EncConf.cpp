@@ -174,12 +174,14 @@ bool CheckCertificate()
     return true;
 }
 
-QString ReadParameterChecked(const QString& name)
+QString ReadParameterChecked(const QString& name, bool* hidden)
 {
+    if (hidden)
+        *hidden = false;
     FollowStoreMode();
     if (customMode(EncryptionMode) && !CheckCertificate())
         return {};
-    return ReadParameter(name);
+    return ReadParameter(name, hidden);
 }
 
 ApplyOutcome ApplyEncryptionMode(int mode, const ApplyHooks& hooks)

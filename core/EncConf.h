@@ -30,8 +30,8 @@ void SaveCertificate(const QString& certificate);
 bool CheckCertificate();
 
 // GetParam: in the custom modes the certificate is checked first (with its
-// messages) and a failed check gives "".
-QString ReadParameterChecked(const QString& name);
+// messages) and a failed check gives "". hidden as ReadParameter sets it.
+QString ReadParameterChecked(const QString& name, bool* hidden = nullptr);
 
 enum class ApplyOutcome {
     Unchanged, // the mode is the current one: nothing asked

@@ -163,11 +163,16 @@ bool LocateParameter(const QString& name)
     return store.locate(QStringLiteral("F1"), owner, QStringLiteral("F2"), encoded);
 }
 
-QString ReadParameter(const QString& name)
+QString ReadParameter(const QString& name, bool* hidden)
 {
+    if (hidden)
+        *hidden = false;
     if (!LocateParameter(name))
         return {};
-    return DecodeParamText(DataModule2().ClientDataSet1.fieldValue(QStringLiteral("F3")));
+    const RecordStore& store = DataModule2().ClientDataSet1;
+    if (hidden)
+        *hidden = DecryptText(scope.user, store.fieldValue(QStringLiteral("F4"))) == kPasswordType;
+    return DecodeParamText(store.fieldValue(QStringLiteral("F3")));
 }
 
 void DeleteParameter(const QString& name)

@@ -63,9 +63,10 @@ QString RequireEncoded(const QString& encoded);
 
 // Moves to the first parameter of the scope's user with that name (exact).
 bool LocateParameter(const QString& name);
-// The value of the named parameter, or "" when there is none. The type is not
-// consulted: a hidden value is returned in plain.
-QString ReadParameter(const QString& name);
+// The value of the named parameter, or "" when there is none. A hidden value
+// is returned in plain too; hidden, when given, says whether it is one (of the
+// type PASSWORD).
+QString ReadParameter(const QString& name, bool* hidden = nullptr);
 // Replaces the first parameter of that name, if any, by a new, unhidden one at
 // the end of the store. Lookup and write happen under the store's lock, so
 // writers in several processes never make two records of one name.

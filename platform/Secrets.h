@@ -1,7 +1,9 @@
-// The values a run must not show: what the parameter store handed to a script.
-// GetParam adds each value it returns; text leaving for the output pane, a
-// terminal, a log or a message box goes through MaskSecrets first, which puts
-// "***" where a value stood. Process-wide, as a run's values are.
+// The values a run must not show: the hidden (PASSWORD) parameters the
+// parameter store handed to a script and the login password. GetParam adds
+// each hidden value it returns, a compilation the login password; text leaving
+// for the output pane, a terminal, a log, a report or a message box goes through
+// MaskSecrets first, which puts "***" where a value stood. Process-wide, as a
+// run's values are.
 #pragma once
 
 #include <QString>

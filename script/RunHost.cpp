@@ -5,9 +5,12 @@
 #include "RunReport.h"
 #include "Secrets.h"
 #include "ScriptSource.h"
+#include "SystemFunctions.h"
 
 #include <QFileInfo>
 #include <QTimer>
+
+#include <utility>
 
 namespace quillo::script {
 
@@ -24,6 +27,31 @@ RunHost::RunHost(ScriptRunner& runner, QObject* parent) : QObject(parent), m_run
 {
     connect(&runner, &ScriptRunner::externalDocumentReady, this,
             [this](const QString& address, bool top) { deliver(address, top, RunBrowser::AsIs); });
+    m_closeCheck.setInterval(kUnwindPollMs);
+    connect(&m_closeCheck, &QTimer::timeout, this, [this] {
+        if (m_runner.PSScript.Running() || m_runner.ScriptDebugger.Running())
+            return;
+        m_closeCheck.stop();
+        m_runner.state().Closing = false;
+        const std::function<void()> close = std::exchange(m_close, {});
+        if (m_closeContext && close)
+            close();
+    });
+}
+
+bool RunHost::closeAfterRun(QObject* context, std::function<void()> close)
+{
+    if (m_closeCheck.isActive())
+        return true;
+    if (!m_runner.PSScript.Running() && !m_runner.ScriptDebugger.Running())
+        return false;
+    // A stop would lose what the script does after its wait.
+    m_runner.state().Closing = true;
+    EndScriptWaits();
+    m_closeContext = context;
+    m_close = std::move(close);
+    m_closeCheck.start();
+    return true;
 }
 
 void RunHost::fail(int status, const QString& message)

@@ -13,7 +13,11 @@
 #include "ScriptRunner.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 namespace quillo::script {
 
@@ -50,6 +54,13 @@ public:
     // arrive are no longer handed to the script.
     void endDeliveries() { m_delivering = false; }
 
+    // The program is asked to close. A script call still under way (in a Sleep,
+    // a box or its own code) is not stopped: its waits end, a Sleep from now on
+    // returns at once, and close is called from the event loop once no call of
+    // the script runs any more. True when the close was put off so (also when it
+    // already was); false when nothing runs and the caller closes now.
+    bool closeAfterRun(QObject* context, std::function<void()> close);
+
 signals:
     // The run failed (run::Status). message is what the user's box showed, or
     // empty when the output placed the error (compile and main-block errors).
@@ -74,6 +85,9 @@ private:
     ScriptRunner& m_runner;
     bool m_delivering = true;
     bool m_announcing = false; // inside delivering()
+    QTimer m_closeCheck; // while a close waits for the run's call to return
+    QPointer<QObject> m_closeContext;
+    std::function<void()> m_close;
 };
 
 } // namespace quillo::script

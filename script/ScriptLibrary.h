@@ -36,6 +36,7 @@ struct HostState {
     QString SelectedFunction;      // the function link the user followed last
     QStringList InlineScriptLines; // the inline VBScript/JScript buffer
     QStringList TempFiles;         // temporary files deleted when the program closes
+    bool Closing = false;          // the program closes once the run's call returns: Sleep returns at once
 };
 
 class HostContext {

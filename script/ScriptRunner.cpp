@@ -45,6 +45,12 @@ QString addressFileName(const QString& address)
     return address.mid(cut + 1);
 }
 
+// The engine's error for a call that Stop ended: it has no place.
+bool isStop(const pascal::RuntimeErrorInfo& e)
+{
+    return e.procNo < 0 && e.row == 0 && e.text == "Script stopped";
+}
+
 // A document page functions can act on (not one of the browser's own pages).
 bool isWebDocument(const QUrl& url)
 {
@@ -65,7 +71,11 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
         std::fprintf(stderr, "%s\n", problem.c_str());
     PSScript.Options().memoryLimit = memoryLimit;
     ScriptDebugger.Options().memoryLimit = memoryLimit;
-    PSScript.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Normal); };
+    // The login password is masked wherever a run writes, as hidden parameters are.
+    PSScript.OnCompile = [this](pascal::Engine& e) {
+        AddSecret(CurrentPassword);
+        RegisterLibrary(e, *this, EngineRole::Normal);
+    };
     PSScript.OnExecute = [this](pascal::Engine& e) { bindObjects(e, false); };
     // Waiting routines run the event loop themselves: their turns put the yield off.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -77,7 +87,10 @@ ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std
         ProcessEventsNested(QEventLoop::AllEvents, 20);
         m_yielding = false;
     };
-    ScriptDebugger.OnCompile = [this](pascal::Engine& e) { RegisterLibrary(e, *this, EngineRole::Debugger); };
+    ScriptDebugger.OnCompile = [this](pascal::Engine& e) {
+        AddSecret(CurrentPassword);
+        RegisterLibrary(e, *this, EngineRole::Debugger);
+    };
     ScriptDebugger.OnExecute = [this](pascal::Engine& e) {
         bindObjects(e, true);
         trace(QStringLiteral("Start debug..."));
@@ -255,6 +268,12 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
     } catch (const pascal::ScriptError& e) {
         if (engine.Stopping())
             return; // stopped while it ran: the stop is no error of the page load
+        // A stop asked for while this call was the script's only one: said in
+        // the output as a stopped main block is, and no error.
+        if (isStop(e.info())) {
+            trace(fromScript(e.info().text));
+            return;
+        }
         if (e.info().row > 0)
             emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text));
         // The caller shows the text in a box: masked as the output pane is.

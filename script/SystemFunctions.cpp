@@ -60,12 +60,15 @@ void ReadlnFn(HostContext&, NativeCall& c)
 
 // ---- Parameters ----
 
-// A stored value is a secret from here on: the run's output masks it.
+// A hidden (PASSWORD) value is a secret from here on: the run's output masks
+// it. Plain values print as they are.
 void GetParamFn(HostContext&, NativeCall& c)
 {
     // In the custom modes only the library that wrote the values may read them.
-    const QString value = ReadParameterChecked(fromScript(c.str(0)));
-    AddSecret(value);
+    bool hidden = false;
+    const QString value = ReadParameterChecked(fromScript(c.str(0)), &hidden);
+    if (hidden)
+        AddSecret(value);
     c.returnStr(toScript(value));
 }
 void SetParamFn(HostContext&, NativeCall& c)
@@ -153,11 +156,11 @@ qint64 clockMs()
 // Waits whole 55 ms clock ticks while the event loop runs, so that page loads
 // reach the script meanwhile. The wait ends once the tick count exceeds the
 // start tick plus the ticks asked for, when the script is stopped, or when the
-// application quits.
-void SleepFn(HostContext&, NativeCall& c)
+// application quits; while the program closes it returns at once.
+void SleepFn(HostContext& host, NativeCall& c)
 {
     const int64_t ticks = SleepTicks(c.integer(0));
-    if (ticks == 0)
+    if (ticks == 0 || host.state().Closing)
         return;
     if (!QCoreApplication::instance())
         throw std::runtime_error("Sleep needs a running application");

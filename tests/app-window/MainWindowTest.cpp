@@ -9,7 +9,9 @@
 #include "ChangeCUD.h"
 #include "FunctionLinkPage.h"
 #include "Lang.h"
+#include "ParamsDataModuleUnit.h"
 #include "QuickLinks.h"
+#include "Secrets.h"
 #include "Script.h"
 #include "ScriptEditor.h"
 #include "Settings.h"
@@ -257,6 +259,49 @@ TEST_F(WindowTest, TheAddressAndLinksLabelsAreTranslated)
     EXPECT_EQ(window->findChild<QLabel*>("lbLinks")->text(), "Schnelllinks");
     LanguageFile.clear();
     qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(WindowTest, OnlyHiddenParametersAndTheLoginPasswordAreMasked)
+{
+    ClearSecrets();
+    login("alice");
+    openWindow();
+    const QString site = "http://127.0.0.1:8080/";
+    ASSERT_TRUE(AddParameter("DEMO_SITE_ADDRESS", site, false, true));
+    ASSERT_TRUE(AddParameter("site-pw", "S3cr3t-value", true, true));
+    ASSERT_TRUE(AddParameter("copy", "secret1", false, true)); // the login password, kept plainly
+    const QString log = userDir() + "visits.log";
+    writeFile(userDir() + "masks.nbs",
+              QStringLiteral("program masks;\nbegin\n"
+                             "  Writeln(GetParam('DEMO_SITE_ADDRESS') + 'pages/links.html');\n"
+                             "  Writeln('pw ' + GetParam('site-pw'));\n"
+                             "  Writeln('login ' + GetParam('copy'));\n"
+                             "  WriteToLog('%1', '', GetParam('DEMO_SITE_ADDRESS') + ' ' + GetParam('site-pw'));\n"
+                             "  ShowMessage('box ' + GetParam('site-pw') + ' ' + GetParam('DEMO_SITE_ADDRESS'));\n"
+                             "  Reset(GetParam('site-pw'));\n"
+                             "end.\n")
+                  .arg(log)
+                  .toUtf8());
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("masks.nbs"));
+    script::TScriptForm& host = script::ScriptForm();
+    QStringList placed;
+    QObject::connect(&host, &script::TScriptForm::errorPlaced, window.get(),
+                     [&](const QString& line) { placed << line; });
+    EXPECT_FALSE(window->RunSelectedScript(RunWhere::Embedded));
+    const QStringList out = host.outputLines();
+    EXPECT_TRUE(out.contains(site + "pages/links.html")) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("pw ***")) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("login ***")) << out.join('\n').toStdString();
+    QFile written(log);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).trimmed(), site + " ***");
+    ASSERT_FALSE(answers.records().isEmpty());
+    EXPECT_EQ(answers.records().first().text, "box *** " + site);
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_TRUE(placed.first().contains("Cannot open file \"***\"")) << placed.first().toStdString();
+    EXPECT_FALSE((out + placed).join('\n').contains("S3cr3t")) << (out + placed).join('\n').toStdString();
+    EXPECT_FALSE((out + placed).join('\n').contains("secret1"));
 }
 
 TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
@@ -626,7 +671,6 @@ TEST_F(BrowsingTest, StopEscapeAndClosingEndARunningOrWaitingScript)
         {"loops.nbs", "loop starts", [&] { window->action("StopAction")->trigger(); }},
         {"loops.nbs", "loop starts", [&] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
         {"sleeps.nbs", "sleep starts", [&] { window->action("StopAction")->trigger(); }},
-        {"sleeps.nbs", "sleep starts", [&] { window->close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -646,6 +690,68 @@ TEST_F(BrowsingTest, StopEscapeAndClosingEndARunningOrWaitingScript)
             << host.outputLines().join('\n').toStdString();
         EXPECT_FALSE(host.runner().PSScript.Running());
     }
+}
+
+TEST_F(BrowsingTest, ClosingWhileTheScriptSleepsLetsItGoOnThenCloses)
+{
+    writeFile(userDir() + "sleeps.nbs",
+              "program sleeps;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
+              "begin\n  Writeln('sleep starts');\n  Sleep(60000);\n  Writeln('sleep ended');\n"
+              "  Sleep(60000);\n  Writeln('second sleep ended');\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    script::TScriptForm& host = script::ScriptForm();
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("sleeps.nbs"));
+    bool closedAtOnce = true;
+    QTimer::singleShot(300, window.get(), [&] {
+        window->close();
+        closedAtOnce = !window->isVisible();
+    });
+    Rescue rescue(host.runner().PSScript);
+    window->RunSelectedScript(RunWhere::Embedded);
+    EXPECT_FALSE(rescue.needed());
+    // The close waited for the script, whose Sleeps returned, and then happened.
+    EXPECT_FALSE(closedAtOnce);
+    const QStringList out = host.outputLines();
+    EXPECT_EQ(out.mid(out.size() - 3), (QStringList {"sleep ended", "second sleep ended", "Successfully executed"}))
+        << out.join('\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 15000));
+    EXPECT_FALSE(host.state().Closing);
+}
+
+TEST_F(BrowsingTest, StopInsideAPageLoadIsNoError)
+{
+    writeFile(userDir() + "pagewaits.nbs",
+              QStringLiteral("program pagewaits;\nprocedure OnDocumentComplete(URL : string);\nbegin\n"
+                             "  if IsPartOf('target.html', URL) then\n  begin\n    Writeln('page waits');\n"
+                             "    Sleep(60000);\n    Writeln('page woke');\n  end;\nend;\n"
+                             "begin\n  Navigate('%1');\nend.\n")
+                  .arg(page("target.html"))
+                  .toUtf8());
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    script::TScriptForm& host = script::ScriptForm();
+    ASSERT_TRUE(window->tvQuillo->SelectNodeByText("pagewaits.nbs"));
+    int failures = 0;
+    QObject::connect(window.get(), &TMainForm::scriptFailed, window.get(), [&](int) { ++failures; });
+    // Stop is pressed while the page load's call sleeps.
+    QObject::connect(&host, &script::TScriptForm::traced, window.get(), [&](const QString& line) {
+        if (line == "page waits")
+            QTimer::singleShot(0, window.get(), [&] { window->action("StopAction")->trigger(); });
+    });
+    window->RunSelectedScript(RunWhere::Embedded);
+    const auto errorBoxes = [&] {
+        QStringList texts;
+        for (const PromptRecord& r : answers.records())
+            if (r.messageKind == MessageKind::Error)
+                texts << r.text;
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host.outputLines().contains("Script stopped") || !errorBoxes().isEmpty(); }, 15000));
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join('\n').toStdString();
+    EXPECT_EQ(host.outputLines().last(), "Script stopped") << host.outputLines().join('\n').toStdString();
+    EXPECT_FALSE(host.outputLines().contains("page woke"));
+    EXPECT_FALSE(host.runner().PSScript.Running());
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(BrowsingTest, AnErrorOfAPageLoadNamesItsScript)

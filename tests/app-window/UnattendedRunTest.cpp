@@ -358,6 +358,43 @@ TEST_F(UnattendedRun, AMainBlockThatWaitsRunsOnce)
     EXPECT_TRUE(o.out.contains("woke")) << o.out.toStdString();
 }
 
+TEST_F(UnattendedRun, AutoCloseWhileTheScriptSleepsLetsItGoOn)
+{
+    // The end comes from a page load while the main block sleeps, or the page
+    // load itself sleeps after ending: either way the code after the Sleep runs.
+    script("mainsleeps.nbs", "program m;\n"
+                             "procedure OnDocumentComplete(URL : string);\n"
+                             "begin\n  Writeln('page'); QuilloScriptEnd;\nend;\n"
+                             "begin\n  Navigate('about:blank');\n  Sleep(60000);\n  Writeln('main woke');\nend.\n");
+    script("pagesleeps.nbs", "program p;\n"
+                             "procedure OnDocumentComplete(URL : string);\n"
+                             "begin\n"
+                             "  if IsPartOf('data:', URL) then begin\n"
+                             "    QuilloScriptEnd;\n"
+                             "    Sleep(60000);\n"
+                             "    Writeln('page woke on ' + GetWebPageTitle);\n"
+                             "    Sleep(60000);\n"
+                             "    Writeln('second sleep returned');\n"
+                             "  end;\n"
+                             "end;\n"
+                             "begin\n  Navigate('data:text/html,<title>Tee</title>');\nend.\n");
+    const struct {
+        QString script;
+        QStringList last;
+    } cases[] = {
+        {"mainsleeps.nbs", {"page", "main woke", "Successfully executed"}},
+        {"pagesleeps.nbs", {"page woke on Tee", "second sleep returned"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const Outcome o = run(c.script, {"--timeout", "50"});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString();
+        const QStringList lines = o.out.trimmed().split('\n');
+        EXPECT_EQ(lines.mid(lines.size() - c.last.size()), c.last) << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("Script stopped")) << o.out.toStdString();
+    }
+}
+
 TEST_F(UnattendedRun, RefusedLoginFails)
 {
     script("ends.nbs", "program a; begin QuilloScriptEnd; end.");

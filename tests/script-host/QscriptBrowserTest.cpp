@@ -1,6 +1,7 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
 #include "CommandLine.h"
+#include "ParamsDataModuleUnit.h"
 #include "ScriptHarness.h"
 #include "TestDataFolder.h"
 
@@ -89,6 +90,14 @@ protected:
         add.start(qEnvironmentVariable("QUILLO_BIN_DIR") + "/quillo", {"--add-user", "tester", "--password", "Secret1"});
         ASSERT_TRUE(add.waitForFinished(30000));
         ASSERT_EQ(add.exitCode(), 0) << add.readAll().toStdString();
+    }
+    // A hidden (PASSWORD) parameter of the tester, as the parameter window adds one.
+    void addHiddenParameter(const quillo::test::DataFolder& folder, const QString& name, const QString& value)
+    {
+        quillo::FreeParamsDataModule();
+        quillo::SetParamStoreScope(folder.data(), "TESTER");
+        ASSERT_TRUE(quillo::AddParameter(name, value, true, true));
+        quillo::FreeParamsDataModule();
     }
     QString url(const QString& page) { return ScriptHarness::page(page).toString(); }
     QStringList lines(const RunResult& r) { return r.out.split('\n'); }
@@ -261,7 +270,7 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
     const RunResult ok = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "Secret1"});
     EXPECT_EQ(ok.status, 0) << ok.out.toStdString();
     EXPECT_TRUE(lines(ok).contains("got the value kept")) << ok.out.toStdString();
-    EXPECT_TRUE(lines(ok).contains("got ***")) << ok.out.toStdString(); // a stored value is masked
+    EXPECT_TRUE(lines(ok).contains("got kept value")) << ok.out.toStdString(); // a plain value is no secret
 
     const RunResult refused = run(script, {}, {"/LOGIN", "tester", "/PASSWORD", "wrong"});
     EXPECT_EQ(refused.status, 1) << refused.out.toStdString();
@@ -270,13 +279,13 @@ TEST_P(QscriptBrowser, LoginSwitchesMakeTheParametersThoseOfTheUser)
     EXPECT_FALSE(refused.out.contains("got"));
 }
 
-// What a run fetched from the parameter store never shows: not in Writeln, a
-// message box, a runtime error's text or a log. The password comes from
-// standard input here.
+// A hidden parameter a run fetched never shows: not in Writeln, a message box,
+// a runtime error's text or a log. The password comes from standard input here.
 TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
 {
     quillo::test::DataFolder folder;
     ASSERT_NO_FATAL_FAILURE(addTester(folder));
+    ASSERT_NO_FATAL_FAILURE(addHiddenParameter(folder, "pw", "S3cr3t-value"));
 
     const QString log = dir.filePath("run.log");
     struct Case {
@@ -291,7 +300,6 @@ TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
         SCOPED_TRACE(c.fails.toStdString());
         QFile::remove(log);
         const RunResult r = run(QStringLiteral("program Masks;\nvar n: Integer;\nbegin\n"
-                                               "  SetParam('pw', 'S3cr3t-value');\n"
                                                "  Writeln('pw is ' + GetParam('pw'));\n"
                                                "  ShowMessage('box ' + GetParam('pw'));\n"
                                                "  WriteToLog('%1', '', 'logged ' + GetParam('pw'));\n"
@@ -311,12 +319,13 @@ TEST_P(QscriptBrowser, ParameterValuesAreMaskedInAllARunPrints)
     input.clear();
 }
 
-// The report masks a stored value in every field, also where a page's address
+// The report masks a hidden value in every field, also where a page's address
 // holds it encoded; it replaces a link at its name and is the user's alone.
 TEST_P(QscriptBrowser, AReportMasksStoredValuesEverywhereAndIsAFileOfItsOwn)
 {
     quillo::test::DataFolder folder;
     ASSERT_NO_FATAL_FAILURE(addTester(folder));
+    ASSERT_NO_FATAL_FAILURE(addHiddenParameter(folder, "q", "S3cr3t value"));
 
     const QString victim = dir.filePath("victim.json");
     {
@@ -336,7 +345,6 @@ TEST_P(QscriptBrowser, AReportMasksStoredValuesEverywhereAndIsAFileOfItsOwn)
                                "  if IsPartOf('target.html', URL) then QuilloScriptEnd;\n"
                                "end;\n"
                                "begin\n"
-                               "  SetParam('q', 'S3cr3t value');\n"
                                "  Writeln('q is ' + GetParam('q'));\n"
                                "  Navigate('%1?q=' + GetParam('q'));\n"
                                "end.\n")
