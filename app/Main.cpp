@@ -16,6 +16,7 @@
 #include "ProgramFolder.h"
 #include "Prompts.h"
 #include "QuickLinks.h"
+#include "RunOutputPanel.h"
 #include "QuilloDM.h"
 #include "Recorder.h"
 #include "Params.h"
@@ -257,7 +258,18 @@ void TMainForm::createLayout()
     tvQuillo->installEventFilter(this);
     treeLayout->addWidget(tvQuillo);
     Splitter1->addWidget(pnlTreeView);
-    Splitter1->addWidget(WebBrowser1->view());
+    // A run's output opens under the page it drives.
+    BrowserSplitter = new QSplitter(Qt::Vertical, Splitter1);
+    BrowserSplitter->setObjectName(QStringLiteral("BrowserSplitter"));
+    BrowserSplitter->addWidget(WebBrowser1->view());
+    pnlRunOutput = new TRunOutputPanel(ScriptForm().runner(), BrowserSplitter);
+    BrowserSplitter->addWidget(pnlRunOutput);
+    BrowserSplitter->setStretchFactor(0, 3);
+    BrowserSplitter->setStretchFactor(1, 1);
+    BrowserSplitter->setChildrenCollapsible(false);
+    pnlRunOutput->hide();
+    connect(&ScriptForm().runner(), &script::ScriptRunner::scriptSelected, this, [this] { ShowRunOutput(); });
+    Splitter1->addWidget(BrowserSplitter);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({185, 800});
     Splitter1->setChildrenCollapsible(false);
@@ -447,8 +459,20 @@ bool TMainForm::RunSelectedScript(RunWhere where)
         if (!node || tvQuillo->isRoot(node) || !QFileInfo::exists(tvQuillo->NodeToPath(node)))
             return false;
     }
+    if (tvQuillo->selectedCount() == 1)
+        ShowRunOutput();
     return script::ScriptForm().runHost().runSelected(
         tvQuillo, where == RunWhere::Embedded ? script::RunBrowser::Embedded : script::RunBrowser::StandAlone);
+}
+
+void TMainForm::ShowRunOutput()
+{
+    if (pnlRunOutput->isVisible())
+        return;
+    pnlRunOutput->show();
+    // The page keeps the larger part.
+    const int height = BrowserSplitter->height();
+    BrowserSplitter->setSizes({height - height / 4, height / 4});
 }
 
 void TMainForm::tvQuilloDblClick()
@@ -568,6 +592,7 @@ void TMainForm::TranslateCaptions()
     findChild<QLabel*>(QStringLiteral("lbAddress"))->setText(TranslateText(QStringLiteral("MAIN_LABEL_ADDRESS")));
     findChild<QLabel*>(QStringLiteral("lbLinks"))->setText(TranslateText(QStringLiteral("MAIN_LABEL_LINKS")));
     ToolBarQuickLinks->setToolTip(TranslateText(QStringLiteral("HINT_QUICK_LINKS")).remove(QLatin1Char('&')));
+    pnlRunOutput->translate();
 }
 
 void TMainForm::LoadWindowSettings()

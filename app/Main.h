@@ -22,6 +22,7 @@ class WebEngineDriver;
 class TBusyIndicator;
 class TfrOutlook;
 class TQuickLinks;
+class TRunOutputPanel;
 class TScriptTree;
 
 // Where a script runs: in the main window's browser or in a stand-alone browser window.
@@ -46,6 +47,8 @@ public:
     QSplitter* Splitter1;
     TScriptTree* tvQuillo;
     browser::WebEngineDriver* WebBrowser1;
+    QSplitter* BrowserSplitter;      // the browser over the run's output
+    TRunOutputPanel* pnlRunOutput;   // opens with a run
     QLabel* StatusPanel0;
     QLabel* SecureIcon;
     QMenu* pmTreeView;
@@ -102,6 +105,8 @@ public:
     // browser window opened on the script's start address. False when nothing
     // ran (no script selected, loading, compiling or opening the browser failed).
     bool RunSelectedScript(RunWhere where);
+    // Opens the run's output under the browser (a quarter of its height).
+    void ShowRunOutput();
     // Writes the function-link page of the selected script and shows it.
     void ShowSelectedScriptFunctions();
     void ShowScriptFunctions(const QString& file);

@@ -187,6 +187,8 @@ const QStringList& TextTable()
         // Main window labels, the inactivity lock and the language dialog
         QStringLiteral("MAIN_LABEL_ADDRESS|Address|Label before the address box of the main window"),
         QStringLiteral("MAIN_LABEL_LINKS|Links|Label before the quick-links bar of the main window"),
+        QStringLiteral("MAIN_LABEL_RUN_OUTPUT|Script output|Heading of the run's output pane under the browser"),
+        QStringLiteral("HINT_CLOSE_RUN_OUTPUT|Close the script output|Hint of the button that closes the output pane"),
         QStringLiteral("FORM_CAPTION_TIMEOUT|Inactivity Time Out|Caption of the inactivity lock window"),
         QStringLiteral("TIMEOUT_LABEL_DESC|Quillo has timed out. This is to protect unauthorized access when Quillo is "
                        "not being used. Please enter your password.|Text of the inactivity lock window"),

@@ -176,17 +176,7 @@ bool ScriptRunner::CompileScript(const QStringList& lines)
     PSScript.SetScript(std::move(script));
     trace(TranslateText(QStringLiteral("SCRIPT_MSG_COMPILING")));
     const bool ok = PSScript.Compile();
-    bool placed = false;
-    for (const pascal::CompilerMessage& m : PSScript.CompilerMessages()) {
-        trace(QStringLiteral("Compiler: ") + fromScript(m.text));
-        if (m.isError()) {
-            emit errorPlaced(placeText(m.file, m.row, m.col, "Error", m.text));
-            if (!placed) {
-                emit errorAt(m.pos);
-                placed = true;
-            }
-        }
-    }
+    traceCompilerMessages(PSScript);
     trace(TranslateText(ok ? QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY")
                            : QStringLiteral("SCRIPT_MSG_COMPILATION_FAILED")));
     return ok;
@@ -199,17 +189,40 @@ bool ScriptRunner::ExecuteScript()
         trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
         return true;
     }
-    const pascal::RuntimeErrorInfo& e = PSScript.ExecError();
-    if (e.row > 0)
-        emit errorPlaced(placeText(e.file, e.row, e.col, "Runtime error", e.text));
-    emit errorAt(e.charPos);
-    // A stopped run has no place to name.
-    if (e.procNo < 0)
-        trace(fromScript(e.text));
-    else
-        trace(fromScript(e.text) + QStringLiteral(" at ") + QString::number(e.procNo) + QLatin1Char('.') +
-              QString::number(e.bytecodePos));
+    traceRuntimeError(PSScript.ExecError());
     return false;
+}
+
+void ScriptRunner::traceCompilerMessages(const pascal::Engine& engine)
+{
+    bool placed = false;
+    for (const pascal::CompilerMessage& m : engine.CompilerMessages()) {
+        const char* kind = m.isError()                                        ? "Error"
+                           : m.kind == pascal::CompilerMessage::Kind::Warning ? "Warning"
+                                                                              : "Hint";
+        const QString line = placeText(m.file, m.row, m.col, kind, m.text);
+        trace(line);
+        if (!m.isError())
+            continue;
+        emit errorPlaced(line);
+        if (!placed) {
+            emit errorAt(m.pos);
+            placed = true;
+        }
+    }
+}
+
+void ScriptRunner::traceRuntimeError(const pascal::RuntimeErrorInfo& e)
+{
+    emit errorAt(e.charPos);
+    // A stopped run (and an error the engine could not place) has no place to name.
+    if (e.row <= 0) {
+        trace(fromScript(e.text));
+        return;
+    }
+    const QString line = placeText(e.file, e.row, e.col, "Runtime error", e.text);
+    trace(line);
+    emit errorPlaced(line);
 }
 
 bool ScriptRunner::StopWaitingRun()
@@ -274,8 +287,11 @@ void ScriptRunner::callOnDocumentComplete(pascal::Engine& engine, const QString&
             trace(fromScript(e.info().text));
             return;
         }
-        if (e.info().row > 0)
-            emit errorPlaced(placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text));
+        if (e.info().row > 0) {
+            const QString line = placeText(e.info().file, e.info().row, e.info().col, "Runtime error", e.info().text);
+            trace(line);
+            emit errorPlaced(line);
+        }
         // The caller shows the text in a box: masked as the output pane is.
         pascal::RuntimeErrorInfo info = e.info();
         info.text = toScript(MaskSecrets(fromScript(info.text)));

@@ -135,7 +135,8 @@ signals:
     void scriptSelected(const QString& caption);
     // A script file was read (LoadScriptFile).
     void scriptLoaded(const QStringList& lines);
-    // A compile or runtime error with its place, "file(row,col) Error: text".
+    // A compile or runtime error with its place, "file(row,col) Error: text",
+    // after the same line went out as traced.
     void errorPlaced(const QString& text);
     // The byte offset in the script's lines (joined by "\n") of the first
     // compile error or of a runtime error; -1 when the error has no place.
@@ -156,6 +157,11 @@ protected:
 private:
     // "file(row,col) kind: text" (RunReport.h), the script file's name for an unnamed place.
     QString placeText(const std::string& file, int row, int col, const char* kind, const std::string& text) const;
+    // The compiler's messages in the output, placed; errors also as errorPlaced,
+    // the caret on the first.
+    void traceCompilerMessages(const pascal::Engine& engine);
+    // A runtime error of a main block in the output, placed when it has a place.
+    void traceRuntimeError(const pascal::RuntimeErrorInfo& e);
     void bindObjects(pascal::Engine& engine, bool debugger);
     void connectExternalEvents(browser::PageDriver* page);
     // Page loads of the attached window that arrive while windows are opened or

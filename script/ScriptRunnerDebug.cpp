@@ -17,14 +17,7 @@ bool ScriptRunner::DebugCompile(const QStringList& lines)
     ScriptDebugger.SetScript(std::move(script));
     const bool ok = ScriptDebugger.Compile();
     emit outputCleared();
-    bool placed = false;
-    for (const pascal::CompilerMessage& m : ScriptDebugger.CompilerMessages()) {
-        trace(fromScript(m.text));
-        if (m.isError() && !placed) {
-            emit errorAt(m.pos);
-            placed = true;
-        }
-    }
+    traceCompilerMessages(ScriptDebugger);
     if (ok)
         trace(TranslateText(QStringLiteral("SCRIPT_MSG_COMPILED_SUCCESSFULLY")));
     return ok;
@@ -37,18 +30,7 @@ bool ScriptRunner::DebugExecute()
         trace(TranslateText(QStringLiteral("SCRIPT_MSG_SUCCESSFULLY_EXEC")));
         return true;
     }
-    const pascal::RuntimeErrorInfo& e = ScriptDebugger.ExecError();
-    if (e.procNo < 0) {
-        trace(fromScript(e.text)); // stopped: no place to name
-        return false;
-    }
-    trace(QStringLiteral("Runtime Error: %1 at [%2:%3] bytecode pos:%4:%5")
-              .arg(fromScript(e.text))
-              .arg(e.row)
-              .arg(e.col)
-              .arg(e.procNo)
-              .arg(e.bytecodePos));
-    emit errorAt(e.charPos);
+    traceRuntimeError(ScriptDebugger.ExecError());
     return false;
 }
 

@@ -143,10 +143,10 @@ UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeo
         m_progress->setLastLine(line);
     };
     connect(&host, &ScriptRunner::traced, this, output);
-    connect(&host, &ScriptRunner::errorPlaced, this, [this, output](const QString& line) {
+    // The placed line itself went out as traced.
+    connect(&host, &ScriptRunner::errorPlaced, this, [this](const QString& line) {
         if (const auto placed = ParsePlacedError(line))
             m_record.errors << *placed;
-        output(line);
     });
     connect(&host, &ScriptRunner::documentHandedOver, this,
             [this](const QString& address) { m_progress->setPage(address); });

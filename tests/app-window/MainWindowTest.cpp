@@ -11,6 +11,7 @@
 #include "Lang.h"
 #include "ParamsDataModuleUnit.h"
 #include "QuickLinks.h"
+#include "RunOutputPanel.h"
 #include "Secrets.h"
 #include "Script.h"
 #include "ScriptEditor.h"
@@ -302,6 +303,44 @@ TEST_F(WindowTest, OnlyHiddenParametersAndTheLoginPasswordAreMasked)
     EXPECT_TRUE(placed.first().contains("Cannot open file \"***\"")) << placed.first().toStdString();
     EXPECT_FALSE((out + placed).join('\n').contains("S3cr3t")) << (out + placed).join('\n').toStdString();
     EXPECT_FALSE((out + placed).join('\n').contains("secret1"));
+}
+
+TEST_F(WindowTest, ARunFromTheTreeShowsItsOutputUnderTheBrowser)
+{
+    login("alice");
+    openWindow();
+    writeFile(userDir() + "hello.nbs", "program hello;\nbegin\n  Writeln('hello from the tree');\nend.\n");
+    writeFile(userDir() + "broken.nbs", "program broken;\nbegin\n  Writeln('x');\n  Undefined;\nend.\n");
+    writeFile(userDir() + "fails.nbs", "program fails;\nvar i: Integer;\nbegin\n  i := 0;\n  i := 10 div i;\nend.\n");
+    window->tvQuillo->BuildScriptTree(CurrentUser);
+    auto* panel = window->findChild<TRunOutputPanel*>("pnlRunOutput");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible()); // nothing ran yet
+    struct Case {
+        const char* script;
+        QStringList lines;
+    };
+    const QList<Case> cases = {
+        {"hello.nbs", {"Compiling...", "Compiled successfully", "hello from the tree", "Successfully executed"}},
+        {"broken.nbs",
+         {"Compiling...", "broken.nbs(4,3) Error: Undeclared identifier: 'Undefined'", "Compilation failed"}},
+        {"fails.nbs", {"Compiling...", "Compiled successfully", "fails.nbs(5,3) Runtime error: Division by zero"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(window->tvQuillo->SelectNodeByText(c.script));
+        window->RunSelectedScript(RunWhere::Embedded);
+        // Under the browser, in the window the user ran it from, with the placed form of its errors.
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(window->WebBrowser1->view()->isVisible());
+        EXPECT_GT(window->WebBrowser1->view()->height(), panel->height()); // the page keeps the larger part
+        EXPECT_GE(panel->mapTo(window.get(), QPoint(0, 0)).y(),
+                  window->WebBrowser1->view()->mapTo(window.get(), QPoint(0, window->WebBrowser1->view()->height())).y());
+        EXPECT_EQ(panel->lines(), c.lines) << panel->lines().join('\n').toStdString();
+        // Closed, it stays closed until the next run.
+        panel->findChild<QToolButton*>("btnCloseRunOutput")->click();
+        EXPECT_FALSE(panel->isVisible());
+    }
 }
 
 TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)

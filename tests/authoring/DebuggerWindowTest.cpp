@@ -269,7 +269,7 @@ TEST_F(DebuggerWindowTest, PreconditionRuntimeErrorAndAScriptWithoutPageLoads)
     setScript("program r;\nvar n: Integer;\nbegin\n  n := 0;\n  n := 10 div n;\nend.");
     key(Qt::Key_F6);
     const QString last = host().outputLines().last();
-    EXPECT_TRUE(QRegularExpression("^Runtime Error: Division by zero at \\[5:\\d+\\] bytecode pos:0:\\d+$")
+    EXPECT_TRUE(QRegularExpression("\\(5,\\d+\\) Runtime error: Division by zero$")
                     .match(last)
                     .hasMatch())
         << last.toStdString();

@@ -161,7 +161,8 @@ TEST_F(ScriptFolders, AFailedCompilationIsNotExecuted)
     const QStringList out = h.output();
     ASSERT_EQ(out.size(), 3) << out.join('\n').toStdString();
     EXPECT_EQ(out.at(0), "Compiling...");
-    EXPECT_TRUE(out.at(1).startsWith("Compiler: ")) << out.at(1).toStdString();
+    // The message as the editor, qscript and the unattended runs place it.
+    EXPECT_TRUE(out.at(1).startsWith("Broken.nbs(4,3) Error: ")) << out.at(1).toStdString();
     EXPECT_TRUE(out.at(1).contains("Undefined")) << out.at(1).toStdString();
     EXPECT_EQ(out.at(2), "Compilation failed");
     // Nothing ran and the browser choice was not reset.
@@ -189,9 +190,8 @@ TEST(Host, RuntimeErrorOfTheMainBlockIsOneLineAndTheProgramStaysLoaded)
     const QStringList out = h.output();
     ASSERT_EQ(out.size(), 4);
     EXPECT_EQ(out.at(2), "before");
-    const auto& e = h.host().PSScript.ExecError();
-    EXPECT_EQ(out.at(3), QString::fromStdString(e.text) + " at 0." + QString::number(e.bytecodePos));
-    EXPECT_TRUE(QRegularExpression("^Division by zero at 0\\.\\d+$").match(out.at(3)).hasMatch())
+    // An unsaved script is named "script".
+    EXPECT_TRUE(QRegularExpression("^script\\(10,\\d+\\) Runtime error: Division by zero$").match(out.at(3)).hasMatch())
         << out.at(3).toStdString();
     EXPECT_EQ(caretLine(h.host()), 9);
     h.host().DocumentCompleted("http://example.test/a");

@@ -263,7 +263,7 @@ TEST_P(Protocol, GoToUrlFailsOnARefusedAddressWhileNavigateIgnoresIt)
     ASSERT_TRUE(h.compile("program Bad;\nbegin\n  GoToURL('http://[zz]/');\n  Memo2.Lines.Add('after');\nend."));
     EXPECT_FALSE(h.host().ExecuteScript()) << h.output().join('\n').toStdString();
     EXPECT_FALSE(h.output().contains("after"));
-    EXPECT_TRUE(h.output().last().contains(" at 0.")) << h.output().last().toStdString();
+    EXPECT_TRUE(h.output().last().contains("(3,3) Runtime error: ")) << h.output().last().toStdString();
     // A good address loads and the script goes on.
     const QString target = ScriptHarness::page("target.html").toString();
     ASSERT_TRUE(
