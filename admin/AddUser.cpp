@@ -42,18 +42,18 @@ TAddUserForm::TAddUserForm(QWidget* parent) : QDialog(parent)
     PaswordVerify = makeEdit(this, "PaswordVerify", true);
     FullNameEdit = makeEdit(this, "FullNameEdit");
     HomepageEdit = makeEdit(this, "HomepageEdit");
-    AdminCheckBox = new QCheckBox(QStringLiteral("&Grant Administrator Rights"), this);
+    AdminCheckBox = new QCheckBox(TranslateText(QStringLiteral("USER_CHECK_ADMIN")), this);
     AdminCheckBox->setObjectName(QStringLiteral("AdminCheckBox"));
-    auto* note = new QLabel(QStringLiteral("Password is case sensitive"), this);
+    auto* note = new QLabel(TranslateText(QStringLiteral("USER_LABEL_PASSWORD_CASE")), this);
     note->setStyleSheet(QStringLiteral("color: red;"));
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("User Name"), UserNameEdit);
-    fields->addRow(QStringLiteral("Password"), PasswordEdit);
-    fields->addRow(QStringLiteral("Verify Password"), PaswordVerify);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_NAME")), UserNameEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_PASSWORD")), PasswordEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_VERIFY_PASSWORD")), PaswordVerify);
     fields->addRow(QString(), note);
-    fields->addRow(QStringLiteral("Full Name"), FullNameEdit);
-    fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_FULL_NAME")), FullNameEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_HOME_PAGE")), HomepageEdit);
     fields->addRow(QString(), AdminCheckBox);
 
     const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("OKButton"), QStringLiteral("CancelButton"),

@@ -26,7 +26,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, bool hidden = false)
     if (hidden) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
-        edit->setToolTip(QStringLiteral("Password is case sensitive"));
+        edit->setToolTip(TranslateText(QStringLiteral("USER_LABEL_PASSWORD_CASE")));
     }
     return edit;
 }
@@ -42,19 +42,19 @@ TChangeUserInfo::TChangeUserInfo(QWidget* parent) : QDialog(parent)
     HomepageEdit = makeEdit(this, "HomepageEdit");
     PasswordEdit = makeEdit(this, "PasswordEdit", true);
     PasswordVerify = makeEdit(this, "PasswordVerify", true);
-    PasswordVerify->setPlaceholderText(QStringLiteral("only to change the password"));
+    PasswordVerify->setPlaceholderText(TranslateText(QStringLiteral("USER_HINT_VERIFY_ONLY_TO_CHANGE")));
     TimeoutEdit = makeEdit(this, "TimeoutEdit");
     TimeoutEdit->setMaxLength(6);
     auto* note =
-        new QLabel(QStringLiteral("Set to 0 to disable Timeout. Change will take effect after program restart."), this);
+        new QLabel(TranslateText(QStringLiteral("USER_LABEL_TIMEOUT_NOTE")), this);
     note->setWordWrap(true);
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Full Name"), FullNameEdit);
-    fields->addRow(QStringLiteral("Homepage"), HomepageEdit);
-    fields->addRow(QStringLiteral("Password"), PasswordEdit);
-    fields->addRow(QStringLiteral("Verify Password"), PasswordVerify);
-    fields->addRow(QStringLiteral("Timeout (Mins.)"), TimeoutEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_FULL_NAME")), FullNameEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_HOME_PAGE")), HomepageEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_PASSWORD")), PasswordEdit);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_VERIFY_PASSWORD")), PasswordVerify);
+    fields->addRow(TranslateText(QStringLiteral("USER_LABEL_TIMEOUT")), TimeoutEdit);
     fields->addRow(QString(), note);
     const DialogButtons buttons = MakeOkCancel(this, QStringLiteral("OKButton"), QStringLiteral("CancelButton"),
                                                QStringLiteral("OK"), QStringLiteral("Cancel"));

@@ -19,15 +19,13 @@ TEncryptForm::TEncryptForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("EncryptForm"));
     setWindowTitle(QStringLiteral("Parameter Encryption Configuration"));
     setModal(true);
-    rgEncryptType = new QGroupBox(QStringLiteral("Select Option"), this);
+    rgEncryptType = new QGroupBox(TranslateText(QStringLiteral("ENCRYPT_GROUP_OPTION")), this);
     rgEncryptType->setObjectName(QStringLiteral("rgEncryptType"));
     rgEncryptTypeItems = new QButtonGroup(this);
     auto* items = new QVBoxLayout(rgEncryptType);
-    const char* captions[] = {"Quillo Encryption - The default encryption method",
-                              "Custom Encryption - User defined encryption method",
-                              "Double Encryption - Combination of Quillo and Custom Encryption"};
+    const char* captions[] = {"ENCRYPT_RADIO_STANDARD", "ENCRYPT_RADIO_CUSTOM", "ENCRYPT_RADIO_DOUBLE"};
     for (int mode = 0; mode < 3; ++mode) {
-        auto* item = new QRadioButton(QLatin1String(captions[mode]), rgEncryptType);
+        auto* item = new QRadioButton(TranslateText(QLatin1String(captions[mode])), rgEncryptType);
         item->setObjectName(QStringLiteral("rgEncryptType%1").arg(mode));
         rgEncryptTypeItems->addButton(item, mode);
         items->addWidget(item);

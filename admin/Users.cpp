@@ -38,7 +38,7 @@ TUsersForm::TUsersForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Windo
     StringGrid1 = new QTableWidget(0, 4, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Login"), QStringLiteral("Full Name"), QStringLiteral("Homepage"), QStringLiteral("Security")});
+        {TranslateText(QStringLiteral("USERS_COLUMN_LOGIN")), TranslateText(QStringLiteral("USER_LABEL_FULL_NAME")), TranslateText(QStringLiteral("USER_LABEL_HOME_PAGE")), TranslateText(QStringLiteral("USERS_COLUMN_SECURITY"))});
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -46,7 +46,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     auto* product = new QLabel(QStringLiteral("<b>Quillo</b> 2.4b"), this);
     product->setObjectName(QStringLiteral("ProductName"));
-    auto* comments = new QLabel(QStringLiteral("Network Enabled Web Browser Interface"), this);
+    auto* comments = new QLabel(TranslateText(QStringLiteral("ABOUT_LABEL_COMMENTS")), this);
     comments->setObjectName(QStringLiteral("Comments"));
     OS = new QLabel(OperatingSystemText(), this);
     OS->setObjectName(QStringLiteral("OS"));

@@ -577,7 +577,8 @@ bool TMainForm::StartCommandLineScript()
 void TMainForm::UpdateCaption()
 {
     const QString who = CurrentFullName.trimmed();
-    setWindowTitle(QStringLiteral("Quillo 2.4b - logged in as ") + (who.isEmpty() ? CurrentUser : who));
+    setWindowTitle(QStringLiteral("Quillo 2.4b - ") + TranslateText(QStringLiteral("MAIN_CAPTION_LOGGED_IN")) +
+                   QLatin1Char(' ') + (who.isEmpty() ? CurrentUser : who));
 }
 
 void TMainForm::ShowManual()

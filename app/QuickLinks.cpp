@@ -1,4 +1,5 @@
 #include "QuickLinks.h"
+#include "Lang.h"
 
 #include "FieldText.h"
 
@@ -24,10 +25,10 @@ TQuickLinks::TQuickLinks(QToolBar* bar, RecordStore& links, QObject* parent)
     : QObject(parent), m_bar(bar), m_links(links), m_menu(new QMenu(bar))
 {
     m_menu->setObjectName(QStringLiteral("pmQuickLinks"));
-    QAction* add = m_menu->addAction(QStringLiteral("Add Link"), this, &TQuickLinks::addLinkRequested);
+    QAction* add = m_menu->addAction(TranslateText(QStringLiteral("MAIN_POPUP_ADD_LINK")), this, &TQuickLinks::addLinkRequested);
     add->setObjectName(QStringLiteral("mnuAddLink"));
     QAction* remove =
-        m_menu->addAction(QStringLiteral("Delete Link"), this, ShowingErrors([this] { mnuDeleteLinkClick(); }));
+        m_menu->addAction(TranslateText(QStringLiteral("MAIN_POPUP_DELETE_LINK")), this, ShowingErrors([this] { mnuDeleteLinkClick(); }));
     remove->setObjectName(QStringLiteral("mnuDeleteLink"));
     m_bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_bar, &QWidget::customContextMenuRequested, this,

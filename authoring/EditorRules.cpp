@@ -1,5 +1,6 @@
 // The script editor's rules (EditorRules.h).
 #include "EditorRules.h"
+#include "Lang.h"
 
 #include "Registration.h"
 #include "ScriptSource.h"
@@ -173,7 +174,7 @@ QString EditorCaption(const QString& filePath)
 
 QString CaretStatusText(int line, int column)
 {
-    return QStringLiteral(" Line %1: %2").arg(line).arg(column);
+    return TranslateText(QStringLiteral("SCRIPT_STATUS_LINE")).arg(line).arg(column);
 }
 
 QString CannotFindText(const QString& text)

@@ -1,5 +1,6 @@
 // The find dialog (FindDialog.h).
 #include "FindDialog.h"
+#include "Lang.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,26 +16,26 @@ namespace quillo::authoring {
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ScriptFindDialog"));
-    setWindowTitle(QStringLiteral("Find"));
-    auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    setWindowTitle(TranslateText(QStringLiteral("FIND_CAPTION")));
+    auto* label = new QLabel(TranslateText(QStringLiteral("FIND_LABEL_WHAT")), this);
     edFind = new QLineEdit(this);
     edFind->setObjectName(QStringLiteral("edFind"));
     label->setBuddy(edFind);
-    chkMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+    chkMatchCase = new QCheckBox(TranslateText(QStringLiteral("FIND_CHECK_CASE")), this);
     chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
-    auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
-    rbUp = new QRadioButton(QStringLiteral("&Up"), direction);
+    auto* direction = new QGroupBox(TranslateText(QStringLiteral("FIND_GROUP_DIRECTION")), this);
+    rbUp = new QRadioButton(TranslateText(QStringLiteral("FIND_RADIO_UP")), direction);
     rbUp->setObjectName(QStringLiteral("rbUp"));
-    rbDown = new QRadioButton(QStringLiteral("&Down"), direction);
+    rbDown = new QRadioButton(TranslateText(QStringLiteral("FIND_RADIO_DOWN")), direction);
     rbDown->setObjectName(QStringLiteral("rbDown"));
     rbDown->setChecked(true);
     auto* directions = new QHBoxLayout(direction);
     directions->addWidget(rbUp);
     directions->addWidget(rbDown);
-    bnFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
+    bnFindNext = new QPushButton(TranslateText(QStringLiteral("FIND_BTN_NEXT")), this);
     bnFindNext->setObjectName(QStringLiteral("bnFindNext"));
     bnFindNext->setDefault(true);
-    bnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    bnCancel = new QPushButton(TranslateText(QStringLiteral("FIND_BTN_CANCEL")), this);
     bnCancel->setObjectName(QStringLiteral("bnCancel"));
 
     auto* grid = new QGridLayout(this);

@@ -253,7 +253,7 @@ void TRecordForm::translateTexts()
 {
     setWindowTitle(tr_("FORM_CAPTION_WEB_RECORDER"));
     Label1->setText(QStringLiteral("&URL"));
-    GoButton->setText(QStringLiteral("&Go"));
+    GoButton->setText(TranslateText(QStringLiteral("WEB_RECORDER_BTN_GO")));
     auto* bar = findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
     const QList<QAction*> menus = bar->actions();
     menus.at(0)->setText(tr_("WEB_RECORDER_MENU_FILE"));

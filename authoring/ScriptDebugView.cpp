@@ -1,5 +1,6 @@
 // The debugger's display and commands in the editor (ScriptDebugView.h).
 #include "ScriptDebugView.h"
+#include "Lang.h"
 
 #include "DebugSession.h"
 #include "EditorView.h"
@@ -80,15 +81,15 @@ ScriptDebugView::ScriptDebugView(TScriptEditor& window, QsciScintilla& editor, D
 
     pmnuEditor = new QMenu(&m_editor);
     pmnuEditor->setObjectName(QStringLiteral("pmnuEditor"));
-    mnuBreakPoint = pmnuEditor->addAction(QStringLiteral("&Set/Clear Breakpoint"));
+    mnuBreakPoint = pmnuEditor->addAction(TranslateText(QStringLiteral("SCRIPT_POPUP_BREAKPOINT")));
     mnuBreakPoint->setObjectName(QStringLiteral("mnuBreakPoint"));
     mnuBreakPoint->setShortcut(Qt::Key_F5);
     mnuBreakPoint->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_editor.addAction(mnuBreakPoint); // F5 works while the menu is closed
-    mnuDebugVar = pmnuEditor->addAction(QStringLiteral("Debug value here..."));
+    mnuDebugVar = pmnuEditor->addAction(TranslateText(QStringLiteral("SCRIPT_POPUP_DEBUG_VALUE")));
     mnuDebugVar->setObjectName(QStringLiteral("mnuDebugVar"));
     pmnuEditor->addSeparator();
-    mnuDebugCopyToClipboard = pmnuEditor->addAction(QStringLiteral("&Copy to Clipboard"));
+    mnuDebugCopyToClipboard = pmnuEditor->addAction(TranslateText(QStringLiteral("SCRIPT_POPUP_COPY_VALUE")));
     mnuDebugCopyToClipboard->setObjectName(QStringLiteral("mnuDebugCopyToClipboard"));
     connect(mnuBreakPoint, &QAction::triggered, this, [this] {
         int line = 0;

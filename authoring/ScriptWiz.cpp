@@ -114,9 +114,9 @@ QWidget* TWizardForm::createUrlPage()
     edURL = new QLineEdit(QStringLiteral("http://"), TabSheet1);
     edURL->setObjectName(QStringLiteral("edURL"));
     auto* layout = new QVBoxLayout(TabSheet1);
-    layout->addWidget(new QLabel(QStringLiteral("Program Name (no spaces)"), TabSheet1));
+    layout->addWidget(new QLabel(TranslateText(QStringLiteral("SCRIPT_WIZARD_LABEL_PROGRAM")), TabSheet1));
     layout->addWidget(edProgName);
-    layout->addWidget(new QLabel(QStringLiteral("Enter URL Address (line 8)"), TabSheet1));
+    layout->addWidget(new QLabel(TranslateText(QStringLiteral("SCRIPT_WIZARD_LABEL_URL")), TabSheet1));
     layout->addWidget(edURL);
     layout->addStretch();
     return TabSheet1;
@@ -126,12 +126,12 @@ QWidget* TWizardForm::createEventsPage()
 {
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    chkOnDocComplete = new QCheckBox(QStringLiteral("Add OnDocumentComplete( ) Event"), TabSheet2);
+    chkOnDocComplete = new QCheckBox(TranslateText(QStringLiteral("SCRIPT_WIZARD_CHECK_ONDOCCOMPLETE")), TabSheet2);
     chkOnDocComplete->setObjectName(QStringLiteral("chkOnDocComplete"));
-    bnAddIsPartOf = new QPushButton(QStringLiteral("Add If IsPartOf( ) condition"), TabSheet2);
+    bnAddIsPartOf = new QPushButton(TranslateText(QStringLiteral("SCRIPT_WIZARD_BTN_ISPARTOF")), TabSheet2);
     bnAddIsPartOf->setObjectName(QStringLiteral("bnAddIsPartOf"));
     bnAddIsPartOf->setEnabled(false);
-    bnAddURLEqual = new QPushButton(QStringLiteral("Add If URL = condition"), TabSheet2);
+    bnAddURLEqual = new QPushButton(TranslateText(QStringLiteral("SCRIPT_WIZARD_BTN_URL_EQUAL")), TabSheet2);
     bnAddURLEqual->setObjectName(QStringLiteral("bnAddURLEqual"));
     bnAddURLEqual->setEnabled(false);
     auto* layout = new QVBoxLayout(TabSheet2);
@@ -151,7 +151,7 @@ QWidget* TWizardForm::createWebPage()
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     ScriptWizBrowser = new QWebEngineView(TabSheet3);
     ScriptWizBrowser->setObjectName(QStringLiteral("ScriptWizBrowser"));
-    chkZoom = new QCheckBox(QStringLiteral("Normal Zoom"), TabSheet3);
+    chkZoom = new QCheckBox(TranslateText(QStringLiteral("SCRIPT_WIZARD_CHECK_ZOOM")), TabSheet3);
     chkZoom->setObjectName(QStringLiteral("chkZoom"));
     auto* layout = new QVBoxLayout(TabSheet3);
     layout->addWidget(ScriptWizBrowser, 1);
@@ -173,14 +173,14 @@ QWidget* TWizardForm::createSavePage()
     edScriptName->installEventFilter(this);
     AccessRadioGroup =
         radioGroup(TabSheet4, QStringLiteral("AccessRadioGroup"), QStringLiteral("Access"), AccessRadioGroupItems,
-                   {QStringLiteral("User script"), QStringLiteral("Generic script")});
+                   {TranslateText(QStringLiteral("SCRIPT_SAVE_RADIO_USER")), TranslateText(QStringLiteral("SCRIPT_SAVE_RADIO_GENERIC"))});
     TypeRadioGroup = radioGroup(TabSheet4, QStringLiteral("TypeRadioGroup"), QStringLiteral("Type"),
-                                TypeRadioGroupItems, {QStringLiteral("Logon"), QStringLiteral("Search")});
+                                TypeRadioGroupItems, {TranslateText(QStringLiteral("SCRIPT_SAVE_RADIO_LOGON")), TranslateText(QStringLiteral("SCRIPT_SAVE_RADIO_SEARCH"))});
     auto* groups = new QHBoxLayout;
     groups->addWidget(AccessRadioGroup);
     groups->addWidget(TypeRadioGroup);
     auto* layout = new QVBoxLayout(TabSheet4);
-    layout->addWidget(new QLabel(QStringLiteral("Script name:"), TabSheet4));
+    layout->addWidget(new QLabel(TranslateText(QStringLiteral("SCRIPT_SAVE_LABEL_NAME")), TabSheet4));
     layout->addWidget(edScriptName);
     layout->addLayout(groups);
     layout->addStretch();

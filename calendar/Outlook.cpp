@@ -37,21 +37,21 @@ TOutlookForm::TOutlookForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("OutlookForm"));
     setWindowTitle(QStringLiteral("Outlook Bar Configuration"));
     setModal(true);
-    gbAppointments = new QGroupBox(QStringLiteral("Calendar Appointments"), this);
+    gbAppointments = new QGroupBox(TranslateText(QStringLiteral("OUTLOOK_CONFIG_GROUP_APPOINTMENTS")), this);
     gbAppointments->setObjectName(QStringLiteral("gbAppointments"));
     edUpcoming = dayBox(gbAppointments, QStringLiteral("edUpcoming"));
     edRecent = dayBox(gbAppointments, QStringLiteral("edRecent"));
     auto* grid = new QGridLayout(gbAppointments);
-    grid->addWidget(new QLabel(QStringLiteral("Show upcoming appointments"), gbAppointments), 0, 0);
+    grid->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_UPCOMING")), gbAppointments), 0, 0);
     grid->addWidget(edUpcoming, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Days from now"), gbAppointments), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Show recent appointments from"), gbAppointments), 1, 0);
+    grid->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_DAYS_AHEAD")), gbAppointments), 0, 2);
+    grid->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_RECENT")), gbAppointments), 1, 0);
     grid->addWidget(edRecent, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Days ago"), gbAppointments), 1, 2);
-    cbStartup = new QCheckBox(QStringLiteral("Show Outlook Bar on Startup"), this);
+    grid->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_DAYS_AGO")), gbAppointments), 1, 2);
+    cbStartup = new QCheckBox(TranslateText(QStringLiteral("OUTLOOK_CONFIG_CHECK_STARTUP")), this);
     cbStartup->setObjectName(QStringLiteral("cbStartup"));
 
-    auto* gbSources = new QGroupBox(QStringLiteral("Calendar and Mail"), this);
+    auto* gbSources = new QGroupBox(TranslateText(QStringLiteral("OUTLOOK_CONFIG_GROUP_SOURCES")), this);
     gbSources->setObjectName(QStringLiteral("gbSources"));
     edCalendar = new QLineEdit(gbSources);
     edCalendar->setObjectName(QStringLiteral("edCalendar"));
@@ -63,20 +63,20 @@ TOutlookForm::TOutlookForm(QWidget* parent) : QDialog(parent)
         b->setAutoDefault(false);
         return b;
     };
-    bnCalendarFile = button("bnCalendarFile", QStringLiteral("&File..."));
-    bnCalendarFolder = button("bnCalendarFolder", QStringLiteral("F&older..."));
-    bnMaildir = button("bnMaildir", QStringLiteral("Fo&lder..."));
+    bnCalendarFile = button("bnCalendarFile", TranslateText(QStringLiteral("OUTLOOK_CONFIG_BTN_FILE")));
+    bnCalendarFolder = button("bnCalendarFolder", TranslateText(QStringLiteral("OUTLOOK_CONFIG_BTN_CALENDAR_FOLDER")));
+    bnMaildir = button("bnMaildir", TranslateText(QStringLiteral("OUTLOOK_CONFIG_BTN_MAILDIR")));
     const MailSources defaults = DefaultMailSources();
     auto* note = new QLabel(
-        QStringLiteral("Without a choice here Quillo looks for %1 and %2.").arg(defaults.calendar, defaults.maildir),
+        TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_DEFAULTS")).arg(defaults.calendar, defaults.maildir),
         gbSources);
     note->setWordWrap(true);
     auto* sources = new QGridLayout(gbSources);
-    sources->addWidget(new QLabel(QStringLiteral("Calendar (.ics file or folder)"), gbSources), 0, 0, 1, 3);
+    sources->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_CALENDAR")), gbSources), 0, 0, 1, 3);
     sources->addWidget(edCalendar, 1, 0);
     sources->addWidget(bnCalendarFile, 1, 1);
     sources->addWidget(bnCalendarFolder, 1, 2);
-    sources->addWidget(new QLabel(QStringLiteral("Inbox (Maildir folder)"), gbSources), 2, 0, 1, 3);
+    sources->addWidget(new QLabel(TranslateText(QStringLiteral("OUTLOOK_CONFIG_LABEL_MAILDIR")), gbSources), 2, 0, 1, 3);
     sources->addWidget(edMaildir, 3, 0);
     sources->addWidget(bnMaildir, 3, 1, 1, 2);
     sources->addWidget(note, 4, 0, 1, 3);

@@ -146,7 +146,11 @@ TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfTheMainBlock)
 {
     const RunResult r = run("program Fails;\nvar n: Integer;\nbegin\n  n := 0;\n  n := 5 div n;\nend.\n");
     EXPECT_EQ(r.status, 2) << r.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("\n\\S[^\n]* at 0\\.\\d+\n").match(r.out).hasMatch()) << r.out.toStdString();
+    // Placed once, as every pane places it.
+    EXPECT_EQ(r.out.count(QRegularExpression("^\\S+\\(5,3\\) Runtime error: Division by zero$",
+                                             QRegularExpression::MultilineOption)),
+              1)
+        << r.out.toStdString();
 }
 
 TEST_P(QscriptBrowser, EndsWithTwoOnARuntimeErrorOfThePageLoad)
