@@ -174,7 +174,7 @@ QString EditorCaption(const QString& filePath)
 
 QString CaretStatusText(int line, int column)
 {
-    return TranslateText(QStringLiteral("SCRIPT_STATUS_LINE")).arg(line).arg(column);
+    return QLatin1Char(' ') + TranslateText(QStringLiteral("SCRIPT_STATUS_LINE")).arg(line).arg(column);
 }
 
 QString CannotFindText(const QString& text)

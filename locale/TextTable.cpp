@@ -233,7 +233,7 @@ const QStringList& TextTable()
         QStringLiteral("SCRIPT_POPUP_BREAKPOINT|&Set/Clear Breakpoint|Editor pop-up item for a breakpoint"),
         QStringLiteral("SCRIPT_POPUP_DEBUG_VALUE|Debug value here...|Editor pop-up item that shows a variable's value"),
         QStringLiteral("SCRIPT_POPUP_COPY_VALUE|&Copy to Clipboard|Editor pop-up item that copies a variable's value"),
-        QStringLiteral("SCRIPT_STATUS_LINE| Line %1: %2|Editor status bar: line and column (%1, %2)"),
+        QStringLiteral("SCRIPT_STATUS_LINE|Line %1: %2|Editor status bar: line and column (%1, %2)"),
         QStringLiteral("SCRIPT_WIZARD_LABEL_PROGRAM|Program Name (no spaces)|Label of the wizard's program name"),
         QStringLiteral("SCRIPT_WIZARD_LABEL_URL|Enter URL Address (line 8)|Label of the wizard's start address"),
         QStringLiteral("SCRIPT_WIZARD_CHECK_ONDOCCOMPLETE|Add OnDocumentComplete( ) Event|Wizard check box that adds the page event"),
