@@ -27,20 +27,6 @@ QString secondsText(double s)
     return QString::number(s, 'f', 3);
 }
 
-// XML 1.0 cannot carry most C0 controls, not even escaped.
-QString xmlText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != '\n' && u != '\r' && u != '\t')
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 QStringList stringList(const QJsonValue& v)
 {
@@ -366,7 +352,7 @@ QByteArray BatchJUnitReport(const BatchRecord& record)
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("quillo"));
     writeCounts(xml, counts, record.seconds);
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), xmlText(record.name));
+    xml.writeAttribute(QStringLiteral("name"), XmlSafeText(record.name));
     writeCounts(xml, counts, record.seconds);
     xml.writeAttribute(QStringLiteral("timestamp"), record.started.toUTC().toString(Qt::ISODate));
     xml.writeStartElement(QStringLiteral("properties"));
@@ -377,7 +363,7 @@ QByteArray BatchJUnitReport(const BatchRecord& record)
     xml.writeEndElement();
     for (const BatchRowResult& r : record.rows) {
         xml.writeStartElement(QStringLiteral("testcase"));
-        xml.writeAttribute(QStringLiteral("name"), xmlText(r.name()));
+        xml.writeAttribute(QStringLiteral("name"), XmlSafeText(r.name()));
         xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("quillo.batch"));
         xml.writeAttribute(QStringLiteral("time"), secondsText(r.seconds));
         xml.writeStartElement(QStringLiteral("properties"));
@@ -395,18 +381,18 @@ QByteArray BatchJUnitReport(const BatchRecord& record)
             xml.writeEndElement();
         } else if (r.status != run::Ended) {
             xml.writeStartElement(isError(r.status) ? QStringLiteral("error") : QStringLiteral("failure"));
-            xml.writeAttribute(QStringLiteral("message"), xmlText(failureOf(r)));
-            xml.writeAttribute(QStringLiteral("type"), xmlText(r.outcome()));
+            xml.writeAttribute(QStringLiteral("message"), XmlSafeText(failureOf(r)));
+            xml.writeAttribute(QStringLiteral("type"), XmlSafeText(r.outcome()));
             QStringList detail = stringList(r.run.value(QLatin1String("messages")));
             detail << r.messages;
-            xml.writeCharacters(xmlText(detail.join(QLatin1Char('\n'))));
+            xml.writeCharacters(XmlSafeText(detail.join(QLatin1Char('\n'))));
             xml.writeEndElement();
         }
         QStringList systemOut = stringList(r.run.value(QLatin1String("output")));
         const QString picture = r.run.value(QLatin1String("failurePicture")).toString();
         if (!picture.isEmpty())
             systemOut << QStringLiteral("[[ATTACHMENT|%1]]").arg(picture);
-        xml.writeTextElement(QStringLiteral("system-out"), xmlText(systemOut.join(QLatin1Char('\n'))));
+        xml.writeTextElement(QStringLiteral("system-out"), XmlSafeText(systemOut.join(QLatin1Char('\n'))));
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -465,7 +451,7 @@ QByteArray BatchJsonReport(const BatchRecord& record)
 
 QByteArray BatchHtmlReport(const BatchRecord& record, const QString& folder)
 {
-    const auto html = [](const QString& text) { return xmlText(text).toHtmlEscaped(); };
+    const auto html = [](const QString& text) { return XmlSafeText(text).toHtmlEscaped(); };
     const run::Status status = BatchStatus(record.rows);
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");

@@ -23,20 +23,6 @@ QString seconds(double s)
     return QString::number(s, 'f', 3);
 }
 
-// XML 1.0 cannot carry most C0 controls, not even escaped.
-QString xmlText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != '\n' && u != '\r' && u != '\t')
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 QString outcome(const RunRecord& r)
 {
@@ -125,7 +111,7 @@ QByteArray encoded(const QImage& picture, const char* format, int quality)
 
 QString html(const QString& text)
 {
-    return xmlText(text).toHtmlEscaped();
+    return XmlSafeText(text).toHtmlEscaped();
 }
 
 QString dataAddress(const ReportPicture& p)
@@ -171,6 +157,21 @@ img { display: block; max-width: 100%; height: auto; border: 1px solid #999; }
 )";
 
 } // namespace
+
+// XML 1.0 cannot carry most C0 controls, not even escaped.
+QString XmlSafeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != '\n' && u != '\r' && u != '\t')
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 ReportPicture EncodeReportPicture(const QImage& picture, qint64 budget)
 {
@@ -273,7 +274,7 @@ QByteArray JUnitReport(const RunRecord& r)
     xml.writeAttribute(QStringLiteral("time"), seconds(r.seconds));
 
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), xmlText(r.name));
+    xml.writeAttribute(QStringLiteral("name"), XmlSafeText(r.name));
     xml.writeAttribute(QStringLiteral("tests"), QStringLiteral("1"));
     xml.writeAttribute(QStringLiteral("failures"), failures);
     xml.writeAttribute(QStringLiteral("errors"), errors);
@@ -288,31 +289,31 @@ QByteArray JUnitReport(const RunRecord& r)
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("testcase"));
-    xml.writeAttribute(QStringLiteral("name"), xmlText(r.name));
+    xml.writeAttribute(QStringLiteral("name"), XmlSafeText(r.name));
     xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("quillo.script"));
     if (!r.file.isEmpty())
-        xml.writeAttribute(QStringLiteral("file"), xmlText(r.file));
+        xml.writeAttribute(QStringLiteral("file"), XmlSafeText(r.file));
     if (!r.errors.isEmpty())
         xml.writeAttribute(QStringLiteral("line"), QString::number(r.errors.first().row));
     xml.writeAttribute(QStringLiteral("time"), seconds(r.seconds));
     if (!passed) {
         xml.writeStartElement(isError(r.status) ? QStringLiteral("error") : QStringLiteral("failure"));
-        xml.writeAttribute(QStringLiteral("message"), xmlText(failureMessage(r)));
-        xml.writeAttribute(QStringLiteral("type"), xmlText(failureType(r)));
+        xml.writeAttribute(QStringLiteral("message"), XmlSafeText(failureMessage(r)));
+        xml.writeAttribute(QStringLiteral("type"), XmlSafeText(failureType(r)));
         QStringList detail;
         for (const PlacedError& e : r.errors)
             detail << e.line();
         detail << r.messages;
-        xml.writeCharacters(xmlText(detail.join(QLatin1Char('\n'))));
+        xml.writeCharacters(XmlSafeText(detail.join(QLatin1Char('\n'))));
         xml.writeEndElement();
     }
     // CI servers take "[[ATTACHMENT|path]]" in system-out as a file that belongs to the case.
     QStringList systemOut = r.output;
     if (!r.failurePicturePath.isEmpty())
         systemOut << QStringLiteral("[[ATTACHMENT|%1]]").arg(r.failurePicturePath);
-    xml.writeTextElement(QStringLiteral("system-out"), xmlText(systemOut.join(QLatin1Char('\n'))));
+    xml.writeTextElement(QStringLiteral("system-out"), XmlSafeText(systemOut.join(QLatin1Char('\n'))));
     if (!r.messages.isEmpty())
-        xml.writeTextElement(QStringLiteral("system-err"), xmlText(r.messages.join(QLatin1Char('\n'))));
+        xml.writeTextElement(QStringLiteral("system-err"), XmlSafeText(r.messages.join(QLatin1Char('\n'))));
     xml.writeEndElement(); // testcase
     xml.writeEndElement(); // testsuite
     xml.writeEndElement(); // testsuites

@@ -84,6 +84,9 @@ QByteArray HtmlReport(const RunRecord& record);
 
 // The report is HTML (.html, .htm).
 bool IsHtmlReport(const QString& path);
+
+// Text an XML 1.0 report can carry: the C0 controls it cannot hold become \xNN.
+QString XmlSafeText(const QString& text);
 // Where the failure picture of the report at path goes: "NAME-failure.png" beside it.
 QString FailurePicturePath(const QString& path);
 
