@@ -2,8 +2,8 @@
 // charset (iconv), loaded from and saved to files. Position and Size count
 // bytes; a text stream in Unicode or UTF-8 starts with its byte-order mark.
 
-#include "Charset.h"
-#include "CommonObjects.h"
+#include "activescript/Charset.h"
+#include "activescript/CommonObjects.h"
 
 #include <filesystem>
 #include <fstream>

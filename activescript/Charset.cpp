@@ -1,4 +1,4 @@
-#include "Charset.h"
+#include "activescript/Charset.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "CommonObjects.h"
+#include "activescript/CommonObjects.h"
 
 #include "vbscript/Object.h"
 

@@ -3,7 +3,7 @@
 // C++; loaded the first time a script creates one (CommonObjectsModule.h).
 #pragma once
 
-#include "MemberObject.h"
+#include "activescript/MemberObject.h"
 
 #include <cstdint>
 #include <memory>

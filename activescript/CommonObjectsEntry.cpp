@@ -1,7 +1,7 @@
 // The common objects module (CommonObjectsModule.h): making the objects,
 // waiting for what their asynchronous requests report, and a run's stop.
 
-#include "CommonObjects.h"
+#include "activescript/CommonObjects.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
-#include "CommonObjectsModule.h"
+#include "activescript/CommonObjectsModule.h"
 
-#include "ModuleLoader.h"
+#include "activescript/ModuleLoader.h"
 #include "vbscript/Engine.h"
 
 #include <atomic>

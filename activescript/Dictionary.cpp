@@ -1,4 +1,4 @@
-#include "Dictionary.h"
+#include "activescript/Dictionary.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "FileSystemObject.h"
+#include "activescript/FileSystemObject.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Scripting.FileSystemObject: files, folders and text streams on the local file system.
 #pragma once
 
-#include "MemberObject.h"
+#include "activescript/MemberObject.h"
 
 #include <memory>
 

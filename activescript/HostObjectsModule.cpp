@@ -1,6 +1,6 @@
-#include "HostObjectsModule.h"
+#include "activescript/HostObjectsModule.h"
 
-#include "ModuleLoader.h"
+#include "activescript/ModuleLoader.h"
 
 namespace activescript {
 

@@ -1,9 +1,9 @@
 // The host objects module (HostObjectsModule.h): the linked host objects, and
 // the process prompts of the module, which are those of a batch run.
 
-#include "HostObjectsModule.h"
-#include "LinkedObjects.h"
-#include "ModuleApplication.h"
+#include "activescript/HostObjectsModule.h"
+#include "activescript/LinkedObjects.h"
+#include "activescript/ModuleApplication.h"
 
 extern "C" {
 

@@ -3,8 +3,8 @@
 // on a thread of its own, whose readyState changes the script's thread takes
 // from a queue while it waits (waitForResponse, WScript.Sleep, readyState).
 
-#include "Charset.h"
-#include "CommonObjects.h"
+#include "activescript/Charset.h"
+#include "activescript/CommonObjects.h"
 
 #include <curl/curl.h>
 

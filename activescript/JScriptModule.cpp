@@ -1,6 +1,6 @@
-#include "JScriptModule.h"
+#include "activescript/JScriptModule.h"
 
-#include "ModuleLoader.h"
+#include "activescript/ModuleLoader.h"
 
 namespace activescript {
 

@@ -2,7 +2,7 @@
 // time one runs: a program that runs only VBScript does not load Qt Qml.
 #pragma once
 
-#include "JsRun.h"
+#include "activescript/JsRun.h"
 
 namespace activescript {
 

@@ -2,8 +2,8 @@
 // script as proxies whose property reads, writes and calls go to the objects by
 // name; what they raise becomes a JScript error.
 
-#include "JsRun.h"
-#include "ModuleApplication.h"
+#include "activescript/JsRun.h"
+#include "activescript/ModuleApplication.h"
 
 #include <QJSEngine>
 #include <QObject>

@@ -3,7 +3,7 @@
 // uses none of the program's globals and takes all it needs of the host here.
 #pragma once
 
-#include "ScriptRun.h"
+#include "activescript/ScriptRun.h"
 
 #include <atomic>
 #include <cstdint>

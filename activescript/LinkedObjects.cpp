@@ -1,7 +1,7 @@
-#include "LinkedObjects.h"
+#include "activescript/LinkedObjects.h"
 
-#include "FileSystemObject.h"
-#include "Prompts.h"
+#include "activescript/FileSystemObject.h"
+#include "platform/Prompts.h"
 
 namespace activescript {
 

@@ -3,7 +3,7 @@
 // InputBox. The host objects module holds the same.
 #pragma once
 
-#include "ScriptObjects.h"
+#include "activescript/ScriptObjects.h"
 
 namespace activescript {
 

@@ -1,8 +1,8 @@
-#include "MainForm.h"
+#include "activescript/MainForm.h"
 
-#include "LinkedObjects.h"
-#include "ProgramFolder.h"
-#include "Prompts.h"
+#include "activescript/LinkedObjects.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Prompts.h"
 
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qsciscintilla.h>
@@ -24,7 +24,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "VBScriptLexer.h"
+#include "activescript/VBScriptLexer.h"
 
 namespace activescript {
 

@@ -5,7 +5,7 @@
 // and Stop (Escape) ends it.
 #pragma once
 
-#include "ScriptEditorRules.h"
+#include "activescript/ScriptEditorRules.h"
 
 #include <QMainWindow>
 

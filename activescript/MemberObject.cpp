@@ -1,4 +1,4 @@
-#include "MemberObject.h"
+#include "activescript/MemberObject.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "ModuleApplication.h"
+#include "activescript/ModuleApplication.h"
 
 #include <QCoreApplication>
 

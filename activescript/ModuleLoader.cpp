@@ -1,6 +1,6 @@
-#include "ModuleLoader.h"
+#include "activescript/ModuleLoader.h"
 
-#include "ModuleFile.h"
+#include "platform/ModuleFile.h"
 
 #include <dlfcn.h>
 #include <filesystem>

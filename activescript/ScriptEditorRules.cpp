@@ -1,6 +1,6 @@
-#include "ScriptEditorRules.h"
+#include "activescript/ScriptEditorRules.h"
 
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // in each state, and the error line a run reports.
 #pragma once
 
-#include "ScriptRun.h"
+#include "activescript/ScriptRun.h"
 
 #include <QString>
 #include <QStringList>

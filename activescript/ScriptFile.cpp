@@ -1,7 +1,7 @@
-#include "ScriptFile.h"
+#include "activescript/ScriptFile.h"
 
-#include "ScriptObjects.h"
-#include "ScriptRun.h"
+#include "activescript/ScriptObjects.h"
+#include "activescript/ScriptRun.h"
 
 #include <atomic>
 #include <cerrno>

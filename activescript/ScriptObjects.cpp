@@ -1,9 +1,9 @@
-#include "ScriptObjects.h"
+#include "activescript/ScriptObjects.h"
 
-#include "CommonObjectsModule.h"
-#include "Dictionary.h"
-#include "HostObjectsModule.h"
-#include "ModuleFile.h"
+#include "activescript/CommonObjectsModule.h"
+#include "activescript/Dictionary.h"
+#include "activescript/HostObjectsModule.h"
+#include "platform/ModuleFile.h"
 
 #include <filesystem>
 

@@ -7,7 +7,7 @@
 // module (CommonObjectsModule.h).
 #pragma once
 
-#include "MemberObject.h"
+#include "activescript/MemberObject.h"
 #include "vbscript/Engine.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ScriptRun.h"
+#include "activescript/ScriptRun.h"
 
-#include "CommonObjectsModule.h"
-#include "JScriptModule.h"
-#include "ScriptLimits.h"
-#include "ScriptObjects.h"
+#include "activescript/CommonObjectsModule.h"
+#include "activescript/JScriptModule.h"
+#include "platform/ScriptLimits.h"
+#include "activescript/ScriptObjects.h"
 #include "vbscript/Engine.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // environment, the special folders (the XDG user folders) and pop-up
 // messages. There is no registry: its calls are run-time errors that say so.
 
-#include "FileSystemObject.h"
-#include "LinkedObjects.h"
+#include "activescript/FileSystemObject.h"
+#include "activescript/LinkedObjects.h"
 
 #include <QDir>
 #include <QFile>

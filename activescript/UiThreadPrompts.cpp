@@ -1,4 +1,4 @@
-#include "UiThreadPrompts.h"
+#include "activescript/UiThreadPrompts.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,7 +3,7 @@
 // waits for the answer.
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 namespace activescript {
 

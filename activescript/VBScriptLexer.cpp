@@ -1,4 +1,4 @@
-#include "VBScriptLexer.h"
+#include "activescript/VBScriptLexer.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,9 +1,9 @@
-#include "WScriptHost.h"
+#include "activescript/WScriptHost.h"
 
-#include "LinkedObjects.h"
-#include "Prompts.h"
-#include "QtPrompts.h"
-#include "ScriptFile.h"
+#include "activescript/LinkedObjects.h"
+#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
+#include "activescript/ScriptFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

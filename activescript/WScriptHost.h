@@ -2,7 +2,7 @@
 // WScript, App and CreateObject objects.
 #pragma once
 
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 // on the tree's loose list and freed with it, and a reload starts a new tree
 // that the node objects of the old one keep alive.
 
-#include "CommonObjects.h"
+#include "activescript/CommonObjects.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

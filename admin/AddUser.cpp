@@ -1,12 +1,12 @@
-#include "AddUser.h"
+#include "admin/AddUser.h"
 
-#include "DialogButtons.h"
-#include "Lang.h"
-#include "NewUser.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "ShowErrors.h"
-#include "Users.h"
+#include "platform/DialogButtons.h"
+#include "locale/Lang.h"
+#include "core/NewUser.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "platform/ShowErrors.h"
+#include "admin/Users.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,13 +1,13 @@
-#include "ChangeCUD.h"
+#include "admin/ChangeCUD.h"
 
-#include "DialogButtons.h"
-#include "Lang.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "Session.h"
-#include "ShowErrors.h"
-#include "UserAdmin.h"
-#include "timeout.h"
+#include "platform/DialogButtons.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
+#include "platform/ShowErrors.h"
+#include "core/UserAdmin.h"
+#include "admin/timeout.h"
 
 #include <QFormLayout>
 #include <QLabel>

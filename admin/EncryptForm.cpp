@@ -1,10 +1,10 @@
-#include "EncryptForm.h"
+#include "admin/EncryptForm.h"
 
-#include "DialogButtons.h"
-#include "EncConf.h"
-#include "EncDLL.h"
-#include "Lang.h"
-#include "ShowErrors.h"
+#include "platform/DialogButtons.h"
+#include "core/EncConf.h"
+#include "params/EncDLL.h"
+#include "locale/Lang.h"
+#include "platform/ShowErrors.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

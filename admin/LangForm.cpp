@@ -1,10 +1,10 @@
-#include "LangForm.h"
+#include "admin/LangForm.h"
 
-#include "DesktopOpen.h"
-#include "Lang.h"
-#include "Prompts.h"
-#include "Settings.h"
-#include "ShowErrors.h"
+#include "platform/DesktopOpen.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "core/Settings.h"
+#include "platform/ShowErrors.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // window's Tools menu; created once and reused.
 #pragma once
 
-#include "LangConfig.h"
+#include "locale/LangConfig.h"
 
 #include <QDialog>
 

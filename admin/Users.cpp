@@ -1,10 +1,10 @@
-#include "Users.h"
+#include "admin/Users.h"
 
-#include "Lang.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "ShowErrors.h"
-#include "UserAdmin.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "platform/ShowErrors.h"
+#include "core/UserAdmin.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "timeout.h"
+#include "admin/timeout.h"
 
-#include "ConsoleOutput.h"
-#include "Lang.h"
-#include "Prompts.h"
+#include "platform/ConsoleOutput.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // the process.
 #pragma once
 
-#include "InactivityLock.h"
+#include "core/InactivityLock.h"
 
 #include <QDialog>
 #include <QList>

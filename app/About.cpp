@@ -1,6 +1,6 @@
-#include "About.h"
+#include "app/About.h"
 
-#include "Lang.h"
+#include "locale/Lang.h"
 
 #include <QFile>
 #include <QLabel>

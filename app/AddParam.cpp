@@ -1,8 +1,8 @@
-#include "AddParam.h"
+#include "app/AddParam.h"
 
-#include "DialogButtons.h"
-#include "Lang.h"
-#include "Prompts.h"
+#include "platform/DialogButtons.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "FunctionLinkPage.h"
+#include "app/FunctionLinkPage.h"
 
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "HeadlessWindow.h"
+#include "app/HeadlessWindow.h"
 
-#include "Main.h"
-#include "Script.h"
-#include "Session.h"
-#include "UnattendedRun.h"
+#include "app/Main.h"
+#include "script/Script.h"
+#include "core/Session.h"
+#include "script/UnattendedRun.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "Login.h"
+#include "app/Login.h"
 
-#include "Lang.h"
+#include "locale/Lang.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // and the OK and Cancel buttons on it.
 #pragma once
 
-#include "QuilloDM.h"
+#include "core/QuilloDM.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
-#include "Params.h"
-#include "NestedLoop.h"
+#include "app/Params.h"
+#include "platform/NestedLoop.h"
 
-#include "FieldText.h"
+#include "params/FieldText.h"
 
-#include "AddParam.h"
-#include "Lang.h"
-#include "ParamsDataModuleUnit.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "Session.h"
+#include "app/AddParam.h"
+#include "locale/Lang.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

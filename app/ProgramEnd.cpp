@@ -1,10 +1,10 @@
-#include "ProgramEnd.h"
+#include "app/ProgramEnd.h"
 
-#include "LangForm.h"
-#include "Script.h"
-#include "ScriptEditor.h"
-#include "Users.h"
-#include "timeout.h"
+#include "admin/LangForm.h"
+#include "script/Script.h"
+#include "authoring/ScriptEditor.h"
+#include "admin/Users.h"
+#include "admin/timeout.h"
 
 namespace quillo {
 

@@ -1,13 +1,13 @@
-#include "QuickLinks.h"
-#include "Lang.h"
+#include "app/QuickLinks.h"
+#include "locale/Lang.h"
 
-#include "FieldText.h"
+#include "params/FieldText.h"
 
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "RecordStore.h"
-#include "Session.h"
-#include "ShowErrors.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "platform/RecordStore.h"
+#include "core/Session.h"
+#include "platform/ShowErrors.h"
 
 #include <QMenu>
 #include <QToolBar>

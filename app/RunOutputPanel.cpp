@@ -1,8 +1,8 @@
-#include "RunOutputPanel.h"
+#include "app/RunOutputPanel.h"
 
-#include "Lang.h"
-#include "OutputPane.h"
-#include "ScriptRunner.h"
+#include "locale/Lang.h"
+#include "script/OutputPane.h"
+#include "script/ScriptRunner.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

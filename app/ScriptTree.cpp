@@ -1,4 +1,4 @@
-#include "ScriptTree.h"
+#include "app/ScriptTree.h"
 
 #include <QApplication>
 #include <QDropEvent>

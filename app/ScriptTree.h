@@ -3,8 +3,8 @@
 // The nodes and the folder commands are ScriptTreeModel's; this widget shows them.
 #pragma once
 
-#include "Script.h"
-#include "ScriptTreeModel.h"
+#include "script/Script.h"
+#include "script/ScriptTreeModel.h"
 
 #include <QTreeWidget>
 

@@ -1,12 +1,12 @@
 // The debugger's commands and state (DebugSession.h).
-#include "DebugSession.h"
-#include "NestedLoop.h"
+#include "authoring/DebugSession.h"
+#include "platform/NestedLoop.h"
 
-#include "EditorRules.h"
-#include "ScriptRunner.h"
-#include "ScriptText.h"
+#include "authoring/EditorRules.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptText.h"
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 #include <QCoreApplication>
 

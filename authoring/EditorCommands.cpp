@@ -1,5 +1,5 @@
 // The script editor's command states (EditorCommands.h).
-#include "EditorCommands.h"
+#include "authoring/EditorCommands.h"
 
 namespace quillo::authoring {
 

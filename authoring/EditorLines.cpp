@@ -1,4 +1,4 @@
-#include "EditorLines.h"
+#include "authoring/EditorLines.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -2,7 +2,7 @@
 // engine writes straight into the recorder's script pane.
 #pragma once
 
-#include "ScriptLines.h"
+#include "script/ScriptLines.h"
 
 class QsciScintilla;
 

@@ -1,10 +1,10 @@
 // The script editor's rules (EditorRules.h).
-#include "EditorRules.h"
-#include "Lang.h"
+#include "authoring/EditorRules.h"
+#include "locale/Lang.h"
 
-#include "Registration.h"
-#include "ScriptSource.h"
-#include "Session.h"
+#include "script/Registration.h"
+#include "script/ScriptSource.h"
+#include "core/Session.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Colouring, gutter and completion of the script editor (EditorView.h).
-#include "EditorView.h"
+#include "authoring/EditorView.h"
 
-#include "EditorRules.h"
+#include "authoring/EditorRules.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>

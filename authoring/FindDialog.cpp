@@ -1,6 +1,6 @@
 // The find dialog (FindDialog.h).
-#include "FindDialog.h"
-#include "Lang.h"
+#include "authoring/FindDialog.h"
+#include "locale/Lang.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 // activity and show the about box.
 #pragma once
 
-#include "RecorderRules.h"
+#include "authoring/RecorderRules.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "RecorderRules.h"
+#include "authoring/RecorderRules.h"
 
-#include "AtomicFile.h"
-#include "Prompts.h"
-#include "Session.h"
+#include "platform/AtomicFile.h"
+#include "platform/Prompts.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // The debugger's display and commands in the editor (ScriptDebugView.h).
-#include "ScriptDebugView.h"
-#include "Lang.h"
+#include "authoring/ScriptDebugView.h"
+#include "locale/Lang.h"
 
-#include "DebugSession.h"
-#include "EditorView.h"
-#include "ScriptEditor.h"
+#include "authoring/DebugSession.h"
+#include "authoring/EditorView.h"
+#include "authoring/ScriptEditor.h"
 
-#include "Prompts.h"
-#include "Script.h"
+#include "platform/Prompts.h"
+#include "script/Script.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,17 +1,17 @@
 // The script editor window (ScriptEditor.h).
-#include "ScriptEditor.h"
+#include "authoring/ScriptEditor.h"
 
-#include "EditorRules.h"
-#include "EditorView.h"
-#include "FindDialog.h"
-#include "ScriptDebugView.h"
+#include "authoring/EditorRules.h"
+#include "authoring/EditorView.h"
+#include "authoring/FindDialog.h"
+#include "authoring/ScriptDebugView.h"
 
-#include "AtomicFile.h"
-#include "Lang.h"
-#include "Prompts.h"
-#include "Script.h"
-#include "ScriptSource.h"
-#include "Session.h"
+#include "platform/AtomicFile.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "script/Script.h"
+#include "script/ScriptSource.h"
+#include "core/Session.h"
 
 #include <Qsci/qsciscintilla.h>
 

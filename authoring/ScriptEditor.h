@@ -7,8 +7,8 @@
 // EditorCommands and DebugSession.
 #pragma once
 
-#include "DebugSession.h"
-#include "EditorCommands.h"
+#include "authoring/DebugSession.h"
+#include "authoring/EditorCommands.h"
 
 #include <QMainWindow>
 #include <QStringList>

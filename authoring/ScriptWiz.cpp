@@ -1,10 +1,10 @@
-#include "ScriptWiz.h"
+#include "authoring/ScriptWiz.h"
 
-#include "EditorView.h"
-#include "Lang.h"
-#include "Prompts.h"
-#include "ShowErrors.h"
-#include "WizardScript.h"
+#include "authoring/EditorView.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "platform/ShowErrors.h"
+#include "authoring/WizardScript.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "WizardScript.h"
+#include "authoring/WizardScript.h"
 
-#include "AtomicFile.h"
-#include "Prompts.h"
-#include "PageDriver.h" // RecordingEngine.h holds one
-#include "RecordingEngine.h"
-#include "Session.h"
+#include "platform/AtomicFile.h"
+#include "platform/Prompts.h"
+#include "browser/PageDriver.h" // RecordingEngine.h holds one
+#include "script/RecordingEngine.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "BandEditor.h"
-#include "NestedLoop.h"
+#include "band/BandEditor.h"
+#include "platform/NestedLoop.h"
 
-#include "ScriptEditor.h"
+#include "authoring/ScriptEditor.h"
 
 #include <QEventLoop>
 #include <QEvent>

@@ -1,15 +1,15 @@
-#include "BandHost.h"
+#include "band/BandHost.h"
 
-#include "AtomicFile.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "DevToolsTransport.h"
-#include "FieldText.h"
-#include "HostRegistration.h"
-#include "Lang.h"
-#include "Prompts.h"
-#include "Script.h"
-#include "Session.h"
+#include "platform/AtomicFile.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/DevToolsTransport.h"
+#include "params/FieldText.h"
+#include "band/HostRegistration.h"
+#include "locale/Lang.h"
+#include "platform/Prompts.h"
+#include "script/Script.h"
+#include "core/Session.h"
 
 #include <QJsonDocument>
 

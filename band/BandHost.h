@@ -5,9 +5,9 @@
 // opens the editor (passed in). No widgets here.
 #pragma once
 
-#include "ScriptTreeModel.h"
-#include "NativeMessaging.h"
-#include "QuilloDM.h"
+#include "script/ScriptTreeModel.h"
+#include "band/NativeMessaging.h"
+#include "core/QuilloDM.h"
 
 #include <QJsonObject>
 #include <QObject>

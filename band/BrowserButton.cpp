@@ -1,8 +1,8 @@
-#include "BrowserButton.h"
+#include "band/BrowserButton.h"
 
-#include "HostRegistration.h"
-#include "ProgramFolder.h"
-#include "Prompts.h"
+#include "band/HostRegistration.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Prompts.h"
 
 #include <QDir>
 #include <QFile>

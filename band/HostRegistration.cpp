@@ -1,6 +1,6 @@
-#include "HostRegistration.h"
+#include "band/HostRegistration.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "NativeMessaging.h"
+#include "band/NativeMessaging.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,4 +1,4 @@
-#include "StdioChannel.h"
+#include "band/StdioChannel.h"
 
 #include <QSocketNotifier>
 

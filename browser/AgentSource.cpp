@@ -1,4 +1,4 @@
-#include "AgentSource.h"
+#include "browser/AgentSource.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "ChromiumProcess.h"
+#include "browser/ChromiumProcess.h"
 
-#include "DevToolsTransport.h"
-#include "Waiter.h"
+#include "browser/DevToolsTransport.h"
+#include "browser/Waiter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "DevToolsBrowser.h"
+#include "browser/DevToolsBrowser.h"
 
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "DevToolsTransport.h"
-#include "Waiter.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/DevToolsTransport.h"
+#include "browser/Waiter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChromiumProcess.h"
+#include "browser/ChromiumProcess.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "DevToolsConnection.h"
+#include "browser/DevToolsConnection.h"
 
-#include "DevToolsTransport.h"
-#include "Waiter.h"
+#include "browser/DevToolsTransport.h"
+#include "browser/Waiter.h"
 
 #include <QJsonDocument>
 

@@ -1,9 +1,9 @@
-#include "DevToolsDriver.h"
+#include "browser/DevToolsDriver.h"
 
-#include "AgentSource.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "FileFetch.h"
+#include "browser/AgentSource.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/FileFetch.h"
 
 #include <QJsonArray>
 #include <QImage>

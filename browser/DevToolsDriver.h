@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageDriver.h"
+#include "browser/PageDriver.h"
 
 #include <QJsonObject>
 

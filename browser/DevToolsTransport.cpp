@@ -1,6 +1,6 @@
-#include "DevToolsTransport.h"
+#include "browser/DevToolsTransport.h"
 
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "FileFetch.h"
+#include "browser/FileFetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

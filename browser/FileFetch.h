@@ -5,7 +5,7 @@
 // when the whole body arrived.
 #pragma once
 
-#include "PageDriver.h"
+#include "browser/PageDriver.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageDriver.h"
-#include "Waiter.h"
+#include "browser/PageDriver.h"
+#include "browser/Waiter.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "PageDriver.h"
+#include "browser/PageDriver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 namespace quillo::browser {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageDriver.h"
-#include "NestedLoop.h"
+#include "browser/PageDriver.h"
+#include "platform/NestedLoop.h"
 
 #include <QEventLoop>
 #include <QTimer>

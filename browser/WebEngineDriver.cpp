@@ -1,8 +1,8 @@
-#include "WebEngineDriver.h"
-#include "NestedLoop.h"
+#include "browser/WebEngineDriver.h"
+#include "platform/NestedLoop.h"
 
-#include "AgentSource.h"
-#include "FileFetch.h"
+#include "browser/AgentSource.h"
+#include "browser/FileFetch.h"
 
 #include <QDir>
 #include <QEventLoop>

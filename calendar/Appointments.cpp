@@ -2,9 +2,9 @@
 // the panel shows. Recurrences are expanded in wall-clock time of the event's
 // own zone, then each occurrence is converted, so daylight-saving changes keep
 // a weekly meeting at its hour.
-#include "Appointments.h"
+#include "calendar/Appointments.h"
 
-#include "SourceFile.h"
+#include "calendar/SourceFile.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The day-window rules and line formats of the calendar panel.
-#include "CalendarLists.h"
+#include "calendar/CalendarLists.h"
 
 #include <algorithm>
 

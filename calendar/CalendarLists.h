@@ -3,7 +3,7 @@
 // them; "now" comes from a clock that tests can set.
 #pragma once
 
-#include "Appointments.h"
+#include "calendar/Appointments.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // Maildir reading with GMime: only the headers matter, and GMime decodes the
 // encoded words (RFC 2047) and quoted display names as mail programs do.
-#include "Inbox.h"
+#include "calendar/Inbox.h"
 
-#include "SendReceive.h"
-#include "SourceFile.h"
+#include "calendar/SendReceive.h"
+#include "calendar/SourceFile.h"
 
 #include <QDir>
 #include <QFile>

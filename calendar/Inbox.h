@@ -4,7 +4,7 @@
 // first (SendReceive.h).
 #pragma once
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "Outlook.h"
+#include "calendar/Outlook.h"
 
-#include "DialogButtons.h"
-#include "Lang.h"
-#include "OutlookConfig.h"
-#include "Prompts.h"
-#include "Settings.h"
-#include "ShowErrors.h"
+#include "platform/DialogButtons.h"
+#include "locale/Lang.h"
+#include "calendar/OutlookConfig.h"
+#include "platform/Prompts.h"
+#include "core/Settings.h"
+#include "platform/ShowErrors.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

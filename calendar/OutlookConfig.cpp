@@ -1,7 +1,7 @@
 // The settings dialog's OK rules.
-#include "OutlookConfig.h"
+#include "calendar/OutlookConfig.h"
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 namespace quillo::calendar {
 

@@ -1,7 +1,7 @@
 // Runs the mail-sync command in a session of its own, keeping only the end of
 // what it prints, so that a time-out ends the command and whatever it started.
-#include "SendReceive.h"
-#include "NestedLoop.h"
+#include "calendar/SendReceive.h"
+#include "platform/NestedLoop.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "SourceFile.h"
+#include "calendar/SourceFile.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "frOutlk.h"
+#include "calendar/frOutlk.h"
 
-#include "CalendarLists.h"
-#include "Inbox.h"
-#include "Lang.h"
-#include "Settings.h"
-#include "ShowErrors.h"
+#include "calendar/CalendarLists.h"
+#include "calendar/Inbox.h"
+#include "locale/Lang.h"
+#include "core/Settings.h"
+#include "platform/ShowErrors.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,9 +2,8 @@
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
-# Test doubles and fixtures (scripted prompts, a fresh data folder) for test
-# targets only; production targets never see this folder.
-include_directories(${CMAKE_SOURCE_DIR}/tests/support)
+# Test doubles and fixtures (scripted prompts, a fresh data folder) live in
+# tests/support; tools/check-layers refuses an include of tests/ in the product.
 
 # Environment every test runs in: no display needed, and Chromium-based browsers
 # need their sandbox off when the tests run as root (and only then).

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
-#include "SecretInput.h"
-#include "Session.h"
+#include "platform/SecretInput.h"
+#include "core/Session.h"
 
 #include <QRegularExpression>
 

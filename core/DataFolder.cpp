@@ -1,7 +1,7 @@
-#include "DataFolder.h"
+#include "core/DataFolder.h"
 
-#include "ProgramFolder.h"
-#include "RecordStore.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RecordStore.h"
 
 #include <QDir>
 #include <QDirIterator>

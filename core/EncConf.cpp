@@ -1,10 +1,10 @@
-#include "EncConf.h"
+#include "core/EncConf.h"
 
-#include "EncDLL.h"
-#include "FieldText.h"
-#include "ParamsDataModuleUnit.h"
-#include "Prompts.h"
-#include "Settings.h"
+#include "params/EncDLL.h"
+#include "params/FieldText.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "platform/Prompts.h"
+#include "core/Settings.h"
 
 #include <QFileInfo>
 

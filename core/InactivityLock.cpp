@@ -1,4 +1,4 @@
-#include "InactivityLock.h"
+#include "core/InactivityLock.h"
 
 namespace quillo {
 

@@ -1,7 +1,7 @@
-#include "Manual.h"
+#include "core/Manual.h"
 
-#include "DesktopOpen.h"
-#include "Prompts.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>

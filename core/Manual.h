@@ -1,7 +1,7 @@
 // The user's manual and the reference pages, opened with the user's programs.
 #pragma once
 
-#include "ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "NewUser.h"
+#include "core/NewUser.h"
 
-#include "DataFolder.h"
-#include "FieldText.h"
+#include "core/DataFolder.h"
+#include "params/FieldText.h"
 
-#include "EncDLL.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "Session.h"
+#include "params/EncDLL.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
 
 #include <QDir>
 

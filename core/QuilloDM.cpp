@@ -1,11 +1,11 @@
-#include "QuilloDM.h"
+#include "core/QuilloDM.h"
 
-#include "StoreLayout.h"
+#include "platform/StoreLayout.h"
 
-#include "CommandLine.h"
-#include "FieldText.h"
-#include "Prompts.h"
-#include "Session.h"
+#include "core/CommandLine.h"
+#include "params/FieldText.h"
+#include "platform/Prompts.h"
+#include "core/Session.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 // step that checks the user against the users store before any window is shown.
 #pragma once
 
-#include "RecordStore.h"
-#include "StoreLayout.h"
+#include "platform/RecordStore.h"
+#include "platform/StoreLayout.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "Session.h"
+#include "core/Session.h"
 
-#include "DataFolder.h"
-#include "EncConf.h"
-#include "ParamsDataModuleUnit.h"
-#include "Settings.h"
+#include "core/DataFolder.h"
+#include "core/EncConf.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "core/Settings.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "core/Settings.h"
 
-#include "EncDLL.h"
+#include "params/EncDLL.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // values read from it at start-up.
 #pragma once
 
-#include "IniStore.h"
+#include "platform/IniStore.h"
 
 #include <QString>
 

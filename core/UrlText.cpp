@@ -1,4 +1,4 @@
-#include "UrlText.h"
+#include "core/UrlText.h"
 
 namespace quillo {
 

@@ -1,12 +1,12 @@
-#include "UserAdmin.h"
+#include "core/UserAdmin.h"
 
-#include "FieldText.h"
+#include "params/FieldText.h"
 
-#include "NewUser.h"
-#include "ParamsDataModuleUnit.h"
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "Session.h"
+#include "core/NewUser.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
 
 #include <QFile>
 

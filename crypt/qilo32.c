@@ -1,6 +1,6 @@
 /* libqilo32.so: Blowfish field encryption with a C interface (see qilo32.h). */
-#include "qilo32.h"
-#include "quillostr.h"
+#include "crypt/qilo32.h"
+#include "crypt/quillostr.h"
 
 #include <nettle/base64.h>
 #include <nettle/blowfish.h>

@@ -4,7 +4,7 @@
  *   qilo32 decrypt PREFIX [TEXT]
  * Without TEXT the text is read from standard input (one line), which keeps
  * passwords out of the process list. */
-#include "qilo32.h"
+#include "crypt/qilo32.h"
 
 #include <stdio.h>
 #include <string.h>

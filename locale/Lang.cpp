@@ -1,9 +1,9 @@
-#include "Lang.h"
+#include "locale/Lang.h"
 
-#include "AtomicFile.h"
-#include "IniStore.h"
-#include "ProgramFolder.h"
-#include "Settings.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniStore.h"
+#include "platform/ProgramFolder.h"
+#include "core/Settings.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "LangConfig.h"
+#include "locale/LangConfig.h"
 
-#include "IniStore.h"
-#include "Settings.h"
+#include "platform/IniStore.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // written and what confirming a language does.
 #pragma once
 
-#include "Lang.h"
+#include "locale/Lang.h"
 
 #include <QString>
 #include <QStringList>

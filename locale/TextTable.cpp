@@ -1,5 +1,5 @@
 // The built-in text table: key | English default text | note for translators.
-#include "Lang.h"
+#include "locale/Lang.h"
 
 namespace quillo {
 

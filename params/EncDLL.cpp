@@ -1,10 +1,10 @@
-#include "EncDLL.h"
+#include "params/EncDLL.h"
 
-#include "LibraryBinding.h"
+#include "params/LibraryBinding.h"
 
-#include "ProgramFolder.h"
-#include "Prompts.h"
-#include "quillostr.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Prompts.h"
+#include "crypt/quillostr.h"
 
 #include <algorithm>
 #include <csetjmp>

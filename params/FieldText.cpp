@@ -1,6 +1,6 @@
-#include "FieldText.h"
+#include "params/FieldText.h"
 
-#include "EncDLL.h"
+#include "params/EncDLL.h"
 
 namespace quillo {
 

@@ -1,4 +1,4 @@
-#include "LibraryBinding.h"
+#include "params/LibraryBinding.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

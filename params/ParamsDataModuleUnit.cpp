@@ -1,10 +1,10 @@
-#include "ParamsDataModuleUnit.h"
+#include "params/ParamsDataModuleUnit.h"
 
-#include "FieldText.h"
+#include "params/FieldText.h"
 
-#include "ConsoleOutput.h"
-#include "EncDLL.h"
-#include "Prompts.h"
+#include "platform/ConsoleOutput.h"
+#include "params/EncDLL.h"
+#include "platform/Prompts.h"
 
 #include <QFileInfo>
 

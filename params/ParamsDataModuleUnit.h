@@ -2,8 +2,8 @@
 // encrypted, the data set always filtered to the records of one user.
 #pragma once
 
-#include "RecordStore.h"
-#include "StoreLayout.h"
+#include "platform/RecordStore.h"
+#include "platform/StoreLayout.h"
 
 #include <QString>
 #include <functional>

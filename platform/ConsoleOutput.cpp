@@ -1,6 +1,6 @@
-#include "ConsoleOutput.h"
+#include "platform/ConsoleOutput.h"
 
-#include "Secrets.h"
+#include "platform/Secrets.h"
 
 #include <QByteArray>
 

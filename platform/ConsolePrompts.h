@@ -2,7 +2,7 @@
 // their default answer, choosers return nothing.
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "DialogButtons.h"
+#include "platform/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // shown as an error box, and the program goes on.
 #pragma once
 
-#include "ShowErrors.h"
+#include "platform/ShowErrors.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "IniStore.h"
+#include "platform/IniStore.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>

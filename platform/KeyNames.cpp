@@ -1,4 +1,4 @@
-#include "KeyNames.h"
+#include "platform/KeyNames.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>

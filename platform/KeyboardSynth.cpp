@@ -1,6 +1,6 @@
-#include "KeyboardSynth.h"
+#include "platform/KeyboardSynth.h"
 
-#include "KeyNames.h"
+#include "platform/KeyNames.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

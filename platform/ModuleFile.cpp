@@ -1,4 +1,4 @@
-#include "ModuleFile.h"
+#include "platform/ModuleFile.h"
 
 #include <climits>
 #include <dlfcn.h>

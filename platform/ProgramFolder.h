@@ -2,7 +2,7 @@
 // Language) sit in.
 #pragma once
 
-#include "ModuleFile.h"
+#include "platform/ModuleFile.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
-#include "ConsoleOutput.h"
-#include "ConsolePrompts.h"
+#include "platform/ConsoleOutput.h"
+#include "platform/ConsolePrompts.h"
 
 namespace quillo {
 

@@ -2,7 +2,7 @@
 // file and folder choosers of Qt Widgets.
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 class QWidget;
 

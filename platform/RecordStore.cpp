@@ -1,6 +1,6 @@
-#include "RecordStore.h"
+#include "platform/RecordStore.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

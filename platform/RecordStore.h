@@ -15,7 +15,7 @@
 // Attributes the layout does not name are kept as they are.
 #pragma once
 
-#include "StoreLayout.h"
+#include "platform/StoreLayout.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ScriptLimits.h"
+#include "platform/ScriptLimits.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "SecretInput.h"
+#include "platform/SecretInput.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Secrets.h"
+#include "platform/Secrets.h"
 
 #include <QMutex>
 #include <QStringList>

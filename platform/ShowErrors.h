@@ -2,7 +2,7 @@
 // leave the program running, instead of leaving the event loop.
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "StoreLayout.h"
+#include "platform/StoreLayout.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QMap>

@@ -1,10 +1,10 @@
 // QuilloAS: the editor and runner of VBScript and JScript files (activescript/MainForm.h).
 
-#include "CommandLine.h"
-#include "MainForm.h"
-#include "Prompts.h"
-#include "QtPrompts.h"
-#include "UiThreadPrompts.h"
+#include "core/CommandLine.h"
+#include "activescript/MainForm.h"
+#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
+#include "activescript/UiThreadPrompts.h"
 
 #include <QApplication>
 

@@ -4,16 +4,16 @@
 //   qiloexpbr --register     writes the host manifest (also system-wide as root)
 //   qiloexpbr --unregister   removes it
 //   qiloexpbr chrome-extension://ID/   serves the extension on stdin/stdout
-#include "BandEditor.h"
-#include "BandHost.h"
-#include "CoreDumps.h"
-#include "ErrorShowingApplication.h"
-#include "HostRegistration.h"
-#include "Login.h"
-#include "ProgramFolder.h"
-#include "QtPrompts.h"
-#include "Session.h"
-#include "StdioChannel.h"
+#include "band/BandEditor.h"
+#include "band/BandHost.h"
+#include "platform/CoreDumps.h"
+#include "platform/ErrorShowingApplication.h"
+#include "band/HostRegistration.h"
+#include "app/Login.h"
+#include "platform/ProgramFolder.h"
+#include "platform/QtPrompts.h"
+#include "core/Session.h"
+#include "band/StdioChannel.h"
 
 #include <QApplication>
 

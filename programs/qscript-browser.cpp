@@ -1,12 +1,12 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
-#include "BatchRun.h"
-#include "BrowserRunner.h"
-#include "RecordRunner.h"
-#include "CommandLine.h"
-#include "CoreDumps.h"
-#include "RunReport.h"
-#include "UnattendedRun.h"
+#include "script/BatchRun.h"
+#include "script/qscript/BrowserRunner.h"
+#include "script/qscript/RecordRunner.h"
+#include "core/CommandLine.h"
+#include "platform/CoreDumps.h"
+#include "script/RunReport.h"
+#include "script/UnattendedRun.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // qscript: compiles and runs a script file from the command line; "--browser"
 // hands the run to qscript-browser beside it.
-#include "DebugCli.h"
-#include "Runner.h"
-#include "RunReport.h"
+#include "script/qscript/DebugCli.h"
+#include "script/qscript/Runner.h"
+#include "script/RunReport.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // quillo-demo-site: the small site the demo scripts and the tests run against, on
 // 127.0.0.1. Prints its port and serves until it is ended.
 //   quillo-demo-site [--port N] [--log]   (--log prints each form submission, one line each)
-#include "TestSite.h"
+#include "site/TestSite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

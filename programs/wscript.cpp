@@ -2,8 +2,8 @@
 // file) starts here without Qt; options, --help and interactive use go to the
 // rest of the program in its module (activescript/WScriptHost.h).
 
-#include "ModuleLoader.h"
-#include "ScriptFile.h"
+#include "activescript/ModuleLoader.h"
+#include "activescript/ScriptFile.h"
 
 #include <cstdio>
 #include <cstring>

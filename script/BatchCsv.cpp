@@ -1,4 +1,4 @@
-#include "BatchCsv.h"
+#include "script/BatchCsv.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "BatchReport.h"
+#include "script/BatchReport.h"
 
-#include "AtomicFile.h"
-#include "RunRecord.h"
+#include "platform/AtomicFile.h"
+#include "script/RunRecord.h"
 
 #include <QFile>
 #include <QDir>

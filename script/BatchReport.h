@@ -5,7 +5,7 @@
 // lies beside the report; each report names it.
 #pragma once
 
-#include "RunReport.h"
+#include "script/RunReport.h"
 
 #include <QDateTime>
 #include <QJsonObject>

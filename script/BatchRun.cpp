@@ -1,12 +1,12 @@
-#include "BatchRun.h"
+#include "script/BatchRun.h"
 
-#include "AtomicFile.h"
+#include "platform/AtomicFile.h"
 
-#include "BatchReport.h"
-#include "BrowserConfig.h"
-#include "ChromiumProcess.h"
-#include "ConsoleOutput.h"
-#include "StandaloneBrowsers.h"
+#include "script/BatchReport.h"
+#include "script/BrowserConfig.h"
+#include "browser/ChromiumProcess.h"
+#include "platform/ConsoleOutput.h"
+#include "script/StandaloneBrowsers.h"
 
 #include <QCoreApplication>
 #include <QDir>

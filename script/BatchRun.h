@@ -6,8 +6,8 @@
 // context of its own in it (--new-context): its own cookies and storage.
 #pragma once
 
-#include "BatchCsv.h"
-#include "RunReport.h"
+#include "script/BatchCsv.h"
+#include "script/RunReport.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "BrowserConfig.h"
+#include "script/BrowserConfig.h"
 
-#include "ProgramFolder.h"
-#include "Settings.h"
+#include "platform/ProgramFolder.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

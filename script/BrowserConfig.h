@@ -2,7 +2,7 @@
 // the one place that turns settings into a Chromium configuration.
 #pragma once
 
-#include "ChromiumProcess.h"
+#include "browser/ChromiumProcess.h"
 
 namespace quillo::script {
 

@@ -1,9 +1,9 @@
 // Form filling and clicking: each function finds elements by tag and one
 // attribute through the page agent, acts on the first or on every match and
 // writes its trace line. Filled values never reach the output pane.
-#include "PageFunctionsCommon.h"
+#include "script/PageFunctionsCommon.h"
 
-#include "PageAgent.h"
+#include "browser/PageAgent.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
-#include "FunctionReference.h"
+#include "script/FunctionReference.h"
 
-#include "Registration.h"
+#include "script/Registration.h"
 
 #include <QDir>
 #include <QDirIterator>

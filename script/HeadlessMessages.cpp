@@ -1,4 +1,4 @@
-#include "HeadlessMessages.h"
+#include "script/HeadlessMessages.h"
 
 #include <QByteArray>
 #include <QString>

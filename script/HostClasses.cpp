@@ -1,8 +1,8 @@
 // TForm, TMemo and TApplication: the objects over the window's widgets and the
 // registration of the classes.
-#include "HostClasses.h"
-#include "NestedLoop.h"
-#include "ScriptText.h"
+#include "script/HostClasses.h"
+#include "platform/NestedLoop.h"
+#include "script/ScriptText.h"
 
 #include "pascal/Engine.h"
 

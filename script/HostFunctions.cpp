@@ -1,9 +1,9 @@
 // Script end, navigation and the choice of browser.
-#include "ScriptLibrary.h"
-#include "ScriptSource.h"
-#include "Session.h"
-#include "PageDriver.h"
-#include "Waiter.h"
+#include "script/ScriptLibrary.h"
+#include "script/ScriptSource.h"
+#include "core/Session.h"
+#include "browser/PageDriver.h"
+#include "browser/Waiter.h"
 
 #include <array>
 #include <stdexcept>

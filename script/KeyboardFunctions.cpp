@@ -1,7 +1,7 @@
-#include "KeyboardFunctions.h"
-#include "ScriptText.h"
+#include "script/KeyboardFunctions.h"
+#include "script/ScriptText.h"
 
-#include "KeyboardSynth.h"
+#include "platform/KeyboardSynth.h"
 
 #include <QCoreApplication>
 

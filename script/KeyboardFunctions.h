@@ -3,7 +3,7 @@
 // deferred requests that type later from a worker thread.
 #pragma once
 
-#include "ScriptLibrary.h"
+#include "script/ScriptLibrary.h"
 
 #include <QEvent>
 

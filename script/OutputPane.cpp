@@ -1,4 +1,4 @@
-#include "OutputPane.h"
+#include "script/OutputPane.h"
 
 #include <QPainter>
 #include <QTextBlock>

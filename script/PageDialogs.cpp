@@ -1,9 +1,9 @@
-#include "PageDialogs.h"
+#include "script/PageDialogs.h"
 
-#include "ConsoleOutput.h"
-#include "ConsolePrompts.h"
-#include "PageDriver.h"
-#include "Prompts.h"
+#include "platform/ConsoleOutput.h"
+#include "platform/ConsolePrompts.h"
+#include "browser/PageDriver.h"
+#include "platform/Prompts.h"
 
 namespace quillo::script {
 

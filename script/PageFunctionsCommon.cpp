@@ -1,8 +1,8 @@
-#include "PageFunctionsCommon.h"
-#include "ScriptText.h"
+#include "script/PageFunctionsCommon.h"
+#include "script/ScriptText.h"
 
-#include "PageDriver.h"
-#include "Waiter.h"
+#include "browser/PageDriver.h"
+#include "browser/Waiter.h"
 
 #include <QFileInfo>
 #include <QUrl>

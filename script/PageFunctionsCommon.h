@@ -2,7 +2,7 @@
 // conversion, the texts of trace lines, and the address and file-name rules.
 #pragma once
 
-#include "ScriptLibrary.h"
+#include "script/ScriptLibrary.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 // Page reading: links, tables, the address and title, downloads, printing,
 // saving and page scripts, on the document and browser the host chooses.
-#include "PageFunctionsCommon.h"
-#include "NestedLoop.h"
-#include "ScriptText.h"
-#include "UrlText.h"
+#include "script/PageFunctionsCommon.h"
+#include "platform/NestedLoop.h"
+#include "script/ScriptText.h"
+#include "core/UrlText.h"
 
-#include "Settings.h"
-#include "Prompts.h"
-#include "Session.h"
-#include "SystemFiles.h"
-#include "DevToolsDriver.h"
-#include "PageAgent.h"
-#include "Waiter.h"
+#include "core/Settings.h"
+#include "platform/Prompts.h"
+#include "core/Session.h"
+#include "script/SystemFiles.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/PageAgent.h"
+#include "browser/Waiter.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "PascalFunc.h"
+#include "script/PascalFunc.h"
 
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <cerrno>
 #include <climits>

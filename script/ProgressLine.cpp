@@ -1,6 +1,6 @@
-#include "ProgressLine.h"
+#include "script/ProgressLine.h"
 
-#include "Secrets.h"
+#include "platform/Secrets.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // output line, rewritten in place. Silent unless the stream is a terminal.
 #pragma once
 
-#include "ConsoleOutput.h"
+#include "platform/ConsoleOutput.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "RecordingEngine.h"
+#include "script/RecordingEngine.h"
 
-#include "PageDriver.h"
-#include "UrlText.h"
+#include "browser/PageDriver.h"
+#include "core/UrlText.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

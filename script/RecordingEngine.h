@@ -4,7 +4,7 @@
 // form fields as they were at the click.
 #pragma once
 
-#include "ScriptLines.h"
+#include "script/ScriptLines.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // The catalogue of the function library, gathered from the group files, and
 // its registration in an engine; the runner calls it from the compile event.
-#include "Registration.h"
+#include "script/Registration.h"
 
-#include "ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 #include <QRegularExpression>
 

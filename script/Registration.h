@@ -3,7 +3,7 @@
 // engines.
 #pragma once
 
-#include "ScriptLibrary.h"
+#include "script/ScriptLibrary.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // The run sequence: start, main block, page loads.
-#include "RunHost.h"
+#include "script/RunHost.h"
 
-#include "Prompts.h"
-#include "RunReport.h"
-#include "Secrets.h"
-#include "ScriptSource.h"
-#include "SystemFunctions.h"
+#include "platform/Prompts.h"
+#include "script/RunReport.h"
+#include "platform/Secrets.h"
+#include "script/ScriptSource.h"
+#include "script/SystemFunctions.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -10,7 +10,7 @@
 // prompts (boxes) and by failed() and delivered() here.
 #pragma once
 
-#include "ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "RunRecord.h"
+#include "script/RunRecord.h"
 
-#include "AtomicFile.h"
-#include "Secrets.h"
+#include "platform/AtomicFile.h"
+#include "platform/Secrets.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // the pages for ".html" and ".htm", JSON otherwise.
 #pragma once
 
-#include "RunReport.h"
+#include "script/RunReport.h"
 
 #include <QByteArray>
 #include <QDateTime>

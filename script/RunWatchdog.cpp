@@ -1,7 +1,7 @@
-#include "RunWatchdog.h"
+#include "script/RunWatchdog.h"
 
-#include "ScriptRunner.h"
-#include "SystemFunctions.h"
+#include "script/ScriptRunner.h"
+#include "script/SystemFunctions.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 // The script window: editor and output pane shown over the runner.
-#include "Script.h"
+#include "script/Script.h"
 
-#include "HostClasses.h"
-#include "OutputPane.h"
+#include "script/HostClasses.h"
+#include "script/OutputPane.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -4,8 +4,8 @@
 // and the tests reach the runner through the window's members of the same names.
 #pragma once
 
-#include "RunHost.h"
-#include "ScriptRunner.h"
+#include "script/RunHost.h"
+#include "script/ScriptRunner.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

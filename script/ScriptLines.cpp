@@ -1,4 +1,4 @@
-#include "ScriptLines.h"
+#include "script/ScriptLines.h"
 
 namespace quillo::script {
 

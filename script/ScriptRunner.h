@@ -6,10 +6,10 @@
 // shows them, unattended runs print them.
 #pragma once
 
-#include "PageDriver.h"
-#include "ScriptLibrary.h"
-#include "ScriptSource.h"
-#include "StandaloneBrowsers.h"
+#include "browser/PageDriver.h"
+#include "script/ScriptLibrary.h"
+#include "script/ScriptSource.h"
+#include "script/StandaloneBrowsers.h"
 
 #include "pascal/Debugger.h"
 

@@ -1,10 +1,10 @@
 // The runner's debug runs: compiling into the debugger (which then gets the
 // page loads), running the main block under it, and stopping it.
-#include "ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
-#include "Lang.h"
-#include "ScriptText.h"
-#include "SystemFunctions.h"
+#include "locale/Lang.h"
+#include "script/ScriptText.h"
+#include "script/SystemFunctions.h"
 
 namespace quillo::script {
 

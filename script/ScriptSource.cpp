@@ -1,8 +1,8 @@
 // Script files, tree nodes, the template and script addresses.
-#include "ScriptSource.h"
+#include "script/ScriptSource.h"
 
-#include "ScriptText.h"
-#include "Session.h"
+#include "script/ScriptText.h"
+#include "core/Session.h"
 
 #include "pascal/SourceLines.h"
 

@@ -1,7 +1,7 @@
-#include "ScriptTreeModel.h"
+#include "script/ScriptTreeModel.h"
 
-#include "Prompts.h"
-#include "Session.h"
+#include "platform/Prompts.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QFile>

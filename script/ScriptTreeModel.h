@@ -5,7 +5,7 @@
 // toJson().
 #pragma once
 
-#include "ScriptSource.h"
+#include "script/ScriptSource.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,11 +1,11 @@
 // Starting, finding, opening windows in and ending the stand-alone browsers.
-#include "StandaloneBrowsers.h"
+#include "script/StandaloneBrowsers.h"
 
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "PageDriver.h"
-#include "ScriptSource.h"
-#include "Waiter.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/PageDriver.h"
+#include "script/ScriptSource.h"
+#include "browser/Waiter.h"
 
 #include <QCoreApplication>
 #include <QDir>

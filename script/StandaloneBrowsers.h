@@ -3,7 +3,7 @@
 // and those it was given. The runner attaches to their windows.
 #pragma once
 
-#include "ChromiumProcess.h"
+#include "browser/ChromiumProcess.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "SystemFiles.h"
+#include "script/SystemFiles.h"
 
-#include "rtl/DateTime.h"
+#include "pascal/rtl/DateTime.h"
 
 #include <cerrno>
 #include <cstring>

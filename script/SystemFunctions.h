@@ -3,7 +3,7 @@
 // clipboard, starting programs and script-host files, and the run-time wrappers.
 #pragma once
 
-#include "ScriptLibrary.h"
+#include "script/ScriptLibrary.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "UnattendedRun.h"
+#include "script/UnattendedRun.h"
 
-#include "BrowserConfig.h"
-#include "ConsoleOutput.h"
-#include "HeadlessMessages.h"
-#include "ProgressLine.h"
-#include "RunWatchdog.h"
-#include "RunHost.h"
-#include "ScriptRunner.h"
-#include "StandaloneBrowsers.h"
-#include "SystemFunctions.h"
-#include "Settings.h"
-#include "Waiter.h"
+#include "script/BrowserConfig.h"
+#include "platform/ConsoleOutput.h"
+#include "script/HeadlessMessages.h"
+#include "script/ProgressLine.h"
+#include "script/RunWatchdog.h"
+#include "script/RunHost.h"
+#include "script/ScriptRunner.h"
+#include "script/StandaloneBrowsers.h"
+#include "script/SystemFunctions.h"
+#include "core/Settings.h"
+#include "browser/Waiter.h"
 
 #include <QCoreApplication>
 #include <QDir>

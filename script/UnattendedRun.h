@@ -3,8 +3,8 @@
 // browser nobody sees, and one outcome decided once.
 #pragma once
 
-#include "RunRecord.h"
-#include "RunReport.h"
+#include "script/RunRecord.h"
+#include "script/RunReport.h"
 
 #include <QElapsedTimer>
 #include <QObject>

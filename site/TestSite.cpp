@@ -1,4 +1,4 @@
-#include "TestSite.h"
+#include "site/TestSite.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Cost of one page-agent call and one page load on each driver, against references
 // measured in the same run: a bare script evaluation over the same channel, and a plain
 // HTTP fetch of the same page.
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "PageAgent.h"
-#include "TestSite.h"
-#include "Waiter.h"
-#include "WebEngineDriver.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/PageAgent.h"
+#include "site/TestSite.h"
+#include "browser/Waiter.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

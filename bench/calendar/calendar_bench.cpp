@@ -1,7 +1,7 @@
 // Refreshing the calendar panel from one .ics file of 10,000 events, a tenth of
 // them weekly meetings with an exception, against parsing the same file with
 // libical alone, in one run. Prints both times and their ratio.
-#include "CalendarLists.h"
+#include "calendar/CalendarLists.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // each against a plain QPlainTextEdit doing the same in the same run. Typing is
 // also measured in a bare QScintilla (no colouring, no gutter), and the bench
 // shows how far the text is coloured after a key: only up to the visible end.
-#include "EditorView.h"
+#include "authoring/EditorView.h"
 
 #include <Qsci/qsciscintilla.h>
 

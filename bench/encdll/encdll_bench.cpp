@@ -1,7 +1,7 @@
 // Listing 1,000 parameters decrypts three fields each (name, value, type).
 // Measures that listing with the encryption library loaded per call and with
 // the library kept loaded (checked for replacement at every call), in one run.
-#include "EncDLL.h"
+#include "params/EncDLL.h"
 
 #include <algorithm>
 #include <chrono>

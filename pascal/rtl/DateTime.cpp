@@ -1,8 +1,8 @@
 // TDateTime routines (DateTime.h).
 
-#include "DateTime.h"
+#include "pascal/rtl/DateTime.h"
 
-#include "RtlError.h"
+#include "pascal/rtl/RtlError.h"
 
 #include <cctype>
 #include <chrono>

@@ -1,6 +1,6 @@
 // Decimal text of doubles (FloatText.h).
 
-#include "FloatText.h"
+#include "pascal/rtl/FloatText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // SysUtils' Format (Format.h).
 
-#include "Format.h"
+#include "pascal/rtl/Format.h"
 
-#include "FloatText.h"
-#include "RtlError.h"
-#include "StrRoutines.h"
+#include "pascal/rtl/FloatText.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,9 +1,9 @@
 // String and number routines (StrRoutines.h).
 
-#include "StrRoutines.h"
+#include "pascal/rtl/StrRoutines.h"
 
-#include "FloatText.h"
-#include "RtlError.h"
+#include "pascal/rtl/FloatText.h"
+#include "pascal/rtl/RtlError.h"
 
 #include <algorithm>
 #include <cmath>

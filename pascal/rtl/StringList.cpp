@@ -1,9 +1,9 @@
 // TStringList (StringList.h), with its files.
 
-#include "StringList.h"
+#include "pascal/rtl/StringList.h"
 
-#include "RtlError.h"
-#include "StrRoutines.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <algorithm>
 #include <atomic>

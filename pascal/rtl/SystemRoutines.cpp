@@ -1,9 +1,9 @@
 // Numeric routines of the System unit and the random generator
 // (SystemRoutines.h).
 
-#include "SystemRoutines.h"
+#include "pascal/rtl/SystemRoutines.h"
 
-#include "RtlError.h"
+#include "pascal/rtl/RtlError.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 // Instructions and compiled programs. Registers are slots of the current
 // frame; the main block's frame starts with the globals.
 
-#include "Types.h"
+#include "pascal/src/Types.h"
 
 #include <cstdint>
 #include <string>

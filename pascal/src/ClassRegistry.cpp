@@ -1,7 +1,7 @@
 // Host classes: Engine::RegisterClass and the ClassBuilder that adds
 // constructors, methods and properties from their declaration texts.
 
-#include "EngineImpl.h"
+#include "pascal/src/EngineImpl.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // bases), reading, storing and addressing them, calls of script and native
 // routines, and argument passing.
 
-#include "Compiler.h"
+#include "pascal/src/Compiler.h"
 
 namespace pascal {
 

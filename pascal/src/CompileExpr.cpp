@@ -1,6 +1,6 @@
 // Expressions: precedence levels, operators with constant folding.
 
-#include "CompileUtil.h"
+#include "pascal/src/CompileUtil.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // SetLength, Inc, Copy, High, Exit, ...). intrinsic() only dispatches; each
 // routine, or group of closely related ones, has a function of its own.
 
-#include "Compiler.h"
-#include "StdLib.h"
+#include "pascal/src/Compiler.h"
+#include "pascal/src/StdLib.h"
 
 namespace pascal {
 

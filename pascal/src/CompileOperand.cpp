@@ -1,6 +1,6 @@
 // Operands: registers, constants, conversions between types, comparisons and jumps.
 
-#include "CompileUtil.h"
+#include "pascal/src/CompileUtil.h"
 
 namespace pascal {
 

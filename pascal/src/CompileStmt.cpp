@@ -1,7 +1,7 @@
 // Statements: assignments and calls, if, loops, case, with, try, raise,
 // and Exit, Break and Continue through enclosing finally blocks.
 
-#include "Compiler.h"
+#include "pascal/src/Compiler.h"
 
 namespace pascal {
 

@@ -2,7 +2,7 @@
 
 // Small helpers shared by CompileExpr.cpp and CompileOperand.cpp.
 
-#include "Compiler.h"
+#include "pascal/src/Compiler.h"
 
 namespace pascal::compile_util {
 

@@ -2,7 +2,7 @@
 // routine headers and bodies, symbols, frame slots, and the declaration
 // texts of native routines.
 
-#include "Compiler.h"
+#include "pascal/src/Compiler.h"
 
 #include <algorithm>
 #include <functional>

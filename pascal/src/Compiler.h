@@ -3,8 +3,8 @@
 // One-pass compiler: parses the token stream, checks static types and emits
 // byte code straight into the program's functions.
 
-#include "Bytecode.h"
-#include "Lexer.h"
+#include "pascal/src/Bytecode.h"
+#include "pascal/src/Lexer.h"
 
 #include <array>
 #include <string>

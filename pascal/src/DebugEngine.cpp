@@ -3,8 +3,8 @@
 
 #include "pascal/Debugger.h"
 
-#include "EngineImpl.h"
-#include "ValueText.h"
+#include "pascal/src/EngineImpl.h"
+#include "pascal/src/ValueText.h"
 
 #include <chrono>
 #include <thread>

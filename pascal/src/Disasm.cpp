@@ -1,7 +1,7 @@
 // Engine::Disassemble: the compiled program as a listing, one instruction a
 // line with its name from the instruction table (Bytecode.h).
 
-#include "EngineImpl.h"
+#include "pascal/src/EngineImpl.h"
 
 #include <sstream>
 

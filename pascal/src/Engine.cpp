@@ -2,9 +2,9 @@
 // the compile event, Execute and ExecuteFunction, natives and registered
 // variables, errors and Stop.
 
-#include "EngineImpl.h"
+#include "pascal/src/EngineImpl.h"
 
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <algorithm>
 #include <fstream>

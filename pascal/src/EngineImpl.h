@@ -3,9 +3,9 @@
 // Engine::Impl, the engine's state behind pascal/Engine.h: scopes, natives,
 // classes, the compiled program and the VM.
 
-#include "Compiler.h"
-#include "StdLib.h"
-#include "VM.h"
+#include "pascal/src/Compiler.h"
+#include "pascal/src/StdLib.h"
+#include "pascal/src/VM.h"
 
 #include "pascal/Engine.h"
 

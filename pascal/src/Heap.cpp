@@ -1,7 +1,7 @@
 // The reference-counted heap behind slots (Value.h): strings, blocks
 // (records, arrays, sets) and their copy-on-write, and freeing.
 
-#include "Value.h"
+#include "pascal/src/Value.h"
 
 #include "pascal/Object.h"
 

@@ -1,7 +1,7 @@
 // The lexer: keywords, identifiers, numbers and string literals (with #n
 // characters joined), comments, each token with its character offset.
 
-#include "Lexer.h"
+#include "pascal/src/Lexer.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // NativeCall: a host routine's view of its arguments, var parameters and
 // result in the VM's slots.
 
-#include "EngineImpl.h"
+#include "pascal/src/EngineImpl.h"
 
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <stdexcept>
 

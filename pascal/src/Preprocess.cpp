@@ -1,6 +1,6 @@
 // The directive preprocessor of debug runs and the source map (Preprocess.h).
 
-#include "Preprocess.h"
+#include "pascal/src/Preprocess.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 // The standard classes: TObject, Exception and its kin, TStrings and
 // TStringList.
 
-#include "EngineImpl.h"
+#include "pascal/src/EngineImpl.h"
 
 #include "pascal/Strings.h"
-#include "rtl/RtlError.h"
-#include "rtl/StringList.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StringList.h"
 
 #include <algorithm>
 #include <filesystem>

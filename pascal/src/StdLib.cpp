@@ -1,12 +1,12 @@
 // The system scope: standard types, constants, intrinsics and the routines
 // of System and SysUtils, declared by their Pascal texts.
 
-#include "StdLib.h"
+#include "pascal/src/StdLib.h"
 
-#include "rtl/DateTime.h"
-#include "rtl/Format.h"
-#include "rtl/RtlError.h"
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/DateTime.h"
+#include "pascal/rtl/Format.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <algorithm>
 #include <cmath>

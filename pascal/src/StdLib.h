@@ -3,8 +3,8 @@
 // The standard library of scripts: registration of the system scope and the
 // standard classes, and helpers shared by built-in routines.
 
-#include "Compiler.h"
-#include "VM.h"
+#include "pascal/src/Compiler.h"
+#include "pascal/src/VM.h"
 
 namespace pascal {
 

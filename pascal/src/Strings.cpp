@@ -3,7 +3,7 @@
 
 #include "pascal/Strings.h"
 
-#include "rtl/StringList.h"
+#include "pascal/rtl/StringList.h"
 
 namespace pascal {
 

@@ -1,7 +1,7 @@
 // Static types: the type pool, record and array layouts, member lookups of
 // classes, and the release of a program's constants.
 
-#include "Bytecode.h"
+#include "pascal/src/Bytecode.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 
 // Static types of the dialect, routine signatures and class descriptions.
 
-#include "Value.h"
+#include "pascal/src/Value.h"
 
 #include "pascal/Engine.h"
 

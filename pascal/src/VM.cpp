@@ -1,7 +1,7 @@
 // The interpreter: loading a program, frames, the dispatch loop over the
 // instruction table (Bytecode.h), raising and unwinding, stops.
 
-#include "VM.h"
+#include "pascal/src/VM.h"
 
 #include "pascal/Engine.h"
 

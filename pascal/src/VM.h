@@ -3,8 +3,8 @@
 // The byte-code interpreter. One VM per engine; it keeps the loaded
 // program's globals between calls and allows nested calls from natives.
 
-#include "Bytecode.h"
-#include "Preprocess.h"
+#include "pascal/src/Bytecode.h"
+#include "pascal/src/Preprocess.h"
 
 #include <atomic>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // Readable text of script values for the debugger (ValueText.h).
 
-#include "ValueText.h"
+#include "pascal/src/ValueText.h"
 
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/StrRoutines.h"
 
 namespace pascal {
 

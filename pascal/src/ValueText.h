@@ -3,7 +3,7 @@
 // Readable text of a script value for the debugger: strings quoted, numbers,
 // booleans, enumerations by name, records and arrays in parentheses.
 
-#include "Types.h"
+#include "pascal/src/Types.h"
 
 #include <string>
 

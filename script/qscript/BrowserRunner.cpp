@@ -1,20 +1,20 @@
 // qscript --browser (BrowserRunner.h): a script run against a browser with
 // the full function library.
 
-#include "BrowserRunner.h"
+#include "script/qscript/BrowserRunner.h"
 
-#include "CommandLine.h"
-#include "ConsoleOutput.h"
-#include "DataFolder.h"
+#include "core/CommandLine.h"
+#include "platform/ConsoleOutput.h"
+#include "core/DataFolder.h"
 
-#include "Prompts.h"
-#include "QuilloDM.h"
-#include "Script.h"
-#include "Session.h"
-#include "Settings.h"
-#include "UnattendedRun.h"
-#include "DevToolsBrowser.h"
-#include "WebEngineDriver.h"
+#include "platform/Prompts.h"
+#include "core/QuilloDM.h"
+#include "script/Script.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "script/UnattendedRun.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

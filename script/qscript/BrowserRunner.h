@@ -3,7 +3,7 @@
 // qscript --browser: runs a script file with the full function library against a
 // browser, as the main program runs a script from its tree.
 
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 #include <QList>
 #include <QString>

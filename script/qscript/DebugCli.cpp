@@ -1,9 +1,9 @@
 // qscript --debug: the line debugger's commands (DebugCli.h).
 
-#include "DebugCli.h"
+#include "script/qscript/DebugCli.h"
 
-#include "RunReport.h"
-#include "ScriptLimits.h"
+#include "script/RunReport.h"
+#include "platform/ScriptLimits.h"
 
 #include "pascal/Debugger.h"
 

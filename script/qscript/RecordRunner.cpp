@@ -1,22 +1,22 @@
 // qscript --record (RecordRunner.h): the recording engine over the embedded view
 // or a stand-alone Chromium, with the script written at the end.
 
-#include "RecordRunner.h"
+#include "script/qscript/RecordRunner.h"
 
-#include "BrowserRunner.h"
+#include "script/qscript/BrowserRunner.h"
 
-#include "AtomicFile.h"
-#include "BrowserConfig.h"
-#include "CommandLine.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "ParamsDataModuleUnit.h"
-#include "QuilloDM.h"
-#include "RecordingEngine.h"
-#include "RunReport.h"
-#include "Session.h"
-#include "StandaloneBrowsers.h"
-#include "WebEngineDriver.h"
+#include "platform/AtomicFile.h"
+#include "script/BrowserConfig.h"
+#include "core/CommandLine.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "core/QuilloDM.h"
+#include "script/RecordingEngine.h"
+#include "script/RunReport.h"
+#include "core/Session.h"
+#include "script/StandaloneBrowsers.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 // qscript's plain runs (Runner.h): arguments, reading the script, output
 // natives, messages and exit status.
 
-#include "Runner.h"
+#include "script/qscript/Runner.h"
 
 #include "pascal/Engine.h"
 #include "pascal/SourceLines.h"
-#include "RunReport.h"
-#include "ScriptLimits.h"
+#include "script/RunReport.h"
+#include "platform/ScriptLimits.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,8 +3,8 @@
 // programs with their documented output, against a server on 127.0.0.1 with
 // HTTP and HTTPS (certificates the test makes), and XML files.
 
-#include "ScriptObjects.h"
-#include "ScriptRun.h"
+#include "activescript/ScriptObjects.h"
+#include "activescript/ScriptRun.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // prompts, and helpers to act on modal windows as they open.
 #pragma once
 
-#include "FieldText.h"
-#include "NewUser.h"
-#include "ParamsDataModuleUnit.h"
-#include "QuilloDM.h"
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "TestDataFolder.h"
+#include "params/FieldText.h"
+#include "core/NewUser.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "core/QuilloDM.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Pictures of the administration windows for a look at them: admin_shots
 // OUTPUT_FOLDER, run under a display (xvfb-run). Works on a copy of the
 // shipped data folder with two users.
-#include "AddUser.h"
-#include "EncryptForm.h"
-#include "NewUser.h"
-#include "QuilloDM.h"
-#include "Session.h"
-#include "TestDataFolder.h"
-#include "Users.h"
-#include "timeout.h"
+#include "admin/AddUser.h"
+#include "admin/EncryptForm.h"
+#include "core/NewUser.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
+#include "tests/support/TestDataFolder.h"
+#include "admin/Users.h"
+#include "admin/timeout.h"
 
 #include <QApplication>
 #include <QLineEdit>

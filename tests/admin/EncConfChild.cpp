@@ -1,10 +1,10 @@
 // A process that changes the encryption mode and is killed on the way.
 // Arguments: data folder, settings folder, new mode, where to die ("record"
 // after the second record is re-encrypted, "store" after the store is written).
-#include "EncConf.h"
-#include "Prompts.h"
-#include "Session.h"
-#include "Settings.h"
+#include "core/EncConf.h"
+#include "platform/Prompts.h"
+#include "core/Session.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 

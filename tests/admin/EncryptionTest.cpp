@@ -1,10 +1,10 @@
 // The encryption dialog and its changes of mode against real stores and real
 // custom libraries placed beside the program; a change killed on its way.
-#include "AdminFixture.h"
-#include "EncConf.h"
-#include "EncDLL.h"
-#include "EncryptForm.h"
-#include "Settings.h"
+#include "tests/admin/AdminFixture.h"
+#include "core/EncConf.h"
+#include "params/EncDLL.h"
+#include "admin/EncryptForm.h"
+#include "core/Settings.h"
 
 #include <QButtonGroup>
 #include <QAbstractButton>

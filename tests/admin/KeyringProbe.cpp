@@ -1,6 +1,6 @@
 // Runs one call of a custom encryption library: keyring_probe LIBRARY
 // encrypt|decrypt TEXT. Prints the result (exit 0) or the library's error (exit 1).
-#include "quillostr.h"
+#include "crypt/quillostr.h"
 
 #include <dlfcn.h>
 

@@ -2,14 +2,14 @@
 // shows for a key, when an edit is written, and confirming; and the shipped
 // German translation. The binary has a program folder of its own (its Language
 // folder is changed by the cases), so its cases run one after another.
-#include "EncryptForm.h"
-#include "IniStore.h"
-#include "LangForm.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "Settings.h"
-#include "Users.h"
-#include "timeout.h"
+#include "admin/EncryptForm.h"
+#include "platform/IniStore.h"
+#include "admin/LangForm.h"
+#include "platform/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Settings.h"
+#include "admin/Users.h"
+#include "admin/timeout.h"
 
 #include <gtest/gtest.h>
 

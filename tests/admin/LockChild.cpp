@@ -1,8 +1,8 @@
 // A process that writes a parameter, times out and fails the lock's password
 // three times: the lock ends it. Arguments: data folder, settings folder.
-#include "ParamsDataModuleUnit.h"
-#include "Session.h"
-#include "timeout.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "core/Session.h"
+#include "admin/timeout.h"
 
 #include <QApplication>
 #include <QLineEdit>

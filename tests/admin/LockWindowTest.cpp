@@ -1,8 +1,8 @@
 // The inactivity lock: its window on an injected clock, the password compared
 // exactly, the program's windows covered, and three wrong passwords ending a
 // real process.
-#include "AdminFixture.h"
-#include "timeout.h"
+#include "tests/admin/AdminFixture.h"
+#include "admin/timeout.h"
 
 #include <QLabel>
 #include <QLineEdit>

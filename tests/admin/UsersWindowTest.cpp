@@ -1,10 +1,10 @@
 // The user windows driven as a user does: Add New User, User Management
 // (delete, new password) and Change User Info, against real stores.
-#include "AddUser.h"
-#include "AdminFixture.h"
-#include "ChangeCUD.h"
-#include "UserAdmin.h"
-#include "Users.h"
+#include "admin/AddUser.h"
+#include "tests/admin/AdminFixture.h"
+#include "admin/ChangeCUD.h"
+#include "core/UserAdmin.h"
+#include "admin/Users.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -6,7 +6,7 @@
  *           every text decrypts, but one value never encrypts twice alike.
  * RAW_XOR:  each byte XOR 0x55, unencoded: exact, but its output may hold
  *           control characters, which no store can keep. */
-#include "quillostr.h"
+#include "crypt/quillostr.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

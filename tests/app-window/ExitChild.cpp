@@ -4,15 +4,15 @@
 // Users and Language Configuration; then File > Exit and the program's end.
 // The user ALICE (password "secret1") and the calendar settings are there
 // already; QUILLO_DATA_DIR and QUILLO_CONFIG_DIR name the folders.
-#include "ChangeCUD.h"
-#include "ErrorShowingApplication.h"
-#include "Main.h"
-#include "Outlook.h"
-#include "ProgramEnd.h"
-#include "QuilloDM.h"
-#include "ScriptEditor.h"
-#include "ScriptTree.h"
-#include "Session.h"
+#include "admin/ChangeCUD.h"
+#include "platform/ErrorShowingApplication.h"
+#include "app/Main.h"
+#include "calendar/Outlook.h"
+#include "app/ProgramEnd.h"
+#include "core/QuilloDM.h"
+#include "authoring/ScriptEditor.h"
+#include "app/ScriptTree.h"
+#include "core/Session.h"
 
 #include <QAction>
 #include <QCheckBox>

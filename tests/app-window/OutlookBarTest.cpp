@@ -1,13 +1,13 @@
 // The calendar panel in the main window: placed at the top right of the browser
 // and kept there, its two menu items, the close button, and the settings dialog
 // that creates or refreshes it.
-#include "WindowFixture.h"
+#include "tests/app-window/WindowFixture.h"
 
-#include "CalendarLists.h"
-#include "Outlook.h"
-#include "Settings.h"
-#include "WebEngineDriver.h"
-#include "frOutlk.h"
+#include "calendar/CalendarLists.h"
+#include "calendar/Outlook.h"
+#include "core/Settings.h"
+#include "browser/WebEngineDriver.h"
+#include "calendar/frOutlk.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The main window on a real X server (its own Xvfb) with real pointer and key
 // events: the first click into a page's text field after the address box had the
 // focus gives the field the caret, and typed text lands there.
-#include "KeyboardSynth.h"
-#include "TestSite.h"
-#include "WebEngineDriver.h"
-#include "WindowFixture.h"
+#include "platform/KeyboardSynth.h"
+#include "site/TestSite.h"
+#include "browser/WebEngineDriver.h"
+#include "tests/app-window/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>

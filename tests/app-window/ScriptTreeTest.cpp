@@ -1,6 +1,6 @@
 // The script tree through the real main window: order, node paths, commands by
 // node kind, and the delete, folder and move rules with their messages.
-#include "WindowFixture.h"
+#include "tests/app-window/WindowFixture.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 // quillo --headless as a server runs it: the command-line script in the
 // offscreen window, its output pane on standard output, the exit status.
-#include "TestDataFolder.h"
-#include "../browser/ListeningSockets.h"
+#include "tests/support/TestDataFolder.h"
+#include "tests/browser/ListeningSockets.h"
 
 #include <gtest/gtest.h>
 

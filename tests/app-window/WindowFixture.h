@@ -2,18 +2,18 @@
 // the main window built for that user, with scripted prompts.
 #pragma once
 
-#include "FieldText.h"
-#include "TestDataFolder.h"
+#include "params/FieldText.h"
+#include "tests/support/TestDataFolder.h"
 
-#include "Main.h"
-#include "NewUser.h"
-#include "QuilloDM.h"
-#include "Script.h"
-#include "ScriptedPrompts.h"
-#include "ScriptTree.h"
-#include "Session.h"
-#include "Users.h"
-#include "timeout.h"
+#include "app/Main.h"
+#include "core/NewUser.h"
+#include "core/QuilloDM.h"
+#include "script/Script.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "app/ScriptTree.h"
+#include "core/Session.h"
+#include "admin/Users.h"
+#include "admin/timeout.h"
 
 #include <gtest/gtest.h>
 

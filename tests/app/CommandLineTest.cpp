@@ -1,6 +1,6 @@
 // The command line of the main program: switches, values and their order.
-#include "CommandLine.h"
-#include "Session.h"
+#include "core/CommandLine.h"
+#include "core/Session.h"
 
 #include <gtest/gtest.h>
 

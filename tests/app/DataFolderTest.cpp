@@ -1,8 +1,8 @@
 // What a data folder of its own receives from the shipped one: never a user's
 // record, and no store an existing folder has lost.
-#include "DataFolder.h"
-#include "RecordStore.h"
-#include "TestDataFolder.h"
+#include "core/DataFolder.h"
+#include "platform/RecordStore.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

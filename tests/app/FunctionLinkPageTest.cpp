@@ -1,6 +1,6 @@
 // The function-link page: which script lines name a link, and the list and frame
 // pages written for a script, one after another in the same folder.
-#include "FunctionLinkPage.h"
+#include "app/FunctionLinkPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The login step with the real login window, driven in-process (offscreen).
-#include "FieldText.h"
-#include "Lang.h"
-#include "Login.h"
-#include "NewUser.h"
-#include "QuilloDM.h"
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TestDataFolder.h"
+#include "params/FieldText.h"
+#include "locale/Lang.h"
+#include "app/Login.h"
+#include "core/NewUser.h"
+#include "core/QuilloDM.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

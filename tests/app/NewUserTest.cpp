@@ -1,6 +1,6 @@
 // The checks of a new user, in their order, as the Add New User window and
 // quillo --add-user make them.
-#include "NewUser.h"
+#include "core/NewUser.h"
 
 #include <gtest/gtest.h>
 

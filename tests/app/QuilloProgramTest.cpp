@@ -1,6 +1,6 @@
 // The quillo program run as a user runs it unattended: provisioning users with
 // --add-user and logging in from the command line with --headless.
-#include "TestDataFolder.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The settings store and the shared helpers.
-#include "BrowserConfig.h"
-#include "EncDLL.h"
-#include "Manual.h"
-#include "ProgramStart.h"
-#include "ScriptedPrompts.h"
-#include "Settings.h"
-#include "UrlText.h"
+#include "script/BrowserConfig.h"
+#include "params/EncDLL.h"
+#include "core/Manual.h"
+#include "platform/ProgramStart.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Settings.h"
+#include "core/UrlText.h"
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

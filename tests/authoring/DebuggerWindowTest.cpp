@@ -2,11 +2,11 @@
 // values through the popup item, stepping over and into, resuming, a page
 // load while paused, Abort and QuilloScriptEnd ending the run, the question
 // when the text changes during a run, the precondition and runtime errors.
-#include "EditorFixture.h"
+#include "tests/authoring/EditorFixture.h"
 
-#include "TestSite.h"
+#include "site/TestSite.h"
 
-#include "WebEngineDriver.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // helpers to select scripts in the tree, activate the editor and type into it.
 #pragma once
 
-#include "WindowFixture.h"
+#include "tests/app-window/WindowFixture.h"
 
-#include "Script.h"
-#include "ScriptDebugView.h"
-#include "ScriptEditor.h"
+#include "script/Script.h"
+#include "authoring/ScriptDebugView.h"
+#include "authoring/ScriptEditor.h"
 
 #include <Qsci/qsciscintilla.h>
 

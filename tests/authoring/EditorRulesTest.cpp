@@ -1,12 +1,12 @@
 // The script editor's rules without a window: Save As names, the completion
 // list, the texts, the debugger's precondition, the command states and which
 // tree selection the editor loads.
-#include "DebugSession.h"
-#include "EditorCommands.h"
-#include "EditorRules.h"
+#include "authoring/DebugSession.h"
+#include "authoring/EditorCommands.h"
+#include "authoring/EditorRules.h"
 
-#include "Registration.h"
-#include "Session.h"
+#include "script/Registration.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,11 +2,11 @@
 // a root node, Find and Find Next, activation over unsaved changes, the close
 // question, the plug-in host's rules, compile errors, the caret panel and the
 // completion list.
-#include "EditorFixture.h"
+#include "tests/authoring/EditorFixture.h"
 
-#include "EditorRules.h"
-#include "FindDialog.h"
-#include "OutputPane.h"
+#include "authoring/EditorRules.h"
+#include "authoring/FindDialog.h"
+#include "script/OutputPane.h"
 
 #include <QCheckBox>
 #include <QLabel>

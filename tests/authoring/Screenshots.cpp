@@ -3,11 +3,11 @@
 // completion list open, and a debug run paused after a breakpoint with the
 // value of a variable shown.
 //   xvfb-run -s "-screen 0 1024x768x24" authoring_screenshots /tmp/shots
-#include "DebugSession.h"
-#include "ScriptDebugView.h"
-#include "ScriptEditor.h"
+#include "authoring/DebugSession.h"
+#include "authoring/ScriptDebugView.h"
+#include "authoring/ScriptEditor.h"
 
-#include "Script.h"
+#include "script/Script.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,13 +1,13 @@
 // Pictures of the script wizard's pages and of the language dialog with the
 // German translation active (not a test): wizard_shots OUTPUT_FOLDER, run under
 // a display (xvfb-run). Uses a copy of the shipped data folder.
-#include "LangForm.h"
-#include "ScriptWiz.h"
+#include "admin/LangForm.h"
+#include "authoring/ScriptWiz.h"
 
-#include "ProgramFolder.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TestDataFolder.h"
+#include "platform/ProgramFolder.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // program-name checks, the save rules and the preview's zoom; and its line
 // operations on their own. The cases share the wizard window and a data folder,
 // so they run one after another.
-#include "ScriptWiz.h"
-#include "WizardScript.h"
+#include "authoring/ScriptWiz.h"
+#include "authoring/WizardScript.h"
 
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "TestDataFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>

@@ -3,11 +3,11 @@
 // once it is shown modally.
 #pragma once
 
-#include "Login.h"
-#include "NewUser.h"
-#include "QuilloDM.h"
-#include "Session.h"
-#include "TestDataFolder.h"
+#include "app/Login.h"
+#include "core/NewUser.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 // The panel's commands on the host, in process: the pop-up menu by node kind,
 // double-clicks that do nothing, F5, View Script with Yes and No, and deleting
 // a shared script as a user and as an administrator.
-#include "BandEditor.h"
-#include "BandFixture.h"
-#include "BandHost.h"
-#include "HostRegistration.h"
-#include "ScriptEditor.h"
-#include "Script.h"
-#include "ScriptedPrompts.h"
+#include "band/BandEditor.h"
+#include "tests/band/BandFixture.h"
+#include "band/BandHost.h"
+#include "band/HostRegistration.h"
+#include "authoring/ScriptEditor.h"
+#include "script/Script.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <Qsci/qsciscintilla.h>
 

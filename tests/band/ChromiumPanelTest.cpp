@@ -3,11 +3,11 @@
 // beside it, whose DevTools the extension relays to the host. The host runs in
 // this process (so that the test can answer its login window); Chromium starts
 // the relay program in its place, as it would start qiloexpbr.
-#include "BandFixture.h"
-#include "ChromiumWithExtension.h"
-#include "ScriptedPrompts.h"
-#include "DevToolsDriver.h"
-#include "Script.h"
+#include "tests/band/BandFixture.h"
+#include "tests/band/ChromiumWithExtension.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "browser/DevToolsDriver.h"
+#include "script/Script.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>

@@ -3,12 +3,12 @@
 // runs in this process, where the test can answer its login window.
 #pragma once
 
-#include "BandHost.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "HostRegistration.h"
-#include "Login.h"
-#include "TestSite.h"
+#include "band/BandHost.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "band/HostRegistration.h"
+#include "app/Login.h"
+#include "site/TestSite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // qiloexpbr as Chromium runs it: bytes on its standard input, framed replies on
 // its standard output; and its registration on a temporary home folder.
-#include "HostRegistration.h"
-#include "NativeMessaging.h"
+#include "band/HostRegistration.h"
+#include "band/NativeMessaging.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // toolbar button's panel is opened, the user logs in through the login window,
 // the tree shows, and the screen is saved as band-side-panel.png in the build
 // folder for a person to look at.
-#include "BandFixture.h"
-#include "ChromiumWithExtension.h"
-#include "PageDriver.h"
-#include "ScriptedPrompts.h"
+#include "tests/band/BandFixture.h"
+#include "tests/band/ChromiumWithExtension.h"
+#include "browser/PageDriver.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // Batches: the CSV reader, slices, the reports and their merge, and whole
 // batches of quillo --headless and qscript --browser against the test site.
-#include "BatchCsv.h"
-#include "BatchReport.h"
-#include "BatchRun.h"
-#include "RecordStore.h"
-#include "TestDataFolder.h"
-#include "TestSite.h"
+#include "script/BatchCsv.h"
+#include "script/BatchReport.h"
+#include "script/BatchRun.h"
+#include "platform/RecordStore.h"
+#include "tests/support/TestDataFolder.h"
+#include "site/TestSite.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The page agent's searches and actions, run over both drivers.
-#include "DriverTest.h"
+#include "tests/browser/DriverTest.h"
 
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 namespace quillo::browser::test {
 

@@ -1,11 +1,11 @@
-#include "BrowserHarness.h"
+#include "tests/browser/BrowserHarness.h"
 
-#include "ListeningSockets.h"
+#include "tests/browser/ListeningSockets.h"
 
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "Waiter.h"
-#include "WebEngineDriver.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/Waiter.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QDir>
 #include <QFile>

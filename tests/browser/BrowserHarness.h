@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageDriver.h"
-#include "TestSite.h"
+#include "browser/PageDriver.h"
+#include "site/TestSite.h"
 
 #include <QList>
 #include <QObject>

@@ -1,11 +1,11 @@
 // What only the stand-alone browser has: its process, its page windows and attaching.
-#include "BrowserHarness.h"
-#include "ListeningSockets.h"
+#include "tests/browser/BrowserHarness.h"
+#include "tests/browser/ListeningSockets.h"
 
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "PageAgent.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/PageAgent.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "DriverTest.h"
+#include "tests/browser/DriverTest.h"
 
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 namespace quillo::browser::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserHarness.h"
-#include "PageAgent.h"
+#include "tests/browser/BrowserHarness.h"
+#include "browser/PageAgent.h"
 
 #include <gtest/gtest.h>
 

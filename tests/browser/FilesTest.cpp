@@ -1,7 +1,7 @@
 // Downloads, saving, the cache and printing.
-#include "DriverTest.h"
+#include "tests/browser/DriverTest.h"
 
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 #include <QApplication>
 #include <QDialog>

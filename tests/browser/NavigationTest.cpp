@@ -1,8 +1,8 @@
 // Loads, frames, history and the page's own events.
-#include "DriverTest.h"
+#include "tests/browser/DriverTest.h"
 
-#include "LoopWait.h"
-#include "Waiter.h"
+#include "tests/support/LoopWait.h"
+#include "browser/Waiter.h"
 
 #include <QTcpServer>
 

@@ -1,6 +1,6 @@
 // Runs the browser behaviour tests inside one Qt application; the browsers they share
 // are ended before the application.
-#include "BrowserHarness.h"
+#include "tests/browser/BrowserHarness.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Waits for the browser run a nested event loop inside whatever event the
 // script was started from; the events queued behind that one must still come.
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,10 +1,10 @@
 // The calendar and mail readers on input made to cost them: rules that repeat
 // every second for decades, zone names that are paths, files that never end,
 // FIFOs, huge lines and messages, names that are not text.
-#include "CalendarFixture.h"
+#include "tests/calendar/CalendarFixture.h"
 
-#include "Appointments.h"
-#include "Inbox.h"
+#include "calendar/Appointments.h"
+#include "calendar/Inbox.h"
 
 #include <QElapsedTimer>
 

@@ -1,9 +1,9 @@
 // The panel's calendar lists from real iCalendar files: day windows, recurring
 // meetings with exceptions and overrides, time zones, all-day events, source
 // trees and broken files.
-#include "CalendarFixture.h"
+#include "tests/calendar/CalendarFixture.h"
 
-#include "CalendarLists.h"
+#include "calendar/CalendarLists.h"
 
 using namespace quillo::calendar;
 using namespace quillo::test;

@@ -1,14 +1,14 @@
 // A picture of the main window with the calendar panel for a look at it:
 // calendar_shots OUTPUT_FOLDER, run under a display (xvfb-run). A copy of the
 // shipped data folder, a calendar of the coming days and an inbox.
-#include "CalendarFixture.h"
-#include "Main.h"
-#include "NewUser.h"
-#include "QuilloDM.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TestDataFolder.h"
-#include "frOutlk.h"
+#include "tests/calendar/CalendarFixture.h"
+#include "app/Main.h"
+#include "core/NewUser.h"
+#include "core/QuilloDM.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/support/TestDataFolder.h"
+#include "calendar/frOutlk.h"
 
 #include <QApplication>
 #include <QTest>

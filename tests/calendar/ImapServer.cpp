@@ -1,4 +1,4 @@
-#include "ImapServer.h"
+#include "tests/calendar/ImapServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // The inbox from a Maildir: unread by the seen flag, senders and subjects as
 // mail programs show them, Send/Receive through the sync command, and the
 // settings dialog's OK rules.
-#include "CalendarFixture.h"
+#include "tests/calendar/CalendarFixture.h"
 
-#include "Inbox.h"
-#include "OutlookConfig.h"
-#include "SendReceive.h"
-#include "Settings.h"
+#include "calendar/Inbox.h"
+#include "calendar/OutlookConfig.h"
+#include "calendar/SendReceive.h"
+#include "core/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // The calendar panel on its own: the tab change that checks the inbox, the
 // failed Send/Receive, and the round trip through a real IMAP server and mbsync.
-#include "CalendarFixture.h"
-#include "ImapServer.h"
+#include "tests/calendar/CalendarFixture.h"
+#include "tests/calendar/ImapServer.h"
 
-#include "ScriptedPrompts.h"
-#include "Settings.h"
-#include "frOutlk.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Settings.h"
+#include "calendar/frOutlk.h"
 
 #include <QApplication>
 #include <QListWidget>

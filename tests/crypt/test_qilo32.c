@@ -1,5 +1,5 @@
 /* Checks libqilo32.so through its C interface, as another program would call it. */
-#include "qilo32.h"
+#include "crypt/qilo32.h"
 
 #include <stdio.h>
 #include <string.h>

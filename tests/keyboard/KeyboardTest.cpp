@@ -1,11 +1,11 @@
 // Keyboard synthesis and window activation on a real X server (Xvfb), typing into
 // a window of another process found by its title.
-#include "KeyboardSynth.h"
-#include "KeyNames.h"
+#include "platform/KeyboardSynth.h"
+#include "platform/KeyNames.h"
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The text table and translation through language files in the Language folder
 // beside the running program (here: the test binary).
-#include "Lang.h"
-#include "Settings.h"
+#include "locale/Lang.h"
+#include "core/Settings.h"
 
 #include <gtest/gtest.h>
 

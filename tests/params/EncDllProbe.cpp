@@ -2,9 +2,9 @@
 // so that library lookup beside the program is exercised for real.
 // One command per line on stdin, tab-separated; one answer line each:
 //   OK <hex of result> | ERR <error text>; messages shown appear as "Message: ...".
-#include "ConsolePrompts.h"
-#include "EncDLL.h"
-#include "ProgramFolder.h"
+#include "platform/ConsolePrompts.h"
+#include "params/EncDLL.h"
+#include "platform/ProgramFolder.h"
 
 #include <iostream>
 #include <sstream>

@@ -2,13 +2,13 @@
 // scripted prompts; the parameter data module is made anew for each case.
 #pragma once
 
-#include "EncDLL.h"
-#include "FieldText.h"
-#include "ParamsDataModuleUnit.h"
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TestDataFolder.h"
+#include "params/EncDLL.h"
+#include "params/FieldText.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

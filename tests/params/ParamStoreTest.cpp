@@ -1,8 +1,8 @@
 // The parameter store operations behind GetParam, SetParam and DelParam.
-#include "ConsolePrompts.h"
-#include "EncDLL.h"
-#include "FieldText.h"
-#include "ParamFixture.h"
+#include "platform/ConsolePrompts.h"
+#include "params/EncDLL.h"
+#include "params/FieldText.h"
+#include "tests/params/ParamFixture.h"
 
 #include <QProcess>
 

@@ -1,7 +1,7 @@
 // Sets parameters as SetParam does, from a process of its own: round by round
 // each name gets the value "TAG:ROUND". Prints "done" at the end.
 // Usage: param_writer DATADIR USER TAG ROUNDS NAME...
-#include "ParamsDataModuleUnit.h"
+#include "params/ParamsDataModuleUnit.h"
 
 #include <cstdio>
 #include <cstdlib>

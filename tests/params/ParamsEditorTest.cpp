@@ -1,8 +1,8 @@
 // The parameter editor and its add-or-edit dialog, driven in-process (offscreen).
-#include "AddParam.h"
-#include "FieldText.h"
-#include "ParamFixture.h"
-#include "Params.h"
+#include "app/AddParam.h"
+#include "params/FieldText.h"
+#include "tests/params/ParamFixture.h"
+#include "app/Params.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

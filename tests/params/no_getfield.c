@@ -1,6 +1,6 @@
 /* A faulty encryption library for tests: it has QuilloSetField but lacks
  * QuilloGetField. Its "encryption" returns the text unchanged. */
-#include "quillostr.h"
+#include "crypt/quillostr.h"
 
 __attribute__((visibility("default"))) int QuilloSetField(QuilloStr prefix, QuilloStr text, QuilloStr* result)
 {

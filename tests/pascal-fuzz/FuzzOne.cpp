@@ -1,4 +1,4 @@
-#include "FuzzOne.h"
+#include "tests/pascal-fuzz/FuzzOne.h"
 
 #include "pascal/Debugger.h"
 

@@ -1,5 +1,5 @@
-#include "rtl/DateTime.h"
-#include "rtl/RtlError.h"
+#include "pascal/rtl/DateTime.h"
+#include "pascal/rtl/RtlError.h"
 
 #include <gtest/gtest.h>
 

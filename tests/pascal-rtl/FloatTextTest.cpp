@@ -1,4 +1,4 @@
-#include "rtl/FloatText.h"
+#include "pascal/rtl/FloatText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "rtl/Format.h"
-#include "rtl/RtlError.h"
+#include "pascal/rtl/Format.h"
+#include "pascal/rtl/RtlError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "rtl/RtlError.h"
-#include "rtl/StrRoutines.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StrRoutines.h"
 
 #include <gtest/gtest.h>
 

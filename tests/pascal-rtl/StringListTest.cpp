@@ -1,5 +1,5 @@
-#include "rtl/RtlError.h"
-#include "rtl/StringList.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "rtl/RtlError.h"
-#include "rtl/StrRoutines.h"
-#include "rtl/SystemRoutines.h"
+#include "pascal/rtl/RtlError.h"
+#include "pascal/rtl/StrRoutines.h"
+#include "pascal/rtl/SystemRoutines.h"
 
 #include <gtest/gtest.h>
 

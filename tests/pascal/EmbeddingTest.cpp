@@ -1,6 +1,6 @@
 // The host-facing interface: natives, ExecuteFunction, re-entrancy, Stop, events.
 
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include "pascal/Strings.h"
 

@@ -1,7 +1,7 @@
 // Language behaviour that the differential corpus cannot show against Free Pascal:
 // our dialect's rules (full boolean evaluation, errors) and flow through finally.
 
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 

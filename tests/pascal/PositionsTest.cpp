@@ -1,6 +1,6 @@
 // Positions of compiler messages and runtime errors.
 
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 

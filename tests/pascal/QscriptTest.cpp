@@ -1,7 +1,7 @@
 // The command-line runner: output, message format and exit status.
 
-#include "Runner.h"
-#include "RunReport.h"
+#include "script/qscript/Runner.h"
+#include "script/RunReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Host routines registered by declaration text, as the script host registers its library.
 
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Hostile input: deep recursion, garbage, huge scripts, deep nesting.
 
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ScriptHarness.h"
+#include "tests/pascal/ScriptHarness.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 // The settings file: a write changes its one line and keeps every other byte,
 // and a file reached through a link is written through it.
-#include "IniStore.h"
+#include "platform/IniStore.h"
 
 #include <gtest/gtest.h>
 

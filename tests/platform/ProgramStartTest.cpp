@@ -1,5 +1,5 @@
 // Starting programs detached and reporting why a start failed.
-#include "ProgramStart.h"
+#include "platform/ProgramStart.h"
 
 #include <gtest/gtest.h>
 

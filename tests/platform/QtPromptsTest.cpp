@@ -1,5 +1,5 @@
 // The dialogs behind Prompts in the windows (offscreen).
-#include "QtPrompts.h"
+#include "platform/QtPrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Record stores: the file layout follows the transformation files, the data-set
 // operations, and no lost data (bad files, other writers, a killed writer).
-#include "RecordStore.h"
-#include "StoreFixture.h"
+#include "platform/RecordStore.h"
+#include "tests/platform/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What leaves for a terminal: parameter values masked, control characters
 // escaped; core dumps off; passwords read from a private file or a line.
-#include "ConsoleOutput.h"
-#include "CoreDumps.h"
-#include "SecretInput.h"
-#include "Secrets.h"
+#include "platform/ConsoleOutput.h"
+#include "platform/CoreDumps.h"
+#include "platform/SecretInput.h"
+#include "platform/Secrets.h"
 
 #include <gtest/gtest.h>
 

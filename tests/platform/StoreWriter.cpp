@@ -5,8 +5,8 @@
 //                                  the file as a writer does (a temporary file
 //                                  beside it), prints "writing" and waits to be
 //                                  killed there.
-#include "AtomicFile.h"
-#include "RecordStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/RecordStore.h"
 
 #include <QFile>
 

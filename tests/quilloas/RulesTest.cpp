@@ -1,6 +1,6 @@
 // The editor window's rules: extensions, the language they choose, Save As names, error lines.
 
-#include "ScriptEditorRules.h"
+#include "activescript/ScriptEditorRules.h"
 
 #include <gtest/gtest.h>
 

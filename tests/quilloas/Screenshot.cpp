@@ -2,7 +2,7 @@
 // in-program run that ended with an error, and saves the picture.
 //   xvfb-run -s "-screen 0 1024x768x24" quilloas_screenshot /tmp/quilloas.png
 
-#include "MainForm.h"
+#include "activescript/MainForm.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,11 +1,11 @@
 // QuilloAS through its real window: the menus, runs in the program and with
 // the script host, Save As, Stop, and the temporary files of runs.
 
-#include "LinkedObjects.h"
-#include "MainForm.h"
-#include "QtPrompts.h"
-#include "ScriptFile.h"
-#include "ScriptedPrompts.h"
+#include "activescript/LinkedObjects.h"
+#include "activescript/MainForm.h"
+#include "platform/QtPrompts.h"
+#include "activescript/ScriptFile.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>

@@ -1,8 +1,8 @@
-#include "FuzzOne.h"
+#include "tests/reader-fuzz/FuzzOne.h"
 
-#include "Appointments.h"
-#include "Inbox.h"
-#include "NativeMessaging.h"
+#include "calendar/Appointments.h"
+#include "calendar/Inbox.h"
+#include "band/NativeMessaging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // libFuzzer entry points (built with -DQUILLO_FUZZ=ON and clang), one program
 // per reader: QUILLO_FUZZ_READER names the function.
-#include "FuzzOne.h"
+#include "tests/reader-fuzz/FuzzOne.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

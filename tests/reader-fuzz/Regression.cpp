@@ -1,6 +1,6 @@
 // Replays every saved input (seeds and past findings) of one reader:
 //   reader_fuzz_regression ics|maildir|native CORPUS_DIR
-#include "FuzzOne.h"
+#include "tests/reader-fuzz/FuzzOne.h"
 
 #include <cstdio>
 #include <cstring>

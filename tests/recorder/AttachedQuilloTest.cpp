@@ -1,10 +1,10 @@
 // quillo --headless /EXEC IE --browser-url: the unattended run drives a Chromium
 // that runs already (the test starts it with a DevTools port on 127.0.0.1) rather
 // than starting one of its own.
-#include "DevToolsBrowser.h"
-#include "PortChromium.h"
-#include "ScriptHarness.h"
-#include "TestDataFolder.h"
+#include "browser/DevToolsBrowser.h"
+#include "tests/recorder/PortChromium.h"
+#include "tests/support/ScriptHarness.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <QFile>
 #include <QProcess>

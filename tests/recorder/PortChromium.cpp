@@ -1,4 +1,4 @@
-#include "PortChromium.h"
+#include "tests/recorder/PortChromium.h"
 
 #include <QFile>
 #include <QUrl>

@@ -3,8 +3,8 @@
 // browser that --browser-url attaches to.
 #pragma once
 
-#include "ChromiumProcess.h"
-#include "DevToolsBrowser.h"
+#include "browser/ChromiumProcess.h"
+#include "browser/DevToolsBrowser.h"
 
 #include <QTemporaryDir>
 

@@ -3,12 +3,12 @@
 // character codes, never as the characters themselves; and a typed password,
 // kept in a hidden parameter of the user logged in, or left in the script with
 // a warning.
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "PortChromium.h"
-#include "ScriptHarness.h"
-#include "TestDataFolder.h"
-#include "UserInput.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "tests/recorder/PortChromium.h"
+#include "tests/support/ScriptHarness.h"
+#include "tests/support/TestDataFolder.h"
+#include "tests/recorder/UserInput.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

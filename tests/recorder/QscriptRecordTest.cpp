@@ -1,11 +1,11 @@
 // qscript --record attached to a Chromium this test started, with the clicks and
 // typing sent over the test's own DevTools connection.
-#include "DevToolsBrowser.h"
-#include "DevToolsDriver.h"
-#include "PortChromium.h"
-#include "ScriptHarness.h"
-#include "UserInput.h"
-#include "Waiter.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsDriver.h"
+#include "tests/recorder/PortChromium.h"
+#include "tests/support/ScriptHarness.h"
+#include "tests/recorder/UserInput.h"
+#include "browser/Waiter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,15 +2,15 @@
 // under a display (xvfb-run). The page is the local test site's record page; the
 // address is typed, a name typed into a field and the form submitted with real
 // input events, so the pane shows the lines written so far.
-#include "Recorder.h"
-#include "RecordingEngine.h"
-#include "LoopWait.h"
-#include "UserInput.h"
+#include "authoring/Recorder.h"
+#include "script/RecordingEngine.h"
+#include "tests/support/LoopWait.h"
+#include "tests/recorder/UserInput.h"
 
-#include "Session.h"
-#include "TestDataFolder.h"
-#include "TestSite.h"
-#include "WebEngineDriver.h"
+#include "core/Session.h"
+#include "tests/support/TestDataFolder.h"
+#include "site/TestSite.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QApplication>
 #include <QLineEdit>

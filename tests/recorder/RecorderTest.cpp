@@ -1,9 +1,9 @@
 // The recording engine on both browsers, driven by real mouse clicks and typing in
 // pages of the local test site.
-#include "RecordingEngine.h"
-#include "ScriptHarness.h"
-#include "UserInput.h"
-#include "UrlText.h"
+#include "script/RecordingEngine.h"
+#include "tests/support/ScriptHarness.h"
+#include "tests/recorder/UserInput.h"
+#include "core/UrlText.h"
 
 #include <QFile>
 #include <QJsonArray>

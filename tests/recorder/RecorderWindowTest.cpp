@@ -2,19 +2,19 @@
 // bar, real clicks in the page, Stop with the save dialog, Play in the window's
 // own browser; the save rules, the panes, Auto Fit, and its place in the main
 // window. Prompts are scripted; pages come from the local test site.
-#include "Recorder.h"
-#include "RecordingEngine.h"
-#include "LoopWait.h"
-#include "UserInput.h"
-#include "WindowFixture.h"
+#include "authoring/Recorder.h"
+#include "script/RecordingEngine.h"
+#include "tests/support/LoopWait.h"
+#include "tests/recorder/UserInput.h"
+#include "tests/app-window/WindowFixture.h"
 
-#include "FieldText.h"
-#include "ParamsDataModuleUnit.h"
-#include "Script.h"
-#include "ScriptRunner.h"
-#include "TestSite.h"
-#include "WebEngineDriver.h"
-#include "Waiter.h"
+#include "params/FieldText.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "script/Script.h"
+#include "script/ScriptRunner.h"
+#include "site/TestSite.h"
+#include "browser/WebEngineDriver.h"
+#include "browser/Waiter.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,10 +1,10 @@
-#include "UserInput.h"
+#include "tests/recorder/UserInput.h"
 
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "Waiter.h"
-#include "WebEngineDriver.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "browser/Waiter.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QTest>
 #include <QWebEngineView>

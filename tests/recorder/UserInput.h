@@ -2,7 +2,7 @@
 // to the embedded view's focus proxy or through the stand-alone browser's DevTools.
 #pragma once
 
-#include "PageDriver.h"
+#include "browser/PageDriver.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,11 +1,11 @@
 // Binding the script functions to the stand-alone browser's windows.
-#include "PlugIn.h"
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "ScriptHarness.h"
-#include "Session.h"
-#include "Waiter.h"
+#include "core/PlugIn.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "tests/support/ScriptHarness.h"
+#include "core/Session.h"
+#include "browser/Waiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library as scripts see it: the declarations in order, their parameter
 // lists, and the variables of the two engines.
-#include "Registration.h"
-#include "ScriptHarness.h"
+#include "script/Registration.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <QGuiApplication>
 #include <algorithm>

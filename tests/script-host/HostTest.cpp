@@ -1,7 +1,7 @@
 // The host itself: creation, loading scripts from the tree, compiling, running,
 // the output lines and the script variables.
-#include "ScriptHarness.h"
-#include "Session.h"
+#include "tests/support/ScriptHarness.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QFile>

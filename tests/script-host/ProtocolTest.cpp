@@ -1,8 +1,8 @@
 // The page-load protocol on both browsers: OnDocumentComplete per frame and per
 // page, script end, errors raised out of page loads, function links.
-#include "ScriptHarness.h"
-#include "Session.h"
-#include "Waiter.h"
+#include "tests/support/ScriptHarness.h"
+#include "core/Session.h"
+#include "browser/Waiter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // qscript --browser on both browsers: the output pane on standard output while
 // the script runs, and the exit status of each way a run ends.
-#include "CommandLine.h"
-#include "ParamsDataModuleUnit.h"
-#include "ScriptHarness.h"
-#include "TestDataFolder.h"
+#include "core/CommandLine.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "tests/support/ScriptHarness.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // read back as CI servers read them (junitparser, json) and as people see them
 // (a photograph of the HTML report in headless Chromium), and the progress line
 // that only a terminal gets.
-#include "RunRecord.h"
-#include "ScriptHarness.h"
+#include "script/RunRecord.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <QFileInfo>
 #include <QImage>

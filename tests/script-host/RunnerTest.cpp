@@ -1,6 +1,6 @@
 // The runner without a window: script lines in, output lines and placed errors
 // out by its signals, and no widget made on the way.
-#include "ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 #include <QApplication>
 #include <QWidget>

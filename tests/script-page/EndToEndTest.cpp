@@ -1,5 +1,5 @@
 // A whole run: log in, read the price table, fill the order form and submit it.
-#include "PageScript.h"
+#include "tests/script-page/PageScript.h"
 
 namespace quillo::script::test {
 

@@ -1,7 +1,7 @@
 // Filling and clicking through real scripts, on both browsers.
-#include "PageScript.h"
+#include "tests/script-page/PageScript.h"
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 namespace quillo::script::test {
 

@@ -1,7 +1,7 @@
 // Following, testing and listing links through real scripts, on both browsers.
-#include "PageScript.h"
+#include "tests/script-page/PageScript.h"
 
-#include "ScriptedPrompts.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Page functions in the real script host, on the embedded browser and on an
 // attached stand-alone window: a whole run across page loads.
-#include "ScriptHarness.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 

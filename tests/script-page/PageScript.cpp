@@ -1,6 +1,6 @@
-#include "PageScript.h"
+#include "tests/script-page/PageScript.h"
 
-#include "Waiter.h"
+#include "browser/Waiter.h"
 
 #include <QUrl>
 

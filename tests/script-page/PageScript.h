@@ -2,9 +2,9 @@
 // embedded browser and on the stand-alone Chromium.
 #pragma once
 
-#include "BrowserHarness.h"
-#include "PageDriver.h"
-#include "ScriptLibrary.h"
+#include "tests/browser/BrowserHarness.h"
+#include "browser/PageDriver.h"
+#include "script/ScriptLibrary.h"
 
 #include <gtest/gtest.h>
 

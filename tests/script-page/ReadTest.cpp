@@ -1,8 +1,8 @@
 // Tables, the address and title, downloads, saving, printing and page scripts
 // through real scripts, on both browsers.
-#include "PageScript.h"
+#include "tests/script-page/PageScript.h"
 
-#include "ScriptedPrompts.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>

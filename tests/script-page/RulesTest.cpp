@@ -1,6 +1,6 @@
 // The address, link and file-name rules of the page functions, without a page.
-#include "PageFunctionsCommon.h"
-#include "PageScript.h"
+#include "script/PageFunctionsCommon.h"
+#include "tests/script-page/PageScript.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The page-function tests share one Qt application and one browser of each kind.
-#include "BrowserHarness.h"
+#include "tests/browser/BrowserHarness.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

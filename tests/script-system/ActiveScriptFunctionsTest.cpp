@@ -1,9 +1,9 @@
 // ExecuteInlineVBScript, ExecuteInlineJScript and ExecuteActiveScript with the
 // suite's real wscript beside the test (its program folder): the scripts run
 // and leave the files they write.
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "SystemHost.h"
+#include "platform/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/script-system/SystemHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // GetParam, SetParam and DelParam on a real parameter store in a temporary data
 // folder.
-#include "EncDLL.h"
-#include "FieldText.h"
-#include "ParamsDataModuleUnit.h"
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "Settings.h"
-#include "SystemHost.h"
-#include "TestDataFolder.h"
+#include "params/EncDLL.h"
+#include "params/FieldText.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/script-system/SystemHost.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 using namespace quillo;
 using namespace quillo::test;

@@ -1,5 +1,5 @@
 // String and file wrappers offered to scripts.
-#include "PascalFunc.h"
+#include "script/PascalFunc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Whole-text files, the shared script text file and the wait arithmetic.
-#include "SystemFiles.h"
+#include "script/SystemFiles.h"
 
 #include <gtest/gtest.h>
 

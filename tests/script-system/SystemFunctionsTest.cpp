@@ -1,13 +1,13 @@
 // The system, file and string functions run by real scripts.
-#include "CommandLine.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompts.h"
-#include "Session.h"
-#include "SystemHost.h"
+#include "core/CommandLine.h"
+#include "platform/ProgramFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "core/Session.h"
+#include "tests/script-system/SystemHost.h"
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QClipboard>
 #include <QDir>

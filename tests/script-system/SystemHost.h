@@ -4,10 +4,10 @@
 // group (noting each request as it arrives).
 #pragma once
 
-#include "CommandLine.h"
-#include "KeyboardFunctions.h"
-#include "ScriptLibrary.h"
-#include "SystemFunctions.h"
+#include "core/CommandLine.h"
+#include "script/KeyboardFunctions.h"
+#include "script/ScriptLibrary.h"
+#include "script/SystemFunctions.h"
 
 #include <QGuiApplication>
 #include <QObject>

@@ -1,12 +1,12 @@
 // System and keyboard functions in the real script host: page loads during
 // Sleep, and typing into a window of another process on an X server (Xvfb)
 // that the keyboard cases start themselves.
-#include "ParamsDataModuleUnit.h"
-#include "Registration.h"
-#include "ScriptHarness.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TestDataFolder.h"
+#include "params/ParamsDataModuleUnit.h"
+#include "script/Registration.h"
+#include "tests/support/ScriptHarness.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ScriptHarness.h"
+#include "tests/support/ScriptHarness.h"
 
-#include "DevToolsBrowser.h"
-#include "DevToolsConnection.h"
-#include "DevToolsDriver.h"
-#include "LoopWait.h"
-#include "Waiter.h"
-#include "WebEngineDriver.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsDriver.h"
+#include "tests/support/LoopWait.h"
+#include "browser/Waiter.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QTemporaryDir>
 #include <QWebEngineView>

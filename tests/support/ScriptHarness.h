@@ -13,10 +13,10 @@
 // ScriptedPrompts for its life.
 #pragma once
 
-#include "Script.h"
-#include "ScriptedPrompts.h"
-#include "TestSite.h"
-#include "WebEngineDriver.h"
+#include "script/Script.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "site/TestSite.h"
+#include "browser/WebEngineDriver.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // main() of the test binaries that run scripts: one Qt application for every
 // test, the shared browsers ended before it.
-#include "ScriptHarness.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

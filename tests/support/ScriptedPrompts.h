@@ -2,7 +2,7 @@
 // A question with no queued answer takes its default, as an unattended run would.
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 #include <QList>
 #include <QVariant>

@@ -5,8 +5,8 @@
 // Usage: vbscript_differential [--generate N] [--seed S] [--save DIR] [FOLDER...]
 //        vbscript_differential --run tree|compiled FILE  (one engine, output on stdout)
 
-#include "Differential.h"
-#include "Generate.h"
+#include "tests/vbscript-fuzz/Differential.h"
+#include "tests/vbscript-fuzz/Generate.h"
 
 #include <cstdio>
 #include <cstdlib>

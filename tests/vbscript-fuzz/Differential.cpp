@@ -1,6 +1,6 @@
-#include "Differential.h"
+#include "tests/vbscript-fuzz/Differential.h"
 
-#include "EngineChoice.h"
+#include "vbscript/src/EngineChoice.h"
 #include "vbscript/Engine.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The embedding interface: named objects with properties, errors with their
 // positions, and stopping a script that does not end.
 
-#include "EngineChoice.h"
+#include "vbscript/src/EngineChoice.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // ends it, if any) with programs/NAME.out, under the tree walker and the
 // compiled engine; likewise the cases of the conformance table.
 
-#include "EngineChoice.h"
+#include "vbscript/src/EngineChoice.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // into a new string each time, when evaluating x provably runs no script code
 // (that could read or change s in between).
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 #include <set>
 

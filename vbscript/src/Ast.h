@@ -4,9 +4,9 @@
 // bound to frame slots, globals, fields or procedures once, so that running
 // it does no name lookups after a name's first use.
 
-#include "BlockCode.h"
-#include "NumCode.h"
-#include "Values.h"
+#include "vbscript/src/BlockCode.h"
+#include "vbscript/src/NumCode.h"
+#include "vbscript/src/Values.h"
 
 #include <map>
 #include <memory>

@@ -5,8 +5,8 @@
 // numeric path, anything else runs through exec, and an error is handled as
 // the statement's own, then the program goes on after that statement.
 
-#include "NumCode.h"
-#include "WholeCode.h"
+#include "vbscript/src/NumCode.h"
+#include "vbscript/src/WholeCode.h"
 
 #include <cstdint>
 #include <vector>

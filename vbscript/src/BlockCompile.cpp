@@ -1,7 +1,7 @@
 // Compiling a loop statement into a block program (BlockCode.h): nested
 // loops, Ifs and Exits become jumps; every other statement is one op.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

@@ -1,7 +1,7 @@
 // Compiling a block program's assignments and conditions into register ops
 // (BlockCode.h). What does not compile keeps its general op.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

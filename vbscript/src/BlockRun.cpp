@@ -2,8 +2,8 @@
 // the statements inside it, with the statement count, Exits and On Error
 // Resume Next as the block runner has them.
 
-#include "RegRun.h"
-#include "WholeRun.h"
+#include "vbscript/src/RegRun.h"
+#include "vbscript/src/WholeRun.h"
 
 namespace vbscript {
 

@@ -1,9 +1,9 @@
 // The table of standard functions and constants; the type-information, array
 // and user-interface functions.
 
-#include "Builtins.h"
+#include "vbscript/src/Builtins.h"
 
-#include "DateTime.h"
+#include "vbscript/src/DateTime.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 // The standard functions, registered by theme (one file each).
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 #include <map>
 

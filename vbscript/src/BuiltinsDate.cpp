@@ -1,8 +1,8 @@
 // Date and time functions, and the Format family.
 
-#include "Builtins.h"
+#include "vbscript/src/Builtins.h"
 
-#include "DateTime.h"
+#include "vbscript/src/DateTime.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Math and conversion functions: Abs, Int, Round, Sqr, Rnd, Hex, CInt, CLng, CDbl, CStr, ...
 
-#include "Builtins.h"
+#include "vbscript/src/Builtins.h"
 
-#include "DateTime.h"
+#include "vbscript/src/DateTime.h"
 
 #include <cmath>
 #include <cstdio>

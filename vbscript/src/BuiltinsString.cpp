@@ -1,7 +1,7 @@
 // String functions: Len, Left, Mid, InStr, Replace, Split, Join, Trim, ...
 
-#include "Builtins.h"
-#include "Text.h"
+#include "vbscript/src/Builtins.h"
+#include "vbscript/src/Text.h"
 
 #include <algorithm>
 #include <type_traits>

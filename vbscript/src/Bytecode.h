@@ -4,7 +4,7 @@
 // global code, a class's field arrays and each text given to Execute,
 // ExecuteGlobal or Eval compile to one Code; one dispatch loop (VM.cpp) runs it.
 
-#include "Values.h"
+#include "vbscript/src/Values.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // Instances of script classes and the Err object.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

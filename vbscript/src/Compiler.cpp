@@ -4,8 +4,8 @@
 // Select and the Exits become jumps; every statement is a unit that owns the
 // errors of its instructions.
 
-#include "Bytecode.h"
-#include "Interp.h"
+#include "vbscript/src/Bytecode.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

@@ -1,6 +1,6 @@
 // Calendar arithmetic for the Date subtype.
 
-#include "DateTime.h"
+#include "vbscript/src/DateTime.h"
 
 #include "vbscript/Object.h"
 

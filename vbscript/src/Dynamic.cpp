@@ -2,9 +2,9 @@
 // running program (once per text and scope); GetRef makes a procedure callable
 // through a variable.
 
-#include "Builtins.h"
-#include "Parser.h"
-#include "Stack.h"
+#include "vbscript/src/Builtins.h"
+#include "vbscript/src/Parser.h"
+#include "vbscript/src/Stack.h"
 
 namespace vbscript {
 

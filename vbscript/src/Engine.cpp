@@ -2,9 +2,9 @@
 
 #include "vbscript/Engine.h"
 
-#include "EngineChoice.h"
-#include "Interp.h"
-#include "Parser.h"
+#include "vbscript/src/EngineChoice.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/Parser.h"
 
 namespace vbscript {
 

@@ -1,7 +1,7 @@
 // Expressions: names, calls and indexes, members; references for
 // ByRef arguments; assignment to variables, elements and properties.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

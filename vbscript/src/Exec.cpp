@@ -1,7 +1,7 @@
 // Statements: the block runner with On Error Resume Next, and one function per
 // statement kind that needs more than a line.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

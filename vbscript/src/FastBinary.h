@@ -3,7 +3,7 @@
 // The Integer/Long/Double path of binary(), inline where operators run in
 // loops (the VM, the tree walker's operands).
 
-#include "Values.h"
+#include "vbscript/src/Values.h"
 
 #include <cmath>
 #include <cstdint>

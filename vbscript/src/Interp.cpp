@@ -1,9 +1,9 @@
 // Calls: frames, ByRef arguments, member calls on objects, class instances,
 // array elements, late-bound names and the step checks.
 
-#include "Interp.h"
-#include "Stack.h"
-#include "VM.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/Stack.h"
+#include "vbscript/src/VM.h"
 
 namespace vbscript {
 

@@ -3,7 +3,7 @@
 // The tree-walking interpreter: frames, calls with ByRef arguments, statements,
 // expressions, the Err object and instances of script classes.
 
-#include "Ast.h"
+#include "vbscript/src/Ast.h"
 #include "vbscript/Engine.h"
 
 #include <atomic>

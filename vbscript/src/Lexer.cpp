@@ -1,9 +1,9 @@
 // The tokenizer.
 
-#include "Lexer.h"
+#include "vbscript/src/Lexer.h"
 
-#include "DateTime.h"
-#include "Values.h"
+#include "vbscript/src/DateTime.h"
+#include "vbscript/src/Values.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The memory of a run: the heap's growth since the run began, looked at every
 // few MiB the engine allocates and at checkpoints, against the run's limit.
 
-#include "Interp.h"
-#include "Values.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/Values.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VBS_ASAN 1

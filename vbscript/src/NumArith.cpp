@@ -1,7 +1,7 @@
 // The operators of the numeric path. They give the subtypes the general
 // operators give (Operators.cpp) and refuse whatever those would raise.
 
-#include "NumCode.h"
+#include "vbscript/src/NumCode.h"
 
 #include <cmath>
 

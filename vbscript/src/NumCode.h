@@ -4,7 +4,7 @@
 // one-index array reads and operators, compiled once into a flat program over
 // 16-byte values that runs without making Variants.
 
-#include "Values.h"
+#include "vbscript/src/Values.h"
 
 #include <climits>
 #include <cstdint>

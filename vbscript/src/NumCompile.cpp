@@ -2,7 +2,7 @@
 // array reads and operators into a flat program (NumCode.h); an assignment of
 // one to a variable or element into a program that ends with the store.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

@@ -4,7 +4,7 @@
 // index out of range) makes it give up; such expressions have no effects, so
 // the general path then evaluates them again and raises what it raises.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

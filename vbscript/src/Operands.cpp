@@ -1,8 +1,8 @@
 // Binary operators on operands read where they are held: variables, literals
 // and array elements are not copied when what follows cannot change them.
 
-#include "FastBinary.h"
-#include "Interp.h"
+#include "vbscript/src/FastBinary.h"
+#include "vbscript/src/Interp.h"
 
 #include <climits>
 #include <cmath>

@@ -2,9 +2,9 @@
 // (Integer overflowing into Long, Long into Double), concatenation,
 // comparison across subtypes, and the logical/bitwise operators.
 
-#include "DateTime.h"
-#include "Text.h"
-#include "Values.h"
+#include "vbscript/src/DateTime.h"
+#include "vbscript/src/Text.h"
+#include "vbscript/src/Values.h"
 
 #include <climits>
 #include <cmath>

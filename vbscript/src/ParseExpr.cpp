@@ -1,7 +1,7 @@
 // Expressions by the language's precedence: Imp, Eqv, Xor, Or, And, Not,
 // comparisons and Is, &, + and -, Mod, \, * and /, unary minus, ^.
 
-#include "Parser.h"
+#include "vbscript/src/Parser.h"
 
 namespace vbscript {
 

@@ -1,6 +1,6 @@
 // Statements, procedures and classes.
 
-#include "Parser.h"
+#include "vbscript/src/Parser.h"
 
 #include <initializer_list>
 

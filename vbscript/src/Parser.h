@@ -4,8 +4,8 @@
 // names (Resolve.cpp). Throws ScriptError (compilation errors) with the
 // position of the offending token.
 
-#include "Ast.h"
-#include "Lexer.h"
+#include "vbscript/src/Ast.h"
+#include "vbscript/src/Lexer.h"
 
 #include <set>
 #include <string_view>

@@ -2,8 +2,8 @@
 // mode so that FirstIndex and Length count characters as the language does.
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include "Interp.h"
-#include "Text.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/Text.h"
 
 #include <pcre2.h>
 

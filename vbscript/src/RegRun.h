@@ -3,7 +3,7 @@
 // Running a statement's register ops (BlockCode.h) inside the block program's
 // dispatch loop. False: the values left the numeric path; nothing was changed.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 namespace vbscript {
 

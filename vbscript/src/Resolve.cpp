@@ -2,8 +2,8 @@
 // and built-ins to their code, the language's constants to literals. Names
 // left (named objects, implicit variables) are bound at their first use.
 
-#include "Interp.h"
-#include "Parser.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/Parser.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 // The stack bound of the running thread, read once per thread.
 
-#include "Stack.h"
+#include "vbscript/src/Stack.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // UTF-8 <-> UTF-16 code units, case mapping and the Chr/Asc code page.
 
-#include "Text.h"
+#include "vbscript/src/Text.h"
 
 #include <clocale>
 #include <cstdint>

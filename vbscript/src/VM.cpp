@@ -2,11 +2,11 @@
 // steps, On Error Resume Next by units and the pending calls that take ByRef
 // arguments.
 
-#include "VM.h"
+#include "vbscript/src/VM.h"
 
-#include "Bytecode.h"
-#include "FastBinary.h"
-#include "Stack.h"
+#include "vbscript/src/Bytecode.h"
+#include "vbscript/src/FastBinary.h"
+#include "vbscript/src/Stack.h"
 
 #include <climits>
 

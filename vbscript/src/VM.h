@@ -3,7 +3,7 @@
 // The VM's state inside an interpreter: the operand stacks of the running
 // codes and the calls whose arguments are being passed.
 
-#include "Interp.h"
+#include "vbscript/src/Interp.h"
 
 #include <deque>
 #include <memory>

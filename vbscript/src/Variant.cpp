@@ -1,8 +1,8 @@
 // Variant construction, subtypes and conversions.
 
-#include "Values.h"
+#include "vbscript/src/Values.h"
 
-#include "DateTime.h"
+#include "vbscript/src/DateTime.h"
 
 #include <charconv>
 #include <cctype>

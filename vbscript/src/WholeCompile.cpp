@@ -1,8 +1,8 @@
 // Translating a statement's register ops into its whole-number ops
 // (WholeCode.h), where every operation has a whole-number form.
 
-#include "Interp.h"
-#include "WholeCode.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/WholeCode.h"
 
 namespace vbscript {
 

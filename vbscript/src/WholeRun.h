@@ -4,9 +4,9 @@
 // program's dispatch loop. False: a value was not an Integer or a Long, or a
 // result left Long, or the operation raises; nothing was changed.
 
-#include "Interp.h"
-#include "NumCode.h"
-#include "WholeCode.h"
+#include "vbscript/src/Interp.h"
+#include "vbscript/src/NumCode.h"
+#include "vbscript/src/WholeCode.h"
 
 namespace vbscript {
 

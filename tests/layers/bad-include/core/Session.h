@@ -1,2 +1,2 @@
 #pragma once
-#include "Prompts.h"
+#include "platform/Prompts.h"

@@ -1,2 +1,2 @@
 #pragma once
-#include "Session.h"
+#include "core/Session.h"
