@@ -233,6 +233,12 @@ public:
     // Ends the running script as soon as possible; callable from any thread
     // and from native routines.
     void Stop();
+    // Stops the running script and refuses every later Execute and
+    // ExecuteFunction with "Script stopped" until Resume: for a host whose run
+    // ended (a time-out, a signal) between two calls into the script.
+    // Callable from any thread.
+    void Halt();
+    void Resume();
     bool Running() const;
     // A run is still unwinding after Stop.
     bool Stopping() const;

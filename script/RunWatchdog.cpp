@@ -17,8 +17,10 @@ RunWatchdog::RunWatchdog(ScriptRunner& host, int seconds, std::function<void()> 
         if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
             return;
         m_fired = true;
-        host.PSScript.Stop();
-        host.ScriptDebugger.Stop();
+        // Halted, not just stopped: a page load or the main block that starts
+        // after this must not run on.
+        host.PSScript.Halt();
+        host.ScriptDebugger.Halt();
         QMetaObject::invokeMethod(
             qApp,
             [onTimeout] {

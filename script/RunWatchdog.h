@@ -1,6 +1,6 @@
 // The time-out of a run nobody watches. Its clock runs on a thread of its own,
 // so that it also ends a script that keeps the user-interface thread busy (an
-// endless loop): it stops the host's engines from there and hands the rest to
+// endless loop): it halts the host's engines from there and hands the rest to
 // the user-interface thread, which gets it as soon as the script has stopped.
 #pragma once
 
@@ -22,7 +22,7 @@ public:
     RunWatchdog(const RunWatchdog&) = delete;
     RunWatchdog& operator=(const RunWatchdog&) = delete;
 
-    // The time ran out (the engines were told to stop), on any thread.
+    // The time ran out (the engines were halted), on any thread.
     bool fired() const { return m_fired.load(); }
 
 private:

@@ -124,6 +124,9 @@ UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeo
     : m_host(runHost.runner()), m_runHost(runHost), m_program(program), m_timeoutSeconds(timeoutSeconds)
 {
     ScriptRunner& host = m_host;
+    // A run an earlier one's time-out or signal halted starts afresh.
+    host.PSScript.Resume();
+    host.ScriptDebugger.Resume();
     m_profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/run-XXXXXX"));
     host.setExternalBrowserConfig(UnattendedChromiumConfig(m_profile->path()));
     watchSignals();
@@ -190,8 +193,8 @@ void UnattendedRun::watchSignals()
             // A script busy in the user-interface thread stops first; the
             // failure that stop makes is the signal's.
             m_caught = byte;
-            m_host.PSScript.Stop();
-            m_host.ScriptDebugger.Stop();
+            m_host.PSScript.Halt();
+            m_host.ScriptDebugger.Halt();
             QMetaObject::invokeMethod(
                 this, [this, signal = int(byte)] { onSignal(signal); }, Qt::QueuedConnection);
         }

@@ -63,9 +63,37 @@ const RuntimeErrorInfo& Engine::ExecError() const
 {
     return impl_->error;
 }
+static RuntimeErrorInfo stoppedInfo()
+{
+    RuntimeErrorInfo info;
+    info.text = "Script stopped";
+    return info;
+}
+
 void Engine::Stop()
 {
     impl_->vm->stopFlag.store(true, std::memory_order_relaxed);
+}
+void Engine::Halt()
+{
+    impl_->vm->halted.store(true);
+    impl_->vm->stopFlag.store(true);
+}
+void Engine::Resume()
+{
+    impl_->vm->halted.store(false);
+}
+bool Engine::Impl::beginRun()
+{
+    // Clears an earlier run's stop. The halt is read after the clear, so a
+    // Halt from another thread either sees the clear or is seen here.
+    vm->stopFlag.store(false);
+    if (!vm->halted.load())
+        return true;
+    vm->stopFlag.store(true);
+    error = stoppedInfo();
+    hasError = true;
+    return false;
 }
 void Engine::EventsProcessed()
 {
@@ -267,13 +295,6 @@ void Engine::Impl::place(int pos, CompilerMessage& m) const
     m.file = vm->sourceMap.files[size_t(file)].name;
 }
 
-static RuntimeErrorInfo stoppedInfo()
-{
-    RuntimeErrorInfo info;
-    info.text = "Script stopped";
-    return info;
-}
-
 bool Engine::Execute()
 {
     Impl& d = *impl_;
@@ -288,9 +309,10 @@ bool Engine::Execute()
     }
     HeapScope scope(d.account);
     d.account.limit = d.options.memoryLimit;
-    d.vm->stopFlag.store(false);
     d.hasError = false;
     d.error = {};
+    if (!d.beginRun())
+        return false;
     try {
         d.vm->resetGlobals();
     } catch (const std::bad_alloc& e) {
@@ -362,6 +384,11 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
         return fail("Too many parameters");
     if (args.size() < f->sig.params.size())
         return fail("Not enough parameters");
+    if (d.vm->activeRuns() == 0) {
+        d.hasError = false;
+        if (!d.beginRun())
+            throw ScriptError(d.error);
+    }
     HeapScope scope(d.account);
     if (d.vm->activeRuns() == 0)
         d.account.limit = d.options.memoryLimit;
@@ -406,10 +433,7 @@ ScriptValue Engine::ExecuteFunction(const std::vector<ScriptValue>& args, std::s
             owned[k] = t->managed();
         }
     }
-    if (d.vm->activeRuns() == 0) {
-        d.vm->stopFlag.store(false);
-        d.hasError = false;
-    }
+
     ScriptValue result;
     auto releaseScratch = [&] {
         for (size_t k = 0; k < args.size(); ++k)

@@ -44,6 +44,9 @@ struct Engine::Impl {
     ClassInfo& newClass(Scope& scope, std::string_view name, std::string_view parent);
     // Sets the file, file offset, row and column of a message from an offset of the compiled text.
     void place(int pos, CompilerMessage& m) const;
+    // Clears the last run's stop for a new run; false (with "Script stopped"
+    // as the error) while the engine is halted.
+    bool beginRun();
 };
 
 } // namespace pascal

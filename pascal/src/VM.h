@@ -77,6 +77,8 @@ public:
     Engine& engine;
     const StdClasses& classes;
     std::atomic<bool> stopFlag {false};
+    // A halt keeps stopFlag set across runs (Engine::Halt).
+    std::atomic<bool> halted {false};
     // Set about every Engine::YieldIntervalMs while the outermost run goes on and
     // Engine::OnYield is set; the next jump or call hands control to OnYield.
     std::atomic<bool> yieldFlag {false};

@@ -236,6 +236,27 @@ TEST(Embedding, StopFromAnotherThreadEndsAnEndlessLoop)
     EXPECT_EQ(h.out, "again\n");
 }
 
+TEST(Embedding, AHaltBetweenCallsRefusesTheNextUntilResumed)
+{
+    // A stop that comes between the main block and a page-load routine is lost;
+    // a halt stays, so a routine with an endless loop never starts.
+    Harness h;
+    ASSERT_TRUE(h.run("program P;\nvar i: Integer;\nprocedure OnDocumentComplete(URL: string);\n"
+                      "begin\n  while True do Inc(i);\nend;\nbegin\n  i := 1;\nend."));
+    h.engine.Halt();
+    EXPECT_THROW(h.engine.ExecuteFunction({pascal::ScriptValue::string("a")}, "OnDocumentComplete"),
+                 pascal::ScriptError);
+    EXPECT_EQ(h.engine.ExecError().text, "Script stopped");
+    EXPECT_FALSE(h.engine.Execute());
+    EXPECT_EQ(h.engine.ExecError().text, "Script stopped");
+    // A compile is no new run: the halt holds until Resume.
+    EXPECT_FALSE(h.run("program P;\nbegin\n  Writeln('halted');\nend."));
+    EXPECT_EQ(h.out, "");
+    h.engine.Resume();
+    ASSERT_TRUE(h.run("program P;\nbegin\n  Writeln('again');\nend."));
+    EXPECT_EQ(h.out, "again\n");
+}
+
 TEST(Embedding, StopFromANativeInsideRecursionAndFinally)
 {
     Harness h;

@@ -1,8 +1,10 @@
 // The runner without a window: script lines in, output lines and placed errors
 // out by its signals, and no widget made on the way.
+#include "script/RunWatchdog.h"
 #include "script/ScriptRunner.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,26 @@ TEST(Runner, CompilesAndRunsLinesWithoutAWidget)
         EXPECT_LE(out.errorPositions.first(), start + c.script.at(c.errorRow - 1).size());
     }
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+}
+
+TEST(Runner, ARunThatStartsAfterItsTimeOutStopsAtOnce)
+{
+    // Under load the clock can run out before the main block starts (while the
+    // browser starts): the stop must hold for the block that starts afterwards.
+    ScriptRunner runner;
+    runner.ScriptFileName = QStringLiteral("/scripts/Loop.nbs");
+    bool timedOut = false;
+    RunWatchdog watchdog(runner, 1, [&timedOut] { timedOut = true; });
+    const QDeadlineTimer patience(60000);
+    while (!timedOut && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(timedOut);
+    QStringList lines;
+    QObject::connect(&runner, &ScriptRunner::traced, [&lines](const QString& line) { lines << line; });
+    ASSERT_TRUE(runner.CompileScript({"program Loop;", "var i: Integer;", "begin", "  while True do Inc(i);", "end."}));
+    EXPECT_FALSE(runner.ExecuteScript());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "Script stopped") << lines.join('\n').toStdString();
 }
 
 } // namespace
