@@ -14,6 +14,7 @@ public:
     std::string program()
     {
         line("Dim g0, g1, g2, g3, s, o, k0, k1, k2, a(6), d()");
+        line("Const c0 = 12");
         line("Class Item");
         line("  Public v, w");
         line("  Private p_");
@@ -75,6 +76,42 @@ private:
     }
 
     std::string index() { return chance(80) ? std::to_string(pick(7)) : expr(1); }
+
+    // Arithmetic on whole numbers as loops and counters have it, mostly: the
+    // operands stay Integer or Long until a result leaves them or a value of
+    // another subtype comes in.
+    std::string wholeExpr(int depth)
+    {
+        if (depth <= 0 || chance(30)) {
+            static const char* const small[] = {"0", "1", "2", "3", "-1", "7", "32767", "-32768", "65536",
+                                                "2147483647", "&H7FFF", "&HFFFF&"};
+            switch (pick(5)) {
+            case 0:
+                return small[pick(int(sizeof small / sizeof small[0]))];
+            case 1:
+                return chance(90) ? variable() : literal();
+            case 2:
+                return "a(" + (chance(70) ? std::to_string(pick(7)) : "(" + wholeExpr(depth - 1) + ") Mod 7") + ")";
+            case 3:
+                return "c0";
+            default:
+                return variable();
+            }
+        }
+        static const char* const ops[] = {"+", "-", "*", "\\", "Mod", "And", "Or", "Xor", "+", "-"};
+        if (chance(10))
+            return "-" + wholeExpr(depth - 1);
+        const std::string op = ops[pick(10)];
+        // + joins two strings: a number on its right keeps text from doubling in a loop.
+        const std::string right = op == "+" ? std::to_string(pick(40000)) : wholeExpr(depth - 1);
+        return "(" + wholeExpr(depth - 1) + " " + op + " " + right + ")";
+    }
+
+    std::string wholeCondition()
+    {
+        static const char* const ops[] = {"=", "<>", "<", ">", "<=", ">="};
+        return wholeExpr(1) + " " + ops[pick(6)] + " " + wholeExpr(1);
+    }
 
     std::string expr(int depth)
     {
@@ -152,6 +189,8 @@ private:
 
     std::string condition()
     {
+        if (chance(30))
+            return wholeCondition();
         return chance(70) ? "(" + expr(1) + " " + std::string(chance(50) ? "<" : "=") + " " + expr(1) + ")" : expr(2);
     }
 
@@ -162,10 +201,13 @@ private:
         case 0:
         case 1:
         case 2:
-            line(variable() + " = Cap(" + expr(2) + ")");
+            if (chance(35))
+                line((chance(3) ? std::string("c0") : variable()) + " = " + wholeExpr(2));
+            else
+                line(variable() + " = Cap(" + expr(2) + ")");
             return;
         case 3:
-            line("a(" + index() + ") = Cap(" + expr(2) + ")");
+            line("a(" + index() + ") = " + (chance(35) ? wholeExpr(2) : "Cap(" + expr(2) + ")"));
             return;
         case 4:
             line("s = s & Left(" + expr(1) + ", 4)");

@@ -174,7 +174,7 @@ struct Program {
     std::map<std::string, ClassDef*> classByName;
     std::map<std::string, int> globals; // declared at the top level
     std::vector<std::string> globalNames;
-    std::vector<bool> globalConst;
+    std::vector<uint8_t> globalConst; // 1: a Const
     bool optionExplicit = false;
     // Code compiled at run time (Execute, ExecuteGlobal, Eval), alive as long as the program.
     std::vector<std::unique_ptr<Block>> fragments;

@@ -27,6 +27,15 @@ struct Proc;
 // V(x) is a variable or constant read where it is held, without a copy:
 // x = kind << 14 | index, kind 0 L, 1 G, 2 K, 3 F (kVarL ... in Bytecode.h);
 // two of them share one operand as x | y << 16.
+// W(x) is a whole-number operand at place x: register R[x] of the running
+// code's statement, a variable L[x], G[x] or F[x], or the Integer or Long
+// literal x itself (the places are in Ins::pa, pb, pd: WPlace). The W ops read
+// Integer and Long values only, their results stay within Long and none of
+// them raises: anything else (another subtype, a result past Long, a
+// division by 0, an element not held as a whole number) goes on at C, the
+// statement's general code, which nothing they did has changed; on success
+// they go on at N (Ins::w.n). They store only in their last op. The first W
+// op of a statement takes its step (as STEP) when pd holds kWStep.
 // "pc := x" jumps to instruction x. An error is the statement's whose code
 // holds the instruction (Code::units): its position, and under On Error
 // Resume Next where the code goes on.
@@ -34,6 +43,7 @@ struct Proc;
 #define VBS_OPCODES(X) \
     X(STEP,      "         a statement starts: the stop request, the step limit and the hook") \
     X(JMP,       "A        pc := A") \
+    X(LOOP,      "A        a loop's next iteration: as STEP, then pc := A") \
     X(JF,        "A        if not truth(pop) then pc := A  (Null is false)") \
     X(JT,        "A        if truth(pop) then pc := A") \
     X(JFCMP,     "A B      b := pop; a := pop; unless a op b then pc := A  (B: BinOp | literal sides << 8, as CMPK)") \
@@ -92,14 +102,31 @@ struct Proc;
     X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
     X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \
     X(FORINIT,   "A B E    pop E's step (if any), end, start; the counter := start, T[A..A+2] the loop; pc := B when no iteration runs") \
-    X(FORNEXT,   "A B E    the counter := counter + step; pc := B while it has not passed the end (92 when T[A+1] is Empty: FORINIT never ran)") \
+    X(FORNEXT,   "A B E    as STEP; the counter := counter + step; pc := B while it has not passed the end (92 when T[A+1] is Empty: FORINIT never ran)") \
     X(EACHINIT,  "A        T[A] := the items of pop (451 when not a collection), T[A+1] := 0") \
     X(EACHNEXT,  "A B E    when T[A] has an item at T[A+1]: E's variable := it, T[A+1] += 1; else (or no items: EACHINIT never ran) pc := B") \
     X(WITH,      "A        the frame's With objects gain pop (A = 1: it must be an object, 424)") \
     X(ENDWITH,   "         the frame's innermost With object goes") \
     X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
-    X(ERASE,     "E        Erase E's variable")
+    X(ERASE,     "E        Erase E's variable") \
+    /* whole numbers (W above) */ \
+    X(WADD,      "A B C D  W(D) := W(A) + W(B); pc := N") \
+    X(WSUB,      "A B C D  W(D) := W(A) - W(B); pc := N") \
+    X(WMUL,      "A B C D  W(D) := W(A) * W(B); pc := N") \
+    X(WIDIV,     "A B C D  W(D) := W(A) \\ W(B); pc := N") \
+    X(WMOD,      "A B C D  W(D) := W(A) Mod W(B); pc := N") \
+    X(WAND,      "A B C D  W(D) := W(A) And W(B); pc := N") \
+    X(WOR,       "A B C D  W(D) := W(A) Or W(B); pc := N") \
+    X(WXOR,      "A B C D  W(D) := W(A) Xor W(B); pc := N") \
+    X(WINDEX,    "A B C D  W(D) := element W(A) of the array variable W(B), held as numbers; pc := N") \
+    X(WSTIDX,    "A B C D  element W(A) of the array variable W(D) := W(B) (an array of its own or pinned); pc := N") \
+    X(WJEQ,      "A B C D  pc := D (an instruction) when (W(A) = W(B)) is pd (1: true, 0: false), else N") \
+    X(WJNE,      "A B C    as WJEQ for <>") \
+    X(WJLT,      "A B C    as WJEQ for <") \
+    X(WJGT,      "A B C    as WJEQ for >") \
+    X(WJLE,      "A B C    as WJEQ for <=") \
+    X(WJGE,      "A B C    as WJEQ for >=")
 // clang-format on
 
 // The most parts APPEND appends at once.
@@ -121,13 +148,30 @@ enum Opcode : uint8_t {
     OP_COUNT
 };
 
+// Places of W operands.
+enum WPlace : uint8_t {
+    kWR,  // a register of the statement
+    kWL,  // frame slot
+    kWG,  // global
+    kWF,  // field of Me
+    kWKI, // an Integer literal: the operand is its value
+    kWKL, // a Long literal
+};
+constexpr uint8_t kWStep = 0x80, kWPlaceMask = 0x7f;
+// The registers a statement's W ops use at most.
+constexpr int32_t kWRegs = 16;
+
 // One instruction: an opcode and its operands (see the table above).
 struct Ins {
     Opcode op;
+    uint8_t pa = 0, pb = 0, pd = 0; // W ops: the places of A, B and D
     int32_t a = 0, b = 0, c = 0;
     union {
         Expr* e = nullptr;
         Stmt* s;
+        struct {
+            int32_t d, n; // W ops: D, and where they go on after success
+        } w;
     };
 };
 

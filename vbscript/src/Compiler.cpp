@@ -54,7 +54,15 @@ struct Compiler {
     }
 
     void patch(int32_t at, int32_t target) { code.ins[size_t(at)].b = target; }
-    void patchA(int32_t at, int32_t target) { code.ins[size_t(at)].a = target; }
+    // A jump's target: in D for the W comparisons, in A for the rest.
+    void patchA(int32_t at, int32_t target)
+    {
+        Ins& i = code.ins[size_t(at)];
+        if (i.op >= OP_WJEQ && i.op <= OP_WJGE)
+            i.w.d = target;
+        else
+            i.a = target;
+    }
 
     int32_t temp(int n)
     {
@@ -92,6 +100,250 @@ struct Compiler {
     bool storableLocal(const Expr& e) const
     {
         return e.bind.kind == Binding::Local && !(proc && proc->constants.count(e.lower));
+    }
+
+    // Whole-number fast paths (the W ops of Bytecode.h): a statement's ops
+    // before its general code, which they go on at when a value is not an
+    // Integer or Long.
+
+    struct WOperand {
+        uint8_t place = kWR;
+        int32_t x = 0;
+    };
+    static constexpr WOperand fresh {kWR, -1}; // a new register
+    std::vector<int32_t> wops; // the W ops of the statement being compiled
+    int32_t wregs = 0;         // its registers in use
+    // A statement started and its step is still to come: the first W op takes
+    // it (kWStep), else a STEP before the general code.
+    bool stepPending = false, stepPendingAtStart = false;
+    int32_t stepAt = -1; // the W op that took the last step
+
+    void settleStep()
+    {
+        if (stepPending) {
+            emit(OP_STEP);
+            stepPending = false;
+        }
+    }
+
+    static bool wholeArith(BinOp op)
+    {
+        switch (op) {
+        case BinOp::Add:
+        case BinOp::Sub:
+        case BinOp::Mul:
+        case BinOp::IntDiv:
+        case BinOp::Mod:
+        case BinOp::And:
+        case BinOp::Or:
+        case BinOp::Xor:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static Opcode wholeOp(BinOp op)
+    {
+        switch (op) {
+        case BinOp::Add:
+            return OP_WADD;
+        case BinOp::Sub:
+            return OP_WSUB;
+        case BinOp::Mul:
+            return OP_WMUL;
+        case BinOp::IntDiv:
+            return OP_WIDIV;
+        case BinOp::Mod:
+            return OP_WMOD;
+        case BinOp::And:
+            return OP_WAND;
+        case BinOp::Or:
+            return OP_WOR;
+        case BinOp::Xor:
+            return OP_WXOR;
+        case BinOp::Eq:
+            return OP_WJEQ;
+        case BinOp::Ne:
+            return OP_WJNE;
+        case BinOp::Lt:
+            return OP_WJLT;
+        case BinOp::Gt:
+            return OP_WJGT;
+        case BinOp::Le:
+            return OP_WJLE;
+        default:
+            return OP_WJGE;
+        }
+    }
+
+    // A variable W ops read and write in place.
+    bool wholeVariable(const Expr& e, WOperand& out) const
+    {
+        if (e.kind != EK::Name || e.bind.index < 0)
+            return false;
+        if (e.bind.kind == Binding::Local)
+            out.place = kWL;
+        else if (e.bind.kind == Binding::Global)
+            out.place = kWG;
+        else if (e.bind.kind == Binding::Field)
+            out.place = kWF;
+        else
+            return false;
+        out.x = e.bind.index;
+        return true;
+    }
+
+    // A literal or variable: read where it is.
+    bool wholeLeaf(const Expr& e, WOperand& out) const
+    {
+        if (e.kind == EK::Paren)
+            return wholeLeaf(*e.a, out);
+        if (e.kind == EK::Literal) {
+            if (e.value.type != VarType::Integer && e.value.type != VarType::Long)
+                return false;
+            out.place = e.value.type == VarType::Integer ? kWKI : kWKL;
+            out.x = int32_t(e.value.i);
+            return true;
+        }
+        return wholeVariable(e, out);
+    }
+
+    // An element a(i) of an array variable: the variable.
+    bool wholeElement(const Expr& e, WOperand& array) const
+    {
+        return e.kind == EK::Apply && e.args.size() == 1 && e.args[0] && wholeVariable(*e.a, array);
+    }
+
+    int32_t emitW(Opcode op, WOperand a, WOperand b, WOperand d)
+    {
+        const int32_t at = emit(op, a.x, b.x);
+        Ins& i = code.ins[size_t(at)];
+        i.pa = a.place;
+        i.pb = b.place;
+        i.pd = d.place;
+        i.w.d = d.x;
+        i.w.n = at + 1;
+        if (stepPending) {
+            i.pd |= kWStep;
+            stepPending = false;
+            stepAt = at;
+        }
+        wops.push_back(at);
+        return at;
+    }
+
+    // The ops that compute e into dst (a register when dst.x < 0); false when
+    // e is not made of whole-number operators, literals, variables and elements.
+    bool wholeInto(Expr& e, WOperand dst, WOperand& out)
+    {
+        if (e.kind == EK::Paren)
+            return wholeInto(*e.a, dst, out);
+        if (wholeLeaf(e, out))
+            return true;
+        if (dst.place == kWR && dst.x < 0) {
+            if (wregs == kWRegs)
+                return false;
+            dst.x = wregs++;
+        }
+        WOperand a, b;
+        Opcode op;
+        if (e.kind == EK::Binary && wholeArith(e.op)) {
+            if (!wholeInto(*e.a, fresh, a) || !wholeInto(*e.b, fresh, b))
+                return false;
+            op = wholeOp(e.op);
+        } else if (e.kind == EK::Unary) {
+            a = {kWKI, 0};
+            if (!wholeInto(*e.a, fresh, b))
+                return false;
+            op = OP_WSUB;
+        } else if (wholeElement(e, b)) {
+            if (!wholeInto(*e.args[0], fresh, a))
+                return false;
+            op = OP_WINDEX;
+        } else
+            return false;
+        emitW(op, a, b, dst);
+        out = dst;
+        return true;
+    }
+
+    // Starts a statement's W ops; a try that fails takes back what it emitted.
+    int32_t wholeStart()
+    {
+        wops.clear();
+        wregs = 0;
+        stepPendingAtStart = stepPending;
+        return here();
+    }
+
+    void wholeDrop(int32_t start)
+    {
+        code.ins.resize(size_t(start));
+        wops.clear();
+        stepPending = stepPendingAtStart;
+    }
+
+    // The general code starts here: every W op goes on here when it cannot.
+    void wholeGeneral()
+    {
+        settleStep();
+        for (int32_t at : wops)
+            code.ins[size_t(at)].c = here();
+    }
+
+    // "x = e" and "a(i) = e" for whole numbers: the last op stores, then on at
+    // the statement's end (returned, to patch). -1: none emitted.
+    int32_t wholeAssign(Stmt& s)
+    {
+        if (s.kind != SK::Assign)
+            return -1;
+        const int32_t start = wholeStart();
+        Expr& t = *s.target;
+        WOperand target, value, index;
+        if (t.kind == EK::Name) {
+            if (!wholeVariable(t, target) || (t.bind.kind == Binding::Local && !storableLocal(t)) ||
+                wholeLeaf(*s.value, value) || !wholeInto(*s.value, target, value)) {
+                wholeDrop(start);
+                return -1;
+            }
+        } else if (wholeElement(t, target)) {
+            if (!wholeInto(*t.args[0], fresh, index) || !wholeInto(*s.value, fresh, value)) {
+                wholeDrop(start);
+                return -1;
+            }
+            emitW(OP_WSTIDX, index, value, target);
+        } else {
+            wholeDrop(start);
+            return -1;
+        }
+        return wops.back();
+    }
+
+    // A comparison of whole numbers that jumps when its truth is `when`: the
+    // op, whose target is patched as a jump's, and whose N is set once the
+    // general test after it is emitted. -1: none emitted.
+    int32_t wholeTest(Expr& e, bool when)
+    {
+        if (e.kind == EK::Paren)
+            return wholeTest(*e.a, when);
+        if (e.kind != EK::Binary || !isComparison(e.op))
+            return -1;
+        const int32_t start = wholeStart();
+        WOperand a, b;
+        if (!wholeInto(*e.a, fresh, a) || !wholeInto(*e.b, fresh, b)) {
+            wholeDrop(start);
+            return -1;
+        }
+        const int32_t at = emitW(wholeOp(e.op), a, b, {uint8_t(when ? 1 : 0), 0});
+        wholeGeneral();
+        return at;
+    }
+
+    void wholeEnd(int32_t at)
+    {
+        if (at >= 0)
+            code.ins[size_t(at)].w.n = here();
     }
 
     // Expressions: each pushes one value.
@@ -392,10 +644,16 @@ struct Compiler {
     void stmt(Stmt& s)
     {
         const int32_t start = here();
-        emit(OP_STEP);
+        stepPending = true;
+        if (s.kind != SK::Assign && s.kind != SK::If)
+            settleStep();
         switch (s.kind) {
         case SK::Assign:
         case SK::Set: {
+            const int32_t whole = wholeAssign(s);
+            if (whole >= 0)
+                wholeGeneral();
+            settleStep();
             const int32_t append = appendable(s) ? emitS(OP_APPEND, 0, 0, &s) : -1;
             expr(*s.value);
             store(*s.target, s.kind == SK::Set,
@@ -403,6 +661,7 @@ struct Compiler {
                       s.value->kind == EK::Not);
             if (append >= 0)
                 patch(append, here());
+            wholeEnd(whole);
             break;
         }
         case SK::Call:
@@ -492,8 +751,37 @@ struct Compiler {
         }
     }
 
+    // A conditional jump: the general one, and the W comparison before it if any.
+    struct Jump {
+        int32_t general = -1, whole = -1;
+    };
+
+    void patchJump(Jump j, int32_t target)
+    {
+        patchA(j.general, target);
+        if (j.whole >= 0)
+            patchA(j.whole, target);
+    }
+
+    // Jumps to target (or one set later, when -1) when e's truth is `when` (JT) or not (JF).
+    Jump jumpWhen(Expr& e, bool when, int32_t target = -1)
+    {
+        Jump j;
+        j.whole = wholeTest(e, when);
+        settleStep();
+        if (when) {
+            expr(e);
+            j.general = emit(OP_JT, 0, 0, nullptr, -1);
+        } else
+            j.general = jumpUnlessGeneral(e);
+        wholeEnd(j.whole);
+        if (target >= 0)
+            patchJump(j, target);
+        return j;
+    }
+
     // Jumps to a target set later when e is false: a comparison tests and jumps in one.
-    int32_t jumpUnless(Expr& e)
+    int32_t jumpUnlessGeneral(Expr& e)
     {
         if (e.kind == EK::Binary && isComparison(e.op)) {
             const int literal = (e.a->kind == EK::Literal ? 1 : 0) | (e.b->kind == EK::Literal ? 2 : 0);
@@ -525,14 +813,18 @@ struct Compiler {
     {
         std::vector<int32_t> ends;
         for (size_t i = 0; i < s.conds.size(); ++i) {
-            const int32_t condStart = here();
-            const int32_t test = jumpUnless(*s.conds[i]);
+            int32_t condStart = here();
+            const Jump test = jumpWhen(*s.conds[i], false);
+            // The op that takes the statement's step is the statement's own.
+            if (i == 0 && condStart < here() &&
+                (code.ins[size_t(condStart)].op == OP_STEP || stepAt == condStart))
+                ++condStart;
             // A failing condition resumes at the statement after it: its branch's first.
             unit(condStart, here(), s.line, s.col);
             block(s.blocks[i]);
             if (i + 1 < s.conds.size() || s.hasElse)
                 ends.push_back(emit(OP_JMP));
-            patchA(test, here());
+            patchJump(test, here());
         }
         if (s.hasElse)
             block(s.blocks.back());
@@ -595,7 +887,6 @@ struct Compiler {
         unit(header, top, s.line, s.col);
         loops.push_back({false, withDepth, {}});
         block(s.body);
-        emit(OP_STEP);
         emitS(OP_FORNEXT, t, top, &s);
         patch(init, here());
         closeLoop();
@@ -630,30 +921,24 @@ struct Compiler {
         const Opcode leaveWhen = (s.loop == 1 || s.loop == 3) ? OP_JF : OP_JT;
         const Opcode stayWhen = (s.loop == 1 || s.loop == 3) ? OP_JT : OP_JF;
         loops.push_back({true, withDepth, {}});
-        int32_t exitTest = -1;
-        if (s.loop == 1)
-            exitTest = jumpUnless(*s.value);
-        else if (first) {
-            expr(*s.value);
-            exitTest = emit(leaveWhen, 0, 0, nullptr, -1);
-        }
+        Jump exitTest;
+        if (first)
+            exitTest = jumpWhen(*s.value, leaveWhen == OP_JT);
         const int32_t top = here();
         block(s.body);
         if (last) {
-            expr(*s.value);
-            loops.back().exits.push_back(emit(leaveWhen, 0, 0, nullptr, -1));
-            emit(OP_STEP);
-            emit(OP_JMP, top);
+            const Jump leave = jumpWhen(*s.value, leaveWhen == OP_JT);
+            loops.back().exits.push_back(leave.general);
+            if (leave.whole >= 0)
+                loops.back().exits.push_back(leave.whole);
+            emit(OP_LOOP, top);
         } else if (first) {
-            emit(OP_STEP);
-            expr(*s.value);
-            emit(stayWhen, top, 0, nullptr, -1);
-        } else {
-            emit(OP_STEP);
-            emit(OP_JMP, top);
-        }
-        if (exitTest >= 0)
-            patchA(exitTest, here());
+            stepPending = true;
+            jumpWhen(*s.value, stayWhen == OP_JT, top);
+        } else
+            emit(OP_LOOP, top);
+        if (exitTest.general >= 0)
+            patchJump(exitTest, here());
         closeLoop();
     }
 
@@ -720,7 +1005,12 @@ std::string disassemble(const Code& code)
     std::string out;
     for (size_t pc = 0; pc < code.ins.size(); ++pc) {
         const Ins& i = code.ins[pc];
-        out += std::to_string(pc) + "\t" + names[i.op] + "\t" + std::to_string(i.a) + "\t" + std::to_string(i.b) + "\n";
+        out += std::to_string(pc) + "\t" + names[i.op] + "\t" + std::to_string(i.a) + "\t" + std::to_string(i.b) + "\t" +
+               std::to_string(i.c);
+        if (i.op >= OP_WADD) // places, D and N
+            out += "\t" + std::to_string(i.pa) + "," + std::to_string(i.pb) + "," + std::to_string(i.pd) + "\t" +
+                   std::to_string(i.w.d) + "\t" + std::to_string(i.w.n);
+        out += "\n";
     }
     return out;
 }

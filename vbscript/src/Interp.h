@@ -38,7 +38,7 @@ struct Frame {
 // and reading one is two loads, not a deque's arithmetic.
 class Slots {
 public:
-    Variant& operator[](size_t i) { return chunks_[i >> kShift][i & kMask]; }
+    [[gnu::always_inline]] Variant& operator[](size_t i) { return chunks_[i >> kShift][i & kMask]; }
     size_t size() const { return size_; }
     void emplace_back()
     {

@@ -163,6 +163,23 @@ Variant operate(BinOp op, int literal, const Variant& x, const Variant& y)
     return binary(op, x, y);
 }
 
+// A register of the W ops: an Integer or Long.
+struct WReg {
+    int64_t v;
+    unsigned t; // VarType::Integer or Long
+};
+
+// Within Long; the subtype is Long when either operand's is (t: theirs or-ed)
+// or the value leaves Integer.
+[[gnu::always_inline]] inline bool wholeFit(int64_t r, unsigned& t)
+{
+    static_assert((unsigned(VarType::Integer) | 1u) == unsigned(VarType::Long));
+    if ((uint64_t(r) - uint64_t(int64_t(INT32_MIN))) >> 32)
+        return false;
+    t |= unsigned(uint64_t(r + 32768) > 65535u);
+    return true;
+}
+
 struct Runner {
     Interp& in;
     VmState& vm;
@@ -806,6 +823,63 @@ struct Runner {
         v.a->items()[k] = std::move(value);
     }
 
+    // The variable of a W place (kWL, kWG or kWF).
+    [[gnu::always_inline]] Variant& wholeVar(uint8_t place, int32_t x)
+    {
+        if (place == kWL)
+            return *f.slots[size_t(x)];
+        if (place == kWG)
+            return in.globals[size_t(x)];
+        return f.me->fields[size_t(x)];
+    }
+
+    // W(x): false when it is not an Integer or Long.
+    [[gnu::always_inline]] bool wholeRead(uint8_t place, int32_t x, const WReg* regs, int64_t& v, unsigned& t)
+    {
+        switch (place) {
+        case kWR:
+            v = regs[x].v;
+            t = regs[x].t;
+            return true;
+        case kWKI:
+            v = x;
+            t = unsigned(VarType::Integer);
+            return true;
+        case kWKL:
+            v = x;
+            t = unsigned(VarType::Long);
+            return true;
+        default: {
+            const Variant& var = wholeVar(place, x);
+            t = unsigned(var.type);
+            v = var.i;
+            return t - unsigned(VarType::Integer) <= 1u;
+        }
+        }
+    }
+
+    // W(x) := v; false for a constant (the general code raises).
+    [[gnu::always_inline]] bool wholeWrite(uint8_t place, int32_t x, WReg* regs, int64_t v, unsigned t)
+    {
+        if (place == kWR) {
+            regs[x] = {v, t};
+            return true;
+        }
+        if (place == kWG && in.program.globalConst[size_t(x)])
+            return false;
+        Variant& var = wholeVar(place, x);
+        if (plainValue(var)) [[likely]] {
+            var.type = VarType(t);
+            var.i = v;
+            return true;
+        }
+        Variant n;
+        n.type = VarType(t);
+        n.i = v;
+        var = std::move(n);
+        return true;
+    }
+
     Flow run(Code& code, Variant* result);
 };
 
@@ -837,6 +911,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
     } leave {*this, t, size, pendingBase, withBase};
     const Ins* const ins = code.ins.data();
+    WReg regs[kWRegs];
     int32_t pc = 0;
     for (;;) {
         try {
@@ -857,6 +932,10 @@ Flow Runner::run(Code& code, Variant* result)
             in.step();
             VM_NEXT();
         L_OP_JMP:
+            pc = ip->a;
+            VM_NEXT();
+        L_OP_LOOP:
+            in.step();
             pc = ip->a;
             VM_NEXT();
         L_OP_JF:
@@ -1238,6 +1317,7 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         }
         L_OP_FORNEXT:
+            in.step();
             if (!forNext(t + ip->a))
                 pc = ip->b;
             VM_NEXT();
@@ -1297,6 +1377,96 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_ERASE:
             erase(*ip->e);
             VM_NEXT();
+#define VM_WHOLE(NAME, GUARD, EXPR)                                                                                    \
+    L_OP_##NAME : {                                                                                                    \
+        int64_t x, y;                                                                                                  \
+        unsigned tx, ty;                                                                                               \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (wholeRead(ip->pa, ip->a, regs, x, tx) && wholeRead(ip->pb, ip->b, regs, y, ty) && (GUARD)) [[likely]] {    \
+            const int64_t r = (EXPR);                                                                                  \
+            unsigned type = tx | ty;                                                                                   \
+            if (wholeFit(r, type) && wholeWrite(ip->pd & kWPlaceMask, ip->w.d, regs, r, type)) [[likely]] {                                     \
+                pc = ip->w.n;                                                                                          \
+                VM_NEXT();                                                                                             \
+            }                                                                                                          \
+        }                                                                                                              \
+        pc = ip->c;                                                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+            // Integer and Long operands fit 32 bits: sums and products are exact in 64.
+            VM_WHOLE(WADD, true, x + y)
+            VM_WHOLE(WSUB, true, x - y)
+            VM_WHOLE(WMUL, true, x * y)
+            VM_WHOLE(WIDIV, y != 0 && y != -1, int32_t(x) / int32_t(y))
+            VM_WHOLE(WMOD, y != 0 && y != -1, int32_t(x) % int32_t(y))
+            VM_WHOLE(WAND, true, x & y)
+            VM_WHOLE(WOR, true, x | y)
+            VM_WHOLE(WXOR, true, x ^ y)
+#undef VM_WHOLE
+#define VM_WHOLE_JUMP(NAME, OP)                                                                                        \
+    L_OP_##NAME : {                                                                                                    \
+        int64_t x, y;                                                                                                  \
+        unsigned tx, ty;                                                                                               \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (wholeRead(ip->pa, ip->a, regs, x, tx) && wholeRead(ip->pb, ip->b, regs, y, ty)) [[likely]]                 \
+            pc = (x OP y) == ((ip->pd & 1) != 0) ? ip->w.d : ip->w.n;                                                        \
+        else                                                                                                           \
+            pc = ip->c;                                                                                                \
+        VM_NEXT();                                                                                                     \
+    }
+            VM_WHOLE_JUMP(WJEQ, ==)
+            VM_WHOLE_JUMP(WJNE, !=)
+            VM_WHOLE_JUMP(WJLT, <)
+            VM_WHOLE_JUMP(WJGT, >)
+            VM_WHOLE_JUMP(WJLE, <=)
+            VM_WHOLE_JUMP(WJGE, >=)
+#undef VM_WHOLE_JUMP
+        L_OP_WINDEX : {
+            int64_t k;
+            unsigned tk;
+            if (ip->pd & kWStep)
+                in.step();
+            if (wholeRead(ip->pa, ip->a, regs, k, tk)) {
+                const Variant& v = wholeVar(ip->pb, ip->b);
+                int64_t lower = 0;
+                size_t n = 0;
+                const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;
+                const auto at = uint64_t(k - lower);
+                if (items && at < n) {
+                    const auto type = unsigned(items[at].type);
+                    if (type - unsigned(VarType::Integer) <= 1u &&
+                        wholeWrite(ip->pd & kWPlaceMask, ip->w.d, regs, items[at].i, type)) {
+                        pc = ip->w.n;
+                        VM_NEXT();
+                    }
+                }
+            }
+            pc = ip->c;
+            VM_NEXT();
+        }
+        L_OP_WSTIDX : {
+            int64_t k, x;
+            unsigned tk, tx;
+            if (ip->pd & kWStep)
+                in.step();
+            if (wholeRead(ip->pa, ip->a, regs, k, tk) && wholeRead(ip->pb, ip->b, regs, x, tx)) {
+                Variant& v = wholeVar(ip->pd & kWPlaceMask, ip->w.d);
+                int64_t lower = 0;
+                size_t n = 0;
+                ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;
+                const auto at = uint64_t(k - lower);
+                if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) {
+                    items[at].type = VarType(tx);
+                    items[at].i = x;
+                    pc = ip->w.n;
+                    VM_NEXT();
+                }
+            }
+            pc = ip->c;
+            VM_NEXT();
+        }
 #undef VM_NEXT
         } catch (ScriptError& e) {
             const int32_t u = code.unitAt[size_t(pc - 1)];
