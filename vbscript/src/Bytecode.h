@@ -166,12 +166,13 @@ struct Ins {
     Opcode op;
     uint8_t pa = 0, pb = 0, pd = 0; // W ops: the places of A, B and D
     int32_t a = 0, b = 0, c = 0;
+    struct WTail {
+        int32_t d, n; // W ops: D, and where they go on after success
+    };
     union {
         Expr* e = nullptr;
         Stmt* s;
-        struct {
-            int32_t d, n; // W ops: D, and where they go on after success
-        } w;
+        WTail w;
     };
 };
 

@@ -911,6 +911,9 @@ struct Compiler {
         emit(OP_JMP, top);
         patch(next, here());
         closeLoop();
+        // The items go with the loop (their objects' Class_Terminate runs now, as they are let go).
+        emit(OP_PUSHK, constant(Variant()), 0, nullptr, 1);
+        emit(OP_STT, t, 0, nullptr, -1);
         temps -= 2;
     }
 

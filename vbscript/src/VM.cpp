@@ -836,26 +836,20 @@ struct Runner {
     // W(x): false when it is not an Integer or Long.
     [[gnu::always_inline]] bool wholeRead(uint8_t place, int32_t x, const WReg* regs, int64_t& v, unsigned& t)
     {
-        switch (place) {
-        case kWR:
+        if (place == kWR) {
             v = regs[x].v;
             t = regs[x].t;
             return true;
-        case kWKI:
-            v = x;
-            t = unsigned(VarType::Integer);
-            return true;
-        case kWKL:
-            v = x;
-            t = unsigned(VarType::Long);
-            return true;
-        default: {
-            const Variant& var = wholeVar(place, x);
-            t = unsigned(var.type);
-            v = var.i;
-            return t - unsigned(VarType::Integer) <= 1u;
         }
+        if (place >= kWKI) {
+            v = x;
+            t = place == kWKI ? unsigned(VarType::Integer) : unsigned(VarType::Long);
+            return true;
         }
+        const Variant& var = wholeVar(place, x);
+        t = unsigned(var.type);
+        v = var.i;
+        return t - unsigned(VarType::Integer) <= 1u;
     }
 
     // W(x) := v; false for a constant (the general code raises).
@@ -927,6 +921,10 @@ Flow Runner::run(Code& code, Variant* result)
         ip = &ins[pc++];                                                                                               \
         goto* labels[ip->op];                                                                                          \
     } while (0)
+// An op with values of its own goes on this way: a computed goto out of their
+// scope would skip their destructors.
+#define VM_LEAVE() goto next
+        next:
             VM_NEXT();
         L_OP_STEP:
             in.step();
@@ -960,7 +958,7 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             if (!holds)
                 pc = ip->a;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_JFCMPK : {
             const auto op = BinOp(ip->b & 0xff);
@@ -974,7 +972,7 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             if (!holds)
                 pc = ip->a;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_JFCMPSV : {
             const auto op = BinOp(ip->b & 0xff);
@@ -988,7 +986,7 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             if (!holds)
                 pc = ip->a;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_JFCMPVV : {
             const auto op = BinOp(ip->b & 0xff);
@@ -1002,7 +1000,7 @@ Flow Runner::run(Code& code, Variant* result)
                 holds = truth(operate(op, ip->b >> 8, x, y));
             if (!holds)
                 pc = ip->a;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_POP:
             drop(*--sp);
@@ -1105,16 +1103,16 @@ Flow Runner::run(Code& code, Variant* result)
                 if (m.field >= 0) {
                     Variant v = inst->fields[size_t(m.field)]; // sp[-1] may hold the instance's last reference
                     sp[-1] = std::move(v);
-                    VM_NEXT();
+                    VM_LEAVE();
                 }
                 if (m.proc) {
                     Variant v = in.callWithValues(*m.proc, none, inst->shared_from_this());
                     sp[-1] = std::move(v);
-                    VM_NEXT();
+                    VM_LEAVE();
                 }
             }
             sp[-1] = in.callObject(sp[-1], ip->e->name, none);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_INDEX : {
             if (ip->a == 1) {
@@ -1126,14 +1124,14 @@ Flow Runner::run(Code& code, Variant* result)
             *sp = indexed(*ip->e, place(*ip->e), args);
             ++sp;
             giveArgs(args);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_CALLB : {
             Args args = takeArgs(sp, ip->a);
             *sp = ip->e->a->bind.fn(in, args);
             ++sp;
             giveArgs(args);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_CALLV : {
             Args args = takeArgs(sp, ip->a);
@@ -1142,7 +1140,7 @@ Flow Runner::run(Code& code, Variant* result)
                 target = Variant(in.element(target, args));
             else
                 target = in.callObject(target, "", args);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_BEGINN:
             openName(*ip->e, ip->a);
@@ -1150,7 +1148,7 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_BEGINM : {
             Variant obj = std::move(*--sp);
             openMember(*ip->e, std::move(obj), ip->a, code.members[size_t(ip->c)]);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_ARGREF:
             if (takesByRef(ip->a))
@@ -1179,7 +1177,7 @@ Flow Runner::run(Code& code, Variant* result)
             ++base->a->locks;
             f.pinned.push_back(base->a);
             top().frame.slots[size_t(ip->a) + 1] = &item;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_ARG : {
             PendingCall& call = top();
@@ -1233,7 +1231,7 @@ Flow Runner::run(Code& code, Variant* result)
             sp -= 2;
             sp[0] = Variant();
             sp[1] = Variant();
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_PREPIDX : {
             Expr& callee = *ip->e;
@@ -1264,7 +1262,7 @@ Flow Runner::run(Code& code, Variant* result)
             *sp = Variant();
             storeIndexed(*ip->e, index, std::move(value));
             giveArgs(index);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_STMEMIDX : {
             Args args = takeArgs(sp, ip->a);
@@ -1273,7 +1271,7 @@ Flow Runner::run(Code& code, Variant* result)
             sp[0] = Variant();
             sp[1] = Variant();
             giveArgs(args);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_CONST : {
             Expr& target = *ip->e;
@@ -1283,7 +1281,7 @@ Flow Runner::run(Code& code, Variant* result)
                 *f.slots[size_t(target.bind.index)] = std::move(v);
             else if (target.bind.kind == Binding::Global)
                 in.globals[size_t(target.bind.index)] = std::move(v);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_APPEND:
             if (append(*ip->s))
@@ -1301,7 +1299,7 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             if (match)
                 pc = ip->b;
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_TONUM:
             sp[-1] = numeric(sp[-1]);
@@ -1334,7 +1332,7 @@ Flow Runner::run(Code& code, Variant* result)
                 raise(451);
             t[ip->a] = Variant::array(std::move(items));
             t[ip->a + 1] = Variant::longValue(0);
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_EACHNEXT : {
             if (!t[ip->a].isArray()) { // the header failed under On Error Resume Next
@@ -1350,7 +1348,7 @@ Flow Runner::run(Code& code, Variant* result)
             Variant item = items[size_t(k)];
             ++k;
             storeName(*ip->s->target, std::move(item));
-            VM_NEXT();
+            VM_LEAVE();
         }
         L_OP_WITH:
             if (ip->a && !sp[-1].isObject())
@@ -1468,6 +1466,7 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         }
 #undef VM_NEXT
+#undef VM_LEAVE
         } catch (ScriptError& e) {
             const int32_t u = code.unitAt[size_t(pc - 1)];
             if (u < 0)
