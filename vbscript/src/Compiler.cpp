@@ -28,6 +28,7 @@ struct Compiler {
         bool isDo;
         int withDepth;
         std::vector<int32_t> exits; // JMPs to the loop's end
+        int32_t items = -1;         // For Each: the temporary holding its items
     };
     std::vector<Loop> loops;
 
@@ -906,14 +907,12 @@ struct Compiler {
         const int32_t next = emitS(OP_EACHNEXT, t, 0, &s);
         unit(header, top, s.line, s.col);
         code.units.back().resume = here();
-        loops.push_back({false, withDepth, {}});
+        loops.push_back({false, withDepth, {}, t});
         block(s.body);
         emit(OP_JMP, top);
         patch(next, here());
         closeLoop();
-        // The items go with the loop (their objects' Class_Terminate runs now, as they are let go).
-        emit(OP_PUSHK, constant(Variant()), 0, nullptr, 1);
-        emit(OP_STT, t, 0, nullptr, -1);
+        letItemsGo(t);
         temps -= 2;
     }
 
@@ -945,13 +944,23 @@ struct Compiler {
         closeLoop();
     }
 
+    // A For Each's items go with the loop (their objects' Class_Terminate runs as they are let go).
+    void letItemsGo(int32_t t)
+    {
+        emit(OP_PUSHK, constant(Variant()), 0, nullptr, 1);
+        emit(OP_STT, t, 0, nullptr, -1);
+    }
+
     void exitStmt(Stmt& s)
     {
         if (s.exit == ExitKind::Do || s.exit == ExitKind::For) {
             const bool isDo = s.exit == ExitKind::Do;
             for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
-                if (it->isDo != isDo)
+                if (it->isDo != isDo) {
+                    if (it->items >= 0)
+                        letItemsGo(it->items);
                     continue;
+                }
                 for (int k = withDepth; k > it->withDepth; --k)
                     emit(OP_ENDWITH);
                 it->exits.push_back(emit(OP_JMP));

@@ -32,6 +32,17 @@ Set x = Nothing
 Set t = Nothing
 WScript.Echo "after Exit For"
 
+Set t = New Thing
+t.name = "left by Exit Do"
+Do
+  For Each x In Array(t)
+    Exit Do
+  Next
+Loop
+Set x = Nothing
+Set t = Nothing
+WScript.Echo "after Exit Do"
+
 ' An element's default member called with an object.
 p = Array(New Picker)
 Set t = New Thing
