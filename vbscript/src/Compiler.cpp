@@ -304,10 +304,13 @@ struct Compiler {
         WOperand target, value, index;
         if (t.kind == EK::Name) {
             if (!wholeVariable(t, target) || (t.bind.kind == Binding::Local && !storableLocal(t)) ||
-                wholeLeaf(*s.value, value) || !wholeInto(*s.value, target, value)) {
+                !wholeInto(*s.value, target, value)) {
                 wholeDrop(start);
                 return -1;
             }
+            // A variable or literal as it is: x + 0 keeps its value and subtype.
+            if (wops.empty())
+                emitW(OP_WADD, value, {kWKI, 0}, target);
         } else if (wholeElement(t, target)) {
             if (!wholeInto(*t.args[0], fresh, index) || !wholeInto(*s.value, fresh, value)) {
                 wholeDrop(start);
