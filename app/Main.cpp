@@ -21,7 +21,7 @@
 #include "authoring/Recorder.h"
 #include "app/Params.h"
 #include "script/RunReport.h"
-#include "script/Script.h"
+#include "script/RunHost.h"
 #include "authoring/ScriptEditor.h"
 #include "authoring/ScriptWiz.h"
 #include "app/ScriptTree.h"
@@ -62,7 +62,14 @@
 
 namespace quillo {
 
-using script::ScriptForm;
+namespace {
+
+script::ScriptRunner& runner()
+{
+    return script::ProcessRunHost().runner();
+}
+
+} // namespace
 
 namespace {
 
@@ -115,8 +122,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // 6.-9. History, home page, temporary lists.
     HistoryIndex = -1;
     History.clear();
-    ScriptForm().state().TempFiles.clear();
-    ScriptForm().state().InlineScriptLines.clear();
+    runner().state().TempFiles.clear();
+    runner().state().InlineScriptLines.clear();
     connectBrowser();
     bindHost();
     updateBackForward();
@@ -138,7 +145,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     tiTerminate->setObjectName(QStringLiteral("tiTerminate"));
     tiTerminate->setInterval(2000);
     connect(tiTerminate, &QTimer::timeout, this, [this] {
-        if (CmdAutoClose && script::ScriptForm().state().ScriptEnded)
+        if (CmdAutoClose && runner().state().ScriptEnded)
             close();
     });
     tiTerminate->start();
@@ -157,10 +164,10 @@ TMainForm::~TMainForm()
 
 void TMainForm::bindHost()
 {
-    script::TScriptForm& host = ScriptForm();
-    host.setScriptBrowser(WebBrowser1);
-    host.ScriptTree = tvQuillo;
-    m_hostFailures = connect(&host.runHost(), &script::RunHost::failed, this,
+    script::RunHost& host = script::ProcessRunHost();
+    host.runner().setScriptBrowser(WebBrowser1);
+    host.runner().ScriptTree = tvQuillo;
+    m_hostFailures = connect(&host, &script::RunHost::failed, this,
                              [this](int status, const QString&) { emit scriptFailed(status); });
     // GoHome in a script goes where the Home button goes.
     if (!CurrentHomePage.isEmpty())
@@ -169,15 +176,15 @@ void TMainForm::bindHost()
 
 void TMainForm::unbindHost()
 {
-    script::TScriptForm* host = script::ScriptFormIfCreated();
+    script::RunHost* host = script::ProcessRunHostIfCreated();
     if (!host)
         return;
     disconnect(m_hostFailures);
     // A newer window may have bound the host since.
-    if (host->ScriptTree == tvQuillo)
-        host->ScriptTree = nullptr;
-    if (host->ScriptBrowser() == WebBrowser1)
-        host->setScriptBrowser(nullptr);
+    if (host->runner().ScriptTree == tvQuillo)
+        host->runner().ScriptTree = nullptr;
+    if (host->runner().ScriptBrowser() == WebBrowser1)
+        host->runner().setScriptBrowser(nullptr);
 }
 
 QAction* TMainForm::action(const QString& objectName) const
@@ -262,13 +269,13 @@ void TMainForm::createLayout()
     BrowserSplitter = new QSplitter(Qt::Vertical, Splitter1);
     BrowserSplitter->setObjectName(QStringLiteral("BrowserSplitter"));
     BrowserSplitter->addWidget(WebBrowser1->view());
-    pnlRunOutput = new TRunOutputPanel(ScriptForm().runner(), BrowserSplitter);
+    pnlRunOutput = new TRunOutputPanel(runner(), BrowserSplitter);
     BrowserSplitter->addWidget(pnlRunOutput);
     BrowserSplitter->setStretchFactor(0, 3);
     BrowserSplitter->setStretchFactor(1, 1);
     BrowserSplitter->setChildrenCollapsible(false);
     pnlRunOutput->hide();
-    connect(&ScriptForm().runner(), &script::ScriptRunner::scriptSelected, this, [this] { ShowRunOutput(); });
+    connect(&runner(), &script::ScriptRunner::scriptSelected, this, [this] { ShowRunOutput(); });
     Splitter1->addWidget(BrowserSplitter);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({185, 800});
@@ -439,12 +446,12 @@ void TMainForm::updateBackForward()
 
 void TMainForm::StopScript()
 {
-    ScriptForm().runner().StopWaitingRun();
+    runner().StopWaitingRun();
 }
 
 void TMainForm::onDocumentComplete(const QString& address, bool top)
 {
-    script::ScriptForm().runHost().pageLoaded(address, top);
+    script::ProcessRunHost().pageLoaded(address, top);
     if (top)
         URLs->setEditText(address);
     StatusPanel0->setText(m_loadError.isEmpty() ? WebBrowser1->title() : m_loadError);
@@ -461,7 +468,7 @@ bool TMainForm::RunSelectedScript(RunWhere where)
     }
     if (tvQuillo->selectedCount() == 1)
         ShowRunOutput();
-    return script::ScriptForm().runHost().runSelected(
+    return script::ProcessRunHost().runSelected(
         tvQuillo, where == RunWhere::Embedded ? script::RunBrowser::Embedded : script::RunBrowser::StandAlone);
 }
 
@@ -496,7 +503,7 @@ void TMainForm::ShowSelectedScriptFunctions()
 
 void TMainForm::ShowScriptFunctions(const QString& file)
 {
-    script::TScriptForm& host = ScriptForm();
+    script::ScriptRunner& host = runner();
     host.FunctionAddresses.clear();
     const FunctionLinkPage page;
     std::optional<QStringList> addresses;
@@ -683,7 +690,7 @@ void TMainForm::mnuToolsOutlookConfigClick()
 
 void TMainForm::ShowScriptWindow()
 {
-    ScriptForm().ScriptTree = tvQuillo;
+    runner().ScriptTree = tvQuillo;
     authoring::TScriptEditor& editor = authoring::ScriptEditor();
     if (!editor.showParameters)
         editor.showParameters = [] { ParamsForm().exec(); };
@@ -742,15 +749,8 @@ void TMainForm::StartTaskManager()
 
 void TMainForm::DeleteTempFiles()
 {
-    script::TScriptForm* host = script::ScriptFormIfCreated();
-    if (!host)
-        return;
-    script::HostState& state = host->state();
-    for (const QString& file : std::as_const(state.TempFiles))
-        if (QFile::exists(file))
-            QFile::remove(file);
-    state.TempFiles.clear();
-    state.InlineScriptLines.clear();
+    if (script::RunHost* host = script::ProcessRunHostIfCreated())
+        host->deleteTempFiles();
 }
 
 void TMainForm::mnuViewWebsitesClick()
@@ -863,7 +863,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // goes on to its end (its Sleep returns at once), then the window closes.
     if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated())
         editor->debugger().Abort();
-    if (ScriptForm().runHost().closeAfterRun(this, [this] { close(); })) {
+    if (script::ProcessRunHost().closeAfterRun(this, [this] { close(); })) {
         event->ignore();
         return;
     }

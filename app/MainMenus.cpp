@@ -14,7 +14,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Prompts.h"
 #include "app/QuickLinks.h"
-#include "script/Script.h"
 #include "app/ScriptTree.h"
 #include "platform/ShowErrors.h"
 #include "admin/Users.h"

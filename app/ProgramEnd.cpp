@@ -1,7 +1,8 @@
 #include "app/ProgramEnd.h"
 
 #include "admin/LangForm.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
+#include "script/RunHost.h"
 #include "authoring/ScriptEditor.h"
 #include "admin/Users.h"
 #include "admin/timeout.h"
@@ -10,9 +11,10 @@ namespace quillo {
 
 void EndProgramWindows()
 {
-    // The editor shows the host and holds its runner.
+    // The views of the run host go before it.
     authoring::FreeScriptEditor();
-    delete script::ScriptFormIfCreated();
+    delete authoring::ScriptFormIfCreated();
+    script::EndProcessRunHost();
     FreeTimeoutForm();
     FreeUsersForm();
     FreeLangForm();

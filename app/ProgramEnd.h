@@ -4,8 +4,8 @@
 namespace quillo {
 
 // The windows that outlive the main window go while the application still
-// exists, each before what it shows: the script editor, then the script host
-// (with the stand-alone browsers it started), the inactivity lock, Manage
+// exists, each before what it shows: the script editor, the script window, then
+// the run host (with the stand-alone browsers it started), the inactivity lock, Manage
 // Users and Language Configuration.
 void EndProgramWindows();
 

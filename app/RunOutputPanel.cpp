@@ -1,7 +1,7 @@
 #include "app/RunOutputPanel.h"
 
 #include "locale/Lang.h"
-#include "script/OutputPane.h"
+#include "authoring/OutputPane.h"
 #include "script/ScriptRunner.h"
 
 #include <QFontDatabase>
@@ -30,7 +30,7 @@ TRunOutputPanel::TRunOutputPanel(script::ScriptRunner& runner, QWidget* parent) 
     btnCloseRunOutput->setAutoRaise(true);
     heading->addWidget(btnCloseRunOutput);
     layout->addLayout(heading);
-    RunOutput = new script::OutputPane(this);
+    RunOutput = new authoring::OutputPane(this);
     RunOutput->setObjectName(QStringLiteral("RunOutput"));
     RunOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     RunOutput->setMinimumHeight(3 * RunOutput->fontMetrics().lineSpacing());

@@ -10,8 +10,10 @@ class QLabel;
 class QToolButton;
 
 namespace quillo {
-namespace script {
+namespace authoring {
 class OutputPane;
+}
+namespace script {
 class ScriptRunner;
 }
 
@@ -20,7 +22,7 @@ class TRunOutputPanel : public QWidget {
 public:
     TRunOutputPanel(script::ScriptRunner& runner, QWidget* parent = nullptr);
 
-    script::OutputPane* pane() const { return RunOutput; }
+    authoring::OutputPane* pane() const { return RunOutput; }
     QStringList lines() const;
     // Heading and button in the language of the text table.
     void translate();
@@ -28,7 +30,7 @@ public:
 private:
     QLabel* lbRunOutput;
     QToolButton* btnCloseRunOutput;
-    script::OutputPane* RunOutput;
+    authoring::OutputPane* RunOutput;
 };
 
 } // namespace quillo

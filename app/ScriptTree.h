@@ -3,7 +3,6 @@
 // The nodes and the folder commands are ScriptTreeModel's; this widget shows them.
 #pragma once
 
-#include "script/Script.h"
 #include "script/ScriptTreeModel.h"
 
 #include <QTreeWidget>

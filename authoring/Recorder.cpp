@@ -8,7 +8,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Prompts.h"
 #include "script/RecordingEngine.h"
-#include "script/Script.h"
+#include "script/RunHost.h"
+#include "script/RunReport.h"
 #include "script/ScriptSource.h"
 #include "core/Session.h"
 #include "browser/WebEngineDriver.h"
@@ -111,9 +112,9 @@ TRecordForm::~TRecordForm()
 {
     qApp->removeEventFilter(this);
     m_engine->setBrowser(nullptr);
-    script::TScriptForm* host = script::ScriptFormIfCreated();
-    if (host && host->ScriptBrowser() == WebRecBrowser)
-        host->setScriptBrowser(nullptr);
+    script::RunHost* host = script::ProcessRunHostIfCreated();
+    if (host && host->runner().ScriptBrowser() == WebRecBrowser)
+        host->runner().setScriptBrowser(nullptr);
     // The browser first: it deletes its view, which the splitter would delete before it.
     delete WebRecBrowser;
     if (instance == this)
@@ -203,7 +204,7 @@ void TRecordForm::createControls()
     tiRunScript->setObjectName(QStringLiteral("tiRunScript"));
     tiRunScript->setInterval(2000);
     connect(tiRunScript, &QTimer::timeout, this, [this] {
-        if (script::ScriptForm().state().ScriptEnded)
+        if (script::ProcessRunHost().runner().state().ScriptEnded)
             bnStop->click();
     });
 
@@ -293,7 +294,7 @@ void TRecordForm::FormShow()
     setWindowState(windowState() | Qt::WindowMaximized);
     FormResize();
     disableAddressBar();
-    script::ScriptForm().setScriptBrowser(WebRecBrowser);
+    script::ProcessRunHost().runner().setScriptBrowser(WebRecBrowser);
     tiRunScript->stop();
     edURL->clear();
     m_engine->Recording = false;
@@ -387,7 +388,19 @@ void TRecordForm::bnPlayClick()
     enter(RecorderState::Playing);
     // Said once the lines compiled.
     StatusPanel0->setText(tr_("WEB_RECORDER_STATUS_CLICK_RECORD"));
-    if (!script::ScriptForm().CompileAndRunLines(scriptLines())) {
+    // The run host plays the lines on the recorder's browser, the script's
+    // browser since the window opened.
+    script::RunHost& host = script::ProcessRunHost();
+    bool compiled = true;
+    const QMetaObject::Connection failures =
+        connect(&host, &script::RunHost::failed, this, [&compiled](int status, const QString&) {
+            if (status == run::CompileError)
+                compiled = false;
+        });
+    host.runText(scriptLines(), script::RunBrowser::AsIs);
+    disconnect(failures);
+    if (!compiled) {
+        prompts().showMessage(tr_("WEB_RECORDER_MSG_COMPILATION_ERROR"), MessageKind::Error);
         bnStop->click();
         return;
     }
@@ -406,17 +419,20 @@ void TRecordForm::WebRecBrowserDocumentComplete(const QUrl& url, bool topLevel)
 {
     if (!isVisible())
         return;
-    script::TScriptForm& host = script::ScriptForm();
+    script::RunHost& host = script::ProcessRunHost();
     // A load that arrives while a played script runs on waits until it ends or waits.
     if (host.runner().deferWhileYielding(this, [this, url, topLevel] { WebRecBrowserDocumentComplete(url, topLevel); }))
         return;
     const QString address = url.toString();
-    try {
-        host.PSScriptDocumentCompleted(address);
-    } catch (const std::exception& e) {
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    // The played script gets the page; after an error, said in a box, the
+    // page is not recorded.
+    bool failed = false;
+    const QMetaObject::Connection failures =
+        connect(&host, &script::RunHost::failed, this, [&failed](int, const QString&) { failed = true; });
+    host.recorderPageLoaded(address, topLevel);
+    disconnect(failures);
+    if (failed)
         return;
-    }
     if (!m_engine->Recording || m_engine->RecordPageLoad(url, topLevel))
         edURL->setText(address);
 }

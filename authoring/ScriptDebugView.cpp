@@ -7,7 +7,7 @@
 #include "authoring/ScriptEditor.h"
 
 #include "platform/Prompts.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -9,7 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "script/ScriptSource.h"
 #include "core/Session.h"
 
@@ -85,7 +85,7 @@ const Button kButtons[] = {
 
 } // namespace
 
-TScriptEditor::TScriptEditor(script::TScriptForm& host, QWidget* parent)
+TScriptEditor::TScriptEditor(TScriptForm& host, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_host(host), m_session(host.runner())
 {
     setObjectName(QStringLiteral("ScriptEditor"));
@@ -452,7 +452,7 @@ void FreeScriptEditor()
 TScriptEditor& ScriptEditor()
 {
     if (!g_editor) {
-        new TScriptEditor(script::ScriptForm());
+        new TScriptEditor(ScriptForm());
         qAddPostRoutine([] { delete g_editor; });
     }
     return *g_editor;

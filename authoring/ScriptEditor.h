@@ -1,5 +1,5 @@
-// The script editor window: the script window's editor and output pane (the
-// host, Script.h) under the Script, Edit, Action and Debug menus, the debug
+// The script editor window: the script window's editor and output pane (a
+// view of the run host, Script.h) under the Script, Edit, Action and Debug menus, the debug
 // toolbar and the caret's status panel. It opens, saves and finds in the
 // script, compiles and runs it, follows the script selected in the tree when
 // it becomes active and asks before changes are lost. The debugger's display
@@ -21,22 +21,19 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-namespace quillo::script {
-class TScriptForm;
-}
-
 namespace quillo::authoring {
 
+class TScriptForm;
 class ScriptDebugView;
 class TFindDialog;
 
 class TScriptEditor : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TScriptEditor(script::TScriptForm& host, QWidget* parent = nullptr);
+    explicit TScriptEditor(TScriptForm& host, QWidget* parent = nullptr);
     ~TScriptEditor() override;
 
-    script::TScriptForm& host() { return m_host; }
+    TScriptForm& host() { return m_host; }
     DebugSession& debugger() { return m_session; }
     ScriptDebugView& debugView() { return *m_debugView; }
     const EditorCommands& commands() const { return m_commands; }
@@ -80,7 +77,7 @@ private:
     void writeScript(const QString& path);
     void markErrorLine();
 
-    script::TScriptForm& m_host;
+    TScriptForm& m_host;
     DebugSession m_session;
     EditorCommands m_commands;
     std::unique_ptr<ScriptDebugView> m_debugView;

@@ -8,7 +8,8 @@
 #include "band/HostRegistration.h"
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
+#include "script/RunHost.h"
 #include "core/Session.h"
 
 #include <QJsonDocument>
@@ -30,9 +31,9 @@ BandHost::BandHost(const QString& callerOrigin, Writer writer, QObject* parent)
 
 BandHost::~BandHost()
 {
-    if (script::TScriptForm* form = script::ScriptFormIfCreated())
-        if (form->ScriptTree == &m_tree)
-            form->ScriptTree = nullptr;
+    if (script::RunHost* host = script::ProcessRunHostIfCreated())
+        if (host->runner().ScriptTree == &m_tree)
+            host->runner().ScriptTree = nullptr;
 }
 
 browser::PageDriver* BandHost::hostPage() const
@@ -181,7 +182,7 @@ void BandHost::login()
     m_loggedIn = false;
     CurrentUser.clear();
     CurrentPassword.clear();
-    script::ScriptForm().ScriptTree = &m_tree;
+    script::ProcessRunHost().runner().ScriptTree = &m_tree;
     const std::optional<LoginCredentials> typed = loginWindow ? loginWindow() : std::nullopt;
     if (!typed) {
         send({{"type", "loginCancelled"}});
@@ -223,18 +224,18 @@ void BandHost::attached(const QJsonObject& message)
                                    message.value("title").toString(),
                                    {}};
     m_tab = browser::DevToolsBrowser::overTab(std::move(relay), tab);
-    script::TScriptForm& form = script::ScriptForm();
-    form.addExternalBrowserInstance(m_tab.get());
-    form.state().ExecuteBrowser = script::ebExternal;
-    form.AttachExternalBrowser();
+    script::ScriptRunner& runner = script::ProcessRunHost().runner();
+    runner.addExternalBrowserInstance(m_tab.get());
+    runner.state().ExecuteBrowser = script::ebExternal;
+    runner.AttachExternalBrowser();
     browser::PageDriver* page = hostPage();
     if (!page) {
         send({{"type", "status"}, {"text", QStringLiteral("The tab could not be attached")}});
         return;
     }
     connect(page, &browser::PageDriver::barHideRequested, this, [this] { send({{"type", "hideBar"}}); });
-    form.state().ClickedLinks.clear();
-    form.state().ScriptEnded = false;
+    runner.state().ClickedLinks.clear();
+    runner.state().ScriptEnded = false;
     page->navigate(script::ScriptAddress(CurrentHomePage));
     send({{"type", "attachedTab"}, {"url", tab.url.toString()}});
 }
@@ -251,12 +252,13 @@ void BandHost::execute()
     if (m_tree.executablePath().isEmpty())
         return;
     // The panel's tab is the script's browser, as attaching left it.
-    script::ScriptForm().runHost().runSelected(&m_tree, script::RunBrowser::AsIs);
+    script::ProcessRunHost().runSelected(&m_tree, script::RunBrowser::AsIs);
 }
 
 void BandHost::viewScript()
 {
-    script::TScriptForm& form = script::ScriptForm();
+    // The editor's view: what it shows, and whether it was changed.
+    authoring::TScriptForm& form = authoring::ScriptForm();
     form.ScriptTree = &m_tree;
     if (showEditor)
         showEditor();

@@ -9,8 +9,8 @@
 // process list. Core dumps are off from the start: the process comes to hold
 // parameter values.
 //
-// Headless, the command-line script runs in an offscreen main window with its
-// output pane on standard output; the exit status tells how it ended
+// Headless, the command-line script runs through the run host with no window,
+// its output on standard output; the exit status tells how it ended
 // (RunReport.h). Without a script a headless run only logs in.
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 //   quillo --list-scripts USER   the user's script files, for shell completion
@@ -23,7 +23,6 @@
 #include "core/DataFolder.h"
 #include "browser/DevToolsBrowser.h"
 #include "platform/ErrorShowingApplication.h"
-#include "app/HeadlessWindow.h"
 #include "app/Login.h"
 #include "app/Main.h"
 #include "core/NewUser.h"
@@ -35,12 +34,15 @@
 #include "core/QuilloDM.h"
 #include "script/RunRecord.h"
 #include "script/RunReport.h"
-#include "script/Script.h"
+#include "script/HeadlessRun.h"
+#include "script/RunHost.h"
+#include "browser/WebEngineDriver.h"
 #include "core/Session.h"
 #include "script/UnattendedRun.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <memory>
@@ -175,18 +177,25 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
                                   MessageKind::Error);
             return run::CannotRun;
         }
-        script::ScriptForm().addExternalBrowserInstance(given.get());
+        script::ProcessRunHost().runner().addExternalBrowserInstance(given.get());
+    }
+    if (headless) {
+        // No window: the run host runs the script on a page nobody sees.
+        const int status = script::RunCommandLineScript(
+            timeoutSeconds, reportPath, [](browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
+                page.view()->resize(1024, 768);
+                page.view()->show();
+                return nullptr;
+            });
+        script::EndProcessRunHost();
+        return status;
     }
     int status = 0;
     {
         TMainForm window;
         window.show();
-        if (headless) {
-            status = RunUnattended(window, timeoutSeconds, reportPath);
-        } else {
-            QApplication::setQuitOnLastWindowClosed(true);
-            status = QApplication::exec();
-        }
+        QApplication::setQuitOnLastWindowClosed(true);
+        status = QApplication::exec();
     }
     EndProgramWindows();
     return status;

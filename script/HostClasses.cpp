@@ -1,4 +1,4 @@
-// TForm, TMemo and TApplication: the objects over the window's widgets and the
+// TForm, TMemo and TApplication: the objects over their surfaces and the
 // registration of the classes.
 #include "script/HostClasses.h"
 #include "platform/NestedLoop.h"
@@ -6,12 +6,8 @@
 
 #include "pascal/Engine.h"
 
-#include <Qsci/qsciscintilla.h>
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
-#include <QWidget>
 
 #include <stdexcept>
 
@@ -19,59 +15,36 @@ namespace quillo::script {
 
 namespace {
 
-QWidget& memo(pascal::NativeCall& c)
+TextSurface& memo(pascal::NativeCall& c)
 {
     auto* m = c.selfAs<MemoObject>();
-    if (!m || !m->edit)
+    if (!m)
         throw std::runtime_error("Invalid object");
-    return *m->edit;
+    return m->surface();
 }
 
-// A memo is a plain-text box (the output pane) or the script editor.
-QString memoText(QWidget& w)
-{
-    if (auto* e = qobject_cast<QsciScintilla*>(&w))
-        return e->text();
-    return static_cast<QPlainTextEdit&>(w).toPlainText();
-}
-
-void setMemoText(QWidget& w, const QString& text)
-{
-    if (auto* e = qobject_cast<QsciScintilla*>(&w))
-        e->setText(text);
-    else
-        static_cast<QPlainTextEdit&>(w).setPlainText(text);
-}
-
-void appendMemoLine(QWidget& w, const QString& line)
-{
-    if (auto* e = qobject_cast<QsciScintilla*>(&w))
-        e->append(e->text().isEmpty() ? line : QLatin1Char('\n') + line);
-    else
-        static_cast<QPlainTextEdit&>(w).appendPlainText(line);
-}
-
-QWidget& form(pascal::NativeCall& c)
+WindowSurface& form(pascal::NativeCall& c)
 {
     auto* f = c.selfAs<FormObject>();
-    if (!f || !f->widget)
+    if (!f)
         throw std::runtime_error("Invalid object");
-    return *f->widget;
+    return f->surface();
 }
 
 } // namespace
 
-MemoLines::MemoLines(QWidget* edit, Appender append) : m_edit(edit), m_append(std::move(append)) { }
+void PlainTextSurface::appendLine(const QString& line)
+{
+    m_text += m_text.isEmpty() ? line : QLatin1Char('\n') + line;
+}
 
-MemoObject::MemoObject(QWidget* edit, MemoLines::Appender append) : edit(edit), lines(edit, std::move(append)) { }
+MemoLines::MemoLines(TextSurface* surface, Appender append) : m_surface(surface), m_append(std::move(append)) { }
 
-FormObject::FormObject(QWidget* widget) : widget(widget) { }
+MemoObject::MemoObject(TextSurface* own, MemoLines::Appender append) : lines(own, std::move(append)), m_own(own) { }
 
 QStringList MemoLines::lines() const
 {
-    if (!m_edit)
-        throw std::runtime_error("Invalid object");
-    const QString text = memoText(*m_edit);
+    const QString text = m_surface->text();
     if (text.isEmpty())
         return {};
     return text.split(QLatin1Char('\n'));
@@ -79,9 +52,7 @@ QStringList MemoLines::lines() const
 
 void MemoLines::setLines(const QStringList& lines)
 {
-    if (!m_edit)
-        throw std::runtime_error("Invalid object");
-    setMemoText(*m_edit, lines.join(QLatin1Char('\n')));
+    m_surface->setText(lines.join(QLatin1Char('\n')));
 }
 
 static void checkIndex(int index, int count)
@@ -129,20 +100,16 @@ void MemoLines::Delete(int index)
 
 void MemoLines::Clear()
 {
-    if (!m_edit)
-        throw std::runtime_error("Invalid object");
-    setMemoText(*m_edit, {});
+    m_surface->setText({});
 }
 
 int MemoLines::Add(const std::string& s)
 {
-    if (!m_edit)
-        throw std::runtime_error("Invalid object");
     const int index = Count();
     if (m_append)
         m_append(fromScript(s));
     else
-        appendMemoLine(*m_edit, fromScript(s));
+        m_surface->appendLine(fromScript(s));
     return index;
 }
 
@@ -150,22 +117,21 @@ void RegisterHostClasses(pascal::Engine& engine)
 {
     engine.RegisterClass("TForm", "TObject")
         .property(
-            "property Caption: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(form(c).windowTitle())); },
-            [](pascal::NativeCall& c) { form(c).setWindowTitle(fromScript(c.str(0))); })
+            "property Caption: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(form(c).caption())); },
+            [](pascal::NativeCall& c) { form(c).setCaption(fromScript(c.str(0))); })
         .property(
-            "property Visible: Boolean;", [](pascal::NativeCall& c) { c.returnBoolean(form(c).isVisible()); },
+            "property Visible: Boolean;", [](pascal::NativeCall& c) { c.returnBoolean(form(c).visible()); },
             [](pascal::NativeCall& c) { form(c).setVisible(c.boolean(0)); });
 
     engine.RegisterClass("TMemo", "TObject")
         .property("property Lines: TStrings;",
                   [](pascal::NativeCall& c) {
-                      memo(c);
                       c.returnObject(&c.selfAs<MemoObject>()->lines, false);
                   })
         .property(
-            "property Text: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(memoText(memo(c)))); },
-            [](pascal::NativeCall& c) { setMemoText(memo(c), fromScript(c.str(0))); })
-        .method("procedure Clear;", [](pascal::NativeCall& c) { setMemoText(memo(c), {}); });
+            "property Text: string;", [](pascal::NativeCall& c) { c.returnStr(toScript(memo(c).text())); },
+            [](pascal::NativeCall& c) { memo(c).setText(fromScript(c.str(0))); })
+        .method("procedure Clear;", [](pascal::NativeCall& c) { memo(c).setText({}); });
 
     engine.RegisterClass("TApplication", "TObject")
         .property(

@@ -7,6 +7,8 @@
 #include "script/ScriptSource.h"
 #include "script/SystemFunctions.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -26,7 +28,7 @@ constexpr int kAnnouncePollMs = 10;
 RunHost::RunHost(ScriptRunner& runner, QObject* parent) : QObject(parent), m_runner(runner)
 {
     connect(&runner, &ScriptRunner::externalDocumentReady, this,
-            [this](const QString& address, bool top) { deliver(address, top, RunBrowser::AsIs); });
+            [this](const QString& address, bool top) { deliver(address, top, Source::Attached); });
     m_closeCheck.setInterval(kUnwindPollMs);
     connect(&m_closeCheck, &QTimer::timeout, this, [this] {
         if (m_runner.PSScript.Running() || m_runner.ScriptDebugger.Running())
@@ -52,6 +54,16 @@ bool RunHost::closeAfterRun(QObject* context, std::function<void()> close)
     m_close = std::move(close);
     m_closeCheck.start();
     return true;
+}
+
+void RunHost::deleteTempFiles()
+{
+    HostState& state = m_runner.state();
+    for (const QString& file : std::as_const(state.TempFiles))
+        if (QFile::exists(file))
+            QFile::remove(file);
+    state.TempFiles.clear();
+    state.InlineScriptLines.clear();
 }
 
 void RunHost::fail(int status, const QString& message)
@@ -101,6 +113,16 @@ bool RunHost::runFile(const QString& path, RunBrowser where)
     return runLines(lines, where);
 }
 
+bool RunHost::runText(const QStringList& lines, RunBrowser where)
+{
+    if (m_runner.StopWaitingRun()) {
+        QTimer::singleShot(kUnwindPollMs, this, [this, lines, where] { runText(lines, where); });
+        return true;
+    }
+    m_runner.UseScriptLines(lines);
+    return runLines(lines, where);
+}
+
 bool RunHost::runLines(const QStringList& lines, RunBrowser where)
 {
     if (!m_runner.CompileScript(lines)) {
@@ -135,10 +157,15 @@ bool RunHost::runLines(const QStringList& lines, RunBrowser where)
 
 void RunHost::pageLoaded(const QString& address, bool top)
 {
-    deliver(address, top, RunBrowser::Embedded);
+    deliver(address, top, Source::ScriptBrowser);
 }
 
-void RunHost::deliver(const QString& address, bool top, RunBrowser from)
+void RunHost::recorderPageLoaded(const QString& address, bool top)
+{
+    deliver(address, top, Source::Recorder);
+}
+
+void RunHost::deliver(const QString& address, bool top, Source from)
 {
     if (!m_delivering)
         return;
@@ -155,7 +182,10 @@ void RunHost::deliver(const QString& address, bool top, RunBrowser from)
         return;
     QString error;
     try {
-        m_runner.DocumentCompleted(address);
+        if (from == Source::Recorder)
+            m_runner.PSScriptDocumentCompleted(address);
+        else
+            m_runner.DocumentCompleted(address);
     } catch (const std::exception& e) {
         // Page loads reach a script long after it was started: the text names it.
         const QString script = QFileInfo(m_runner.ScriptFileName).fileName();
@@ -167,8 +197,38 @@ void RunHost::deliver(const QString& address, bool top, RunBrowser from)
         fail(run::RuntimeError, error);
     // A followed function link runs the selected script again, on the browser
     // the page is in, also when the script before it failed on this page.
-    if (m_runner.TakeFunctionLink(address))
-        runSelected(m_runner.ScriptTree, from);
+    if (from != Source::Recorder && m_runner.TakeFunctionLink(address))
+        runSelected(m_runner.ScriptTree, from == Source::Attached ? RunBrowser::AsIs : RunBrowser::Embedded);
+}
+
+namespace {
+
+struct ProcessHost {
+    ScriptRunner runner;
+    RunHost host {runner};
+};
+
+ProcessHost* g_processHost = nullptr;
+
+} // namespace
+
+RunHost& ProcessRunHost()
+{
+    if (!g_processHost) {
+        g_processHost = new ProcessHost;
+        qAddPostRoutine(EndProcessRunHost);
+    }
+    return g_processHost->host;
+}
+
+RunHost* ProcessRunHostIfCreated()
+{
+    return g_processHost ? &g_processHost->host : nullptr;
+}
+
+void EndProcessRunHost()
+{
+    delete std::exchange(g_processHost, nullptr);
 }
 
 } // namespace quillo::script

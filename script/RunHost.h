@@ -42,6 +42,8 @@ public:
     bool runSelected(ScriptTreeView* tree, RunBrowser where);
     // The script in the file, as above.
     bool runFile(const QString& path, RunBrowser where);
+    // Lines that come from no file (the recorder's), as above.
+    bool runText(const QStringList& lines, RunBrowser where);
 
     // A top-level document of the script's browser completed: the script's
     // OnDocumentComplete gets it, then the function links are checked. Deliver
@@ -50,6 +52,10 @@ public:
     // until the script ends or waits.
     // top is false for a frame's document.
     void pageLoaded(const QString& address, bool top = true);
+    // A document of the recorder's browser completed: it goes to the
+    // program compiled last (the played one), as above, but follows no
+    // function link.
+    void recorderPageLoaded(const QString& address, bool top = true);
     // The run is over (its report is being made): page loads that still
     // arrive are no longer handed to the script.
     void endDeliveries() { m_delivering = false; }
@@ -60,6 +66,9 @@ public:
     // the script runs any more. True when the close was put off so (also when it
     // already was); false when nothing runs and the caller closes now.
     bool closeAfterRun(QObject* context, std::function<void()> close);
+    // The program closes: the temporary files the scripts made go, and the
+    // inline script buffer is emptied.
+    void deleteTempFiles();
 
 signals:
     // The run failed (run::Status). message is what the user's box showed, or
@@ -76,9 +85,13 @@ signals:
 
 private:
     bool runLines(const QStringList& lines, RunBrowser where);
-    // pageLoaded for a document of the browser named by from (AsIs: the
-    // attached stand-alone window).
-    void deliver(const QString& address, bool top, RunBrowser from);
+    // Where a completed document comes from.
+    enum class Source {
+        ScriptBrowser,
+        Attached, // the attached stand-alone window
+        Recorder,
+    };
+    void deliver(const QString& address, bool top, Source from);
     // The user's box says why, then failed().
     void fail(int status, const QString& message);
 
@@ -89,5 +102,14 @@ private:
     QPointer<QObject> m_closeContext;
     std::function<void()> m_close;
 };
+
+// The run host of the process and its runner, made on first use: every
+// window and program of the process that runs scripts shares it.
+RunHost& ProcessRunHost();
+// The run host of the process when one was made, else null.
+RunHost* ProcessRunHostIfCreated();
+// Deletes the run host of the process and its runner, which end the
+// stand-alone browsers they started; called while the application still exists.
+void EndProcessRunHost();
 
 } // namespace quillo::script

@@ -12,7 +12,6 @@
 #include "script/KeyboardFunctions.h"
 #include "locale/Lang.h"
 #include "script/PageDialogs.h"
-#include "platform/Prompts.h"
 #include "script/Registration.h"
 #include "platform/ScriptLimits.h"
 #include "platform/Secrets.h"
@@ -60,8 +59,13 @@ bool isWebDocument(const QUrl& url)
 
 } // namespace
 
-ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), m_application(std::make_unique<ApplicationObject>())
+ScriptRunner::ScriptRunner(QObject* parent)
+    : QObject(parent), m_memo2(&m_outputText, [this](const QString& line) { trace(line); })
 {
+    connect(this, &ScriptRunner::traced, this, [this](const QString& line) { m_outputText.appendLine(line); });
+    connect(this, &ScriptRunner::outputCleared, this, [this] { m_outputText.setText({}); });
+    connect(this, &ScriptRunner::scriptLoaded, this,
+            [this](const QStringList& lines) { m_scriptText.setText(lines.join(QLatin1Char('\n'))); });
     RoutePageDialogsToPrompts();
     RegisterHostClasses(PSScript);
     RegisterHostClasses(ScriptDebugger);
@@ -107,25 +111,21 @@ ScriptRunner::~ScriptRunner()
     JoinKeyboardWorkers();
 }
 
-void ScriptRunner::setScriptObjects(pascal::Object* self, pascal::Object* memo1, pascal::Object* memo2)
+void ScriptRunner::lendSurfaces(WindowSurface* self, TextSurface* memo1, TextSurface* memo2)
 {
-    m_self = self;
-    m_memo1 = memo1;
-    m_memo2 = memo2;
+    m_self.lend(self);
+    m_memo1.lend(memo1);
+    m_memo2.lend(memo2);
 }
 
 void ScriptRunner::bindObjects(pascal::Engine& engine, bool debugger)
 {
-    const auto bind = [&engine](const char* name, pascal::Object* object) {
-        if (object)
-            engine.SetVarToInstance(name, object);
-    };
-    bind("Self", m_self);
+    engine.SetVarToInstance("Self", &m_self);
     if (debugger) {
-        bind("Application", m_application.get());
+        engine.SetVarToInstance("Application", &m_application);
     } else {
-        bind("Memo1", m_memo1);
-        bind("Memo2", m_memo2);
+        engine.SetVarToInstance("Memo1", &m_memo1);
+        engine.SetVarToInstance("Memo2", &m_memo2);
     }
 }
 
@@ -150,6 +150,13 @@ QStringList ScriptRunner::LoadScriptFile(const QString& path)
     return lines;
 }
 
+void ScriptRunner::UseScriptLines(const QStringList& lines)
+{
+    ScriptFileName.clear();
+    emit scriptLoaded(lines);
+    emit outputCleared();
+}
+
 void ScriptRunner::trace(const QString& line)
 {
     emit traced(MaskSecrets(line));
@@ -169,6 +176,7 @@ QString ScriptRunner::placeText(const std::string& file, int row, int col, const
 bool ScriptRunner::CompileScript(const QStringList& lines)
 {
     emit outputCleared();
+    m_scriptText.setText(lines.join(QLatin1Char('\n')));
     ScriptDebugger.SetScript({});
     std::vector<std::string> script;
     for (const QString& line : lines)
@@ -232,17 +240,6 @@ bool ScriptRunner::StopWaitingRun()
     PSScript.Stop();
     EndScriptWaits();
     return true;
-}
-
-bool ScriptRunner::CompileAndRunLines(const QStringList& lines)
-{
-    emit outputCleared();
-    if (CompileScript(lines)) {
-        ExecuteScript();
-        return true;
-    }
-    prompts().showMessage(TranslateText(QStringLiteral("WEB_RECORDER_MSG_COMPILATION_ERROR")), MessageKind::Error);
-    return false;
 }
 
 void ScriptRunner::DocumentCompleted(const QString& address)

@@ -2,11 +2,12 @@
 // running script lines, the page-load protocol (OnDocumentComplete and the
 // function links), the host context the function library calls, and the binding
 // to the embedded browser or an attached stand-alone window. Output lines,
-// errors and loaded scripts leave by signals; the script window (Script.h)
-// shows them, unattended runs print them.
+// errors and loaded scripts leave by signals; the editor's view shows them,
+// unattended runs print them.
 #pragma once
 
 #include "browser/PageDriver.h"
+#include "script/HostClasses.h"
 #include "script/ScriptLibrary.h"
 #include "script/ScriptSource.h"
 #include "script/StandaloneBrowsers.h"
@@ -23,8 +24,6 @@
 
 namespace quillo::script {
 
-class ApplicationObject;
-
 class ScriptRunner : public QObject, public HostContext {
     Q_OBJECT
 public:
@@ -38,9 +37,15 @@ public:
     QString ScriptFileName;        // names the places of errors
     QStringList FunctionAddresses; // case-insensitive
 
-    // What Self, Memo1 and Memo2 stand for in the runs that start from now on
-    // (a window's objects); without them those variables are nil.
-    void setScriptObjects(pascal::Object* self, pascal::Object* memo1, pascal::Object* memo2);
+    // A window that shows runs lends the scripts its caption (Self), its editor
+    // (Memo1) and its output pane (Memo2); null gives back the runner's own,
+    // which nobody sees: a caption, the script's text as read or compiled, and
+    // the output.
+    void lendSurfaces(WindowSurface* self, TextSurface* memo1, TextSurface* memo2);
+    // The script's text as last read or compiled, and the run's output so far
+    // (what a view that opens now shows).
+    QString scriptText() const { return m_scriptText.text(); }
+    QString outputText() const { return m_outputText.text(); }
 
     // The script of the index-th selected node of the tree (the template for a
     // root), read as LoadScriptFile reads it.
@@ -48,14 +53,15 @@ public:
     // Reads a script file: CurrentScriptPath and ScriptFileName name it, then
     // scriptLoaded and outputCleared. A file that cannot be read throws, changing nothing.
     QStringList LoadScriptFile(const QString& path);
+    // Lines that come from no file: ScriptFileName is cleared, then
+    // scriptLoaded and outputCleared.
+    void UseScriptLines(const QStringList& lines);
     bool CompileScript(const QStringList& lines);
     bool ExecuteScript();
     // A run that is waiting (Sleep, a message box) while another is asked for
     // is stopped: its program cannot be replaced under it. True when one was;
     // the new run then starts once the stopped one has unwound.
     bool StopWaitingRun();
-    // Compiles and runs the lines; a box says when they do not compile.
-    bool CompileAndRunLines(const QStringList& lines);
     // The embedded browser's page-load protocol: calls OnDocumentComplete(address)
     // through whichever engine holds a script, when its program declares one
     // (RunHost::pageLoaded is the caller). Errors of the call are thrown
@@ -171,10 +177,13 @@ private:
     void deliverExternalDocumentComplete(const QString& address, bool top);
     void callOnDocumentComplete(pascal::Engine& engine, const QString& address);
 
-    pascal::Object* m_self = nullptr;
-    pascal::Object* m_memo1 = nullptr;
-    pascal::Object* m_memo2 = nullptr;
-    std::unique_ptr<ApplicationObject> m_application;
+    PlainWindowSurface m_window;
+    PlainTextSurface m_scriptText;
+    PlainTextSurface m_outputText;
+    FormObject m_self {&m_window};
+    MemoObject m_memo1 {&m_scriptText};
+    MemoObject m_memo2;
+    ApplicationObject m_application;
     HostState m_state;
     bool m_yielding = false;
     pascal::Engine* m_currentEngine = nullptr;

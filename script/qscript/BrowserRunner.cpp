@@ -9,7 +9,7 @@
 
 #include "platform/Prompts.h"
 #include "core/QuilloDM.h"
-#include "script/Script.h"
+#include "script/RunHost.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "script/UnattendedRun.h"
@@ -136,11 +136,8 @@ bool logIn()
     return false;
 }
 
-} // namespace
-
-int runBrowser(const BrowserOptions& opts)
+int runOnHost(const BrowserOptions& opts)
 {
-    browser::PageDriver::setInteractive(false); // nobody answers print dialogs here
     try {
         StartSession(0, opts.switches);
     } catch (const std::exception& e) {
@@ -163,13 +160,13 @@ int runBrowser(const BrowserOptions& opts)
     if (!CurrentHomePage.isEmpty())
         page.setHomePage(ScriptAddress(CurrentHomePage));
 
-    TScriptForm host;
+    RunHost& runHost = ProcessRunHost();
+    ScriptRunner& host = runHost.runner();
     host.setScriptBrowser(&page);
-    RunHost& runHost = host.runHost();
     UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())
         run.setReport(opts.report, QFileInfo(opts.file).fileName());
-    QObject::connect(&host, &TScriptForm::scriptEnded, &run, [&run] { run.decide(run::Ended); });
+    QObject::connect(&host, &ScriptRunner::scriptEnded, &run, [&run] { run.decide(run::Ended); });
     QObject::connect(
         &page, &quillo::browser::PageDriver::documentComplete, &run,
         [&runHost](const QUrl& url, bool top) { runHost.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
@@ -190,6 +187,17 @@ int runBrowser(const BrowserOptions& opts)
     // in its main block is decided already.
     runHost.runFile(opts.file, opts.external ? RunBrowser::StandAlone : RunBrowser::Embedded);
     return run.exec();
+}
+
+} // namespace
+
+int runBrowser(const BrowserOptions& opts)
+{
+    browser::PageDriver::setInteractive(false); // nobody answers print dialogs here
+    const int status = runOnHost(opts);
+    // The run host goes with the run, while the application still exists.
+    EndProcessRunHost();
+    return status;
 }
 
 } // namespace qscript

@@ -13,7 +13,7 @@
 #include "app/QuickLinks.h"
 #include "app/RunOutputPanel.h"
 #include "platform/Secrets.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "authoring/ScriptEditor.h"
 #include "core/Settings.h"
 #include "site/TestSite.h"
@@ -226,7 +226,7 @@ TEST_F(WindowTest, AScriptThatCannotBeReadDoesNotBecomeTheEditorsFile)
     authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated();
     ASSERT_NE(editor, nullptr);
     editor->FormActivate();
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     ASSERT_EQ(host.ScriptFileName.toStdString(), one.toStdString());
 
     ASSERT_TRUE(QFile::remove(two));
@@ -285,9 +285,9 @@ TEST_F(WindowTest, OnlyHiddenParametersAndTheLoginPasswordAreMasked)
                   .toUtf8());
     window->tvQuillo->BuildScriptTree(CurrentUser);
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("masks.nbs"));
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     QStringList placed;
-    QObject::connect(&host, &script::TScriptForm::errorPlaced, window.get(),
+    QObject::connect(&host, &authoring::TScriptForm::errorPlaced, window.get(),
                      [&](const QString& line) { placed << line; });
     EXPECT_FALSE(window->RunSelectedScript(RunWhere::Embedded));
     const QStringList out = host.outputLines();
@@ -350,12 +350,12 @@ TEST_F(WindowTest, TemporaryScriptFilesGoWithTheWindow)
     // As ExecuteInlineVBScript leaves them: a file that may hold parameter values.
     const QString file = folder.config() + "/TmpActiveScript.vbs";
     writeFile(file, "WScript.Echo \"secret\"");
-    script::ScriptForm().state().TempFiles << file << folder.config() + "/never-written.js";
-    script::ScriptForm().state().InlineScriptLines << "WScript.Echo 1";
+    authoring::ScriptForm().state().TempFiles << file << folder.config() + "/never-written.js";
+    authoring::ScriptForm().state().InlineScriptLines << "WScript.Echo 1";
     window.reset();
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(script::ScriptForm().state().TempFiles.isEmpty());
-    EXPECT_TRUE(script::ScriptForm().state().InlineScriptLines.isEmpty());
+    EXPECT_TRUE(authoring::ScriptForm().state().TempFiles.isEmpty());
+    EXPECT_TRUE(authoring::ScriptForm().state().InlineScriptLines.isEmpty());
 }
 
 TEST_F(WindowTest, DefaultWindowShowsTheWholeToolBarAndNamesTheStandAloneBrowser)
@@ -450,7 +450,7 @@ TEST_F(WindowTest, DemoScriptsSayWhatTheyNeedWhenRunFromTheTree)
     const Case cases[] = {{"DemoLogin.nbl", {"DEMO_SITE_ADDRESS", "DEMO_SITE_PASSWORD"}},
                           {"DemoSearch.nbs", {"DEMO_SITE_ADDRESS"}},
                           {"DemoTable.nbs", {"DEMO_SITE_ADDRESS"}}};
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     for (const Case& c : cases) {
         ASSERT_TRUE(window->tvQuillo->SelectNodeByText(c.script));
         host.state().ScriptEnded = false;
@@ -638,7 +638,7 @@ TEST_F(BrowsingTest, RunWhileAnotherWaitsStopsThatOneAndStartsTheNewOne)
     writeFile(userDir() + "quick.nbs", "program quick;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
                                        "begin\n  Writeln('quick ran');\nend.\n");
     window->tvQuillo->BuildScriptTree(CurrentUser);
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("slow.nbs"));
     bool started = false;
     QTimer::singleShot(300, window.get(), [&] {
@@ -700,7 +700,7 @@ TEST_F(BrowsingTest, StopEscapeAndClosingEndARunningOrWaitingScript)
               "program sleeps;\nprocedure OnDocumentComplete(URL : string);\nbegin\nend;\n"
               "begin\n  Writeln('sleep starts');\n  Sleep(60000);\n  Writeln('sleep ended');\nend.\n");
     window->tvQuillo->BuildScriptTree(CurrentUser);
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     struct Case {
         const char* script;
         const char* started;
@@ -738,7 +738,7 @@ TEST_F(BrowsingTest, ClosingWhileTheScriptSleepsLetsItGoOnThenCloses)
               "begin\n  Writeln('sleep starts');\n  Sleep(60000);\n  Writeln('sleep ended');\n"
               "  Sleep(60000);\n  Writeln('second sleep ended');\nend.\n");
     window->tvQuillo->BuildScriptTree(CurrentUser);
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("sleeps.nbs"));
     bool closedAtOnce = true;
     QTimer::singleShot(300, window.get(), [&] {
@@ -767,12 +767,12 @@ TEST_F(BrowsingTest, StopInsideAPageLoadIsNoError)
                   .arg(page("target.html"))
                   .toUtf8());
     window->tvQuillo->BuildScriptTree(CurrentUser);
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("pagewaits.nbs"));
     int failures = 0;
     QObject::connect(window.get(), &TMainForm::scriptFailed, window.get(), [&](int) { ++failures; });
     // Stop is pressed while the page load's call sleeps.
-    QObject::connect(&host, &script::TScriptForm::traced, window.get(), [&](const QString& line) {
+    QObject::connect(&host, &authoring::TScriptForm::traced, window.get(), [&](const QString& line) {
         if (line == "page waits")
             QTimer::singleShot(0, window.get(), [&] { window->action("StopAction")->trigger(); });
     });
@@ -829,7 +829,7 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScript)
     window->tvQuillo->BuildScriptTree(CurrentUser);
     ASSERT_TRUE(window->tvQuillo->SelectNodeByText("funcs.nbs"));
     window->ShowSelectedScriptFunctions();
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     EXPECT_EQ(host.FunctionAddresses, QStringList({"page1.htm", "page2.htm"}));
     QFile page(FunctionLinkPage().listPath());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
@@ -996,7 +996,7 @@ TEST_F(BrowsingTest, FunctionLinkRunsItsScriptWhetherOrNotItsFileExists)
     const QString dir = QFileInfo(FunctionLinkPage().listPath()).absolutePath();
     writeFile(dir + "/there.htm", "<html><body>there</body></html>");
     QFile::remove(dir + "/missing.htm");
-    script::TScriptForm& host = script::ScriptForm();
+    authoring::TScriptForm& host = authoring::ScriptForm();
     // As a click on the link in the page: the frame's own window goes to the address.
     for (const QString link : {"there.htm", "missing.htm"}) {
         window->WebBrowser1->navigate(QUrl::fromLocalFile(dir + "/" + link));

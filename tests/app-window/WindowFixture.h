@@ -8,7 +8,7 @@
 #include "app/Main.h"
 #include "core/NewUser.h"
 #include "core/QuilloDM.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "app/ScriptTree.h"
 #include "core/Session.h"
@@ -47,7 +47,7 @@ protected:
         CmdScript.clear();
         CmdAutoClose = false;
         CmdExecInIE = 0;
-        if (script::TScriptForm* host = script::ScriptFormIfCreated())
+        if (authoring::TScriptForm* host = authoring::ScriptFormIfCreated())
             host->state().ScriptEnded = false;
     }
 

@@ -4,7 +4,7 @@
 
 #include "tests/app-window/WindowFixture.h"
 
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "authoring/ScriptDebugView.h"
 #include "authoring/ScriptEditor.h"
 
@@ -42,7 +42,7 @@ protected:
     }
 
     authoring::TScriptEditor& editor() { return authoring::ScriptEditor(); }
-    script::TScriptForm& host() { return script::ScriptForm(); }
+    authoring::TScriptForm& host() { return authoring::ScriptForm(); }
     QsciScintilla* text() { return host().SynEditor; }
     QAction* item(const char* name) { return editor().findChild<QAction*>(name); }
 

@@ -6,7 +6,7 @@
 
 #include "authoring/EditorRules.h"
 #include "authoring/FindDialog.h"
-#include "script/OutputPane.h"
+#include "authoring/OutputPane.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -233,7 +233,7 @@ TEST_F(EditorWindowTest, CompileErrorPutsTheCaretOnItsPlaceAndMarksTheLine)
 TEST_F(EditorWindowTest, OutputPaneNumbersItsLinesAndWidensForMoreDigits)
 {
     openOn("a.nbs");
-    auto* pane = editor().findChild<script::OutputPane*>("Memo2");
+    auto* pane = editor().findChild<authoring::OutputPane*>("Memo2");
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isReadOnly());
     setScript("program n;\nvar i: Integer;\nbegin\n  for i := 1 to 9 do Writeln('x');\nend.");

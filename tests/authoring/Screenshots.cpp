@@ -7,7 +7,7 @@
 #include "authoring/ScriptDebugView.h"
 #include "authoring/ScriptEditor.h"
 
-#include "script/Script.h"
+#include "authoring/Script.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
     authoring::TScriptEditor& editor = authoring::ScriptEditor();
-    script::TScriptForm& host = editor.host();
+    authoring::TScriptForm& host = editor.host();
     host.setEditorLines(QString::fromLatin1(kScript).split('\n'));
     editor.show();
     editor.move(40, 40);

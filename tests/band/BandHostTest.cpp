@@ -6,7 +6,7 @@
 #include "band/BandHost.h"
 #include "band/HostRegistration.h"
 #include "authoring/ScriptEditor.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -124,7 +124,7 @@ TEST_F(BandHostTest, ThePopupMenuFollowsTheNodeKindAndRootsKeepThePreviousState)
 TEST_F(BandHostTest, DoubleClickRunsScriptsOnlyNotRootsOrFolders)
 {
     logIn(false);
-    script::TScriptForm& form = script::ScriptForm();
+    authoring::TScriptForm& form = authoring::ScriptForm();
     for (const char* caption : {"Generic", "Bob", "Orders"}) {
         SCOPED_TRACE(caption);
         form.ScriptFileName = "untouched";
@@ -142,7 +142,7 @@ TEST_F(BandHostTest, PageFunctionsOnTheEmbeddedBrowserFailInThePlugIn)
                                                        "Fill('q', 'x');\n  Writeln('not reached');\nend.\n");
     logIn(false);
     command({{"type", "execute"}, {"index", node("Embedded.nbs")}});
-    const QString output = script::ScriptForm().outputLines().join('\n');
+    const QString output = authoring::ScriptForm().outputLines().join('\n');
     EXPECT_TRUE(output.contains("the browser plug-in has no embedded browser")) << output.toStdString();
     EXPECT_FALSE(output.contains("not reached"));
 }
@@ -219,7 +219,7 @@ TEST_F(BandHostTest, ViewScriptAsksToSaveChangesYesWritesNoDiscards)
                     return;
                 poll->deleteLater();
                 poll->stop();
-                script::ScriptForm().SynEditor->append("{ edited }\n");
+                authoring::ScriptForm().SynEditor->append("{ edited }\n");
                 editor.close();
             });
             poll->start(10);
@@ -229,7 +229,7 @@ TEST_F(BandHostTest, ViewScriptAsksToSaveChangesYesWritesNoDiscards)
         command({{"type", "view"}, {"index", node("Find.nbs")}});
         EXPECT_EQ(prompts.texts(), QStringList({"Changes have been made to the script. Do you want to save changes "
                                                 "before closing Script Editor?"}));
-        script::TScriptForm& form = script::ScriptForm();
+        authoring::TScriptForm& form = authoring::ScriptForm();
         if (save) {
             EXPECT_TRUE(readFile(file).contains("{ edited }"));
             EXPECT_EQ(form.outputLines().last(), "Script saved to " + file);

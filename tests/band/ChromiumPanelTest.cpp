@@ -7,7 +7,7 @@
 #include "tests/band/ChromiumWithExtension.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "browser/DevToolsDriver.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(b.start(true, &error, hostProgram())) << error.toStdString();
         // The script host lives as long as the process: no script of an earlier
         // test may answer this one's page loads.
-        script::ScriptForm().setEditorLines({"program Idle;", "begin", "end."});
-        ASSERT_TRUE(script::ScriptForm().CompileScript());
+        authoring::ScriptForm().setEditorLines({"program Idle;", "begin", "end."});
+        ASSERT_TRUE(authoring::ScriptForm().CompileScript());
     }
     virtual QString hostProgram() const { return QStringLiteral(QUILLO_RELAY_PROGRAM); }
 
@@ -102,7 +102,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
 
     ASSERT_TRUE(openPanel());
     QObject::connect(
-        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
+        &authoring::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
@@ -122,13 +122,13 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
     EXPECT_TRUE(inPanel("document.getElementById('loginView').hidden").toBool());
 
     bool ended = false;
-    QObject::connect(&script::ScriptForm(), &script::TScriptForm::scriptEnded, &receiver, [&ended] { ended = true; });
+    QObject::connect(&authoring::ScriptForm(), &authoring::TScriptForm::scriptEnded, &receiver, [&ended] { ended = true; });
     inPanel("[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Order.nbs')"
             ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
     ASSERT_TRUE(waitUntil([&ended] { return ended; }, 60000))
-        << script::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
-    EXPECT_TRUE(script::ScriptForm().outputLines().contains("price 2.50"))
-        << script::ScriptForm().outputLines().join('\n').toStdString();
+        << authoring::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
+    EXPECT_TRUE(authoring::ScriptForm().outputLines().contains("price 2.50"))
+        << authoring::ScriptForm().outputLines().join('\n').toStdString();
     const QList<testsite::Submission> posts = b.site.submissions();
     ASSERT_FALSE(posts.isEmpty());
     EXPECT_EQ(posts.last().value("item"), "Notebook");
@@ -145,7 +145,7 @@ TEST_F(ChromiumPanel, ClosingTheTabEndsTheAttachment)
         form.bnOK->click();
     });
     QObject::connect(
-        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
+        &authoring::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     inPanel("document.getElementById('lblLogin').click()");
     ASSERT_TRUE(waitUntil([this] { return b.sentTypes.contains("attachedTab"); }));
@@ -171,7 +171,7 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
     ASSERT_TRUE(openPanel());
     QObject::connect(
-        &script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
+        &authoring::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
         [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
     whenLoginShown([](TLoginForm& form) {
         form.UserNameEdit->setText("alice");
@@ -184,7 +184,7 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     // A frame of the same site and one of another site (its own process, reached
     // through a child session of the relayed debugger).
     QStringList loads;
-    QObject::connect(&script::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
+    QObject::connect(&authoring::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
                      [&loads](const QString& address, bool top) {
                          loads << QUrl(address).host() + QUrl(address).path() + (top ? " top" : "");
                      });

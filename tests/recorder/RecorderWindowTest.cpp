@@ -10,7 +10,9 @@
 
 #include "params/FieldText.h"
 #include "params/ParamsDataModuleUnit.h"
-#include "script/Script.h"
+#include "authoring/Script.h"
+#include "script/RunHost.h"
+#include "script/RunReport.h"
 #include "script/ScriptRunner.h"
 #include "site/TestSite.h"
 #include "browser/WebEngineDriver.h"
@@ -63,7 +65,7 @@ protected:
     }
 
     TRecordForm& recorder() { return RecordForm(); }
-    script::TScriptForm& host() { return script::ScriptForm(); }
+    authoring::TScriptForm& host() { return authoring::ScriptForm(); }
     QString page(const QString& name) const { return site.url("/pages/" + name).toString(); }
     QStringList lines() { return recorder().scriptLines(); }
     QAction* item(const char* name) { return recorder().findChild<QAction*>(name); }
@@ -116,6 +118,58 @@ std::ostream& operator<<(std::ostream& os, const Shown& s)
 {
     return os << "record " << s.record << " stop " << s.stop << " play " << s.play << " address " << s.address
               << " timer " << s.timer << " \"" << s.status.toStdString() << "\"";
+}
+
+// Play ends a script as the unattended runs end it (the table of
+// UnattendedRun.QuilloAndQscriptTellTheSameOutcomeTheSameWay): the same failure
+// and the same placed line, in "script" as the lines come from no file. Play has
+// no clock and no file of its own, so the time-out and line-end rows are not its.
+TEST_F(RecorderWindow, PlayTellsTheOutcomeAsTheUnattendedRunsDo)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int failure; // 0: none, the script ended
+        QString placed; // the start of the line that places the error
+    };
+    const QList<Case> cases = {
+        {"ends", "program a; begin Writeln('done'); QuilloScriptEnd; end.", 0, ""},
+        {"broken", "program b; begin Writeln( end.", run::CompileError,
+         "script(1,27) Error: Expression expected but 'end' found"},
+        {"fails", "program c; var i: integer; begin i := 0; i := 10 div i; end.", run::RuntimeError,
+         "script(1,"},
+        {"pagefails",
+         "program f; var i: integer;\n"
+         "procedure OnDocumentComplete(URL : string);\n"
+         "begin i := 0; i := 10 div i; end;\n"
+         "begin Navigate('about:blank'); end.",
+         run::RuntimeError, "script(3,"},
+    };
+    script::RunHost& runHost = script::ProcessRunHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<int> failures;
+        QStringList placed;
+        const auto failed = QObject::connect(&runHost, &script::RunHost::failed, &recorder(),
+                                             [&](int status, const QString&) { failures << status; });
+        const auto place = QObject::connect(&runHost.runner(), &script::ScriptRunner::errorPlaced, &recorder(),
+                                            [&](const QString& line) { placed << line; });
+        runHost.runner().state().ScriptEnded = false;
+        recorder().moScript->setText(c.text);
+        recorder().bnPlayClick();
+        ASSERT_TRUE(test::WaitInLoop([&] { return !failures.isEmpty() || runHost.runner().state().ScriptEnded; }))
+            << host().outputLines().join('\n').toStdString();
+        QObject::disconnect(failed);
+        QObject::disconnect(place);
+        EXPECT_EQ(failures, c.failure ? QList<int> {c.failure} : QList<int> {});
+        if (c.placed.isEmpty()) {
+            EXPECT_TRUE(placed.isEmpty()) << placed.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(placed.size(), 1) << placed.join('\n').toStdString();
+            EXPECT_TRUE(placed.first().startsWith(c.placed)) << placed.first().toStdString();
+        }
+        recorder().bnStop->click();
+    }
 }
 
 TEST_F(RecorderWindow, StateTableFromRecordThroughPlayAndAFailedCompilation)

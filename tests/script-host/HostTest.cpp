@@ -2,6 +2,7 @@
 // the output lines and the script variables.
 #include "tests/support/ScriptHarness.h"
 #include "core/Session.h"
+#include "script/RunReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 using namespace quillo;
 using namespace quillo::script;
+using namespace quillo::authoring;
 using namespace quillo::script::test;
 
 namespace {
@@ -213,16 +215,24 @@ TEST(Host, ScriptVariablesReachTheEditorAndTheOutputPane)
     EXPECT_EQ(out.at(4), "Successfully executed");
 }
 
-TEST(Host, CompileAndRunLinesReportsACompilationErrorInABox)
+TEST(Host, LinesFromNoFileRunThroughTheHost)
 {
     ScriptHarness h;
-    EXPECT_TRUE(h.host().CompileAndRunLines({"program Rec;", "begin", "  Memo2.Lines.Add('played');", "end."}));
-    EXPECT_EQ(h.output(), (QStringList {"Compiling...", "Compiled successfully", "played", "Successfully executed"}));
+    QList<int> failures;
+    QObject::connect(&h.host().runHost(), &RunHost::failed, &h.host(),
+                     [&failures](int status, const QString&) { failures << status; });
+    h.host().ScriptFileName = "/somewhere/earlier.nbs";
+    const QStringList played {"program Rec;", "begin", "  Memo2.Lines.Add(Memo1.Lines[2]);", "end."};
+    EXPECT_TRUE(h.host().runHost().runText(played, RunBrowser::AsIs));
+    EXPECT_EQ(h.output(), (QStringList {"Compiling...", "Compiled successfully", "  Memo2.Lines.Add(Memo1.Lines[2]);",
+                                        "Successfully executed"}));
+    EXPECT_EQ(h.host().editorLines(), played);
+    EXPECT_TRUE(failures.isEmpty());
+    // Errors are placed in "script", not in the file read before.
+    EXPECT_FALSE(h.host().runHost().runText({"program Rec;", "begin", "  Nope;", "end."}, RunBrowser::AsIs));
+    EXPECT_EQ(failures, QList<int> {run::CompileError});
+    EXPECT_TRUE(h.output().join('\n').contains("script(3,")) << h.output().join('\n').toStdString();
     EXPECT_TRUE(h.prompts().records().isEmpty());
-    EXPECT_FALSE(h.host().CompileAndRunLines({"program Rec;", "begin", "  Nope;", "end."}));
-    ASSERT_EQ(h.prompts().records().size(), 1);
-    EXPECT_EQ(h.prompts().records().first().text, "The Quillo Script has compilation errors");
-    EXPECT_EQ(h.prompts().records().first().messageKind, MessageKind::Error);
 }
 
 TEST(Host, StartAddressIsTheLastNavigateLine)

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 using namespace quillo::script;
+using namespace quillo::authoring;
 using namespace quillo::script::test;
 
 namespace {

@@ -76,7 +76,7 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
 {
     m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
     site();
-    m_host = std::make_unique<TScriptForm>();
+    m_host = std::make_unique<authoring::TScriptForm>(m_runHost);
     m_connections.append(QObject::connect(&m_host->runHost(), &RunHost::delivered, m_host.get(),
                                           [this](const QString& address, bool top) { m_loads.append({address, top}); }));
     m_connections.append(QObject::connect(&m_host->runHost(), &RunHost::failed, m_host.get(),

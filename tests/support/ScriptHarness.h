@@ -9,11 +9,11 @@
 // Link quillo_script_harness and no other main: the library's main() creates the
 // application, runs the tests and ends the shared browsers. The stand-alone
 // browser and the site are shared by every harness of one test binary; each
-// harness has a host and an embedded page of its own and installs
+// harness has a run host (shown in a script window) and an embedded page of its own and installs
 // ScriptedPrompts for its life.
 #pragma once
 
-#include "script/Script.h"
+#include "authoring/Script.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "site/TestSite.h"
 #include "browser/WebEngineDriver.h"
@@ -50,7 +50,7 @@ public:
     static void shutdown();
 
     BrowserKind kind() const { return m_kind; }
-    TScriptForm& host() { return *m_host; }
+    authoring::TScriptForm& host() { return *m_host; }
     ScriptedPrompts& prompts() { return m_prompts; }
     // The page the script drives: ScriptBrowser, or the attached stand-alone window.
     browser::PageDriver& browser();
@@ -85,7 +85,9 @@ private:
     BrowserKind m_kind;
     ScriptedPrompts m_prompts;
     std::unique_ptr<PromptsScope> m_promptsScope;
-    std::unique_ptr<TScriptForm> m_host;
+    ScriptRunner m_runner;
+    RunHost m_runHost {m_runner};
+    std::unique_ptr<authoring::TScriptForm> m_host;
     std::unique_ptr<browser::WebEngineDriver> m_embedded;
     QList<PageLoad> m_loads;
     QStringList m_errors;

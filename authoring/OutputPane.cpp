@@ -1,9 +1,9 @@
-#include "script/OutputPane.h"
+#include "authoring/OutputPane.h"
 
 #include <QPainter>
 #include <QTextBlock>
 
-namespace quillo::script {
+namespace quillo::authoring {
 
 class OutputPane::Gutter : public QWidget {
 public:
@@ -96,4 +96,4 @@ void OutputPane::paintGutter(QPaintEvent* event)
     }
 }
 
-} // namespace quillo::script
+} // namespace quillo::authoring

@@ -1,7 +1,8 @@
-// The script window: the editor text and the output pane over a ScriptRunner,
-// which compiles and runs the editor's lines, keeps the page-load protocol and
-// binds the functions to the browsers. The main window, the unattended runs
-// and the tests reach the runner through the window's members of the same names.
+// The script window: a view of the process's run host. It shows the script's
+// text in the editor and the run's output in its pane, hands the editor's text
+// to the host to compile and run, and lends the scripts its caption (Self), its
+// editor (Memo1) and its pane (Memo2). The editor window and the tests reach
+// the runner through the members of the same names.
 #pragma once
 
 #include "script/RunHost.h"
@@ -9,34 +10,31 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
-
-class QsciScintilla;
 #include <QWidget>
 
 #include <memory>
 
-namespace quillo::script {
+class QsciScintilla;
+
+namespace quillo::authoring {
 
 class TScriptForm : public QWidget {
     Q_OBJECT
 
-    ScriptRunner m_runner; // first: the members below refer to it
-    RunHost m_runHost {m_runner};
-
 public:
-    explicit TScriptForm(QWidget* parent = nullptr);
+    explicit TScriptForm(script::RunHost& host = script::ProcessRunHost(), QWidget* parent = nullptr);
     ~TScriptForm() override;
 
-    ScriptRunner& runner() { return m_runner; }
+    script::ScriptRunner& runner() { return m_runner; }
     // Where runs start and page loads are handed over.
-    RunHost& runHost() { return m_runHost; }
+    script::RunHost& runHost() { return m_runHost; }
 
     pascal::Engine& PSScript;
     pascal::Engine& ScriptDebugger;
     QPlainTextEdit* Memo2;    // output pane, read-only
     QsciScintilla* SynEditor; // the script text (the editor window adds colouring and the gutter)
 
-    ScriptTreeView*& ScriptTree;
+    script::ScriptTreeView*& ScriptTree;
     QString& ScriptFileName;
     bool Modified = false;
     QStringList& FunctionAddresses; // case-insensitive
@@ -45,13 +43,11 @@ public:
     // text, an empty output pane). A file that cannot be read throws and leaves
     // the editor text as it was.
     void LoadScriptFile(const QString& path) { m_runner.LoadScriptFile(path); }
-    void LoadSelectedScript(ScriptTreeView* tree, int index) { m_runner.LoadSelectedScript(tree, index); }
+    void LoadSelectedScript(script::ScriptTreeView* tree, int index) { m_runner.LoadSelectedScript(tree, index); }
     // Compiles the editor's lines.
     bool CompileScript() { return m_runner.CompileScript(editorLines()); }
     bool ExecuteScript() { return m_runner.ExecuteScript(); }
     bool StopWaitingRun() { return m_runner.StopWaitingRun(); }
-    // Puts the lines into the editor, then compiles and runs them.
-    bool CompileAndRunLines(const QStringList& lines);
     void DocumentCompleted(const QString& address) { m_runner.DocumentCompleted(address); }
     void PSScriptDocumentCompleted(const QString& address) { m_runner.PSScriptDocumentCompleted(address); }
 
@@ -72,7 +68,7 @@ public:
 
     browser::PageDriver* documentPage() { return m_runner.documentPage(); }
     browser::PageDriver* navigationPage() { return m_runner.navigationPage(); }
-    HostState& state() { return m_runner.state(); }
+    script::HostState& state() { return m_runner.state(); }
     QObject* hostObject() { return m_runner.hostObject(); }
 
     // Puts the caret at a byte offset of the editor's lines joined by "\n".
@@ -92,13 +88,16 @@ signals:
     void pageNotLoaded(const QString& address, const QString& reason);
 
 private:
-    struct Objects;
-    std::unique_ptr<Objects> m_objects; // what Self, Memo1 and Memo2 are bound to
+    script::RunHost& m_runHost;
+    script::ScriptRunner& m_runner;
+    struct Surfaces;
+    std::unique_ptr<Surfaces> m_surfaces; // what Self, Memo1 and Memo2 act on
 };
 
-// The script window of the process, created hidden on first use.
+// The script window of the process, over the process's run host, created
+// hidden on first use.
 TScriptForm& ScriptForm();
 // The script window when one exists, else null.
 TScriptForm* ScriptFormIfCreated();
 
-} // namespace quillo::script
+} // namespace quillo::authoring

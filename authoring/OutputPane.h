@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-namespace quillo::script {
+namespace quillo::authoring {
 
 class OutputPane : public QPlainTextEdit {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     Gutter* m_gutter;
 };
 
-} // namespace quillo::script
+} // namespace quillo::authoring
