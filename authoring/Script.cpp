@@ -99,7 +99,7 @@ TScriptForm::TScriptForm(script::RunHost& host, QWidget* parent)
       m_runner(host.runner())
 {
     setObjectName(QStringLiteral("ScriptForm"));
-    setWindowTitle(QStringLiteral("Quillo Script Editor"));
+    setWindowTitle(m_runner.windowCaption());
     SynEditor = new QsciScintilla(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
     SynEditor->setUtf8(true);

@@ -34,6 +34,13 @@ namespace quillo::script {
 
 namespace {
 
+// The script window's caption, naming the script when one was chosen.
+QString scriptWindowCaption(const QString& script = {})
+{
+    const QString caption = QStringLiteral("Quillo Script Editor");
+    return script.isEmpty() ? caption : caption + QStringLiteral(" - ") + script;
+}
+
 // The address's file-name part: the text after its last "\" or ":", and for a
 // local file (the function page's links) also after its last "/".
 QString addressFileName(const QString& address)
@@ -64,6 +71,10 @@ ScriptRunner::ScriptRunner(QObject* parent)
 {
     connect(this, &ScriptRunner::traced, this, [this](const QString& line) { m_outputText.appendLine(line); });
     connect(this, &ScriptRunner::outputCleared, this, [this] { m_outputText.setText({}); });
+    // Self is the script window, seen or not: its caption names the script chosen last.
+    m_window.setCaption(scriptWindowCaption());
+    connect(this, &ScriptRunner::scriptSelected, this,
+            [this](const QString& caption) { m_window.setCaption(scriptWindowCaption(caption)); });
     connect(this, &ScriptRunner::scriptLoaded, this,
             [this](const QStringList& lines) { m_scriptText.setText(lines.join(QLatin1Char('\n'))); });
     RoutePageDialogsToPrompts();

@@ -46,6 +46,8 @@ public:
     // (what a view that opens now shows).
     QString scriptText() const { return m_scriptText.text(); }
     QString outputText() const { return m_outputText.text(); }
+    // The caption of the script window, shown or not.
+    QString windowCaption() const { return m_window.caption(); }
 
     // The script of the index-th selected node of the tree (the template for a
     // root), read as LoadScriptFile reads it.

@@ -338,6 +338,64 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
     }
 }
 
+// A headless run builds no widget: the program makes no application that
+// could hold one, so a window or widget made on the way would end it. The runs
+// go through page loads, a page's dialogs and a script's message answered
+// unattended, Self, Memo1 and Memo2 with no window to lend them, errors and the
+// time-out.
+TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
+{
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("pages.nbs", "program pages;\n"
+                        "procedure OnDocumentComplete(URL : string);\n"
+                        "begin\n"
+                        "  if IsPartOf('dialogs.html', URL) then\n"
+                        "  begin\n"
+                        "    Writeln('title ' + GetWebPageTitle);\n"
+                        "    ShowMessage('all seen');\n"
+                        "    QuilloScriptEnd;\n"
+                        "  end;\n"
+                        "end;\n"
+                        "begin\n"
+                        "  Navigate(GetArrayParam(1) + 'pages/dialogs.html');\n"
+                        "end.\n");
+    script("vars.nbs", "program vars;\n"
+                       "begin\n"
+                       "  Memo2.Lines.Add('first ' + Memo1.Lines[0] + ' of ' + IntToStr(Memo1.Lines.Count));\n"
+                       "  Memo2.Lines.Add('self ' + Self.Caption);\n"
+                       "  Writeln('output ' + IntToStr(Memo2.Lines.Count));\n"
+                       "  QuilloScriptEnd;\n"
+                       "end.\n");
+    script("broken.nbs", "program b; begin Writeln( end.");
+    script("fails.nbs", "program c; var i: integer; begin i := 0; i := 10 div i; end.");
+    script("loops.nbs", "program e; var i: integer; begin while True do i := i + 1; end.");
+    const struct {
+        QString script;
+        QStringList extra;
+        int status;
+        QStringList said;
+    } cases[] = {
+        {"pages.nbs",
+         {"/PARAM1", site.base(), "--timeout", "40"},
+         0,
+         {"Warning (Message from webpage): Welcome aboard", "Question: Proceed? -> Yes", "title Confirmed",
+          "all seen"}},
+        {"vars.nbs", {}, 0, {"first program vars; of 7", "self Quillo Script Editor - vars.nbs", "output 4"}},
+        {"broken.nbs", {}, 1, {"broken.nbs(1,27) Error:"}},
+        {"fails.nbs", {}, 2, {"fails.nbs(1,"}},
+        {"loops.nbs", {"--timeout", "3"}, 3, {"quillo: time-out"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const Outcome o = run(c.script, c.extra);
+        EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
+        for (const QString& line : c.said)
+            EXPECT_TRUE(o.out.contains(line)) << line.toStdString() << "\n" << o.out.toStdString();
+        EXPECT_FALSE(o.err.contains("QWidget") || o.err.contains("QApplication")) << o.err.toStdString();
+    }
+}
+
 TEST_F(UnattendedRun, StandardErrorKeepsOnlyWhatTheUserMustRead)
 {
     script("ends.nbs", "program a; begin Writeln('hello'); QuilloScriptEnd; end.");
