@@ -1,8 +1,8 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
 #include "script/BatchRun.h"
-#include "script/qscript/BrowserRunner.h"
-#include "script/qscript/RecordRunner.h"
+#include "qscript/BrowserRunner.h"
+#include "qscript/RecordRunner.h"
 #include "core/CommandLine.h"
 #include "platform/CoreDumps.h"
 #include "script/RunReport.h"

@@ -1,7 +1,7 @@
 // qscript: compiles and runs a script file from the command line; "--browser"
 // hands the run to qscript-browser beside it.
-#include "script/qscript/DebugCli.h"
-#include "script/qscript/Runner.h"
+#include "qscript/DebugCli.h"
+#include "qscript/Runner.h"
 #include "script/RunReport.h"
 
 #include <cerrno>

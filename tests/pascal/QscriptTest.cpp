@@ -1,6 +1,6 @@
 // The command-line runner: output, message format and exit status.
 
-#include "script/qscript/Runner.h"
+#include "qscript/Runner.h"
 #include "script/RunReport.h"
 
 #include <gtest/gtest.h>

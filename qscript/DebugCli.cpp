@@ -1,6 +1,6 @@
 // qscript --debug: the line debugger's commands (DebugCli.h).
 
-#include "script/qscript/DebugCli.h"
+#include "qscript/DebugCli.h"
 
 #include "script/RunReport.h"
 #include "platform/ScriptLimits.h"

@@ -4,7 +4,7 @@
 // pascal::DebugEngine. Commands: break [FILE:]ROW, clear [FILE:]ROW, step,
 // next, continue, print NAME, locals, globals, quit.
 
-#include "script/qscript/Runner.h"
+#include "qscript/Runner.h"
 
 #include <iosfwd>
 

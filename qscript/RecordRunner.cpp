@@ -1,9 +1,9 @@
 // qscript --record (RecordRunner.h): the recording engine over the embedded view
 // or a stand-alone Chromium, with the script written at the end.
 
-#include "script/qscript/RecordRunner.h"
+#include "qscript/RecordRunner.h"
 
-#include "script/qscript/BrowserRunner.h"
+#include "qscript/BrowserRunner.h"
 
 #include "platform/AtomicFile.h"
 #include "script/BrowserConfig.h"

@@ -1,7 +1,7 @@
 // qscript's plain runs (Runner.h): arguments, reading the script, output
 // natives, messages and exit status.
 
-#include "script/qscript/Runner.h"
+#include "qscript/Runner.h"
 
 #include "pascal/Engine.h"
 #include "pascal/SourceLines.h"

@@ -1,7 +1,7 @@
 // qscript --browser (BrowserRunner.h): a script run against a browser with
 // the full function library.
 
-#include "script/qscript/BrowserRunner.h"
+#include "qscript/BrowserRunner.h"
 
 #include "core/CommandLine.h"
 #include "platform/ConsoleOutput.h"
