@@ -10,6 +10,7 @@
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
 #include "authoring/Script.h"
+#include "script/RunReport.h"
 #include "script/ScriptSource.h"
 #include "core/Session.h"
 
@@ -25,6 +26,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <optional>
 
 namespace quillo::authoring {
 
@@ -354,7 +357,15 @@ void TScriptEditor::markErrorLine()
 void TScriptEditor::mnuActionExecuteClick()
 {
     m_host.state().RunIndex = -1;
-    if (!mnuActionCompileClick() || !m_host.ExecuteScript())
+    // The editor hands its text to the run host, which says how the run failed.
+    std::optional<int> failure;
+    const QMetaObject::Connection failures = connect(&m_host.runHost(), &script::RunHost::failed, this,
+                                                     [&failure](int status, const QString&) { failure = status; });
+    m_host.runHost().runEdited(m_host.editorLines(), script::RunBrowser::AsIs);
+    disconnect(failures);
+    if (failure == run::CompileError)
+        markErrorLine();
+    if (failure)
         return;
     if (m_host.state().ExecuteBrowser == script::ebEmbedded && !(windowState() & Qt::WindowMinimized))
         setWindowState(windowState() | Qt::WindowMinimized);

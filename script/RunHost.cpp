@@ -123,6 +123,15 @@ bool RunHost::runText(const QStringList& lines, RunBrowser where)
     return runLines(lines, where);
 }
 
+bool RunHost::runEdited(const QStringList& lines, RunBrowser where)
+{
+    if (m_runner.StopWaitingRun()) {
+        QTimer::singleShot(kUnwindPollMs, this, [this, lines, where] { runEdited(lines, where); });
+        return true;
+    }
+    return runLines(lines, where);
+}
+
 bool RunHost::runLines(const QStringList& lines, RunBrowser where)
 {
     if (!m_runner.CompileScript(lines)) {

@@ -44,6 +44,9 @@ public:
     bool runFile(const QString& path, RunBrowser where);
     // Lines that come from no file (the recorder's), as above.
     bool runText(const QStringList& lines, RunBrowser where);
+    // The lines a view edits, of the script the host read last (the editor's
+    // text, changed or not), as above.
+    bool runEdited(const QStringList& lines, RunBrowser where);
 
     // A top-level document of the script's browser completed: the script's
     // OnDocumentComplete gets it, then the function links are checked. Deliver

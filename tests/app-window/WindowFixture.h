@@ -9,6 +9,7 @@
 #include "core/NewUser.h"
 #include "core/QuilloDM.h"
 #include "authoring/Script.h"
+#include "script/RunHost.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "app/ScriptTree.h"
 #include "core/Session.h"
@@ -47,8 +48,8 @@ protected:
         CmdScript.clear();
         CmdAutoClose = false;
         CmdExecInIE = 0;
-        if (authoring::TScriptForm* host = authoring::ScriptFormIfCreated())
-            host->state().ScriptEnded = false;
+        if (script::RunHost* host = script::ProcessRunHostIfCreated())
+            host->runner().state().ScriptEnded = false;
     }
 
     void TearDown() override

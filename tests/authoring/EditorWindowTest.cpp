@@ -228,6 +228,13 @@ TEST_F(EditorWindowTest, CompileErrorPutsTheCaretOnItsPlaceAndMarksTheLine)
     EXPECT_TRUE(host().outputLines().contains("ran"));
     EXPECT_TRUE(editor().windowState() & Qt::WindowMinimized);
     editor().setWindowState(Qt::WindowNoState);
+    // Execute hands the text to the run host: lines that do not compile are
+    // marked as Compile marks them, and the editor stays.
+    setScript("program e;\nbegin\n  Undefined(1);\nend.");
+    key(Qt::Key_F9);
+    EXPECT_EQ(host().outputLines().last(), "Compilation failed");
+    EXPECT_NE(text()->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR, text()->positionFromLineIndex(2, 4)), 0);
+    EXPECT_FALSE(editor().windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(EditorWindowTest, OutputPaneNumbersItsLinesAndWidensForMoreDigits)
