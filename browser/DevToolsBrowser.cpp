@@ -47,8 +47,10 @@ DevToolsBrowser::~DevToolsBrowser()
 std::unique_ptr<DevToolsBrowser> DevToolsBrowser::launch(const ChromiumConfig& config, QString* error)
 {
     std::unique_ptr<DevToolsBrowser> browser(new DevToolsBrowser);
-    browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
-    QFile::remove(browser->m_orderFile);
+    // Only a browser on a port has later connections, which restore the order.
+    if (config.endpoint == DevToolsEndpoint::Port)
+        browser->m_orderFile = QDir(config.profileDir).filePath(kOrderFileName);
+    QFile::remove(QDir(config.profileDir).filePath(kOrderFileName));
     browser->m_process = std::make_unique<ChromiumProcess>();
     ChromiumProcess& process = *browser->m_process;
     if (!process.start(config, error))
@@ -187,6 +189,7 @@ void DevToolsBrowser::saveOrder() const
 
 bool DevToolsBrowser::useNewContext(QString* error)
 {
+    endContext();
     const QJsonObject r =
         m_connection->call(QStringLiteral("Target.createBrowserContext"), {{"disposeOnDetach", true}}, {}, error);
     if (!error->isEmpty())
@@ -194,6 +197,26 @@ bool DevToolsBrowser::useNewContext(QString* error)
     m_context = r.value("browserContextId").toString();
     m_targets.clear();
     return true;
+}
+
+void DevToolsBrowser::endContext()
+{
+    if (m_context.isEmpty())
+        return;
+    // Not waited for: the browser takes the next command (a new context) after it.
+    if (m_connection->isOpen())
+        m_connection->send(QStringLiteral("Target.disposeBrowserContext"), {{"browserContextId", m_context}});
+    m_context.clear();
+    const auto drivers = m_drivers;
+    m_drivers.clear();
+    m_sessions.clear();
+    m_targets.clear();
+    saveOrder();
+    for (const QPointer<DevToolsDriver>& driver : drivers)
+        if (driver) {
+            driver->onGone();
+            driver->deleteLater();
+        }
 }
 
 QList<PageTarget> DevToolsBrowser::pageTargets() const

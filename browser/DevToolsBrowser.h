@@ -50,7 +50,11 @@ public:
     // Page windows open from now on in a browser context of this connection's
     // own (cookies, storage, cache), which the browser removes with its windows
     // when the connection closes; the windows of other contexts are not listed.
+    // A context made before by this call goes first (endContext).
     bool useNewContext(QString* error);
+    // The context of useNewContext goes with its windows, and their drivers with
+    // them; the connection and the browser stay.
+    void endContext();
 
     QList<PageTarget> pageTargets() const;
     // Opens a new page window and returns its id, or an empty id on failure.

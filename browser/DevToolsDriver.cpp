@@ -4,6 +4,7 @@
 #include "browser/DevToolsBrowser.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/FileFetch.h"
+#include "browser/Waiter.h"
 
 #include <QJsonArray>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <memory>
+
 namespace quillo::browser {
 
 namespace {
@@ -19,6 +22,8 @@ namespace {
 const QString kWorld = QStringLiteral("quillo");
 const QString kBinding = QStringLiteral("__quilloNotify");
 constexpr int kTopFallbackMs = 3000;
+// What a window's set-up may take when attaching (as a single command may).
+constexpr int kSetUpTimeoutMs = 15000;
 
 // The browser's own error page stands in for a document that could not be loaded.
 bool isErrorPage(const QUrl& url)
@@ -61,14 +66,40 @@ bool DevToolsDriver::initialize(QString* error)
         {QStringLiteral("Target.setAutoAttach"),
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
     };
-    for (const auto& [method, params] : steps) {
-        c->call(method, params, m_session, error);
-        if (!error->isEmpty())
-            return false;
-    }
-    const QJsonObject tree = c->call(QStringLiteral("Page.getFrameTree"), {}, m_session, error);
+    // Sent all at once (the browser takes a session's commands in order), then
+    // every answer waited for: one wait rather than one for each.
+    struct Answers {
+        int left = 0;
+        QString failure;
+        QJsonObject tree;
+    };
+    auto answers = std::make_shared<Answers>();
+    const auto all = await<bool>(
+        [&](std::function<void(const bool&)> done) {
+            const auto take = [answers, done](const QString& method, const QString& e) {
+                if (!e.isEmpty() && answers->failure.isEmpty())
+                    answers->failure = QStringLiteral("%1: %2").arg(method, e);
+                if (--answers->left == 0)
+                    done(true);
+            };
+            answers->left = int(std::size(steps)) + 1;
+            for (const auto& [method, params] : steps)
+                c->send(method, params, m_session,
+                        [take, method](const QJsonObject&, const QString& e) { take(method, e); });
+            c->send(QStringLiteral("Page.getFrameTree"), {}, m_session,
+                    [answers, take](const QJsonObject& r, const QString& e) {
+                        answers->tree = r;
+                        take(QStringLiteral("Page.getFrameTree"), e);
+                    });
+        },
+        kSetUpTimeoutMs);
+    if (!all)
+        *error = QStringLiteral("the browser window did not answer its set-up within %1 s").arg(kSetUpTimeoutMs / 1000);
+    else if (!answers->failure.isEmpty())
+        *error = answers->failure;
     if (!error->isEmpty())
         return false;
+    const QJsonObject tree = answers->tree;
     const QJsonObject frame = tree.value("frameTree").toObject().value("frame").toObject();
     m_url = QUrl(frame.value("url").toString());
     m_requestedUrl = QUrl(frame.value("unreachableUrl").toString());

@@ -4,6 +4,7 @@
 #include "browser/AgentSource.h"
 #include "browser/FileFetch.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -56,10 +57,20 @@ bool isErrorPage(const QUrl& url)
 
 } // namespace
 
+namespace {
+
+QWebEngineProfile* g_profileForNewPages = nullptr;
+
+} // namespace
+
 class WebEngineDriver::Page : public QWebEnginePage {
 public:
     Page(QWebEngineProfile* profile, WebEngineDriver* driver)
-        : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), driver), m_driver(driver)
+        : QWebEnginePage(profile                ? profile
+                         : g_profileForNewPages ? g_profileForNewPages
+                                                : QWebEngineProfile::defaultProfile(),
+                         driver),
+          m_driver(driver)
     {
     }
 
@@ -521,6 +532,19 @@ void WebEngineDriver::printPreview(DoneCallback done)
     });
     dialog.exec();
     done(Outcome::success());
+}
+
+SeparateProfile::SeparateProfile() : m_profile(new QWebEngineProfile), m_before(g_profileForNewPages)
+{
+    g_profileForNewPages = m_profile;
+}
+
+SeparateProfile::~SeparateProfile()
+{
+    g_profileForNewPages = m_before;
+    // Pages let go with deleteLater go before their profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_profile;
 }
 
 } // namespace quillo::browser

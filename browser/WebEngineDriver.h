@@ -23,8 +23,9 @@ namespace quillo::browser {
 class WebEngineDriver : public PageDriver {
     Q_OBJECT
 public:
-    // A null profile means Qt's default profile. The view is created without a parent;
-    // the window that shows it takes it over.
+    // A null profile means Qt's default profile, or the one of a SeparateProfile
+    // that lives. The view is created without a parent; the window that shows it
+    // takes it over.
     explicit WebEngineDriver(QWebEngineProfile* profile = nullptr, QObject* parent = nullptr);
     ~WebEngineDriver() override;
 
@@ -80,6 +81,21 @@ private:
     QString m_consoleKey;
     int m_lastCapture = 0;
     QHash<int, CaptureCallback> m_captures; // pictures waiting for the page's next frame
+};
+
+// While it lives, pages made without a profile share a new off-the-record
+// profile (cookies, storage, cache, visited links) rather than Qt's default one.
+// It goes when this does, after the pages made meanwhile have gone.
+class SeparateProfile {
+public:
+    SeparateProfile();
+    ~SeparateProfile();
+    SeparateProfile(const SeparateProfile&) = delete;
+    SeparateProfile& operator=(const SeparateProfile&) = delete;
+
+private:
+    QWebEngineProfile* m_profile;
+    QWebEngineProfile* m_before;
 };
 
 } // namespace quillo::browser

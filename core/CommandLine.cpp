@@ -174,9 +174,10 @@ const QList<CommandOption>& QuilloOptions()
                    "cookies and storage), removed when the run ends"},
                   {"batch", "ROWS.csv",
                    "with --headless: run the script once for each row of the CSV file, its columns "
-                   "PARAM1..PARAM10 giving the row's parameters, each row in a process of its own; "
-                   "--report then reports every row"},
-                  {"jobs", "N", "with --batch: run up to N rows at once (default 1)"},
+                   "PARAM1..PARAM10 giving the row's parameters, each row with a browser profile of "
+                   "its own; --report then reports every row"},
+                  {"jobs", "N", "with --batch: run up to N rows at once, in N processes (default 1)"},
+                  {"batch-worker", "FD", ""}, // a batch's worker process (BatchWorker.h)
                   {"slice", "K/N",
                    "with --batch: run only slice K (0 to N-1) of N of the rows; --slice N takes K from "
                    "SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX"},

@@ -1,6 +1,8 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
 #include "script/BatchRun.h"
+#include "script/BatchWorker.h"
+#include "core/Session.h"
 #include "qscript/BrowserRunner.h"
 #include "qscript/RecordRunner.h"
 #include "core/CommandLine.h"
@@ -62,9 +64,31 @@ int main(int argc, char** argv)
         return quillo::run::UsageError;
     }
     quillo::script::BatchOptions batch;
-    if (!quillo::script::TakeBatchOptions(args, batch, error) || !qscript::parseBrowserArgs(args, opts, error)) {
+    int workerFd = -1;
+    if (!quillo::script::TakeBatchOptions(args, batch, error) ||
+        !quillo::script::TakeBatchWorkerOption(args, workerFd, error) ||
+        !qscript::parseBrowserArgs(args, opts, error)) {
         std::fprintf(stderr, "qscript: %s\n%s\n", qPrintable(error), qscript::kBrowserUsage);
         return quillo::run::UsageError;
+    }
+    if (workerFd >= 0) {
+        // A batch's worker: each row a run with its own command line.
+        return quillo::script::RunBatchWorker(
+            workerFd, opts.browserUrl,
+            [&opts](const quillo::script::BatchWorkerRow& row, quillo::script::KeptBrowser& kept) {
+                qscript::BrowserOptions rowOpts;
+                QString why;
+                if (!qscript::parseBrowserArgs(row.arguments, rowOpts, why)) {
+                    std::printf("qscript: %s\n", qPrintable(why));
+                    return quillo::run::UsageError;
+                }
+                rowOpts.timeoutSeconds = opts.timeoutSeconds;
+                rowOpts.report = row.report;
+                // What the command line sets starts as in a new process.
+                quillo::CmdParams.fill(QString());
+                quillo::CmdScript.clear();
+                return quillo::run::Status(qscript::runBrowser(rowOpts, &kept));
+            });
     }
     if (batch.csv.isEmpty())
         return qscript::runBrowser(opts);

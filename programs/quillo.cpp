@@ -15,8 +15,10 @@
 //   quillo --add-user NAME --password PW [--admin] [--full-name TEXT] [--home-page URL]
 //   quillo --list-scripts USER   the user's script files, for shell completion
 //   quillo --headless ... --batch ROWS.csv [--jobs N] [--slice K/N]   a run for each row (BatchRun.h)
+//   quillo --batch-worker FD ...   a batch's worker: rows one after another (BatchWorker.h)
 //   quillo --merge-reports OUT IN...   batch reports merged into one
 #include "script/BatchRun.h"
+#include "script/BatchWorker.h"
 #include "core/CommandLine.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/CoreDumps.h"
@@ -62,7 +64,7 @@ constexpr const char* kUsage =
 bool wantsHeadless(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--headless")) || args.contains(QStringLiteral("--add-user")) ||
-        args.contains(QStringLiteral("--batch")))
+        args.contains(QStringLiteral("--batch")) || args.contains(QStringLiteral("--batch-worker")))
         return true;
     // No display to show windows on, or one nobody sees.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -132,7 +134,9 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
-int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl, bool newContext)
+// A run of the program; a batch worker's row gets its stand-alone browser from kept.
+int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl, bool newContext,
+               script::KeptBrowser* kept = nullptr)
 {
     if (const auto request = addUserRequest(CommandLineArguments))
         return addUser(*request);
@@ -167,7 +171,16 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     // A Chromium that runs already (here or on another machine) serves as the
     // stand-alone browser; it outlives the script host, which lets go of it.
     std::unique_ptr<browser::DevToolsBrowser> given;
-    if (!browserUrl.isEmpty()) {
+    browser::DevToolsBrowser* standAlone = nullptr;
+    if (kept && CmdExecInIE == 1) {
+        QString error;
+        standAlone = kept->forRow(&error);
+        if (!standAlone) {
+            prompts().showMessage(QStringLiteral("The stand-alone browser cannot be used: %1").arg(error),
+                                  MessageKind::Error);
+            return run::CannotRun;
+        }
+    } else if (!browserUrl.isEmpty()) {
         QString error;
         given = browser::DevToolsBrowser::connectToEndpoint(QUrl(browserUrl), &error);
         if (given && newContext && !given->useNewContext(&error))
@@ -177,8 +190,10 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
                                   MessageKind::Error);
             return run::CannotRun;
         }
-        script::ProcessRunHost().runner().addExternalBrowserInstance(given.get());
+        standAlone = given.get();
     }
+    if (standAlone)
+        script::ProcessRunHost().runner().addExternalBrowserInstance(standAlone);
     if (headless) {
         // No window: the run host runs the script on a page nobody sees.
         const int status = script::RunCommandLineScript(
@@ -199,6 +214,42 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     }
     EndProgramWindows();
     return status;
+}
+
+// A session of the program with these arguments: started, logged in, run.
+int runSession(const QStringList& arguments, bool headless, int timeoutSeconds, const QString& reportPath,
+               const QString& browserUrl, bool newContext, script::KeptBrowser* kept = nullptr)
+{
+    try {
+        StartSession(0, arguments);
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        if (headless && !reportPath.isEmpty())
+            script::WriteUnstartedRunReport(reportPath, CmdScript, run::CannotRun,
+                                            QStringLiteral("quillo: ") + QString::fromUtf8(e.what()));
+        return run::CannotRun;
+    }
+    try {
+        return runProgram(headless, timeoutSeconds, reportPath, browserUrl, newContext, kept);
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        return 1;
+    }
+}
+
+// quillo --batch-worker FD: the rows a batch hands over, each a session of its
+// own with its command line, as a process of its own would run it.
+int runBatchWorker(int replyFd, int timeoutSeconds, const QString& browserUrl)
+{
+    return script::RunBatchWorker(
+        replyFd, browserUrl, [&](const script::BatchWorkerRow& row, script::KeptBrowser& kept) {
+            // What the command line sets starts as in a new process.
+            CmdParams.fill(QString());
+            CmdAutoClose = false;
+            CmdExecInIE = 0;
+            CmdScript.clear();
+            return run::Status(runSession(row.arguments, true, timeoutSeconds, row.report, {}, false, &kept));
+        });
 }
 
 // quillo --headless ... --batch ROWS.csv: every row a run of this program.
@@ -313,7 +364,9 @@ int main(int argc, char** argv)
     }
     script::BatchOptions batch;
     QString batchError;
-    if (!script::TakeBatchOptions(arguments, batch, batchError)) {
+    int workerFd = -1;
+    if (!script::TakeBatchOptions(arguments, batch, batchError) ||
+        !script::TakeBatchWorkerOption(arguments, workerFd, batchError)) {
         std::fprintf(stderr, "quillo: %s\n", batchError.toLocal8Bit().constData());
         return run::UsageError;
     }
@@ -326,23 +379,9 @@ int main(int argc, char** argv)
         setPrompts(&dialogs);
         InstallParameterEditor();
     }
-    try {
-        StartSession(0, arguments);
-    } catch (const std::exception& e) {
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        setPrompts(nullptr);
-        if (headless && !reportPath.isEmpty())
-            script::WriteUnstartedRunReport(reportPath, CmdScript, run::CannotRun,
-                                            QStringLiteral("quillo: ") + QString::fromUtf8(e.what()));
-        return run::CannotRun;
-    }
-    try {
-        const int status = runProgram(headless, timeoutSeconds, reportPath, browserUrl, newContext);
-        setPrompts(nullptr);
-        return status;
-    } catch (const std::exception& e) {
-        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        setPrompts(nullptr);
-        return 1;
-    }
+    const int status = workerFd >= 0
+                           ? runBatchWorker(workerFd, timeoutSeconds, browserUrl)
+                           : runSession(arguments, headless, timeoutSeconds, reportPath, browserUrl, newContext);
+    setPrompts(nullptr);
+    return status;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/Prompts.h"
 #include "core/QuilloDM.h"
+#include "script/BatchWorker.h"
 #include "script/RunHost.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -38,7 +39,8 @@ const QList<quillo::CommandOption>& browserOptions()
     static const QList<quillo::CommandOption> options = [] {
         QList<quillo::CommandOption> o = {{"external", "", ""},   {"browser-url", "URL", ""}, {"timeout", "S", ""},
                                           {"report", "FILE", ""}, {"new-context", "", ""},    {"batch", "ROWS.csv", ""},
-                                          {"jobs", "N", ""},      {"slice", "K/N", ""}};
+                                          {"jobs", "N", ""},      {"slice", "K/N", ""},
+                                          {"batch-worker", "FD", ""}};
         static const QRegularExpression shared(
             QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
         for (const quillo::CommandOption& q : quillo::QuilloOptions())
@@ -136,7 +138,7 @@ bool logIn()
     return false;
 }
 
-int runOnHost(const BrowserOptions& opts)
+int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
 {
     try {
         StartSession(0, opts.switches);
@@ -172,7 +174,15 @@ int runOnHost(const BrowserOptions& opts)
         [&runHost](const QUrl& url, bool top) { runHost.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
 
     std::unique_ptr<browser::DevToolsBrowser> given;
-    if (!opts.browserUrl.isEmpty()) {
+    if (kept && opts.external) {
+        QString error;
+        browser::DevToolsBrowser* standAlone = kept->forRow(&error);
+        if (!standAlone) {
+            run.say(error);
+            return run.finish(run::CannotRun);
+        }
+        host.addExternalBrowserInstance(standAlone);
+    } else if (!opts.browserUrl.isEmpty()) {
         QString error;
         given = browser::DevToolsBrowser::connectToEndpoint(QUrl(opts.browserUrl), &error);
         if (given && opts.newContext && !given->useNewContext(&error))
@@ -191,10 +201,10 @@ int runOnHost(const BrowserOptions& opts)
 
 } // namespace
 
-int runBrowser(const BrowserOptions& opts)
+int runBrowser(const BrowserOptions& opts, KeptBrowser* kept)
 {
     browser::PageDriver::setInteractive(false); // nobody answers print dialogs here
-    const int status = runOnHost(opts);
+    const int status = runOnHost(opts, kept);
     // The run host goes with the run, while the application still exists.
     EndProcessRunHost();
     return status;

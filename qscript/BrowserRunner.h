@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace quillo::script {
+class KeptBrowser;
+}
+
 namespace qscript {
 
 struct BrowserOptions {
@@ -41,7 +45,8 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
 bool LogInFromCommandLine(bool& cancelled);
 
 // Runs the script and returns its status (RunReport.h); the output pane goes to
-// standard output as it grows. Needs a QApplication.
-int runBrowser(const BrowserOptions& opts);
+// standard output as it grows. Needs a QApplication. A batch worker's row gets
+// its stand-alone browser from kept.
+int runBrowser(const BrowserOptions& opts, quillo::script::KeptBrowser* kept = nullptr);
 
 } // namespace qscript

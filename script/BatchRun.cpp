@@ -3,8 +3,8 @@
 #include "platform/AtomicFile.h"
 
 #include "script/BatchReport.h"
+#include "script/BatchWorker.h"
 #include "script/BrowserConfig.h"
-#include "browser/ChromiumProcess.h"
 #include "platform/ConsoleOutput.h"
 #include "script/StandaloneBrowsers.h"
 
@@ -21,12 +21,14 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +40,13 @@ namespace {
 constexpr int kOverrunGraceMs = 30000;
 // A row's output kept for its report when the row wrote none.
 constexpr qsizetype kKeptOutput = 16 * 1024;
+// What the processes a worker left may take to end before they are killed.
+constexpr int kOrphanGraceMs = 5000;
+// Where a worker answers.
+constexpr int kWorkerReplyFd = 3;
+// Rows a worker runs before a fresh one takes over (what a long batch's engine
+// gathers stays bounded).
+constexpr int kRowsPerWorker = 100;
 
 int g_batchSignalPipe[2] = {-1, -1};
 
@@ -131,22 +140,26 @@ public:
             say(QStringLiteral("no folder for the rows' reports: %1").arg(m_folder->errorString()));
             return run::CannotRun;
         }
+        // What a worker leaves behind when it ends (its engine's helper
+        // processes) comes to this process, which sees it end.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         watchSignals();
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [this] { showProgress(); });
         tick.start(1000);
         say(QStringLiteral("%1 rows, %2 at a time").arg(m_table.rows.size()).arg(m_workers.size()));
         QTimer::singleShot(0, this, [this] { startRows(); });
-        // A signal may end the loop while a row's start waits on its browser.
         do
             m_loop.exec();
         while (busy());
         tick.stop();
+        endOrphans();
         unwatchSignals();
         m_progress.stop();
-        for (Worker& w : m_workers)
-            stopBrowser(w);
         m_folder.reset();
+        // What a worker that was killed left of its browsers.
+        for (const qint64 pid : std::as_const(m_workerPids))
+            QDir(RunProfilesRoot() + QLatin1Char('/') + QString::number(pid)).removeRecursively();
         QDir().rmdir(RunProfilesDir());
 
         m_record.seconds = m_clock.elapsed() / 1000.0;
@@ -173,17 +186,19 @@ public:
     }
 
 private:
+    // A worker process of the program (BatchWorker.h) and the row it runs.
     struct Worker {
         int index = 0;
         QProcess* process = nullptr;
-        int result = -1; // index into m_results of the row it runs
+        int replyFd = -1;
+        QSocketNotifier* replies = nullptr;
+        QByteArray replyText;
+        int rowsDone = 0; // by this process
+        int result = -1;  // index into m_results of the row it runs, -1 when idle
         QByteArray output;
         QElapsedTimer clock;
+        QTimer* overrun = nullptr;
         bool overran = false;
-        // The kept-warm browser.
-        std::unique_ptr<browser::ChromiumProcess> browser;
-        std::unique_ptr<QTemporaryDir> profile;
-        QString browserUrl;
     };
 
     static BatchRowResult resultFor(const BatchRow& row)
@@ -197,25 +212,61 @@ private:
 
     void say(const QString& text) { PrintLine(m_settings.program + QStringLiteral(": ") + text); }
 
+    // Once every worker has ended: the processes they left end too (at once
+    // after a few seconds), so that nothing of the batch outlives it.
+    static void endOrphans()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        bool killed = false;
+        for (;;) {
+            const pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
+            if (ended > 0)
+                continue;
+            if (ended < 0 && errno == EINTR)
+                continue;
+            if (ended < 0)
+                return; // none left
+            if (!killed && clock.elapsed() > kOrphanGraceMs) {
+                killed = true;
+                const QString self = QString::number(::getpid());
+                for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                    if (pid.toInt() > 0 && stat.open(QIODevice::ReadOnly) &&
+                        QString::fromLatin1(stat.readAll())
+                                .section(QLatin1Char(')'), -1)
+                                .section(QLatin1Char(' '), 2, 2) == self)
+                        ::kill(pid_t(pid.toInt()), SIGKILL);
+                }
+            }
+            ::usleep(10000);
+        }
+    }
+
     bool busy() const
     {
         for (const Worker& w : m_workers)
             if (w.process)
                 return true;
-        return false;
+        return m_retiring > 0;
+    }
+
+    int running() const
+    {
+        int n = 0;
+        for (const Worker& w : m_workers)
+            n += w.result >= 0;
+        return n;
     }
 
     void showProgress()
     {
         const int done = m_done, failed = m_failed;
-        int running = 0;
-        for (const Worker& w : m_workers)
-            running += w.process != nullptr;
         QString text = QStringLiteral("rows %1/%2 done, %3 failed, %4 running")
                            .arg(done)
                            .arg(m_results.size())
                            .arg(failed)
-                           .arg(running);
+                           .arg(running());
         if (done > 0 && !m_stopping) {
             const double perRow = m_clock.elapsed() / 1000.0 / done;
             const qint64 left = qint64(perRow * double(m_results.size() - done));
@@ -227,50 +278,18 @@ private:
     void startRows()
     {
         for (Worker& w : m_workers) {
-            if (m_stopping || m_pending.empty())
-                break;
-            if (!w.process)
-                startRow(w, m_pending.front()), m_pending.pop_front();
+            if (w.result >= 0)
+                continue;
+            if (m_stopping || m_pending.empty()) {
+                retire(w); // nothing more for it
+                continue;
+            }
+            const int next = m_pending.front();
+            m_pending.pop_front();
+            startRow(w, next);
         }
         if (!busy())
             m_loop.quit();
-    }
-
-    bool ensureBrowser(Worker& w, QString& error)
-    {
-        if (w.browser && w.browser->isRunning())
-            return true;
-        stopBrowser(w);
-        w.profile = std::make_unique<QTemporaryDir>(RunProfilesDir() + QStringLiteral("/batch-browser-XXXXXX"));
-        browser::ChromiumConfig config = UnattendedChromiumConfig(w.profile->path());
-        config.endpoint = browser::DevToolsEndpoint::Port;
-        config.port = 0;
-        w.browser = std::make_unique<browser::ChromiumProcess>();
-        if (!w.browser->start(config, &error)) {
-            stopBrowser(w);
-            return false;
-        }
-        w.browserUrl = w.browser->webSocketUrl().toString();
-        return true;
-    }
-
-    void stopBrowser(Worker& w)
-    {
-        if (w.browser) {
-            const qint64 group = w.browser->processId(); // it leads a process group of its own
-            w.browser->stop();
-            // Its helpers (the network service among them) may outlive it and
-            // write into the profile after it went: they end before it goes.
-            if (group > 0 && ::kill(-pid_t(group), SIGKILL) == 0) {
-                QElapsedTimer clock;
-                clock.start();
-                while (::kill(-pid_t(group), 0) == 0 && clock.elapsed() < 5000)
-                    ::usleep(10000);
-            }
-        }
-        w.browser.reset();
-        w.profile.reset();
-        w.browserUrl.clear();
     }
 
     QString reportOf(int row) const { return m_folder->filePath(QStringLiteral("row-%1.json").arg(row)); }
@@ -299,24 +318,76 @@ private:
         picture.remove();
     }
 
-    QStringList argumentsFor(const Worker& w, const BatchRow& row) const
+    // The row's command line: the batch's, with the row's /PARAM1../PARAM10.
+    QStringList argumentsFor(const BatchRow& row) const
     {
-        QStringList args {QStringLiteral("--report"), reportOf(row.number), QStringLiteral("--timeout"),
-                          QString::number(m_settings.timeoutSeconds)};
-        if (m_settings.password)
-            args << QStringLiteral("--password-stdin");
-        const QString endpoint = m_settings.browserUrl.isEmpty() ? w.browserUrl : m_settings.browserUrl;
-        if (m_settings.standAlone && !endpoint.isEmpty())
-            args << QStringLiteral("--browser-url") << endpoint << QStringLiteral("--new-context");
         QStringList shared = m_settings.arguments;
         for (int n = 1; n <= 10; ++n)
             if (row.hasParam(n))
                 TakeArgument(shared, QStringLiteral("/PARAM%1").arg(n), true, Qt::CaseInsensitive);
-        args << shared;
         for (int n = 1; n <= 10; ++n)
             if (row.hasParam(n))
-                args << QStringLiteral("/PARAM%1").arg(n) << row.params[size_t(n)];
-        return args;
+                shared << QStringLiteral("/PARAM%1").arg(n) << row.params[size_t(n)];
+        return shared;
+    }
+
+    // The worker's own command line: the batch's, the time-out, the answer
+    // descriptor and where the password and the stand-alone browser come from.
+    QStringList workerArguments() const
+    {
+        QStringList args {QStringLiteral("--batch-worker"), QString::number(kWorkerReplyFd),
+                          QStringLiteral("--timeout"), QString::number(m_settings.timeoutSeconds)};
+        if (m_settings.password)
+            args << QStringLiteral("--password-stdin");
+        if (m_settings.standAlone && !m_settings.browserUrl.isEmpty())
+            args << QStringLiteral("--browser-url") << m_settings.browserUrl;
+        return args + m_settings.arguments;
+    }
+
+    bool startWorker(Worker& w, QString& error)
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // Above the standard descriptors, so that placing it on its own never overlaps.
+        const int childEnd = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+        ::close(fds[1]);
+        auto* p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        const pid_t parent = ::getpid();
+        p->setChildProcessModifier([parent, childEnd] {
+            // A worker ends with the batch, also when the batch is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent || ::dup2(childEnd, kWorkerReplyFd) != kWorkerReplyFd)
+                ::_exit(run::Signalled);
+        });
+        p->start(m_settings.executable, workerArguments());
+        ::close(childEnd);
+        if (!p->waitForStarted()) {
+            error = p->errorString();
+            ::close(fds[0]);
+            delete p;
+            return false;
+        }
+        m_workerPids << p->processId();
+        w.process = p;
+        w.rowsDone = 0;
+        w.replyFd = fds[0];
+        w.replyText.clear();
+        ::fcntl(w.replyFd, F_SETFL, ::fcntl(w.replyFd, F_GETFL) | O_NONBLOCK);
+        w.replies = new QSocketNotifier(w.replyFd, QSocketNotifier::Read, p);
+        connect(w.replies, &QSocketNotifier::activated, this, [this, &w] { readReplies(w); });
+        connect(p, &QProcess::readyRead, this, [&w, p] {
+            w.output += p->readAll();
+            if (w.output.size() > 2 * kKeptOutput)
+                w.output = w.output.right(kKeptOutput);
+        });
+        connect(p, &QProcess::finished, this, [this, &w] { workerGone(w); });
+        if (m_settings.password)
+            p->write((*m_settings.password + QLatin1Char('\n')).toUtf8());
+        return true;
     }
 
     void startRow(Worker& w, int result)
@@ -330,78 +401,148 @@ private:
         w.output.clear();
         w.overran = false;
         w.clock.start();
-        if (m_settings.standAlone && m_settings.browserUrl.isEmpty()) {
+        if (!w.process) {
             QString error;
-            if (!ensureBrowser(w, error)) {
+            if (!startWorker(w, error)) {
                 r.status = run::CannotRun;
-                r.messages << m_settings.program + QStringLiteral(": no browser could be started: ") + error;
+                r.messages << m_settings.program + QStringLiteral(": ") + error;
                 finishRow(w);
-                return;
-            }
-            if (m_stopping) { // a signal came while the browser started
-                r.ran = false;
-                r.started = {};
-                r.worker = 0;
                 return;
             }
         }
-        auto* p = new QProcess(this);
-        w.process = p;
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        const pid_t parent = ::getpid();
-        p->setChildProcessModifier([parent] {
-            // A row ends with the batch, also when the batch is killed.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(run::Signalled);
-        });
-        connect(p, &QProcess::readyRead, this, [&w, p] {
-            w.output += p->readAll();
-            if (w.output.size() > 2 * kKeptOutput)
-                w.output = w.output.right(kKeptOutput);
-        });
-        connect(p, &QProcess::finished, this, [this, &w] { finishRow(w); });
-        connect(p, &QProcess::errorOccurred, this, [this, &w, p](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) {
-                m_results[w.result].messages << m_settings.program + QStringLiteral(": ") + p->errorString();
-                finishRow(w);
+        QFile::remove(reportOf(row.number));
+        w.process->write(BatchWorkerRequest({row.number, reportOf(row.number), argumentsFor(row)}) + '\n');
+        if (!w.overrun) {
+            w.overrun = new QTimer(this);
+            w.overrun->setSingleShot(true);
+            connect(w.overrun, &QTimer::timeout, this, [&w] {
+                // The row's process did not end within its time-out and the grace:
+                // it ends, and the next row gets another.
+                if (!w.process || w.result < 0)
+                    return;
+                w.overran = true;
+                QProcess* p = w.process;
+                p->terminate();
+                QTimer::singleShot(10000, p, [p] { p->kill(); });
+            });
+        }
+        w.overrun->start(m_settings.timeoutSeconds * 1000 + kOverrunGraceMs);
+    }
+
+    void readReplies(Worker& w)
+    {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(w.replyFd, buffer, sizeof buffer);
+            if (n > 0) {
+                w.replyText.append(buffer, n);
+                continue;
             }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 && w.replies)
+                w.replies->setEnabled(false); // the worker went; finished says the rest
+            break;
+        }
+        qsizetype end;
+        while ((end = w.replyText.indexOf('\n')) >= 0) {
+            const QList<QByteArray> words = w.replyText.left(end).split(' ');
+            w.replyText.remove(0, end + 1);
+            bool rowOk = false, statusOk = false;
+            const int row = words.value(0).toInt(&rowOk);
+            const int code = words.value(1).toInt(&statusOk);
+            if (w.result < 0 || !rowOk || !statusOk || row != m_results[w.result].row)
+                continue;
+            // What the row printed before it answered.
+            if (w.process) {
+                w.process->waitForReadyRead(0);
+                w.output += w.process->readAll();
+            }
+            ++w.rowsDone;
+            finishRow(w, code >= run::Ended && code <= run::Signalled ? run::Status(code) : run::CannotRun);
+        }
+    }
+
+    // The worker went: its row, when it had one, ends with it.
+    void workerGone(Worker& w)
+    {
+        QProcess* p = w.process;
+        if (!p)
+            return;
+        readReplies(w);
+        if (w.result >= 0) {
+            w.output += p->readAll();
+            BatchRowResult& r = m_results[w.result];
+            const bool normal = p->exitStatus() == QProcess::NormalExit;
+            std::optional<run::Status> status;
+            if (w.overran) {
+                status = run::TimedOut;
+                r.messages << m_settings.program +
+                                  QStringLiteral(": the row's process did not end within %1 s and was ended")
+                                      .arg(m_settings.timeoutSeconds + kOverrunGraceMs / 1000);
+            } else if (normal) {
+                const int code = p->exitCode();
+                status = code > run::Ended && code <= run::Signalled ? run::Status(code) : run::CannotRun;
+                r.messages << m_settings.program + QStringLiteral(": the row's process ended before the row did");
+            } else {
+                status = m_stopping ? run::Signalled : run::CannotRun;
+                r.messages << m_settings.program + QStringLiteral(": the row's process ended abnormally");
+            }
+            dropProcess(w);
+            finishRow(w, status);
+            return;
+        }
+        dropProcess(w);
+        QTimer::singleShot(0, this, [this] { startRows(); });
+    }
+
+    void dropProcess(Worker& w)
+    {
+        delete std::exchange(w.replies, nullptr);
+        if (w.replyFd >= 0)
+            ::close(std::exchange(w.replyFd, -1));
+        if (w.overrun)
+            w.overrun->stop();
+        if (QProcess* p = std::exchange(w.process, nullptr)) {
+            p->disconnect(this);
+            p->deleteLater();
+        }
+    }
+
+    // An idle worker gets no more rows: it ends once its standard input does.
+    // The batch waits for it to end (and so for its browsers).
+    void retire(Worker& w)
+    {
+        if (!w.process)
+            return;
+        QProcess* p = std::exchange(w.process, nullptr);
+        delete std::exchange(w.replies, nullptr);
+        ::close(std::exchange(w.replyFd, -1));
+        p->disconnect(this);
+        ++m_retiring;
+        connect(p, &QProcess::finished, this, [this, p] {
+            p->deleteLater();
+            if (--m_retiring == 0 && !busy())
+                m_loop.quit();
         });
-        auto* overrun = new QTimer(p);
-        overrun->setSingleShot(true);
-        connect(overrun, &QTimer::timeout, p, [&w, p] {
-            w.overran = true;
-            p->terminate();
-            QTimer::singleShot(10000, p, [p] { p->kill(); });
-        });
-        overrun->start(m_settings.timeoutSeconds * 1000 + kOverrunGraceMs);
-        p->start(m_settings.executable, argumentsFor(w, row));
-        if (m_settings.password)
-            p->write((*m_settings.password + QLatin1Char('\n')).toUtf8());
+        if (m_stopping && m_signals > 1)
+            p->kill();
         p->closeWriteChannel();
     }
 
-    void finishRow(Worker& w)
+    void finishRow(Worker& w, std::optional<run::Status> status = std::nullopt)
     {
         BatchRowResult& r = m_results[w.result];
         r.seconds = std::max(0.001, w.clock.elapsed() / 1000.0);
-        if (QProcess* p = w.process) {
-            w.process = nullptr;
-            w.output += p->readAll();
-            const bool normal = p->exitStatus() == QProcess::NormalExit && p->error() != QProcess::FailedToStart;
+        if (w.overrun)
+            w.overrun->stop();
+        if (status) {
+            r.status = *status;
             if (w.overran) {
                 r.status = run::TimedOut;
                 r.messages << m_settings.program +
                                   QStringLiteral(": the row's process did not end within %1 s and was ended")
                                       .arg(m_settings.timeoutSeconds + kOverrunGraceMs / 1000);
-            } else if (p->error() == QProcess::FailedToStart) {
-                r.status = run::CannotRun;
-            } else if (normal) {
-                const int code = p->exitCode();
-                r.status = code >= run::Ended && code <= run::Signalled ? run::Status(code) : run::CannotRun;
-            } else {
-                r.status = m_stopping ? run::Signalled : run::CannotRun;
-                r.messages << m_settings.program + QStringLiteral(": the row's process ended abnormally");
             }
             QFile report(reportOf(r.row));
             if (report.open(QIODevice::ReadOnly))
@@ -414,11 +555,12 @@ private:
                 if (!text.isEmpty())
                     r.messages << text.split(QLatin1Char('\n'));
             }
-            // A row ended from outside may have left its context in the browser.
-            if (!normal || w.overran)
-                stopBrowser(w);
-            p->deleteLater();
         }
+        w.result = -1;
+        w.output.clear();
+        // A worker that overran, or has done its share, makes way for a fresh one.
+        if (w.process && (w.overran || w.rowsDone >= kRowsPerWorker))
+            retire(w);
         QString line = QStringLiteral("%1: %2 in %3 s").arg(r.name(), r.outcome()).arg(r.seconds, 0, 'f', 2);
         if (r.status != run::Ended) {
             const QString failure = r.run.value(QLatin1String("failure")).toString();
@@ -431,7 +573,7 @@ private:
         ++m_done;
         m_failed += r.status != run::Ended;
         showProgress();
-        // Not from inside the row that ended (or the start that failed).
+        // Not from inside the answer that ended it (or the start that failed).
         QTimer::singleShot(0, this, [this] { startRows(); });
     }
 
@@ -468,21 +610,17 @@ private:
     {
         const bool again = m_stopping;
         m_stopping = true;
-        if (!again) {
-            int running = 0;
-            for (const Worker& w : m_workers)
-                running += w.process != nullptr;
+        ++m_signals;
+        if (!again)
             say(QStringLiteral("ended by %1: %2 running rows end, %3 rows not run")
                     .arg(signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))
-                    .arg(running)
+                    .arg(running())
                     .arg(m_pending.size()));
-        }
         // The rows end as signalled; a second signal ends them at once.
         for (Worker& w : m_workers)
-            if (w.process && w.process->processId() > 0)
+            if (w.process && w.result >= 0 && w.process->processId() > 0)
                 ::kill(pid_t(w.process->processId()), again ? SIGKILL : SIGTERM);
-        if (!busy())
-            m_loop.quit();
+        startRows(); // the idle workers end
     }
 
     const BatchSettings& m_settings;
@@ -495,8 +633,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QEventLoop m_loop;
     bool m_stopping = false;
+    int m_signals = 0;
     int m_done = 0;
     int m_failed = 0;
+    int m_retiring = 0;
+    QList<qint64> m_workerPids;
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_previous[2] {};
     BatchProgress m_progress;

@@ -1,9 +1,10 @@
 // Batches (quillo --headless ... --batch ROWS.csv, qscript --browser ... --batch
-// ROWS.csv): one run of the script for each row of a CSV file, each in a
-// process of its own (the program itself, with the row's /PARAM1../PARAM10),
-// up to --jobs N at once, and one report for all rows. With the stand-alone
-// browser each worker keeps one Chromium running and every row gets a browser
-// context of its own in it (--new-context): its own cookies and storage.
+// ROWS.csv): one run of the script for each row of a CSV file, with the row's
+// /PARAM1../PARAM10, up to --jobs N at once, and one report for all rows. Each
+// of the N workers is a process of the program (BatchWorker.h) that runs rows
+// one after another, each with a browser profile of its own; with the
+// stand-alone browser it keeps one Chromium running and every row gets a
+// browser context of its own in it: its own cookies and storage.
 #pragma once
 
 #include "script/BatchCsv.h"
@@ -41,7 +42,7 @@ std::optional<QString> TakeArgument(QStringList& args, const QString& name, bool
 
 struct BatchSettings {
     QString program;                 // "quillo" or "qscript": the batch's own lines start with it
-    QString executable;              // what each row runs
+    QString executable;              // the workers' program (its --batch-worker mode)
     QStringList arguments;           // every row's command line without the batch's options, the
                                      // report, the time-out, the password and the browser endpoint
     std::optional<QString> password; // handed to each row on its standard input

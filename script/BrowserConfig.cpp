@@ -32,6 +32,10 @@ browser::ChromiumConfig UnattendedChromiumConfig(const QString& profileDir)
     config.endpoint = browser::DevToolsEndpoint::Pipe;
     config.headless = true;
     config.profileDir = profileDir;
+    // Nobody sees its windows: none is a background one to slow down, and no GPU draws them.
+    config.extraArguments << QStringLiteral("--disable-gpu") << QStringLiteral("--disable-renderer-backgrounding")
+                          << QStringLiteral("--disable-background-timer-throttling")
+                          << QStringLiteral("--disable-backgrounding-occluded-windows");
     return config;
 }
 

@@ -365,15 +365,21 @@ protected:
             out << it.next();
         return out.join('\n').toStdString();
     }
-    // Processes whose command line names the text (this test's own files).
+    // Processes whose command line or environment names the text (this test's
+    // own files, its cache folder).
     QStringList processesNaming(const QString& text)
     {
         QStringList out;
         for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-            QFile f("/proc/" + pid + "/cmdline");
-            if (pid.toInt() > 0 && pid.toInt() != QCoreApplication::applicationPid() && f.open(QIODevice::ReadOnly) &&
-                f.readAll().contains(text.toUtf8()))
-                out << pid;
+            if (pid.toInt() <= 0 || pid.toInt() == QCoreApplication::applicationPid())
+                continue;
+            for (const char* what : {"/cmdline", "/environ"}) {
+                QFile f("/proc/" + pid + what);
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8())) {
+                    out << pid;
+                    break;
+                }
+            }
         }
         return out;
     }
@@ -591,31 +597,39 @@ begin
 end.
 )");
 
+// The rows of one worker run in one process, one after another: still each
+// with its own profile or browser context.
 TEST_F(Batches, EachRowHasCookiesAndStorageOfItsOwn)
 {
     const QString file = dir.filePath("Cookies.nbs");
     writeFile(file, kCookies.toUtf8());
+    script("Cookies.nbs", kCookies);
     const QString rows = csv(QStringLiteral("PARAM2,PARAM1\nfirst,%1\nsecond,%1\n").arg(site_()).toUtf8());
-    for (const bool external : {false, true}) {
-        SCOPED_TRACE(external ? "stand-alone" : "embedded");
-        const QString report = dir.filePath("cookies.json");
-        QStringList args {"--browser", "--batch", rows, "--jobs", "1", "--report", report};
-        if (external)
-            args << "--external";
-        const Ran r = start("qscript", args << file);
-        EXPECT_EQ(r.status, 0) << r.out.toStdString();
-        const QJsonArray out = json(report)["rows"].toArray();
-        ASSERT_EQ(out.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            const QJsonArray lines = out[i].toObject()["output"].toArray();
-            const QString value = i == 0 ? "first" : "second";
-            SCOPED_TRACE(QJsonDocument(lines).toJson().toStdString());
-            // Nothing before the row set its own; its own within the row.
-            EXPECT_TRUE(lines.contains("seen cookies: | storage:"));
-            EXPECT_TRUE(lines.contains(QStringLiteral("seen cookies: row=%1 | storage: %1").arg(value)));
+    for (const QString program : {"qscript", "quillo"})
+        for (const bool external : {false, true}) {
+            SCOPED_TRACE(program.toStdString() + (external ? " stand-alone" : " embedded"));
+            const QString report = dir.filePath("cookies.json");
+            const Ran r =
+                program == "qscript"
+                    ? start("qscript", QStringList {"--browser", "--batch", rows, "--jobs", "1", "--report", report} +
+                                           (external ? QStringList {"--external"} : QStringList()) + QStringList {file})
+                    : start("quillo",
+                            quillo("Cookies.nbs", QStringList {"--batch", rows, "--jobs", "1", "--report", report} +
+                                                      (external ? QStringList {"--exec-ie"} : QStringList())),
+                            "Secret1\n");
+            EXPECT_EQ(r.status, 0) << r.out.toStdString();
+            const QJsonArray out = json(report)["rows"].toArray();
+            ASSERT_EQ(out.size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const QJsonArray lines = out[i].toObject()["output"].toArray();
+                const QString value = i == 0 ? "first" : "second";
+                SCOPED_TRACE(QJsonDocument(lines).toJson().toStdString());
+                // Nothing before the row set its own; its own within the row.
+                EXPECT_TRUE(lines.contains("seen cookies: | storage:"));
+                EXPECT_TRUE(lines.contains(QStringLiteral("seen cookies: row=%1 | storage: %1").arg(value)));
+            }
+            EXPECT_EQ(leftovers(), "");
         }
-        EXPECT_EQ(leftovers(), "");
-    }
 }
 
 // Waits for the file /PARAM2 names, after saying so in the file /PARAM1 names.
@@ -628,6 +642,32 @@ begin
   QuilloScriptEnd;
 end.
 )");
+
+// A row that times out ends as timed out; the next row in line runs and passes.
+TEST_F(Batches, ARowThatTimesOutLeavesTheNextToRun)
+{
+    const QString go = dir.filePath("go");
+    writeFile(go, "");
+    const QString rows = csv(QStringLiteral("PARAM1,PARAM2\n%1,%2\n%3,%4\n")
+                                 .arg(dir.filePath("started-1"), dir.filePath("never"), dir.filePath("started-2"), go)
+                                 .toUtf8());
+    const QString file = script("Waits.nbs", kWaits);
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external ? "stand-alone" : "embedded");
+        const QString report = dir.filePath("timeout.json");
+        QStringList args = quillo(file, {"--batch", rows, "--jobs", "1", "--report", report, "--timeout", "4"});
+        if (external)
+            args << "--exec-ie";
+        const Ran r = start("quillo", args, "Secret1\n");
+        EXPECT_EQ(r.status, 3) << r.out.toStdString();
+        const QJsonArray out = json(report)["rows"].toArray();
+        ASSERT_EQ(out.size(), 2);
+        EXPECT_EQ(out[0].toObject()["outcome"].toString(), "time-out");
+        EXPECT_EQ(out[1].toObject()["outcome"].toString(), "passed");
+        EXPECT_TRUE(out[1].toObject()["output"].toArray().contains("went on"));
+        EXPECT_EQ(leftovers(), "");
+    }
+}
 
 TEST_F(Batches, SigintEndsTheRunningRowsAndLeavesTheOthersNotRun)
 {
