@@ -190,6 +190,26 @@ void DevToolsBrowser::saveOrder() const
 bool DevToolsBrowser::useNewContext(QString* error)
 {
     endContext();
+    if (const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, nullptr)) {
+        if (!prepared->done)
+            await<bool>([&](std::function<void(const bool&)> done) {
+                auto* watch = new QObject(this);
+                connect(this, &DevToolsBrowser::contextPrepared, watch, [watch, done] {
+                    watch->deleteLater();
+                    done(true);
+                });
+            });
+        if (prepared->done && prepared->error.isEmpty() && !prepared->context.isEmpty()) {
+            m_context = prepared->context;
+            m_spare = prepared->window;
+            m_targets.clear();
+            return true;
+        }
+        // Not ready: made here as it would have been without.
+        if (!prepared->context.isEmpty() && m_connection->isOpen())
+            m_connection->send(QStringLiteral("Target.disposeBrowserContext"),
+                               {{"browserContextId", prepared->context}});
+    }
     const QJsonObject r =
         m_connection->call(QStringLiteral("Target.createBrowserContext"), {{"disposeOnDetach", true}}, {}, error);
     if (!error->isEmpty())
@@ -197,6 +217,54 @@ bool DevToolsBrowser::useNewContext(QString* error)
     m_context = r.value("browserContextId").toString();
     m_targets.clear();
     return true;
+}
+
+void DevToolsBrowser::prepareContext()
+{
+    if (m_prepared || !m_connection->isOpen() || m_tabOnly)
+        return;
+    auto prepared = std::make_shared<Prepared>();
+    m_prepared = prepared;
+    QPointer<DevToolsBrowser> self(this);
+    const auto finish = [self, prepared](const QString& error) {
+        prepared->error = error;
+        prepared->done = true;
+        if (self)
+            emit self->contextPrepared();
+    };
+    m_connection->send(QStringLiteral("Target.createBrowserContext"), {{"disposeOnDetach", true}}, {},
+                       [self, prepared, finish](const QJsonObject& r, const QString& error) {
+                           if (!error.isEmpty() || !self) {
+                               finish(error.isEmpty() ? QStringLiteral("gone") : error);
+                               return;
+                           }
+                           prepared->context = r.value("browserContextId").toString();
+                           self->m_connection->send(
+                               QStringLiteral("Target.createTarget"),
+                               {{"url", QStringLiteral("about:blank")}, {"browserContextId", prepared->context}}, {},
+                               [prepared, finish](const QJsonObject& t, const QString& e) {
+                                   prepared->window = t.value("targetId").toString();
+                                   finish(e);
+                               });
+                       });
+}
+
+QString DevToolsBrowser::takeSpareWindow()
+{
+    const QString id = std::exchange(m_spare, QString());
+    if (!id.isEmpty() &&
+        std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == id; })) {
+        m_targets.append(PageTarget {id, QUrl(QStringLiteral("about:blank")), {}, {}});
+        saveOrder();
+    }
+    return id;
+}
+
+void DevToolsBrowser::dropSpareWindow()
+{
+    const QString id = std::exchange(m_spare, QString());
+    if (!id.isEmpty() && m_connection->isOpen())
+        m_connection->send(QStringLiteral("Target.closeTarget"), {{"targetId", id}});
 }
 
 void DevToolsBrowser::endContext()
@@ -207,6 +275,7 @@ void DevToolsBrowser::endContext()
     if (m_connection->isOpen())
         m_connection->send(QStringLiteral("Target.disposeBrowserContext"), {{"browserContextId", m_context}});
     m_context.clear();
+    m_spare.clear(); // it went with its context
     const auto drivers = m_drivers;
     m_drivers.clear();
     m_sessions.clear();
@@ -317,6 +386,10 @@ void DevToolsBrowser::onEvent(const QString& method, const QJsonObject& params, 
         if (info.value("type").toString() != QLatin1String("page"))
             return;
         if (!m_context.isEmpty() && info.value("browserContextId").toString() != m_context)
+            return;
+        // The spare window, until it is taken; a prepared context's windows.
+        if (info.value("targetId").toString() == m_spare ||
+            (m_prepared && info.value("browserContextId").toString() == m_prepared->context))
             return;
         const PageTarget target = targetFrom(info);
         if (std::none_of(m_targets.begin(), m_targets.end(), [&](const PageTarget& t) { return t.id == target.id; })) {

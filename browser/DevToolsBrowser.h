@@ -50,11 +50,20 @@ public:
     // Page windows open from now on in a browser context of this connection's
     // own (cookies, storage, cache), which the browser removes with its windows
     // when the connection closes; the windows of other contexts are not listed.
-    // A context made before by this call goes first (endContext).
+    // A context made before by this call goes first (endContext). A context
+    // made ready (prepareContext) is taken when there is one.
     bool useNewContext(QString* error);
     // The context of useNewContext goes with its windows, and their drivers with
     // them; the connection and the browser stay.
     void endContext();
+    // Makes the next context of useNewContext ready in the background, with a
+    // blank window in it that is not listed until takeSpareWindow takes it, so
+    // that the browser has its page process running by then.
+    void prepareContext();
+    // The blank window of the context in use, once, listed from now on; an
+    // empty id when there is none. dropSpareWindow closes it unused.
+    QString takeSpareWindow();
+    void dropSpareWindow();
 
     QList<PageTarget> pageTargets() const;
     // Opens a new page window and returns its id, or an empty id on failure.
@@ -74,6 +83,8 @@ signals:
     void targetChanged(const quillo::browser::PageTarget& target);
     void targetDestroyed(const QString& targetId);
     void disconnected();
+    // prepareContext has its answer.
+    void contextPrepared();
 
 private:
     friend class DevToolsDriver;
@@ -96,6 +107,12 @@ private:
     bool m_discovering = false;
     bool m_tabOnly = false; // overTab
     QString m_context;      // useNewContext
+    QString m_spare;        // its blank window, not listed yet
+    struct Prepared {
+        bool done = false;
+        QString context, window, error;
+    };
+    std::shared_ptr<Prepared> m_prepared; // prepareContext
     QHash<QString, QPointer<DevToolsDriver>> m_sessions;
     QHash<QString, QPointer<DevToolsDriver>> m_drivers; // by target id
 };

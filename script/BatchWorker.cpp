@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,29 @@
 #include <unistd.h>
 
 namespace quillo::script {
+
+namespace {
+
+// Whether a process of the group runs still (one that ended and waits to be
+// reaped by whoever took it over does not).
+bool groupRuns(qint64 group)
+{
+    const QString wanted = QString::number(group);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything.
+        const QStringList fields = QString::fromLatin1(stat.readAll())
+                                       .section(QLatin1Char(')'), -1)
+                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() > 2 && fields.at(2) == wanted && fields.at(0) != QLatin1String("Z"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 QByteArray BatchWorkerRequest(const BatchWorkerRow& row)
 {
@@ -91,10 +115,12 @@ void KeptBrowser::endRow()
     if (!m_inRow)
         return;
     m_inRow = false;
-    if (m_browser && m_browser->isConnected())
+    if (m_browser && m_browser->isConnected()) {
         m_browser->endContext();
-    else
+        m_browser->prepareContext(); // for the next row, meanwhile
+    } else {
         stop();
+    }
 }
 
 void KeptBrowser::stop()
@@ -109,7 +135,7 @@ void KeptBrowser::stop()
         if (group > 0 && ::kill(-pid_t(group), SIGKILL) == 0) {
             QElapsedTimer clock;
             clock.start();
-            while (::kill(-pid_t(group), 0) == 0 && clock.elapsed() < 5000)
+            while (groupRuns(group) && clock.elapsed() < 5000)
                 ::usleep(10000);
         }
     }

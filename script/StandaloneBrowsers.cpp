@@ -140,7 +140,13 @@ void StandaloneBrowsers::openWindow(const QString& address)
         return;
     QString error;
     const QUrl url = ScriptAddress(address);
-    const QString id = b->openPage(url, &error);
+    // A blank window the browser made ready serves for a blank start.
+    const bool blank = url == QUrl(QStringLiteral("about:blank"));
+    QString id = blank ? b->takeSpareWindow() : QString();
+    if (id.isEmpty()) {
+        b->dropSpareWindow();
+        id = b->openPage(url, &error);
+    }
     // Until the new window shows the address's document (not its first blank page).
     if (browser::DevToolsDriver* page = id.isEmpty() ? nullptr : b->attach(id, &error)) {
         QElapsedTimer clock;
