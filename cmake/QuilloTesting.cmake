@@ -30,6 +30,6 @@ function(quillo_gtest target)
   # first entry of the environment reaches these tests (the display platform).
   # Tests that need more use add_test with set_tests_properties.
   gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${QUILLO_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()

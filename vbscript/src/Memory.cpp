@@ -13,7 +13,8 @@
 #endif
 
 #ifdef VBS_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
