@@ -142,11 +142,11 @@ UnreadMail UnreadMessages(const QString& maildir)
     return mail;
 }
 
-InboxCheck CheckInbox(const MailSources& sources)
+InboxCheck CheckInbox(const MailSources& sources, const std::atomic<bool>* cancelled)
 {
     InboxCheck check;
     if (!sources.syncCommand.isEmpty()) {
-        const SyncOutcome sync = SendReceive(sources.syncCommand, sources.syncTimeout);
+        const SyncOutcome sync = SendReceive(sources.syncCommand, sources.syncTimeout, cancelled);
         if (!sync.ok) {
             check.failure = QStringLiteral("Unable to check Email in Outlook.");
             check.detail = sync.detail;

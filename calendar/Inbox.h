@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 namespace quillo::calendar {
 
 // "From: sender - Subject: subject".
@@ -35,7 +37,7 @@ struct InboxCheck {
 };
 
 // Send/Receive with the configured sync command (none: the Maildir as it is),
-// then the unread messages.
-InboxCheck CheckInbox(const MailSources& sources);
+// then the unread messages. The sync command is ended once *cancelled holds.
+InboxCheck CheckInbox(const MailSources& sources, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace quillo::calendar

@@ -21,6 +21,9 @@ namespace quillo::calendar {
 
 namespace {
 
+// How often a running command looks whether its check was called off.
+constexpr int kCancelCheckMs = 50;
+
 struct ProcessEntry {
     pid_t parent = 0;
     pid_t session = 0;
@@ -90,7 +93,7 @@ int SyncTimeLimit(int configuredSeconds)
     return std::clamp(configuredSeconds, 1, kLongestSyncTimeout);
 }
 
-SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
+SyncOutcome SendReceive(const QString& command, int timeoutSeconds, const std::atomic<bool>* cancelled)
 {
     const int seconds = SyncTimeLimit(timeoutSeconds);
     QProcess process;
@@ -120,16 +123,29 @@ SyncOutcome SendReceive(const QString& command, int timeoutSeconds)
         timedOut = true;
         loop.quit();
     });
+    // The flag is set from another thread, which has no way into this loop.
+    QTimer cancelCheck;
+    bool wasCancelled = false;
+    QObject::connect(&cancelCheck, &QTimer::timeout, &loop, [&] {
+        if (cancelled->load()) {
+            wasCancelled = true;
+            loop.quit();
+        }
+    });
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     limit.start(std::chrono::seconds(seconds));
+    if (cancelled)
+        cancelCheck.start(kCancelCheckMs);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         ExecNested(loop);
 
     SyncOutcome outcome;
-    if (timedOut) {
+    if (timedOut || wasCancelled) {
         endCommand(pid_t(process.processId()));
         process.waitForFinished(5000);
-        outcome.detail = QStringLiteral("\"%1\" did not finish within %2 seconds").arg(command).arg(seconds);
+        outcome.detail = wasCancelled
+                             ? QStringLiteral("\"%1\" was ended: the check was called off").arg(command)
+                             : QStringLiteral("\"%1\" did not finish within %2 seconds").arg(command).arg(seconds);
         return outcome;
     }
     if (process.error() == QProcess::FailedToStart) {

@@ -4,9 +4,9 @@
 #include "calendar/Inbox.h"
 #include "locale/Lang.h"
 #include "core/Settings.h"
-#include "platform/ShowErrors.h"
+#include "platform/Prompts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -36,6 +36,11 @@ void fill(QListWidget* list, const QStringList& lines)
 }
 
 } // namespace
+
+TfrOutlook::~TfrOutlook()
+{
+    m_closing->store(true);
+}
 
 TfrOutlook::TfrOutlook(QObject* owner, QWidget* parent) : QFrame(parent), m_owner(owner)
 {
@@ -99,15 +104,30 @@ void TfrOutlook::ApplyPanelTexts()
 
 void TfrOutlook::RefreshCalendar()
 {
-    lstUpcoming->clear();
-    lstRecent->clear();
     PageControl1->setCurrentIndex(0);
-    const calendar::CalendarLists lists = calendar::RefreshCalendar(LoadMailSources().calendar, calendar::CalendarNow(),
-                                                                    OutlookUpcomingDays, OutlookRecentDays);
+    // Settings and the clock are read here, on the window's thread.
+    const QString source = LoadMailSources().calendar;
+    const QDateTime now = calendar::CalendarNow();
+    const int upcomingDays = OutlookUpcomingDays;
+    const int recentDays = OutlookRecentDays;
+    m_calendarRead.start([source, now, upcomingDays, recentDays] {
+        try {
+            return calendar::RefreshCalendar(source, now, upcomingDays, recentDays);
+        } catch (const std::exception& e) {
+            calendar::CalendarLists failed;
+            failed.errors.append(QString::fromUtf8(e.what()));
+            return failed;
+        }
+    });
+}
+
+void TfrOutlook::showCalendar(const calendar::CalendarLists& lists)
+{
     fill(lstUpcoming, lists.upcoming);
     fill(lstRecent, lists.recent);
     if (!lists.errors.isEmpty())
         prompts().showMessage(lists.errors.join(QLatin1Char('\n')), MessageKind::Error);
+    emit calendarRefreshed();
 }
 
 void TfrOutlook::CheckInbox()
@@ -115,22 +135,33 @@ void TfrOutlook::CheckInbox()
     lstEmail->clear();
     pnlFrameTitle->setText(QStringLiteral("Outlook checking emails..."));
     pnlFrameTitle->setToolTip(QString());
-    QApplication::processEvents();
-    try {
-        const calendar::InboxCheck check = calendar::CheckInbox(LoadMailSources());
-        if (!check.failure.isEmpty()) {
-            // Why the sync failed stays on the title for whoever looks.
-            pnlFrameTitle->setToolTip(check.detail);
-            prompts().showMessage(check.failure, MessageKind::Plain);
-        } else {
-            fill(lstEmail, check.lines);
-            if (!check.errors.isEmpty())
-                prompts().showMessage(check.errors.join(QLatin1Char('\n')), MessageKind::Error);
+    const MailSources sources = LoadMailSources();
+    m_inboxRead.start([sources, closing = m_closing] {
+        try {
+            return calendar::CheckInbox(sources, closing.get());
+        } catch (const std::exception& e) {
+            calendar::InboxCheck failed;
+            failed.errors.append(QString::fromUtf8(e.what()));
+            return failed;
         }
-    } catch (const std::exception& e) {
-        ShowError(e);
+    });
+}
+
+void TfrOutlook::showInbox(const calendar::InboxCheck& check)
+{
+    // The user may have gone to another tab meanwhile: the title is that tab's.
+    pnlFrameTitle->setText(PageControl1->currentIndex() == 2 ? QStringLiteral("Outlook Emails")
+                                                             : QStringLiteral("Outlook Calendar"));
+    if (!check.failure.isEmpty()) {
+        // Why the sync failed stays on the title for whoever looks.
+        pnlFrameTitle->setToolTip(check.detail);
+        prompts().showMessage(check.failure, MessageKind::Plain);
+    } else {
+        fill(lstEmail, check.lines);
+        if (!check.errors.isEmpty())
+            prompts().showMessage(check.errors.join(QLatin1Char('\n')), MessageKind::Error);
     }
-    pnlFrameTitle->setText(QStringLiteral("Outlook Emails"));
+    emit inboxChecked();
 }
 
 void TfrOutlook::PageControl1Change(int index)

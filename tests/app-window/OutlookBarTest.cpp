@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -40,6 +41,16 @@ QStringList lines(const QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         out.append(list->item(i)->text());
     return out;
+}
+
+// The Upcoming list once the panel's calendar read is shown.
+QStringList upcoming(TfrOutlook* panel)
+{
+    if (panel->calendarReading()) {
+        QSignalSpy shown(panel, &TfrOutlook::calendarRefreshed);
+        EXPECT_TRUE(shown.wait(60000));
+    }
+    return lines(panel->lstUpcoming);
 }
 
 class OutlookBarTest : public WindowTest {
@@ -103,7 +114,7 @@ TEST_F(OutlookBarTest, StartsAtTheTopRightOfTheBrowserAndStaysThere)
     EXPECT_EQ(panel->size(), QSize(490, 88));
     EXPECT_EQ(panel->y(), 1);
     EXPECT_EQ(rightGap(), 0);
-    EXPECT_EQ(lines(panel->lstUpcoming), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
+    EXPECT_EQ(upcoming(panel), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
     EXPECT_EQ(panel->PageControl1->tabText(2), "Unread");
     EXPECT_TRUE(window->action("mnuViewOutlook")->isVisible());
     EXPECT_TRUE(window->action("mnuToolsOutlookConfig")->isEnabled());
@@ -167,7 +178,7 @@ TEST_F(OutlookBarTest, UncheckingStartUpKeepsThePanelAndRefreshesIt)
         form.cbStartup->setChecked(false);
     });
     EXPECT_EQ(window->OutlookPanel, panel);
-    EXPECT_EQ(lines(panel->lstUpcoming), QStringList({"03/13/26 - Planning"}));
+    EXPECT_EQ(upcoming(panel), QStringList({"03/13/26 - Planning"}));
     LoadOutlookSettings();
     EXPECT_FALSE(OutlookAtStartup);
     EXPECT_EQ(OutlookUpcomingDays, 3);
@@ -180,7 +191,7 @@ TEST_F(OutlookBarTest, CheckingStartUpCreatesThePanel)
     configure([](TOutlookForm& form) { form.cbStartup->setChecked(true); });
     ASSERT_NE(window->OutlookPanel, nullptr);
     EXPECT_TRUE(window->OutlookPanel->isVisible());
-    EXPECT_EQ(lines(window->OutlookPanel->lstUpcoming), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
+    EXPECT_EQ(upcoming(window->OutlookPanel), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
     EXPECT_TRUE(window->action("mnuViewOutlook")->isVisible());
 }
 
@@ -218,7 +229,7 @@ TEST_F(OutlookBarTest, TheSettingsNameTheSourcesWithPickers)
     EXPECT_EQ(sources.calendar, ics);
     EXPECT_EQ(sources.maildir, maildir);
     ASSERT_NE(window->OutlookPanel, nullptr);
-    EXPECT_EQ(lines(window->OutlookPanel->lstUpcoming), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
+    EXPECT_EQ(upcoming(window->OutlookPanel), QStringList({"03/11/26 - Standup", "03/12/26 - Review"}));
 }
 
 } // namespace
