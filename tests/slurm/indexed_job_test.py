@@ -49,13 +49,13 @@ def recipe():
 
 def main():
     job, merge = recipe()
-    spec = job["spec"]
-    if job["kind"] != "Job" or spec.get("completionMode") != "Indexed":
-        fail(f"the manual's Job is no Indexed Job: {job['kind']}, {spec.get('completionMode')}")
-    pod = spec["template"]["spec"]
+    body = job["spec"]  # the Job object's own field
+    if job["kind"] != "Job" or body.get("completionMode") != "Indexed":
+        fail(f"the manual's Job is no Indexed Job: {job['kind']}, {body.get('completionMode')}")
+    pod = body["template"]["spec"]
     (container,) = pod["containers"]
     (mount,) = container["volumeMounts"]
-    completions, parallelism = spec["completions"], spec.get("parallelism", 1)
+    completions, parallelism = body["completions"], body.get("parallelism", 1)
 
     root = tempfile.mkdtemp(prefix="quillo-indexed-")
     volume = os.path.join(root, "volume")  # what every pod mounts at mount["mountPath"]
