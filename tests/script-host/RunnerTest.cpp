@@ -2,9 +2,9 @@
 // out by its signals, and no widget made on the way.
 #include "script/RunWatchdog.h"
 #include "script/ScriptRunner.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -96,10 +96,7 @@ TEST(Runner, ARunThatStartsAfterItsTimeOutStopsAtOnce)
     runner.ScriptFileName = QStringLiteral("/scripts/Loop.nbs");
     bool timedOut = false;
     RunWatchdog watchdog(runner, 1, [&timedOut] { timedOut = true; });
-    const QDeadlineTimer patience(60000);
-    while (!timedOut && !patience.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ASSERT_TRUE(timedOut);
+    ASSERT_TRUE(test::ScriptHarness::waitUntil([&timedOut] { return timedOut; }, 60000));
     QStringList lines;
     QObject::connect(&runner, &ScriptRunner::traced, [&lines](const QString& line) { lines << line; });
     ASSERT_TRUE(runner.CompileScript({"program Loop;", "var i: Integer;", "begin", "  while True do Inc(i);", "end."}));
