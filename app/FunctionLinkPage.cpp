@@ -12,26 +12,6 @@
 
 namespace quillo {
 
-QList<FunctionLink> FindFunctionLinks(const QStringList& lines)
-{
-    static const QString marker = QStringLiteral("QUILLOFUNCTION('");
-    QList<FunctionLink> links;
-    for (const QString& line : lines) {
-        const qsizetype at = line.toUpper().indexOf(marker);
-        if (at < 0)
-            continue;
-        const qsizetype start = at + marker.size();
-        const qsizetype end = line.indexOf(QStringLiteral("')"), start);
-        const QString inner = (end < 0 ? line.mid(start) : line.mid(start, end - start)).trimmed();
-        const qsizetype comma = inner.indexOf(QLatin1Char(','));
-        FunctionLink link;
-        link.name = (comma < 0 ? inner : inner.left(comma)).trimmed().remove(QLatin1Char('\''));
-        link.address = (comma < 0 ? QString() : inner.mid(comma + 1)).trimmed().remove(QLatin1Char('\''));
-        links.append(link);
-    }
-    return links;
-}
-
 FunctionLinkPage::FunctionLinkPage(const QString& dir) : m_dir(dir) { }
 
 QString FunctionLinkPage::DefaultDir()

@@ -4,6 +4,8 @@
 // script is clicked in the tree; no widgets, so tests drive it directly.
 #pragma once
 
+#include "script/ScriptSource.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,14 +14,8 @@
 
 namespace quillo {
 
-struct FunctionLink {
-    QString name;
-    QString address;
-    bool operator==(const FunctionLink&) const = default;
-};
-
-// The function links a script's lines name, in order.
-QList<FunctionLink> FindFunctionLinks(const QStringList& lines);
+using script::FindFunctionLinks;
+using script::FunctionLink;
 
 class FunctionLinkPage {
 public:

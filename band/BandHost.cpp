@@ -10,9 +10,14 @@
 #include "platform/Prompts.h"
 #include "authoring/Script.h"
 #include "script/RunHost.h"
+#include "script/ScriptSource.h"
 #include "core/Session.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace quillo::band {
 
@@ -20,7 +25,11 @@ namespace {
 
 // The commands that act on a node of the tree, given by its index.
 const QStringList kTreeCommands = {"select",       "popup",        "execute", "view", "deleteScript",
-                                   "createFolder", "deleteFolder", "refresh", "move"};
+                                   "createFolder", "deleteFolder", "refresh", "move", "function"};
+
+// An output line goes to the panel cut to this many characters, so that its
+// message stays within the browser's limit whatever it holds.
+constexpr qsizetype kLongestOutputLine = 100000;
 
 } // namespace
 
@@ -155,7 +164,11 @@ void BandHost::handle(const QJsonObject& message)
                                         {"deleteFolder", menu.deleteFolder}}}});
             return;
         }
-        if (type == QLatin1String("execute"))
+        if (type == QLatin1String("select"))
+            sendFunctionLinks();
+        else if (type == QLatin1String("function"))
+            followFunctionLink(message.value("address").toString());
+        else if (type == QLatin1String("execute"))
             execute();
         else if (type == QLatin1String("view"))
             viewScript();
@@ -172,8 +185,11 @@ void BandHost::handle(const QJsonObject& message)
     } catch (const std::exception& e) {
         prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     }
-    if (type != QLatin1String("select") && type != QLatin1String("execute"))
+    // A command that changed the tree may have changed the selection with it.
+    if (type != QLatin1String("select") && type != QLatin1String("execute") && type != QLatin1String("function")) {
         sendTree();
+        sendFunctionLinks();
+    }
 }
 
 void BandHost::login()
@@ -204,6 +220,7 @@ void BandHost::login()
     CurrentRole = role.isEmpty() ? QString() : DecryptText(CurrentUser, role);
     EnterUserSession();
     m_loggedIn = true;
+    forwardOutput();
     m_tree.build(CurrentUser);
     sendTree();
     send({{"type", "status"}, {"text", kStatusHint}});
@@ -234,6 +251,8 @@ void BandHost::attached(const QJsonObject& message)
         return;
     }
     connect(page, &browser::PageDriver::barHideRequested, this, [this] { send({{"type", "hideBar"}}); });
+    // The plug-in has no browser of its own: every page function acts on the tab.
+    runner.setScriptBrowser(page);
     runner.state().ClickedLinks.clear();
     runner.state().ScriptEnded = false;
     page->navigate(script::ScriptAddress(CurrentHomePage));
@@ -253,6 +272,60 @@ void BandHost::execute()
         return;
     // The panel's tab is the script's browser, as attaching left it.
     script::ProcessRunHost().runSelected(&m_tree, script::RunBrowser::AsIs);
+}
+
+void BandHost::sendFunctionLinks()
+{
+    QList<script::FunctionLink> links;
+    const QString path = m_tree.executablePath();
+    if (!path.isEmpty()) {
+        try {
+            links = script::FindFunctionLinks(script::ReadScriptFile(path));
+        } catch (const std::exception&) {
+            // A script that cannot be read offers no links; running it says why.
+        }
+    }
+    QStringList& addresses = script::ProcessRunHost().runner().FunctionAddresses;
+    addresses.clear();
+    QJsonArray list;
+    for (const script::FunctionLink& link : std::as_const(links)) {
+        addresses.append(link.address);
+        list.append(QJsonObject {{"name", link.name}, {"address", link.address}});
+    }
+    send({{"type", "functions"},
+          {"index", m_tree.selected()},
+          {"title", list.isEmpty() ? QString() : QFileInfo(path).completeBaseName()},
+          {"links", list}});
+}
+
+void BandHost::followFunctionLink(const QString& address)
+{
+    sendFunctionLinks();
+    script::ScriptRunner& runner = script::ProcessRunHost().runner();
+    const auto offered =
+        std::find_if(runner.FunctionAddresses.cbegin(), runner.FunctionAddresses.cend(),
+                     [&address](const QString& a) { return a.compare(address, Qt::CaseInsensitive) == 0; });
+    if (address.isEmpty() || offered == runner.FunctionAddresses.cend()) {
+        refuse(QStringLiteral("the selected script has no function link %1").arg(address));
+        return;
+    }
+    // The address as the script wrote it.
+    runner.state().SelectedFunction = *offered;
+    execute();
+}
+
+void BandHost::forwardOutput()
+{
+    if (m_forwardingOutput)
+        return;
+    m_forwardingOutput = true;
+    script::ScriptRunner& runner = script::ProcessRunHost().runner();
+    connect(&runner, &script::ScriptRunner::outputCleared, this, [this] { send({{"type", "outputCleared"}}); });
+    connect(&runner, &script::ScriptRunner::traced, this, [this](const QString& line) {
+        send({{"type", "output"},
+              {"line",
+               line.size() > kLongestOutputLine ? line.left(kLongestOutputLine) + QStringLiteral("...") : line}});
+    });
 }
 
 void BandHost::viewScript()

@@ -1,8 +1,9 @@
 // The plug-in host: what the side panel asks for over the native-messaging
 // channel and what the host answers. It logs the user in (the login window is
 // passed in), keeps the script tree, runs scripts against the tab that hosts the
-// panel (DevTools commands relayed by the extension's debugger access), and
-// opens the editor (passed in). No widgets here.
+// panel (DevTools commands relayed by the extension's debugger access; the tab
+// is the script's browser), sends the panel the runs' output and the selected
+// script's function links, and opens the editor (passed in). No widgets here.
 #pragma once
 
 #include "script/ScriptTreeModel.h"
@@ -66,7 +67,14 @@ private:
     void login();
     void attached(const QJsonObject& message);
     void execute();
+    // The selected script's function links, which the panel lists (none for
+    // anything but a script); they become the links the runs look for.
+    void sendFunctionLinks();
+    // A function link the panel followed: the selected script runs again with it.
+    void followFunctionLink(const QString& address);
     void viewScript();
+    // The runs' output goes to the panel from the first login on.
+    void forwardOutput();
     void relayFromPanel(const QJsonObject& cdp);
 
     QString m_origin;
@@ -75,6 +83,7 @@ private:
     script::ScriptTreeModel m_tree;
     bool m_loggedIn = false;
     bool m_ended = false;
+    bool m_forwardingOutput = false;
     browser::RelayTransport* m_relay = nullptr; // owned by m_tab's connection
     std::unique_ptr<browser::DevToolsBrowser> m_tab;
 };

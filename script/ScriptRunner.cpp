@@ -346,12 +346,14 @@ void ScriptRunner::EndScript()
 
 namespace {
 
-// The browser plug-in has no browser of its own: a function that would act on
-// it ends the script with a run-time error.
-void RefuseEmbeddedInPlugIn()
+// The browser plug-in has no browser of its own: the tab its panel drives is the
+// script's browser. Before a tab is attached, a function that would act on it
+// ends the script with a run-time error.
+browser::PageDriver* PlugInTab(browser::PageDriver* tab)
 {
-    if (HostMode == 1)
-        throw std::runtime_error("the browser plug-in has no embedded browser (use SetExecuteBrowser('IE'))");
+    if (!tab)
+        throw std::runtime_error("the browser plug-in has no tab to drive: open the panel beside a web page");
+    return tab;
 }
 
 } // namespace
@@ -360,22 +362,19 @@ browser::PageDriver* ScriptRunner::documentPage()
 {
     if (m_state.ExecuteBrowser == ebExternal)
         return ExternalDocument() ? m_externalBrowser.data() : nullptr;
-    RefuseEmbeddedInPlugIn();
-    return m_scriptBrowser;
+    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
 }
 
 browser::PageDriver* ScriptRunner::navigationPage()
 {
     if (m_state.ExecuteBrowser == ebExternal)
         return m_externalBrowser.data();
-    RefuseEmbeddedInPlugIn();
-    return m_scriptBrowser.data();
+    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
 }
 
 browser::PageDriver* ScriptRunner::scriptBrowser()
 {
-    RefuseEmbeddedInPlugIn();
-    return m_scriptBrowser;
+    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
 }
 
 pascal::Engine& ScriptRunner::engine()

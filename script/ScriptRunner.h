@@ -114,7 +114,8 @@ public:
     void trace(const QString& line) override;
     browser::PageDriver* documentPage() override;
     browser::PageDriver* navigationPage() override;
-    // In the browser plug-in (HostMode 1) these throw for the embedded browser, which it lacks.
+    // In the browser plug-in (HostMode 1) the script browser is the panel's tab;
+    // these throw when none is attached.
     browser::PageDriver* scriptBrowser() override;
     HostState& state() override { return m_state; }
     void endScript() override { EndScript(); }

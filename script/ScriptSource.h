@@ -1,6 +1,6 @@
 // Where a run's script comes from: the tree whose nodes name script files, a
 // node's file, reading a script file, the template a new editor shows, and the
-// addresses scripts name. The runner and the windows call these.
+// addresses and function links scripts name. The runner and the windows call these.
 #pragma once
 
 #include <QStringList>
@@ -29,6 +29,16 @@ QStringList ReadScriptFile(const QString& path);
 
 // The address of the script's last Navigate('...') line, or "".
 QString FindStartAddress(const QStringList& lines);
+
+// A function link a script offers: QuilloFunction('name', 'address').
+struct FunctionLink {
+    QString name;
+    QString address;
+    bool operator==(const FunctionLink&) const = default;
+};
+
+// The function links a script's lines name, in order.
+QList<FunctionLink> FindFunctionLinks(const QStringList& lines);
 
 // The address a script names: as written when it has a scheme (an invalid one
 // stays invalid, so that loading it fails); a local file when it is a path

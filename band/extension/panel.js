@@ -1,7 +1,8 @@
 // The side panel: the picture and "Login Here" until the host logged the user
-// in, then the script tree with its pop-up menu. The host (qiloexpbr, over
-// native messaging) keeps the tree and runs the scripts; this page draws what
-// it sends and relays its DevTools commands to the tab the panel belongs to.
+// in, then the script tree with its pop-up menu, the selected script's function
+// links and the output of the runs. The host (qiloexpbr, over native messaging)
+// keeps the tree and runs the scripts; this page draws what it sends and relays
+// its DevTools commands to the tab the panel belongs to.
 
 const HOST = "org.quillo.qiloexpbr";
 const IMAGES = {
@@ -18,7 +19,13 @@ const ui = {
   tree: document.getElementById("tvQuillo"),
   menu: document.getElementById("pmTreeView"),
   status: document.getElementById("QuilloStatusBar"),
+  functions: document.getElementById("functions"),
+  functionsTitle: document.getElementById("functionsTitle"),
+  functionLinks: document.getElementById("functionLinks"),
+  output: document.getElementById("output"),
 };
+// The output pane keeps this many of the last lines.
+const OUTPUT_LINES = 2000;
 const items = {
   execute: document.getElementById("pmnuExecuteScript"),
   view: document.getElementById("pmnuViewScript"),
@@ -117,6 +124,37 @@ function select(index) {
   for (const li of ui.tree.children)
     li.classList.toggle("selected", Number(li.dataset.index) === index);
   post({ type: "select", index });
+}
+
+// The links of the script at message.index; a click runs it with the link.
+function renderFunctions(message) {
+  const index = message.index;
+  ui.functionLinks.textContent = "";
+  const links = message.links || [];
+  ui.functions.hidden = links.length === 0;
+  ui.functionsTitle.textContent = message.title || "";
+  for (const link of links) {
+    const a = document.createElement("a");
+    a.textContent = link.name;
+    a.title = link.address;
+    a.addEventListener("click", event => {
+      event.preventDefault();
+      post({ type: "function", index, address: link.address });
+    });
+    const li = document.createElement("li");
+    li.append(a);
+    ui.functionLinks.append(li);
+  }
+}
+
+function appendOutput(line) {
+  ui.output.hidden = false;
+  const atEnd = ui.output.scrollTop + ui.output.clientHeight >= ui.output.scrollHeight - 4;
+  const text = ui.output.textContent ? ui.output.textContent + "\n" + line : line;
+  const lines = text.split("\n");
+  ui.output.textContent = lines.length > OUTPUT_LINES ? lines.slice(-OUTPUT_LINES).join("\n") : text;
+  if (atEnd)
+    ui.output.scrollTop = ui.output.scrollHeight;
 }
 
 function nodeIndexAt(target) {
@@ -257,6 +295,9 @@ function onHostMessage(message) {
     renderTree(message);
     break;
   case "menu": showMenu(message.menu, menuAt.x, menuAt.y); break;
+  case "functions": renderFunctions(message); break;
+  case "output": appendOutput(message.line); break;
+  case "outputCleared": ui.output.textContent = ""; break;
   case "status": setStatus(message.text); break;
   case "attach": attach(); break;
   case "hideBar": hideBar(); break;

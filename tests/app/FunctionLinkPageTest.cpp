@@ -10,12 +10,12 @@
 
 #include <optional>
 
-namespace quillo {
+namespace quillo::script {
 void PrintTo(const FunctionLink& link, std::ostream* out)
 {
     *out << '{' << link.name.toStdString() << ", " << link.address.toStdString() << '}';
 }
-} // namespace quillo
+} // namespace quillo::script
 
 using namespace quillo;
 

@@ -1,6 +1,7 @@
 // The panel's commands on the host, in process: the pop-up menu by node kind,
-// double-clicks that do nothing, F5, View Script with Yes and No, and deleting
-// a shared script as a user and as an administrator.
+// double-clicks that do nothing, F5, View Script with Yes and No, deleting a
+// shared script as a user and as an administrator, the runs' output and the
+// function links.
 #include "band/BandEditor.h"
 #include "tests/band/BandFixture.h"
 #include "band/BandHost.h"
@@ -136,15 +137,74 @@ TEST_F(BandHostTest, DoubleClickRunsScriptsOnlyNotRootsOrFolders)
     EXPECT_TRUE(form.outputLines().contains("found")) << form.outputLines().join('\n').toStdString();
 }
 
-TEST_F(BandHostTest, PageFunctionsOnTheEmbeddedBrowserFailInThePlugIn)
+// Without a tab there is no browser at all: a page function ends the run with
+// an error that says so, whichever browser the script chose.
+TEST_F(BandHostTest, PageFunctionsWithoutATabEndTheScript)
 {
     writeFile(session.userDir("bob") + "Embedded.nbs", "program Embedded;\nbegin\n  SetExecuteBrowser('Quillo');\n  "
                                                        "Fill('q', 'x');\n  Writeln('not reached');\nend.\n");
     logIn(false);
     command({{"type", "execute"}, {"index", node("Embedded.nbs")}});
     const QString output = authoring::ScriptForm().outputLines().join('\n');
-    EXPECT_TRUE(output.contains("the browser plug-in has no embedded browser")) << output.toStdString();
+    EXPECT_TRUE(output.contains("the browser plug-in has no tab to drive")) << output.toStdString();
     EXPECT_FALSE(output.contains("not reached"));
+}
+
+// The panel gets what the output pane shows: cleared at each run, then line by line.
+TEST_F(BandHostTest, ARunsOutputGoesToThePanel)
+{
+    logIn(false);
+    sent.clear();
+    command({{"type", "execute"}, {"index", node("Find.nbs")}});
+    QStringList output;
+    for (const QJsonObject& m : std::as_const(sent)) {
+        if (m.value("type") == "outputCleared")
+            output.clear();
+        else if (m.value("type") == "output")
+            output.append(m.value("line").toString());
+    }
+    EXPECT_EQ(output, authoring::ScriptForm().outputLines());
+    EXPECT_TRUE(output.contains("found")) << output.join('\n').toStdString();
+}
+
+// A click on a script lists its function links; following one runs the script
+// with it, and only a link the script offers is followed.
+TEST_F(BandHostTest, FunctionLinksOfTheSelectedScriptRunIt)
+{
+    writeFile(session.userDir("bob") + "Prices.nbs",
+              "program Prices;\nbegin\n  QuilloFunction('First price', 'first.htm');\n"
+              "  QuilloFunction('All prices', 'all.htm');\n  Writeln('chose ' + GetSelectedFunction);\nend.\n");
+    logIn(false);
+    const auto links = [this] {
+        QStringList shown;
+        for (const QJsonValue& link : lastOf("functions").value("links").toArray())
+            shown.append(link["name"].toString() + " " + link["address"].toString());
+        return shown;
+    };
+    struct Case {
+        QString caption;
+        QStringList links;
+        QString title;
+    } cases[] = {{"Prices.nbs", {"First price first.htm", "All prices all.htm"}, "Prices"},
+                 {"Find.nbs", {}, ""},
+                 {"Orders", {}, ""},
+                 {"Bob", {}, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        command({{"type", "select"}, {"index", node(c.caption)}});
+        EXPECT_EQ(links(), c.links);
+        EXPECT_EQ(lastOf("functions").value("title").toString(), c.title);
+        EXPECT_EQ(lastOf("functions").value("index").toInt(), node(c.caption));
+    }
+
+    command({{"type", "select"}, {"index", node("Prices.nbs")}});
+    command({{"type", "function"}, {"index", node("Prices.nbs")}, {"address", "ALL.htm"}});
+    EXPECT_TRUE(authoring::ScriptForm().outputLines().contains("chose all.htm"))
+        << authoring::ScriptForm().outputLines().join('\n').toStdString();
+    sent.clear();
+    command({{"type", "function"}, {"index", node("Find.nbs")}, {"address", "all.htm"}});
+    EXPECT_EQ(lastOf("error").value("error").toString(), "the selected script has no function link all.htm");
+    EXPECT_TRUE(lastOf("outputCleared").isEmpty());
 }
 
 TEST_F(BandHostTest, RefreshKeepsTheSelectionByText)

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "browser/DevToolsDriver.h"
 #include "authoring/Script.h"
+#include "params/ParamsDataModuleUnit.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -47,6 +48,31 @@ protected:
             return (b.host || !relayed) &&
                    inPanel("location.pathname + ' ' + document.readyState").toString() == "/panel.html complete";
         });
+    }
+    // Logs alice in from the panel and waits until the tab shows her home page.
+    bool logIn()
+    {
+        QObject::connect(
+            &authoring::ScriptForm().runHost(), &script::RunHost::delivered, &receiver,
+            [this](const QString& address, bool top) { homeCompleted |= top && address.endsWith("welcome.html"); });
+        whenLoginShown([](TLoginForm& form) {
+            form.UserNameEdit->setText("alice");
+            form.PasswordEdit->setText("secret1");
+            form.bnOK->click();
+        });
+        inPanel("document.getElementById('lblLogin').click()");
+        return waitUntil([this] { return b.sentTypes.contains("attachedTab") && homeCompleted; });
+    }
+    // Clicks (or double-clicks) the tree's item of that caption, as the user does.
+    void clickItem(const QString& caption, const char* event = "click")
+    {
+        inPanel(QString("[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === '%1')"
+                        ".dispatchEvent(new MouseEvent('%2', {bubbles: true}))")
+                    .arg(caption, event));
+    }
+    QString panelText(const QString& id)
+    {
+        return inPanel(QString("document.getElementById('%1').innerText").arg(id)).toString();
     }
     QString treeText()
     {
@@ -195,6 +221,74 @@ TEST_F(ChromiumPanel, EachFrameOfTheTabCompletesThenTheTop)
     loads.removeLast();
     loads.sort();
     EXPECT_EQ(loads, QStringList({"127.0.0.1/pages/frame_b.html", "localhost/pages/frame_a.html"}));
+}
+
+// The demo scripts as they ship, from the panel: the tab beside it is their
+// browser (no SetExecuteBrowser), the panel shows their output, and a click on
+// a script lists its function links, which run it again.
+TEST_F(ChromiumPanel, RunsTheDemoScriptsWithTheirOutputAndFunctionLinks)
+{
+    ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/welcome.html").toString(), false));
+    for (const QString name : {"DemoLogin.nbl", "DemoTable.nbs"})
+        ASSERT_TRUE(QFile::copy(QUILLO_SOURCE_DIR "/data/DEMOADMIN/" + name, session.userDir("alice") + name));
+    // What a table script made with the wizard reads: the page as the tab has it.
+    QFile wizard(session.userDir("alice") + "FirstCell.nbs");
+    ASSERT_TRUE(wizard.open(QIODevice::WriteOnly));
+    wizard.write(QStringLiteral("program FirstCell;\n"
+                                "var Step : integer;\n"
+                                "procedure OnDocumentComplete(URL : string);\n"
+                                "begin\n"
+                                "  if (Step = 0) and IsPartOf('tables.html', URL) then\n"
+                                "  begin\n"
+                                "    Step := 1;\n"
+                                "    Writeln('First cell: ' + GetTableCell(0, 1, 0));\n"
+                                "    QuilloScriptEnd;\n"
+                                "  end;\n"
+                                "end;\n"
+                                "begin\n"
+                                "  Navigate('%1');\n"
+                                "end.\n")
+                     .arg(b.site.url("/pages/tables.html").toString())
+                     .toUtf8());
+    wizard.close();
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(AddParameter("DEMO_SITE_ADDRESS", b.site.url("/").toString(), false, true));
+    ASSERT_TRUE(AddParameter("DEMO_SITE_PASSWORD", "secret", true, true));
+    ASSERT_TRUE(waitUntil([this] { return treeText().contains("FirstCell.nbs"); })) << treeText().toStdString();
+
+    int ends = 0;
+    QObject::connect(&authoring::ScriptForm(), &authoring::TScriptForm::scriptEnded, &receiver, [&ends] { ++ends; });
+    const auto run = [&](const std::function<void()>& start, const QString& lastLine) {
+        const int before = ends;
+        start();
+        EXPECT_TRUE(waitUntil([&] { return ends > before; }, 60000))
+            << authoring::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
+        // The panel shows the run's output as the host's pane has it.
+        EXPECT_TRUE(waitUntil([&] { return panelText("output").contains(lastLine); }))
+            << panelText("output").toStdString();
+        EXPECT_EQ(panelText("output").split('\n'), authoring::ScriptForm().outputLines());
+    };
+
+    run([this] { clickItem("DemoLogin.nbl", "dblclick"); }, "Logged in, the page says: Welcome");
+    ASSERT_FALSE(b.site.submissions().isEmpty());
+    EXPECT_EQ(b.site.submissions().last().value("user"), "alice");
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('\n').toStdString();
+
+    run([this] { clickItem("FirstCell.nbs", "dblclick"); }, "First cell: Apple");
+
+    clickItem("DemoTable.nbs");
+    ASSERT_TRUE(waitUntil([this] { return panelText("functionLinks") == "First price\nAll prices"; }))
+        << panelText("functionLinks").toStdString();
+    EXPECT_EQ(panelText("functionsTitle"), "DemoTable");
+    run([this] { inPanel("document.querySelector('#functionLinks a').click()"); }, "Apple costs 1.20");
+    EXPECT_FALSE(panelText("output").contains("has a table of its own")) << panelText("output").toStdString();
+    run([this] { inPanel("document.querySelectorAll('#functionLinks a')[1].click()"); }, "Pear has a table of its own");
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('\n').toStdString();
+
+    // Another script's click replaces the links; one without links shows none.
+    clickItem("DemoLogin.nbl");
+    EXPECT_TRUE(waitUntil([this] { return inPanel("document.getElementById('functions').hidden").toBool(); }));
 }
 
 // Chromium starts qiloexpbr itself from the registration in the profile, and
