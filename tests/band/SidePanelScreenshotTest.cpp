@@ -1,7 +1,8 @@
 // The real side panel in a Chromium window on an X server of its own: the
 // toolbar button's panel is opened, the user logs in through the login window,
-// the tree shows, and the screen is saved as band-side-panel.png in the build
-// folder for a person to look at.
+// the tree shows, a run's output and a script's function links show under it,
+// and the screen is saved as band-side-panel.png in the build folder for a
+// person to look at.
 #include "tests/band/BandFixture.h"
 #include "tests/band/ChromiumWithExtension.h"
 #include "browser/PageDriver.h"
@@ -32,12 +33,22 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
     QString error;
     ASSERT_TRUE(b.start(false, &error)) << error.toStdString();
     ASSERT_TRUE(session.addUser("alice", "secret1", b.site.url("/pages/index.html").toString(), false));
-    for (const char* name : {"Orders/Place.nbl", "Orders/Cancel.nbl", "Find.nbs", "Prices.nbs"}) {
-        const QString path = session.userDir("alice") + name;
+    const struct {
+        const char* name;
+        QByteArray text;
+    } scripts[] = {
+        {"Orders/Place.nbl", "program P;\nbegin\nend.\n"},
+        {"Orders/Cancel.nbl", "program P;\nbegin\nend.\n"},
+        {"Find.nbs", "program Find;\nbegin\n  Writeln('Page: ' + GetWebPageTitle);\nend.\n"},
+        {"Prices.nbs", "program Prices;\nbegin\n  QuilloFunction('First price', 'first.htm');\n"
+                       "  QuilloFunction('All prices', 'all.htm');\nend.\n"},
+    };
+    for (const auto& script : scripts) {
+        const QString path = session.userDir("alice") + script.name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("program P;\nbegin\nend.\n");
+        f.write(script.text);
     }
 
     // The panel opens as the toolbar button opens it: from an extension page, on
@@ -113,9 +124,23 @@ TEST(SidePanel, ShowsTheTreeBesideThePageAfterLogin)
     EXPECT_TRUE(waitUntil([&] { return tree().contains("Added.nbs"); })) << tree().toStdString();
     EXPECT_EQ(b.evaluate(panelSession, selected).toString(), "Find.nbs");
 
-    // Select a script so that the picture shows a selection, then let it paint.
+    // A run's output under the tree, then a script's function links above it,
+    // and the script selected, as the picture shows them; then let it paint.
+    b.evaluate(panelSession, "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === "
+                             "'Find.nbs').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
+    const auto shown = [&](const QString& id) {
+        return b
+            .evaluate(panelSession, QStringLiteral("document.getElementById('%1').hidden ? '' : "
+                                                   "document.getElementById('%1').innerText")
+                                        .arg(id))
+            .toString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown("output").contains("Page: Quillo Test Site"); }))
+        << shown("output").toStdString();
     b.evaluate(panelSession,
-               "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Find.nbs').click()");
+               "[...document.querySelectorAll('#tvQuillo li')].find(li => li.textContent === 'Prices.nbs').click()");
+    EXPECT_TRUE(waitUntil([&] { return shown("functions") == "Prices\nFirst price\nAll prices"; }))
+        << shown("functions").toStdString();
     b.evaluate(panelSession, "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))");
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     const QString file = QStringLiteral(QUILLO_BUILD_DIR "/band-side-panel.png");
