@@ -147,12 +147,15 @@ function renderFunctions(message) {
   }
 }
 
+// One element per line, so that the oldest go without the pane being rebuilt.
 function appendOutput(line) {
   ui.output.hidden = false;
   const atEnd = ui.output.scrollTop + ui.output.clientHeight >= ui.output.scrollHeight - 4;
-  const text = ui.output.textContent ? ui.output.textContent + "\n" + line : line;
-  const lines = text.split("\n");
-  ui.output.textContent = lines.length > OUTPUT_LINES ? lines.slice(-OUTPUT_LINES).join("\n") : text;
+  const div = document.createElement("div");
+  div.textContent = line;
+  ui.output.append(div);
+  while (ui.output.childElementCount > OUTPUT_LINES)
+    ui.output.firstElementChild.remove();
   if (atEnd)
     ui.output.scrollTop = ui.output.scrollHeight;
 }
