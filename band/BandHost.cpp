@@ -251,7 +251,9 @@ void BandHost::attached(const QJsonObject& message)
         return;
     }
     connect(page, &browser::PageDriver::barHideRequested, this, [this] { send({{"type", "hideBar"}}); });
-    // The plug-in has no browser of its own: every page function acts on the tab.
+    // The plug-in has no browser of its own: every page function acts on the
+    // tab, and GoHome takes it to the user's home page.
+    page->setHomePage(script::ScriptAddress(CurrentHomePage));
     runner.setScriptBrowser(page);
     runner.state().ClickedLinks.clear();
     runner.state().ScriptEnded = false;

@@ -251,11 +251,26 @@ TEST_F(ChromiumPanel, RunsTheDemoScriptsWithTheirOutputAndFunctionLinks)
                      .arg(b.site.url("/pages/tables.html").toString())
                      .toUtf8());
     wizard.close();
+    QFile home(session.userDir("alice") + "Home.nbs");
+    ASSERT_TRUE(home.open(QIODevice::WriteOnly));
+    home.write("program Home;\n"
+               "procedure OnDocumentComplete(URL : string);\n"
+               "begin\n"
+               "  if Pos('welcome.html', URL) > 0 then\n"
+               "  begin\n"
+               "    Writeln('Home again: ' + GetWebPageTitle);\n"
+               "    QuilloScriptEnd;\n"
+               "  end;\n"
+               "end;\n"
+               "begin\n"
+               "  GoHome;\n"
+               "end.\n");
+    home.close();
     ASSERT_TRUE(openPanel());
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(AddParameter("DEMO_SITE_ADDRESS", b.site.url("/").toString(), false, true));
     ASSERT_TRUE(AddParameter("DEMO_SITE_PASSWORD", "secret", true, true));
-    ASSERT_TRUE(waitUntil([this] { return treeText().contains("FirstCell.nbs"); })) << treeText().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return treeText().contains("Home.nbs"); })) << treeText().toStdString();
 
     int ends = 0;
     QObject::connect(&authoring::ScriptForm(), &authoring::TScriptForm::scriptEnded, &receiver, [&ends] { ++ends; });
@@ -276,6 +291,7 @@ TEST_F(ChromiumPanel, RunsTheDemoScriptsWithTheirOutputAndFunctionLinks)
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('\n').toStdString();
 
     run([this] { clickItem("FirstCell.nbs", "dblclick"); }, "First cell: Apple");
+    run([this] { clickItem("Home.nbs", "dblclick"); }, "Home again: Welcome");
 
     clickItem("DemoTable.nbs");
     ASSERT_TRUE(waitUntil([this] { return panelText("functionLinks") == "First price\nAll prices"; }))
