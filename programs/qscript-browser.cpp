@@ -114,5 +114,9 @@ int main(int argc, char** argv)
     settings.reportPath = opts.report;
     settings.standAlone = opts.external;
     settings.browserUrl = opts.browserUrl;
+    // Every row logs in as the same user: a login that fails refuses the
+    // batch before any row runs, as it ends a single run.
+    if (const int refused = qscript::checkLogin(opts))
+        return refused;
     return quillo::script::RunBatch(settings, batch.jobs, table);
 }

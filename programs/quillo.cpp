@@ -134,6 +134,12 @@ int addUser(const AddUserRequest& r)
     return 0;
 }
 
+std::optional<LoginCredentials> noLoginWindow()
+{
+    std::printf("Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n");
+    return std::nullopt;
+}
+
 // A run of the program; a batch worker's row gets its stand-alone browser from kept.
 int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, const QString& browserUrl, bool newContext,
                script::KeptBrowser* kept = nullptr)
@@ -142,10 +148,7 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
         return addUser(*request);
 
     if (headless) {
-        SetLoginWindow([]() -> std::optional<LoginCredentials> {
-            std::printf("Quillo Login: no login window in a headless run; give /LOGIN and /PASSWORD.\n");
-            return std::nullopt;
-        });
+        SetLoginWindow(noLoginWindow);
     } else {
         SetLoginWindow(ShowLoginForm);
     }
@@ -252,6 +255,26 @@ int runBatchWorker(int replyFd, int timeoutSeconds, const QString& browserUrl)
         });
 }
 
+// The login of a batch's rows, made once: 0 when it holds, else the status
+// and message a single run gives.
+int checkBatchLogin(const script::BatchSettings& settings)
+{
+    QStringList arguments = settings.arguments;
+    if (settings.password)
+        arguments << QStringLiteral("/PASSWORD") << *settings.password;
+    try {
+        StartSession(0, arguments);
+    } catch (const std::exception& e) {
+        prompts().showMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        return run::CannotRun;
+    }
+    SetLoginWindow(noLoginWindow);
+    GetDataModule();
+    const bool in = dmQuillo->LoginUser();
+    FreeDataModule();
+    return in ? 0 : 1;
+}
+
 // quillo --headless ... --batch ROWS.csv: every row a run of this program.
 int runBatch(const script::BatchOptions& options, QStringList arguments, int timeoutSeconds, const QString& reportPath,
              const QString& browserUrl)
@@ -283,6 +306,10 @@ int runBatch(const script::BatchOptions& options, QStringList arguments, int tim
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
         if (arguments.at(i).compare(QLatin1String("/EXEC"), Qt::CaseInsensitive) == 0)
             settings.standAlone = arguments.at(i + 1).compare(QLatin1String("IE"), Qt::CaseInsensitive) == 0;
+    // Every row logs in as the same user: a login that fails refuses the
+    // batch before any row runs, as it ends a single run.
+    if (const int refused = checkBatchLogin(settings))
+        return refused;
     return script::RunBatch(settings, options.jobs, table);
 }
 

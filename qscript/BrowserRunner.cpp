@@ -10,6 +10,7 @@
 #include "platform/Prompts.h"
 #include "core/QuilloDM.h"
 #include "script/BatchWorker.h"
+#include "script/HeadlessRun.h"
 #include "script/RunHost.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -156,22 +157,26 @@ int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
         return run::CompileError;
     }
 
-    quillo::browser::WebEngineDriver page;
-    page.view()->resize(1024, 768);
-    page.view()->show();
-    if (!CurrentHomePage.isEmpty())
-        page.setHomePage(ScriptAddress(CurrentHomePage));
-
     RunHost& runHost = ProcessRunHost();
     ScriptRunner& host = runHost.runner();
-    host.setScriptBrowser(&page);
+    // A stand-alone run makes the embedded page only if the script asks for it.
+    RunPage runPage(host, [](quillo::browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
+        page.view()->resize(1024, 768);
+        page.view()->show();
+        return nullptr;
+    });
     UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())
         run.setReport(opts.report, QFileInfo(opts.file).fileName());
     QObject::connect(&host, &ScriptRunner::scriptEnded, &run, [&run] { run.decide(run::Ended); });
-    QObject::connect(
-        &page, &quillo::browser::PageDriver::documentComplete, &run,
-        [&runHost](const QUrl& url, bool top) { runHost.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
+    runPage.whenMade([&run, &runHost](quillo::browser::WebEngineDriver& page) {
+        QObject::connect(
+            &page, &quillo::browser::PageDriver::documentComplete, &run,
+            [&runHost](const QUrl& url, bool top) { runHost.pageLoaded(url.toString(), top); },
+            Qt::QueuedConnection);
+    });
+    if (!opts.external)
+        runPage.page();
 
     std::unique_ptr<browser::DevToolsBrowser> given;
     if (kept && opts.external) {
@@ -200,6 +205,19 @@ int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
 }
 
 } // namespace
+
+int checkLogin(const BrowserOptions& opts)
+{
+    try {
+        StartSession(0, opts.switches);
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("qscript: ") + QString::fromUtf8(e.what()));
+        return run::CannotRun;
+    }
+    const bool in = logIn();
+    FreeDataModule();
+    return in ? 0 : run::CompileError;
+}
 
 int runBrowser(const BrowserOptions& opts, KeptBrowser* kept)
 {

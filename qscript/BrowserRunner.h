@@ -44,6 +44,10 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
 // set when no password was given.
 bool LogInFromCommandLine(bool& cancelled);
 
+// A batch's login, made once before any row runs: 0 when it holds (or none
+// is asked), else the status and message a single run gives.
+int checkLogin(const BrowserOptions& opts);
+
 // Runs the script and returns its status (RunReport.h); the output pane goes to
 // standard output as it grows. Needs a QApplication. A batch worker's row gets
 // its stand-alone browser from kept.

@@ -1,14 +1,15 @@
 #include "script/BatchWorker.h"
 
 #include "browser/DevToolsBrowser.h"
-#include "browser/WebEngineDriver.h"
 #include "script/BrowserConfig.h"
+#include "script/HeadlessRun.h"
 #include "script/StandaloneBrowsers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,48 @@ bool groupRuns(qint64 group)
 }
 
 } // namespace
+
+ProcessState::ProcessState()
+{
+    m_folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folderPath = QDir::currentPath();
+    for (char** entry = environ; *entry; ++entry)
+        m_environment << QByteArray(*entry);
+}
+
+ProcessState::~ProcessState()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool ProcessState::restore(QString* error) const
+{
+    QHash<QByteArray, QByteArray> wanted;
+    for (const QByteArray& entry : m_environment) {
+        const qsizetype eq = entry.indexOf('=');
+        if (eq > 0)
+            wanted.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    QList<QByteArray> now;
+    for (char** entry = environ; *entry; ++entry)
+        now << QByteArray(*entry);
+    for (const QByteArray& entry : std::as_const(now)) {
+        const qsizetype eq = entry.indexOf('=');
+        const QByteArray name = eq > 0 ? entry.left(eq) : entry;
+        if (!wanted.contains(name))
+            qunsetenv(name.constData());
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!qEnvironmentVariableIsSet(it.key().constData()) || qgetenv(it.key().constData()) != it.value())
+            qputenv(it.key().constData(), it.value());
+    if ((m_folder >= 0 && ::fchdir(m_folder) == 0) || (m_folder < 0 && QDir::setCurrent(m_folderPath)))
+        return true;
+    if (error)
+        *error = QStringLiteral("the folder %1 cannot be entered again: %2")
+                     .arg(m_folderPath, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
 
 QByteArray BatchWorkerRequest(const BatchWorkerRow& row)
 {
@@ -184,6 +228,7 @@ int RunBatchWorker(int replyFd, const QString& browserUrl, const BatchRowRunner&
     ::fcntl(replyFd, F_SETFD, FD_CLOEXEC);
     ::signal(SIGPIPE, SIG_IGN);
     auto kept = std::make_unique<KeptBrowser>(browserUrl);
+    SetRunPagesInProfilesOfTheirOwn(true);
     QByteArray line;
     BatchWorkerRow row;
     int status = run::Ended;
@@ -195,16 +240,22 @@ int RunBatchWorker(int replyFd, const QString& browserUrl, const BatchRowRunner&
             status = run::UsageError;
             break;
         }
-        run::Status rowStatus;
-        {
-            const browser::SeparateProfile profile;
-            rowStatus = runRow(row, *kept);
-            kept->endRow();
-        }
+        const ProcessState before;
+        const run::Status rowStatus = runRow(row, *kept);
+        kept->endRow();
+        QString error;
+        const bool restored = before.restore(&error);
+        if (!restored)
+            std::fprintf(stderr, "batch worker: %s\n", qPrintable(error));
         std::fflush(stdout);
         std::fflush(stderr);
         if (!answer(replyFd, row.row, rowStatus))
             break;
+        if (!restored) {
+            // The next row would not start as in a process of its own: a fresh worker takes it.
+            status = run::CannotRun;
+            break;
+        }
         if (rowStatus == run::Signalled) {
             status = run::Signalled;
             break;

@@ -14,6 +14,8 @@
 
 #include "script/RunReport.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,25 @@ struct BatchWorkerRow {
 // the line is no request.
 QByteArray BatchWorkerRequest(const BatchWorkerRow& row);
 bool ReadBatchWorkerRequest(const QByteArray& line, BatchWorkerRow& row);
+
+// What a row may change for the whole process and the next row in the same
+// worker must not see: the current folder and the environment. Taken when
+// made, put back by restore().
+class ProcessState {
+public:
+    ProcessState();
+    ~ProcessState();
+    ProcessState(const ProcessState&) = delete;
+    ProcessState& operator=(const ProcessState&) = delete;
+
+    // False with error when the folder could not be entered again.
+    bool restore(QString* error = nullptr) const;
+
+private:
+    int m_folder = -1; // the current folder, open: found again even if renamed
+    QString m_folderPath;
+    QList<QByteArray> m_environment; // NAME=VALUE
+};
 
 // The stand-alone browser a worker keeps for its rows: a headless Chromium it
 // starts on first use (DevTools on a pipe only this process holds, a profile
@@ -73,8 +94,8 @@ private:
 using BatchRowRunner = std::function<run::Status(const BatchWorkerRow& row, KeptBrowser& browser)>;
 
 // The worker's loop, until standard input ends or a row was ended by a signal;
-// replyFd takes the answers. Every row's embedded pages get a new off-the-record
-// profile. Returns the program's exit status.
+// replyFd takes the answers. Every row's embedded page, when the row makes one,
+// gets a new off-the-record profile. Returns the program's exit status.
 int RunBatchWorker(int replyFd, const QString& browserUrl, const BatchRowRunner& runRow);
 
 // "--batch-worker FD" among the arguments (removed from them): the answer

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace quillo::script {
 
@@ -36,18 +37,63 @@ int findNode(const ScriptTreeModel& tree, const QString& name)
 
 } // namespace
 
+namespace {
+bool g_profilePerPage = false;
+} // namespace
+
+RunPage::RunPage(ScriptRunner& runner, PageShower show) : m_runner(runner), m_show(std::move(show))
+{
+    m_runner.setScriptBrowserMaker([this]() -> browser::PageDriver* { return &page(); });
+}
+
+RunPage::~RunPage()
+{
+    m_runner.setScriptBrowserMaker({});
+    m_runner.setScriptBrowser(nullptr);
+    m_shown.reset();
+    m_page.reset();
+    m_profile.reset(); // after its pages
+}
+
+browser::WebEngineDriver& RunPage::page()
+{
+    if (m_page)
+        return *m_page;
+    if (g_profilePerPage)
+        m_profile = std::make_unique<browser::SeparateProfile>();
+    m_page = std::make_unique<browser::WebEngineDriver>();
+    if (m_show)
+        m_shown = m_show(*m_page);
+    // GoHome in a script goes where the main window's Home button goes.
+    if (!CurrentHomePage.isEmpty())
+        m_page->setHomePage(ScriptAddress(CurrentHomePage));
+    m_runner.setScriptBrowser(m_page.get());
+    for (const auto& then : std::exchange(m_whenMade, {}))
+        then(*m_page);
+    return *m_page;
+}
+
+void RunPage::whenMade(std::function<void(browser::WebEngineDriver&)> then)
+{
+    if (m_page)
+        then(*m_page);
+    else
+        m_whenMade.push_back(std::move(then));
+}
+
+void SetRunPagesInProfilesOfTheirOwn(bool on)
+{
+    g_profilePerPage = on;
+}
+
 int RunCommandLineScript(int timeoutSeconds, const QString& reportPath, const PageShower& show)
 {
     RunHost& host = ProcessRunHost();
     ScriptRunner& runner = host.runner();
-    browser::WebEngineDriver page;
-    const std::unique_ptr<QObject> shown = show ? show(page) : nullptr;
-    runner.setScriptBrowser(&page);
     runner.state().TempFiles.clear();
     runner.state().InlineScriptLines.clear();
-    // GoHome in a script goes where the main window's Home button goes.
-    if (!CurrentHomePage.isEmpty())
-        page.setHomePage(ScriptAddress(CurrentHomePage));
+    const bool standAlone = CmdExecInIE == 1;
+    RunPage runPage(runner, show);
 
     UnattendedRun run(host, QStringLiteral("quillo"), timeoutSeconds);
     if (!reportPath.isEmpty())
@@ -84,8 +130,10 @@ int RunCommandLineScript(int timeoutSeconds, const QString& reportPath, const Pa
             QTimer::singleShot(0, &run, end);
     });
 
-    // The script starts once the home page has loaded, or when the start timer
-    // of the settings runs out first; pages loaded before are not its own.
+    // The script starts once the home page has loaded in the embedded page, or
+    // when the start timer of the settings runs out first; pages loaded before
+    // are not its own. A stand-alone run starts at once: its pages are the
+    // stand-alone browser's, and the embedded page is made only if it asks.
     QTimer startTimer;
     startTimer.setSingleShot(true);
     bool started = false;
@@ -94,18 +142,23 @@ int RunCommandLineScript(int timeoutSeconds, const QString& reportPath, const Pa
             return;
         started = true;
         startTimer.stop();
-        QObject::connect(
-            &page, &browser::PageDriver::documentComplete, &run,
-            [&host](const QUrl& url, bool top) { host.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
-        host.runSelected(&tree, CmdExecInIE == 1 ? RunBrowser::StandAlone : RunBrowser::Embedded);
+        runPage.whenMade([&run, &host](browser::WebEngineDriver& page) {
+            QObject::connect(
+                &page, &browser::PageDriver::documentComplete, &run,
+                [&host](const QUrl& url, bool top) { host.pageLoaded(url.toString(), top); }, Qt::QueuedConnection);
+        });
+        host.runSelected(&tree, standAlone ? RunBrowser::StandAlone : RunBrowser::Embedded);
     };
     QObject::connect(&startTimer, &QTimer::timeout, &run, start);
     // The home page's answer may come after the run (an address nobody answers).
     const auto running = std::make_shared<bool>(true);
-    startTimer.start(LoadCommandLineExecTime());
-    if (CurrentHomePage.isEmpty()) {
+    if (standAlone || CurrentHomePage.isEmpty()) {
+        if (!standAlone)
+            runPage.page();
         QTimer::singleShot(0, &run, start);
     } else {
+        startTimer.start(LoadCommandLineExecTime());
+        browser::WebEngineDriver& page = runPage.page();
         QObject::connect(
             &page, &browser::PageDriver::documentComplete, &run,
             [start](const QUrl&, bool top) {
@@ -121,7 +174,6 @@ int RunCommandLineScript(int timeoutSeconds, const QString& reportPath, const Pa
     const int status = run.exec();
     *running = false;
     runner.ScriptTree = nullptr;
-    runner.setScriptBrowser(nullptr);
     host.deleteTempFiles();
     return status;
 }

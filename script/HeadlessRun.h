@@ -9,16 +9,50 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quillo::browser {
+class SeparateProfile;
 class WebEngineDriver;
 }
 
 namespace quillo::script {
 
+class ScriptRunner;
+
 // Shows the page where its pictures can be taken, for a report that holds
 // them; returns what shows it, deleted before the page.
 using PageShower = std::function<std::unique_ptr<QObject>(browser::WebEngineDriver&)>;
+
+// The embedded page of an unattended run, made the first time the run needs
+// it: a run on the stand-alone browser may never, and then starts no embedded
+// browser engine at all. The runner uses it while this lives.
+class RunPage {
+public:
+    RunPage(ScriptRunner& runner, PageShower show = {});
+    ~RunPage();
+    RunPage(const RunPage&) = delete;
+    RunPage& operator=(const RunPage&) = delete;
+
+    // The page, made now when it was not yet.
+    browser::WebEngineDriver& page();
+    bool made() const { return m_page != nullptr; }
+    // Called with the page once it is made (at once when it is).
+    void whenMade(std::function<void(browser::WebEngineDriver&)> then);
+
+private:
+    ScriptRunner& m_runner;
+    PageShower m_show;
+    std::vector<std::function<void(browser::WebEngineDriver&)>> m_whenMade;
+    std::unique_ptr<browser::SeparateProfile> m_profile;
+    std::unique_ptr<browser::WebEngineDriver> m_page;
+    std::unique_ptr<QObject> m_shown;
+};
+
+// A batch worker's rows: while on, each run's page gets an off-the-record
+// profile of its own (cookies, storage, cache), made with the page.
+void SetRunPagesInProfilesOfTheirOwn(bool on);
 
 // Runs CmdScript for the logged-in user and returns the exit status
 // (RunReport.h); with a report path, the run's report is written there.

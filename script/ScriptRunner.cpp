@@ -362,19 +362,23 @@ browser::PageDriver* ScriptRunner::documentPage()
 {
     if (m_state.ExecuteBrowser == ebExternal)
         return ExternalDocument() ? m_externalBrowser.data() : nullptr;
-    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
+    return scriptBrowser();
 }
 
 browser::PageDriver* ScriptRunner::navigationPage()
 {
     if (m_state.ExecuteBrowser == ebExternal)
         return m_externalBrowser.data();
-    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
+    return scriptBrowser();
 }
 
 browser::PageDriver* ScriptRunner::scriptBrowser()
 {
-    return HostMode == 1 ? PlugInTab(m_scriptBrowser) : m_scriptBrowser.data();
+    if (HostMode == 1)
+        return PlugInTab(m_scriptBrowser);
+    if (!m_scriptBrowser && m_makeScriptBrowser)
+        setScriptBrowser(m_makeScriptBrowser());
+    return m_scriptBrowser;
 }
 
 pascal::Engine& ScriptRunner::engine()

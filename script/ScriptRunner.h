@@ -100,6 +100,9 @@ public:
 
     browser::PageDriver* ScriptBrowser() const { return m_scriptBrowser; }
     void setScriptBrowser(browser::PageDriver* page);
+    // With no embedded page set, make() gives one the first time a script
+    // function needs it (a stand-alone run may never); empty: none is made.
+    void setScriptBrowserMaker(std::function<browser::PageDriver*()> make) { m_makeScriptBrowser = std::move(make); }
     browser::PageDriver* ExternalBrowser() const { return m_externalBrowser; }
     bool ExternalDocument() const { return m_externalBrowser && m_externalDocument; }
     // How stand-alone browser instances are started.
@@ -192,6 +195,7 @@ private:
     pascal::Engine* m_currentEngine = nullptr;
     QPointer<browser::PageDriver> m_scriptBrowser;
     QMetaObject::Connection m_scriptBrowserFailures;
+    std::function<browser::PageDriver*()> m_makeScriptBrowser;
     QPointer<browser::PageDriver> m_externalBrowser;
     bool m_externalDocument = false;
     QList<QMetaObject::Connection> m_eventConnections;

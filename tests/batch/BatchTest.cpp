@@ -3,6 +3,7 @@
 #include "script/BatchCsv.h"
 #include "script/BatchReport.h"
 #include "script/BatchRun.h"
+#include "script/BatchWorker.h"
 #include "platform/RecordStore.h"
 #include "tests/support/TestDataFolder.h"
 #include "site/TestSite.h"
@@ -253,6 +254,34 @@ TEST(BatchReports, RowsNotRunAreSkippedAndCountAsSignalled)
     EXPECT_EQ(json["rows"].toArray()[1].toObject()["outcome"].toString(), "not run");
 }
 
+// ---- what a worker puts back between rows --------------------------------------
+
+TEST(BatchWorker, ARowsFolderAndEnvironmentDoNotReachTheNextRow)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString folder = QDir::currentPath();
+    qputenv("QUILLO_ROW_KEPT", "kept");
+    qputenv("QUILLO_ROW_CHANGED", "before");
+    qunsetenv("QUILLO_ROW_ADDED");
+    {
+        const ProcessState before;
+        // What a row does: another folder, a variable changed, one added, one removed.
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        qputenv("QUILLO_ROW_CHANGED", "by the row");
+        qputenv("QUILLO_ROW_ADDED", "by the row");
+        qunsetenv("QUILLO_ROW_KEPT");
+        QString error;
+        EXPECT_TRUE(before.restore(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(QDir::currentPath(), folder);
+    EXPECT_EQ(qgetenv("QUILLO_ROW_KEPT"), "kept");
+    EXPECT_EQ(qgetenv("QUILLO_ROW_CHANGED"), "before");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QUILLO_ROW_ADDED"));
+    qunsetenv("QUILLO_ROW_KEPT");
+    qunsetenv("QUILLO_ROW_CHANGED");
+}
+
 // ---- whole batches -------------------------------------------------------------
 
 const QString kBin = qEnvironmentVariable("QUILLO_BIN_DIR");
@@ -481,6 +510,77 @@ TEST_F(Batches, EveryRowRunsWithItsParametersAndAFailedRowStopsNoOther)
     EXPECT_EQ(leftovers(), "");
 }
 
+// A wrong password is every row's: the batch is refused before any row runs,
+// with what a single run of the program says and its status.
+TEST_F(Batches, AWrongLoginIsRefusedOnceBeforeAnyRowRuns)
+{
+    const QString rows = csv(QStringLiteral("PARAM1,PARAM2\n%1,secret\n%1,secret\n").arg(site_()).toUtf8());
+    const QString file = script("RowLogin.nbs", kLogin);
+    const QString report = dir.filePath("refused.json");
+    const QString refusal = "The User Name and Password you entered is not valid";
+    for (const QString program : {"quillo", "qscript"}) {
+        SCOPED_TRACE(program.toStdString());
+        const QStringList batch = {"--batch", rows, "--jobs", "2", "--report", report};
+        const auto args = [&](const QStringList& more) {
+            return program == "quillo" ? quillo(file, more)
+                                       : QStringList {"--browser"} + more +
+                                             QStringList {folder.data() + "TESTER/" + file, "/LOGIN", "tester",
+                                                          "/PASSWORD", "Wrong99", "/PARAM1", site_()};
+        };
+        const Ran single = start(program, args({}), "Wrong99\n");
+        const Ran refused = start(program, args(batch), "Wrong99\n");
+        EXPECT_EQ(single.status, 1) << single.out.toStdString();
+        EXPECT_EQ(refused.status, single.status) << refused.out.toStdString();
+        EXPECT_EQ(single.out.count(refusal), 1) << single.out.toStdString();
+        EXPECT_EQ(refused.out.count(refusal), 1) << refused.out.toStdString();
+        EXPECT_FALSE(refused.out.contains(program + ": 2 rows")) << refused.out.toStdString();
+        EXPECT_FALSE(refused.out.contains("row 1")) << refused.out.toStdString();
+        EXPECT_FALSE(QFile::exists(report));
+    }
+    EXPECT_EQ(site.requestCount("/pages/login.html"), 0);
+    EXPECT_EQ(leftovers(), "");
+}
+
+// Prints the current folder, then moves to the folder /PARAM1 names, if any.
+const QString kFolder = QStringLiteral(R"(program Folder;
+begin
+  Writeln('folder ' + GetCurrentDir);
+  if GetArrayParam(1) <> '' then
+    if SetCurrentDir(GetArrayParam(1)) then
+      Writeln('moved ' + GetCurrentDir);
+  QuilloScriptEnd;
+end.
+)");
+
+// The rows of one worker share its process: the folder the first moves to is
+// not where the second starts.
+TEST_F(Batches, ARowStartsInTheFolderTheWorkerStartedIn)
+{
+    const QString elsewhere = QDir(dir.path()).absoluteFilePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString rows = csv(QStringLiteral("PARAM1\n%1\n\"\"\n").arg(elsewhere).toUtf8());
+    const QString file = script("Folder.nbs", kFolder);
+    for (const QString program : {"quillo", "qscript"}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString report = dir.filePath("folder.json");
+        const QStringList batch = {"--batch", rows, "--jobs", "1", "--report", report};
+        const Ran r = program == "quillo" ? start("quillo", quillo(file, batch), "Secret1\n")
+                                          : start("qscript", QStringList {"--browser"} + batch +
+                                                                 QStringList {folder.data() + "TESTER/" + file});
+        EXPECT_EQ(r.status, 0) << r.out.toStdString();
+        const QJsonArray out = json(report)["rows"].toArray();
+        ASSERT_EQ(out.size(), 2);
+        const QJsonArray first = out[0].toObject()["output"].toArray();
+        const QJsonArray second = out[1].toObject()["output"].toArray();
+        ASSERT_TRUE(first.contains("moved " + elsewhere)) << QJsonDocument(first).toJson().toStdString();
+        const QStringList started = {QJsonDocument(first).toVariant().toStringList().filter("folder ").value(0),
+                                     QJsonDocument(second).toVariant().toStringList().filter("folder ").value(0)};
+        EXPECT_TRUE(started[0].startsWith("folder /")) << started[0].toStdString();
+        EXPECT_EQ(started[1], started[0]);
+        EXPECT_NE(started[1], "folder " + elsewhere);
+    }
+}
+
 TEST_F(Batches, AMalformedFileIsRefusedBeforeAnyRowRuns)
 {
     const QString rows = csv(QStringLiteral("PARAM1,PARAM2\n%1,secret\n%1,\"secret\n").arg(site_()).toUtf8());
@@ -667,6 +767,53 @@ TEST_F(Batches, ARowThatTimesOutLeavesTheNextToRun)
         EXPECT_TRUE(out[1].toObject()["output"].toArray().contains("went on"));
         EXPECT_EQ(leftovers(), "");
     }
+}
+
+// Whether a process of the embedded browser engine runs among these.
+bool engineAmong(const QStringList& pids)
+{
+    for (const QString& pid : pids)
+        if (QFileInfo(QFile::symLinkTarget("/proc/" + pid + "/exe")).fileName() == "QtWebEngineProcess")
+            return true;
+    return false;
+}
+
+// A run on the stand-alone browser starts no embedded browser engine: not in a
+// batch's worker, nor in a single run. The embedded row, which uses it, does.
+TEST_F(Batches, AStandAloneRunStartsNoEmbeddedBrowser)
+{
+    const QString go = dir.filePath("go");
+    const QString started = dir.filePath("started-1");
+    const QString rows = csv(QStringLiteral("PARAM1,PARAM2\n%1,%2\n").arg(started, go).toUtf8());
+    const QString file = script("Waits.nbs", kWaits);
+    const struct {
+        const char* what;
+        QString program;
+        QStringList args;
+        bool engine;
+    } cases[] = {
+        {"quillo batch, stand-alone", "quillo", quillo(file, {"--batch", rows, "--exec-ie"}), false},
+        {"quillo, stand-alone", "quillo", quillo(file, {"--exec-ie", "/PARAM1", started, "/PARAM2", go}), false},
+        {"qscript batch, stand-alone",
+         "qscript",
+         {"--browser", "--batch", rows, "--external", folder.data() + "TESTER/" + file},
+         false},
+        {"quillo batch, embedded", "quillo", quillo(file, {"--batch", rows}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(go);
+        QFile::remove(started);
+        bool engine = !c.engine;
+        const Ran r = start(c.program, c.args, "Secret1\n", [&](QProcess&) {
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(started); }));
+            engine = engineAmong(processesNaming(dir.path()));
+            writeFile(go, "");
+        });
+        EXPECT_EQ(r.status, 0) << r.out.toStdString();
+        EXPECT_EQ(engine, c.engine);
+    }
+    EXPECT_EQ(leftovers(), "");
 }
 
 TEST_F(Batches, SigintEndsTheRunningRowsAndLeavesTheOthersNotRun)
