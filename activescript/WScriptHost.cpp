@@ -2,7 +2,7 @@
 
 #include "activescript/LinkedObjects.h"
 #include "platform/Prompts.h"
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 #include "activescript/ScriptFile.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "admin/AddUser.h"
 
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "locale/Lang.h"
 #include "core/NewUser.h"
 #include "platform/Prompts.h"

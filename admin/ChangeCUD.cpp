@@ -1,6 +1,6 @@
 #include "admin/ChangeCUD.h"
 
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
 #include "core/QuilloDM.h"

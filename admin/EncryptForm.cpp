@@ -1,6 +1,6 @@
 #include "admin/EncryptForm.h"
 
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "core/EncConf.h"
 #include "params/EncDLL.h"
 #include "locale/Lang.h"

@@ -1,6 +1,6 @@
 #include "app/AddParam.h"
 
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
 

@@ -30,6 +30,7 @@
 #include "core/Settings.h"
 #include "platform/ShowErrors.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 #include "admin/timeout.h"
 
 #include <QApplication>
@@ -106,7 +107,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
 
     WebBrowser1 = new browser::WebEngineDriver(nullptr, this);
-    WebBrowser1->view()->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1View = new BrowserView(*WebBrowser1, this);
+    WebBrowser1View->setObjectName(QStringLiteral("WebBrowser1"));
     CreateMainActions(*this);
     createLayout();
     CreateMainMenus(*this);
@@ -160,6 +162,11 @@ TMainForm::~TMainForm()
     qApp->removeEventFilter(this);
     DeleteTempFiles();
     unbindHost();
+    // The view before the page it shows, which goes with WebBrowser1; the
+    // calendar panel goes with the view.
+    delete WebBrowser1View;
+    WebBrowser1View = nullptr;
+    OutlookPanel = nullptr;
 }
 
 void TMainForm::bindHost()
@@ -268,7 +275,7 @@ void TMainForm::createLayout()
     // A run's output opens under the page it drives.
     BrowserSplitter = new QSplitter(Qt::Vertical, Splitter1);
     BrowserSplitter->setObjectName(QStringLiteral("BrowserSplitter"));
-    BrowserSplitter->addWidget(WebBrowser1->view());
+    BrowserSplitter->addWidget(WebBrowser1View);
     pnlRunOutput = new TRunOutputPanel(runner(), BrowserSplitter);
     BrowserSplitter->addWidget(pnlRunOutput);
     BrowserSplitter->setStretchFactor(0, 3);
@@ -653,7 +660,7 @@ void TMainForm::CreateOutlookPanel()
 {
     // The event filter keeps it on top of the browser's own children and at
     // the right after the browser's resizes.
-    OutlookPanel = new TfrOutlook(this, WebBrowser1->view());
+    OutlookPanel = new TfrOutlook(this, WebBrowser1View);
     PlaceOutlookPanel();
     OutlookPanel->show();
     OutlookPanel->raise();
@@ -665,7 +672,7 @@ void TMainForm::PlaceOutlookPanel()
 {
     if (!OutlookPanel)
         return;
-    OutlookPanel->move(WebBrowser1->view()->width() - OutlookPanel->width(), 1);
+    OutlookPanel->move(WebBrowser1View->width() - OutlookPanel->width(), 1);
 }
 
 void TMainForm::mnuViewOutlookClick(bool on)
@@ -782,7 +789,7 @@ void TMainForm::StartInactivityLock()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (OutlookPanel && watched == WebBrowser1->view()) {
+    if (OutlookPanel && watched == WebBrowser1View) {
         if (event->type() == QEvent::Resize)
             PlaceOutlookPanel();
         else if (event->type() == QEvent::ChildAdded)

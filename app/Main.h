@@ -19,6 +19,7 @@ namespace quillo {
 namespace browser {
 class WebEngineDriver;
 }
+class BrowserView;
 class TBusyIndicator;
 class TfrOutlook;
 class TQuickLinks;
@@ -47,6 +48,7 @@ public:
     QSplitter* Splitter1;
     TScriptTree* tvQuillo;
     browser::WebEngineDriver* WebBrowser1;
+    BrowserView* WebBrowser1View;    // shows WebBrowser1's page
     QSplitter* BrowserSplitter;      // the browser over the run's output
     TRunOutputPanel* pnlRunOutput;   // opens with a run
     QLabel* StatusPanel0;

@@ -13,6 +13,7 @@
 #include "script/ScriptSource.h"
 #include "core/Session.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -115,7 +116,8 @@ TRecordForm::~TRecordForm()
     script::RunHost* host = script::ProcessRunHostIfCreated();
     if (host && host->runner().ScriptBrowser() == WebRecBrowser)
         host->runner().setScriptBrowser(nullptr);
-    // The browser first: it deletes its view, which the splitter would delete before it.
+    // The view before the page it shows.
+    delete WebRecBrowserView;
     delete WebRecBrowser;
     if (instance == this)
         instance = nullptr;
@@ -167,8 +169,9 @@ void TRecordForm::createControls()
     Splitter1->setHandleWidth(5);
     Splitter1->setChildrenCollapsible(false);
     WebRecBrowser = new browser::WebEngineDriver(nullptr, this);
-    WebRecBrowser->view()->setObjectName(QStringLiteral("WebRecBrowser"));
-    Splitter1->addWidget(WebRecBrowser->view());
+    WebRecBrowserView = new BrowserView(*WebRecBrowser, Splitter1);
+    WebRecBrowserView->setObjectName(QStringLiteral("WebRecBrowser"));
+    Splitter1->addWidget(WebRecBrowserView);
     moScript = new QsciScintilla(Splitter1);
     moScript->setObjectName(QStringLiteral("moScript"));
     SetupScriptEditor(*moScript);
@@ -473,7 +476,7 @@ void TRecordForm::mnuViewAutoFitClick()
         return;
     const QScreen* screen = this->screen();
     const int zoom = mnuViewAutoFit->isChecked() && screen
-                         ? AutoFitZoom(WebRecBrowser->view()->height(), screen->geometry().height())
+                         ? AutoFitZoom(WebRecBrowserView->height(), screen->geometry().height())
                          : 100;
     // Pages without a body keep their zoom: failures are ignored.
     WebRecBrowser->execScript(

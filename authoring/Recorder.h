@@ -23,6 +23,9 @@ class QToolBar;
 class QToolButton;
 class QsciScintilla;
 
+namespace quillo {
+class BrowserView;
+}
 namespace quillo::browser {
 class WebEngineDriver;
 }
@@ -48,6 +51,7 @@ public:
     QToolButton* bnStop;
     QToolButton* bnPlay;
     browser::WebEngineDriver* WebRecBrowser;
+    BrowserView* WebRecBrowserView; // shows WebRecBrowser's page
     QSplitter* Splitter1;
     QsciScintilla* moScript;
     QStatusBar* StatusBar1;

@@ -94,6 +94,9 @@ public:
     // In a run nobody watches (setInteractive(false)) no print dialog opens:
     // preview and page setup do nothing, and printing goes on without a prompt.
     virtual void print(PrintCommand command, PromptOption prompt, DoneCallback done) = 0;
+    // Whether printing without a prompt reaches a printer; else only a PDF file
+    // set with setPrintOutputFile takes it.
+    virtual bool printsOnPaper() const { return false; }
     void setPrintOutputFile(const QString& pdfPath) { m_printOutputFile = pdfPath; }
     QString printOutputFile() const { return m_printOutputFile; }
     static void setInteractive(bool on);

@@ -1,12 +1,10 @@
 #include "browser/WebEngineDriver.h"
-#include "platform/NestedLoop.h"
 
 #include "browser/AgentSource.h"
 #include "browser/FileFetch.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,13 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QQuickWidget>
-#include <QQuickWindow>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineCookieStore>
@@ -30,7 +21,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 
 namespace quillo::browser {
@@ -43,8 +33,6 @@ constexpr int kTopFallbackMs = 3000;
 
 // How long a picture waits for the page to draw a frame.
 constexpr int kCaptureWaitMs = 1000;
-// At most, for the view to show the frame drawn.
-constexpr int kFrameShownMs = 200;
 
 // Time the profile's cache clearing is given before the next request.
 constexpr int kCacheSettleMs = 1000;
@@ -125,7 +113,6 @@ private:
 
 WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
     : PageDriver(parent),
-      m_view(new QWebEngineView),
       m_page(new Page(profile, this)),
       m_topFallback(new QTimer(this)),
       m_network(new QNetworkAccessManager(this)),
@@ -133,8 +120,6 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
       m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
       m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
 {
-    m_view->setPage(m_page);
-
     QWebEngineScript agent;
     agent.setName(QStringLiteral("quillo-agent"));
     agent.setSourceCode(agentPrelude() + agentSource());
@@ -165,10 +150,7 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
     store->loadAllCookies();
 }
 
-WebEngineDriver::~WebEngineDriver()
-{
-    delete m_view;
-}
+WebEngineDriver::~WebEngineDriver() = default;
 
 QWebEnginePage* WebEngineDriver::page() const
 {
@@ -300,24 +282,19 @@ void WebEngineDriver::onAgentMessage(const QString& json)
     } else if (event == QLatin1String("click")) {
         emit pageClicked(msg);
     } else if (event == QLatin1String("frame")) {
-        // The page has drawn; the view shows the frame when its scene is next
-        // rendered, unless it did so already (then the bound below takes it).
+        // The page has drawn; the view shows the frame when it next paints.
         const int id = msg.value("id").toInt();
         if (!m_captures.contains(id))
             return;
-        if (auto* scene = m_view->findChild<QQuickWidget*>(); scene && scene->quickWindow()) {
-            auto* once = new QObject(this);
-            connect(scene->quickWindow(), &QQuickWindow::afterRendering, once, [this, id, once] {
-                once->deleteLater();
-                QTimer::singleShot(0, this, [this, id] { finishCapture(id); });
-            });
-            QTimer::singleShot(kFrameShownMs, once, [this, id, once] {
-                once->deleteLater();
-                finishCapture(id);
-            });
-        } else {
-            QTimer::singleShot(kFrameShownMs, this, [this, id] { finishCapture(id); });
-        }
+        QPointer<WebEngineDriver> self(this);
+        auto take = [self, id] {
+            if (self)
+                self->finishCapture(id);
+        };
+        if (m_view)
+            m_view->afterFrameShown(take);
+        else
+            take();
     }
 }
 
@@ -410,7 +387,7 @@ void WebEngineDriver::runPageScript(const QString& code, ScriptCallback done)
 
 void WebEngineDriver::capture(CaptureCallback done)
 {
-    if (!m_view->isVisible() || m_view->size().isEmpty()) {
+    if (!m_view || !m_view->isShown()) {
         done(QImage(), QStringLiteral("the browser view is not shown"));
         return;
     }
@@ -431,7 +408,7 @@ void WebEngineDriver::finishCapture(int id)
     const CaptureCallback done = m_captures.take(id);
     if (!done)
         return;
-    const QImage picture = m_view->grab().toImage();
+    const QImage picture = m_view ? m_view->picture() : QImage();
     if (picture.isNull())
         done(QImage(), QStringLiteral("the browser view gave no picture"));
     else
@@ -464,74 +441,42 @@ void WebEngineDriver::print(PrintCommand command, PromptOption prompt, DoneCallb
         done(Outcome::success());
         return;
     }
+    const bool ask = prompt != PromptOption::DontPromptUser && interactive();
+    if (command == PrintCommand::Print && !ask && !printOutputFile().isEmpty()) {
+        printToPdf(printOutputFile(), std::move(done));
+        return;
+    }
+    if (!m_view) {
+        done(Outcome::failure(QStringLiteral("the page is not shown, so it prints only to a file")));
+        return;
+    }
     switch (command) {
     case PrintCommand::Print:
-        printToPrinter(prompt != PromptOption::DontPromptUser && interactive(), std::move(done));
+        m_view->printToPrinter(m_pageLayout, ask, std::move(done));
         return;
     case PrintCommand::PrintPreview:
-        printPreview(std::move(done));
+        m_view->printPreview(m_pageLayout, std::move(done));
         return;
-    case PrintCommand::PageSetup: {
-        QPrinter printer;
-        printer.setPageLayout(m_pageLayout);
-        QPageSetupDialog dialog(&printer, m_view);
-        if (dialog.exec() == QDialog::Accepted)
-            m_pageLayout = printer.pageLayout();
+    case PrintCommand::PageSetup:
+        if (const std::optional<QPageLayout> chosen = m_view->pageSetup(m_pageLayout))
+            m_pageLayout = *chosen;
         done(Outcome::success());
         return;
     }
-    }
 }
 
-void WebEngineDriver::printToPrinter(bool prompt, DoneCallback done)
+void WebEngineDriver::printToPdf(const QString& path, DoneCallback done)
 {
-    if (!prompt && !printOutputFile().isEmpty()) {
-        const QString path = printOutputFile();
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(
-            m_page, &QWebEnginePage::pdfPrintingFinished, this, [connection, path, done](const QString& file, bool ok) {
-                if (file != path)
-                    return;
-                disconnect(*connection);
-                done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("cannot print to %1").arg(path)));
-            });
-        m_page->printToPdf(path, m_pageLayout);
-        return;
-    }
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(m_pageLayout);
-    if (prompt) {
-        QPrintDialog dialog(printer.get(), m_view);
-        if (dialog.exec() != QDialog::Accepted) {
-            done(Outcome::success());
-            return;
-        }
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        done(Outcome::failure(QStringLiteral("no printer available")));
-        return;
-    }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_view, &QWebEngineView::printFinished, this, [connection, printer, done](bool ok) {
-        disconnect(*connection);
-        done(ok ? Outcome::success() : Outcome::failure(QStringLiteral("printing failed")));
-    });
-    m_view->print(printer.get());
-}
-
-void WebEngineDriver::printPreview(DoneCallback done)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(m_pageLayout);
-    QPrintPreviewDialog dialog(&printer, m_view);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        // The preview paints synchronously; the view prints asynchronously.
-        QEventLoop loop;
-        connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-        m_view->print(target);
-        ExecNested(loop);
-    });
-    dialog.exec();
-    done(Outcome::success());
+    *connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                          [connection, path, done](const QString& file, bool ok) {
+                              if (file != path)
+                                  return;
+                              disconnect(*connection);
+                              done(ok ? Outcome::success()
+                                      : Outcome::failure(QStringLiteral("cannot print to %1").arg(path)));
+                          });
+    m_page->printToPdf(path, m_pageLayout);
 }
 
 SeparateProfile::SeparateProfile() : m_profile(new QWebEngineProfile), m_before(g_profileForNewPages)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/PageDriver.h"
+#include "browser/PageView.h"
 
 #include <QHash>
 #include <QPageLayout>
@@ -12,25 +13,27 @@ class QTimer;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
-class QWebEngineView;
-class QWidget;
 
 namespace quillo::browser {
 
-// The embedded browser: a Qt WebEngine view and its page. The page agent lives in the
-// application world of every frame and reports frame loads and clicks as console
-// messages marked with a key that only that world knows.
+// The embedded browser's page, driven through Qt WebEngine. The page agent lives in
+// the application world of every frame and reports frame loads and clicks as
+// console messages marked with a key that only that world knows. A window shows
+// the page with a view of its own (setView); pictures and paper printing go
+// through that view.
 class WebEngineDriver : public PageDriver {
     Q_OBJECT
 public:
     // A null profile means Qt's default profile, or the one of a SeparateProfile
-    // that lives. The view is created without a parent; the window that shows it
-    // takes it over.
+    // that lives.
     explicit WebEngineDriver(QWebEngineProfile* profile = nullptr, QObject* parent = nullptr);
     ~WebEngineDriver() override;
 
-    QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
+    // The view that shows the page, or none; the view sets itself and clears
+    // itself before it goes.
+    PageView* view() const { return m_view; }
+    void setView(PageView* view) { m_view = view; }
 
     QUrl url() const override;
     QString title() const override;
@@ -40,6 +43,7 @@ public:
     void back() override;
     void forward() override;
     void print(PrintCommand command, PromptOption prompt, DoneCallback done) override;
+    bool printsOnPaper() const override { return m_view && m_view->hasPrinter(); }
     void clearCache(DoneCallback done) override;
     void capture(CaptureCallback done) override;
     void download(const QUrl& url, const QString& filePath, DoneCallback done) override;
@@ -61,12 +65,11 @@ private:
     void emitTopComplete(const QUrl& url);
     // The address asked for in place of the error page a failed load shows.
     QUrl reported(const QUrl& url) const;
-    void printToPrinter(bool prompt, DoneCallback done);
-    void printPreview(DoneCallback done);
+    void printToPdf(const QString& path, DoneCallback done);
     // Takes the picture capture() asked for as id, once.
     void finishCapture(int id);
 
-    QWebEngineView* m_view = nullptr;
+    PageView* m_view = nullptr;
     Page* m_page = nullptr;
     QTimer* m_topFallback = nullptr;
     QNetworkAccessManager* m_network = nullptr;

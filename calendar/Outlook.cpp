@@ -1,6 +1,6 @@
 #include "calendar/Outlook.h"
 
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "locale/Lang.h"
 #include "calendar/OutlookConfig.h"
 #include "platform/Prompts.h"

@@ -3,7 +3,7 @@
 #include "core/CommandLine.h"
 #include "activescript/MainForm.h"
 #include "platform/Prompts.h"
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 #include "activescript/UiThreadPrompts.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "band/BandEditor.h"
 #include "band/BandHost.h"
 #include "platform/CoreDumps.h"
-#include "platform/ErrorShowingApplication.h"
+#include "widgets/ErrorShowingApplication.h"
 #include "band/HostRegistration.h"
 #include "app/Login.h"
 #include "platform/ProgramFolder.h"
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 #include "core/Session.h"
 #include "band/StdioChannel.h"
 

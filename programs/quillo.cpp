@@ -24,7 +24,8 @@
 #include "platform/CoreDumps.h"
 #include "core/DataFolder.h"
 #include "browser/DevToolsBrowser.h"
-#include "platform/ErrorShowingApplication.h"
+#include "widgets/BrowserView.h"
+#include "widgets/ErrorShowingApplication.h"
 #include "app/Login.h"
 #include "app/Main.h"
 #include "core/NewUser.h"
@@ -32,7 +33,7 @@
 #include "app/Params.h"
 #include "app/ProgramEnd.h"
 #include "platform/Prompts.h"
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 #include "core/QuilloDM.h"
 #include "script/RunRecord.h"
 #include "script/RunReport.h"
@@ -201,9 +202,10 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
         // No window: the run host runs the script on a page nobody sees.
         const int status = script::RunCommandLineScript(
             timeoutSeconds, reportPath, [](browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
-                page.view()->resize(1024, 768);
-                page.view()->show();
-                return nullptr;
+                auto view = std::make_unique<BrowserView>(page);
+                view->resize(1024, 768);
+                view->show();
+                return view;
             });
         script::EndProcessRunHost();
         return status;

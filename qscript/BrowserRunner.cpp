@@ -17,13 +17,13 @@
 #include "script/UnattendedRun.h"
 #include "browser/DevToolsBrowser.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <functional>
@@ -161,9 +161,10 @@ int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
     ScriptRunner& host = runHost.runner();
     // A stand-alone run makes the embedded page only if the script asks for it.
     RunPage runPage(host, [](quillo::browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
-        page.view()->resize(1024, 768);
-        page.view()->show();
-        return nullptr;
+        auto view = std::make_unique<quillo::BrowserView>(page);
+        view->resize(1024, 768);
+        view->show();
+        return view;
     });
     UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())

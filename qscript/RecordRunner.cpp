@@ -17,12 +17,12 @@
 #include "core/Session.h"
 #include "script/StandaloneBrowsers.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 
 #include <cerrno>
 #include <csignal>
@@ -186,14 +186,16 @@ int runRecord(const RecordOptions& opts)
     });
 
     std::unique_ptr<browser::WebEngineDriver> embedded;
+    std::unique_ptr<BrowserView> embeddedView;
     std::unique_ptr<browser::DevToolsBrowser> standalone;
     std::unique_ptr<QTemporaryDir> profile;
     browser::PageDriver* page = nullptr;
     QString error;
     if (!opts.external) {
         embedded = std::make_unique<browser::WebEngineDriver>();
-        embedded->view()->resize(1024, 768);
-        embedded->view()->show();
+        embeddedView = std::make_unique<BrowserView>(*embedded);
+        embeddedView->resize(1024, 768);
+        embeddedView->show();
         page = embedded.get();
     } else {
         if (!opts.browserUrl.isEmpty()) {

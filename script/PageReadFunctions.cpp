@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -302,7 +301,7 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     QString pdf;
     if (command == PrintCommand::Print && page->printOutputFile().isEmpty() &&
         (promptOption == PromptOption::DontPromptUser || !browser::PageDriver::interactive()) &&
-        (QPrinterInfo::defaultPrinter().isNull() || qobject_cast<browser::DevToolsDriver*>(page))) {
+        !page->printsOnPaper()) {
         const QString folder = UserDir + QStringLiteral("Printed/");
         if (!QDir().mkpath(folder))
             throw std::runtime_error(toScript("PrintWebPage: cannot create " + folder));

@@ -8,6 +8,7 @@
 #include "site/TestSite.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,8 +120,9 @@ int main(int argc, char* argv[])
     const double fetch = perRun(kLoads, [&] { return fetchPlain(network, form); });
 
     WebEngineDriver embedded;
-    embedded.view()->resize(1024, 768);
-    embedded.view()->show();
+    quillo::BrowserView view(embedded);
+    view.resize(1024, 768);
+    view.show();
     const Figures e = measure(embedded, site, [&] {
         return await<bool>([&](std::function<void(const bool&)> done) {
                    embedded.page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,

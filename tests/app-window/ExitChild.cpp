@@ -5,7 +5,7 @@
 // The user ALICE (password "secret1") and the calendar settings are there
 // already; QUILLO_DATA_DIR and QUILLO_CONFIG_DIR name the folders.
 #include "admin/ChangeCUD.h"
-#include "platform/ErrorShowingApplication.h"
+#include "widgets/ErrorShowingApplication.h"
 #include "app/Main.h"
 #include "calendar/Outlook.h"
 #include "app/ProgramEnd.h"

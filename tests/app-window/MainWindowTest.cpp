@@ -19,6 +19,7 @@
 #include "site/TestSite.h"
 #include "core/UserAdmin.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 #include "admin/timeout.h"
 
 #include <QAction>
@@ -332,10 +333,10 @@ TEST_F(WindowTest, ARunFromTheTreeShowsItsOutputUnderTheBrowser)
         window->RunSelectedScript(RunWhere::Embedded);
         // Under the browser, in the window the user ran it from, with the placed form of its errors.
         EXPECT_TRUE(panel->isVisible());
-        EXPECT_TRUE(window->WebBrowser1->view()->isVisible());
-        EXPECT_GT(window->WebBrowser1->view()->height(), panel->height()); // the page keeps the larger part
+        EXPECT_TRUE(window->WebBrowser1View->isVisible());
+        EXPECT_GT(window->WebBrowser1View->height(), panel->height()); // the page keeps the larger part
         EXPECT_GE(panel->mapTo(window.get(), QPoint(0, 0)).y(),
-                  window->WebBrowser1->view()->mapTo(window.get(), QPoint(0, window->WebBrowser1->view()->height())).y());
+                  window->WebBrowser1View->mapTo(window.get(), QPoint(0, window->WebBrowser1View->height())).y());
         EXPECT_EQ(panel->lines(), c.lines) << panel->lines().join('\n').toStdString();
         // Closed, it stays closed until the next run.
         panel->findChild<QToolButton*>("btnCloseRunOutput")->click();
@@ -867,7 +868,7 @@ TEST_F(BrowsingTest, LoggedInWindowShowsTreeLinksAndPage)
     const QImage shot = window->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     // The page's table borders and text make the browser area far from uniform.
-    const QImage view = window->WebBrowser1->view()->grab().toImage();
+    const QImage view = window->WebBrowser1View->grab().toImage();
     QSet<QRgb> colours;
     for (int y = 0; y < view.height(); y += 4)
         for (int x = 0; x < view.width(); x += 4)

@@ -7,6 +7,7 @@
 #include "calendar/Outlook.h"
 #include "core/Settings.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 #include "calendar/frOutlk.h"
 
 #include <QAction>
@@ -97,7 +98,7 @@ protected:
 
     int rightGap() const
     {
-        const QWidget* browser = window->WebBrowser1->view();
+        const QWidget* browser = window->WebBrowser1View;
         return browser->width() - window->OutlookPanel->geometry().right() - 1;
     }
 
@@ -109,7 +110,7 @@ TEST_F(OutlookBarTest, StartsAtTheTopRightOfTheBrowserAndStaysThere)
     startWith(true);
     TfrOutlook* panel = window->OutlookPanel;
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->parentWidget(), window->WebBrowser1->view());
+    EXPECT_EQ(panel->parentWidget(), window->WebBrowser1View);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->size(), QSize(490, 88));
     EXPECT_EQ(panel->y(), 1);

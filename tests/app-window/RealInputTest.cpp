@@ -4,6 +4,7 @@
 #include "platform/KeyboardSynth.h"
 #include "site/TestSite.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 #include "tests/app-window/WindowFixture.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ TEST_F(RealInputTest, FirstClickIntoAPageFieldAfterTheAddressBoxTakesTheTypedTex
                                 .toList();
     ASSERT_EQ(at.size(), 2);
     const QPoint inView(int(at[0].toDouble()), int(at[1].toDouble()));
-    click(window->WebBrowser1->view()->mapToGlobal(inView));
+    click(window->WebBrowser1View->mapToGlobal(inView));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return evaluate(page, "document.activeElement && document.activeElement.name").toString() == "user"; },
         5000));

@@ -6,13 +6,13 @@
 #include "browser/DevToolsDriver.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 #include <QtEndian>
 
 #include <unistd.h>
@@ -24,6 +24,7 @@ namespace {
 struct Shared {
     std::unique_ptr<quillo::testsite::TestSite> site;
     std::unique_ptr<WebEngineDriver> embedded;
+    std::unique_ptr<BrowserView> embeddedView;
     std::unique_ptr<QTemporaryDir> profile;
     std::unique_ptr<DevToolsBrowser> devtools;
     DevToolsDriver* devtoolsPage = nullptr;
@@ -71,8 +72,9 @@ PageDriver& Harness::driver(DriverKind kind)
     if (kind == DriverKind::Embedded) {
         if (!s.embedded) {
             s.embedded = std::make_unique<WebEngineDriver>();
-            s.embedded->view()->resize(1024, 768);
-            s.embedded->view()->show();
+            s.embeddedView = std::make_unique<BrowserView>(*s.embedded);
+            s.embeddedView->resize(1024, 768);
+            s.embeddedView->show();
         }
         return *s.embedded;
     }
@@ -90,8 +92,11 @@ std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl& ur
 {
     if (kind == DriverKind::Embedded) {
         auto driver = std::make_unique<WebEngineDriver>();
-        driver->view()->resize(800, 600);
-        driver->view()->show();
+        // The view goes with the page it shows, before it.
+        auto* view = new BrowserView(*driver);
+        QObject::connect(driver.get(), &QObject::destroyed, view, [view] { delete view; });
+        view->resize(800, 600);
+        view->show();
         return load(*driver, url) ? std::move(driver) : nullptr;
     }
     DevToolsBrowser& browser = devtoolsBrowser();
@@ -122,6 +127,7 @@ bool waitUntilLoaded(PageDriver& driver, const QUrl& url)
 void Harness::shutdown()
 {
     Shared& s = shared();
+    s.embeddedView.reset();
     s.embedded.reset();
     s.devtools.reset();
     s.profile.reset();

@@ -3,7 +3,7 @@
 
 #include "activescript/LinkedObjects.h"
 #include "activescript/MainForm.h"
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 #include "activescript/ScriptFile.h"
 #include "tests/support/ScriptedPrompts.h"
 

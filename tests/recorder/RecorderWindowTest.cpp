@@ -16,6 +16,7 @@
 #include "script/ScriptRunner.h"
 #include "site/TestSite.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 #include "browser/Waiter.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -372,7 +373,7 @@ TEST_F(RecorderWindow, PageLoadsReachTheHostsProgramFirst)
 TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
 {
     TRecordForm& r = recorder();
-    QWebEngineView* browser = r.WebRecBrowser->view();
+    QWebEngineView* browser = r.WebRecBrowserView;
     EXPECT_TRUE(r.isMaximized());
     EXPECT_EQ(browser->width(), RecorderBrowserWidth(r.width()));
     EXPECT_EQ(RecorderBrowserWidth(785), 589);

@@ -5,9 +5,9 @@
 #include "browser/DevToolsDriver.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QTest>
-#include <QWebEngineView>
 
 namespace quillo::recorder::test {
 
@@ -25,10 +25,11 @@ QJsonObject call(browser::DevToolsDriver* page, const QString& method, const QJs
 QWidget* target(browser::PageDriver& page)
 {
     auto* embedded = qobject_cast<browser::WebEngineDriver*>(&page);
-    if (!embedded)
+    QWidget* view = embedded ? BrowserView::of(*embedded) : nullptr;
+    if (!view)
         return nullptr;
-    QWidget* proxy = embedded->view()->focusProxy();
-    return proxy ? proxy : embedded->view();
+    QWidget* proxy = view->focusProxy();
+    return proxy ? proxy : view;
 }
 
 } // namespace

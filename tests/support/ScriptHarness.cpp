@@ -6,6 +6,7 @@
 #include "tests/support/LoopWait.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -87,8 +88,9 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
     // A page of this harness's own: a navigation an earlier test started (a click
     // on a link just before it ended) cannot reach it or replace its first load.
     m_embedded = std::make_unique<browser::WebEngineDriver>();
-    m_embedded->view()->resize(1024, 768);
-    m_embedded->view()->show();
+    m_embeddedView = std::make_unique<BrowserView>(*m_embedded);
+    m_embeddedView->resize(1024, 768);
+    m_embeddedView->show();
     if (kind == BrowserKind::Embedded) {
         browser::WebEngineDriver& page = *m_embedded;
         // The blank page first, so that the view has a document and a focus proxy.
@@ -129,6 +131,7 @@ ScriptHarness::~ScriptHarness()
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
         QObject::disconnect(c);
     m_host.reset();
+    m_embeddedView.reset();
     m_embedded.reset();
     if (m_kind == BrowserKind::External && shared().standalone) {
         browser::DevToolsBrowser& b = *shared().standalone;

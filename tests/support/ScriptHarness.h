@@ -17,6 +17,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "site/TestSite.h"
 #include "browser/WebEngineDriver.h"
+#include "widgets/BrowserView.h"
 
 #include <QList>
 #include <QStringList>
@@ -89,6 +90,7 @@ private:
     RunHost m_runHost {m_runner};
     std::unique_ptr<authoring::TScriptForm> m_host;
     std::unique_ptr<browser::WebEngineDriver> m_embedded;
+    std::unique_ptr<BrowserView> m_embeddedView;
     QList<PageLoad> m_loads;
     QStringList m_errors;
     QList<QMetaObject::Connection> m_connections;

@@ -1,4 +1,4 @@
-#include "platform/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

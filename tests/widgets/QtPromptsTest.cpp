@@ -1,5 +1,5 @@
 // The dialogs behind Prompts in the windows (offscreen).
-#include "platform/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 
 #include <gtest/gtest.h>
 
