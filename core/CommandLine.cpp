@@ -178,6 +178,7 @@ const QList<CommandOption>& QuilloOptions()
                    "its own; --report then reports every row"},
                   {"jobs", "N", "with --batch: run up to N rows at once, in N processes (default 1)"},
                   {"batch-worker", "FD", ""}, // a batch's worker process (BatchWorker.h)
+                  {"batch-pictures", "", ""}, // its rows take pictures for the batch's report
                   {"slice", "K/N",
                    "with --batch: run only slice K (0 to N-1) of N of the rows; --slice N takes K from "
                    "SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX"},

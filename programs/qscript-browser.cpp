@@ -8,6 +8,7 @@
 #include "core/CommandLine.h"
 #include "platform/CoreDumps.h"
 #include "script/RunReport.h"
+#include "script/HeadlessRun.h"
 #include "script/UnattendedRun.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -44,8 +46,13 @@ int main(int argc, char** argv)
         args = read.arguments;
     }
     quillo::script::PrepareProcess(headless);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qscript"));
+    // Widgets only for the recording's window, or for a view that report
+    // pictures are taken from.
+    const std::unique_ptr<QGuiApplication> app =
+        record || quillo::script::HeadlessRunShowsPages(args)
+            ? std::unique_ptr<QGuiApplication>(std::make_unique<QApplication>(argc, argv))
+            : std::make_unique<quillo::script::HeadlessApplication>(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("qscript"));
 
     if (record) {
         args.removeFirst();

@@ -44,8 +44,6 @@
 #include "script/UnattendedRun.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <memory>
@@ -199,14 +197,17 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     if (standAlone)
         script::ProcessRunHost().runner().addExternalBrowserInstance(standAlone);
     if (headless) {
-        // No window: the run host runs the script on a page nobody sees.
-        const int status = script::RunCommandLineScript(
-            timeoutSeconds, reportPath, [](browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
+        // No window: the run host runs the script on a page nobody sees, and a
+        // view only shows it when the report takes its pictures.
+        script::PageShower show;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            show = [](browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
                 auto view = std::make_unique<BrowserView>(page);
                 view->resize(1024, 768);
                 view->show();
                 return view;
-            });
+            };
+        const int status = script::RunCommandLineScript(timeoutSeconds, reportPath, show);
         script::EndProcessRunHost();
         return status;
     }
@@ -361,10 +362,14 @@ int main(int argc, char** argv)
     script::PrepareProcess(headless);
     // Qt reads none of the arguments: they are ours, values included.
     int qtArgc = 1;
-    ErrorShowingApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
-    QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo")); // its icon on Wayland
+    // Widgets only for the windows, or for a view that report pictures are taken from.
+    const std::unique_ptr<QGuiApplication> app =
+        !headless || script::HeadlessRunShowsPages(arguments)
+            ? std::unique_ptr<QGuiApplication>(std::make_unique<ErrorShowingApplication>(qtArgc, argv))
+            : std::make_unique<script::HeadlessApplication>(qtArgc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo")); // its icon on Wayland
 
     const int timeoutSeconds = script::TakeTimeoutOption(arguments);
     if (timeoutSeconds < 0) {

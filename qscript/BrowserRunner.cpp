@@ -19,6 +19,7 @@
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
@@ -41,7 +42,7 @@ const QList<quillo::CommandOption>& browserOptions()
         QList<quillo::CommandOption> o = {{"external", "", ""},   {"browser-url", "URL", ""}, {"timeout", "S", ""},
                                           {"report", "FILE", ""}, {"new-context", "", ""},    {"batch", "ROWS.csv", ""},
                                           {"jobs", "N", ""},      {"slice", "K/N", ""},
-                                          {"batch-worker", "FD", ""}};
+                                          {"batch-worker", "FD", ""}, {"batch-pictures", "", ""}};
         static const QRegularExpression shared(
             QStringLiteral("^(login|password|password-file|password-stdin|param\\d+)$"));
         for (const quillo::CommandOption& q : quillo::QuilloOptions())
@@ -160,12 +161,16 @@ int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
     RunHost& runHost = ProcessRunHost();
     ScriptRunner& host = runHost.runner();
     // A stand-alone run makes the embedded page only if the script asks for it.
-    RunPage runPage(host, [](quillo::browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
-        auto view = std::make_unique<quillo::BrowserView>(page);
-        view->resize(1024, 768);
-        view->show();
-        return view;
-    });
+    // A view shows the page only when the report takes its pictures.
+    PageShower show;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        show = [](quillo::browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
+            auto view = std::make_unique<quillo::BrowserView>(page);
+            view->resize(1024, 768);
+            view->show();
+            return view;
+        };
+    RunPage runPage(host, show);
     UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())
         run.setReport(opts.report, QFileInfo(opts.file).fileName());

@@ -341,6 +341,9 @@ private:
             args << QStringLiteral("--password-stdin");
         if (m_settings.standAlone && !m_settings.browserUrl.isEmpty())
             args << QStringLiteral("--browser-url") << m_settings.browserUrl;
+        // A failed row's picture of the embedded page goes beside the batch's report.
+        if (!m_settings.standAlone && !m_settings.reportPath.isEmpty())
+            args << QStringLiteral("--batch-pictures");
         return args + m_settings.arguments;
     }
 

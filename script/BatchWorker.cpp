@@ -280,6 +280,7 @@ bool TakeBatchWorkerOption(QStringList& args, int& replyFd, QString& error)
         return false;
     }
     args.remove(at, 2);
+    args.removeAll(QStringLiteral("--batch-pictures"));
     return true;
 }
 

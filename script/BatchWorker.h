@@ -98,8 +98,10 @@ using BatchRowRunner = std::function<run::Status(const BatchWorkerRow& row, Kept
 // gets a new off-the-record profile. Returns the program's exit status.
 int RunBatchWorker(int replyFd, const QString& browserUrl, const BatchRowRunner& runRow);
 
-// "--batch-worker FD" among the arguments (removed from them): the answer
-// descriptor, -1 when absent; false with error when FD is no descriptor.
+// "--batch-worker FD" among the arguments (removed from them, with the
+// worker's --batch-pictures): the answer descriptor, -1 when absent; false
+// with error when FD is no descriptor. With --batch-pictures the worker's rows
+// take pictures of their pages for the batch's report (HeadlessRunShowsPages).
 bool TakeBatchWorkerOption(QStringList& args, int& replyFd, QString& error);
 
 } // namespace quillo::script

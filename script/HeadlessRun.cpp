@@ -81,6 +81,18 @@ void RunPage::whenMade(std::function<void(browser::WebEngineDriver&)> then)
         m_whenMade.push_back(std::move(then));
 }
 
+bool HeadlessRunShowsPages(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--batch")) || args.contains(QStringLiteral("--external")) ||
+        args.contains(QStringLiteral("--browser-url")))
+        return false;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args.at(i).compare(QLatin1String("/EXEC"), Qt::CaseInsensitive) == 0 &&
+            args.at(i + 1).compare(QLatin1String("IE"), Qt::CaseInsensitive) == 0)
+            return false;
+    return args.contains(QStringLiteral("--report")) || args.contains(QStringLiteral("--batch-pictures"));
+}
+
 void SetRunPagesInProfilesOfTheirOwn(bool on)
 {
     g_profilePerPage = on;

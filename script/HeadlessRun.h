@@ -4,8 +4,12 @@
 // user's script tree finds it, ended by the script, an error or the time-out.
 #pragma once
 
+#include "platform/ShowErrors.h"
+
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -53,6 +57,30 @@ private:
 // A batch worker's rows: while on, each run's page gets an off-the-record
 // profile of its own (cookies, storage, cache), made with the page.
 void SetRunPagesInProfilesOfTheirOwn(bool on);
+
+// The application of a run with no window: it can hold no widget. An error
+// that no handler expected is shown as the windowed program shows it, and the
+// run goes on.
+class HeadlessApplication : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ShowError(e);
+            return false;
+        }
+    }
+};
+
+// Whether a headless run with these arguments takes pictures of the embedded
+// page, for which it needs a view and so widgets: a run's own --report, or a
+// batch worker's --batch-pictures; not a batch, whose rows' workers take them,
+// nor a run on the stand-alone browser, which takes its own.
+bool HeadlessRunShowsPages(const QStringList& args);
 
 // Runs CmdScript for the logged-in user and returns the exit status
 // (RunReport.h); with a report path, the run's report is written there.

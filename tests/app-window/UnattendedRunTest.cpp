@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -76,6 +77,10 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         if (!scriptMemoryMB.isEmpty())
             env.insert("QUILLO_SCRIPT_MEMORY_MB", scriptMemoryMB);
+        if (!widgetWatch.isEmpty()) {
+            env.insert("LD_PRELOAD", QUILLO_WIDGET_WATCH_LIB);
+            env.insert("QUILLO_WIDGET_WATCH", widgetWatch);
+        }
         p.setProcessEnvironment(env);
         if (addressSpaceKB > 0)
             p.start("/bin/sh",
@@ -108,6 +113,9 @@ protected:
     // on their address space (none at 0).
     QString scriptMemoryMB;
     long addressSpaceKB = 0;
+    // Where the programs run note each QApplication and QWidget they make
+    // (WidgetWatch.cpp); none noted when empty.
+    QString widgetWatch;
 };
 
 TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
@@ -338,11 +346,12 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
     }
 }
 
-// A headless run builds no widget: the program makes no application that
-// could hold one, so a window or widget made on the way would end it. The runs
-// go through page loads, a page's dialogs and a script's message answered
-// unattended, Self, Memo1 and Memo2 with no window to lend them, errors and the
-// time-out.
+// A headless run builds no widget and no application that could hold one: the
+// programs run with a library that notes each QApplication and QWidget made.
+// The runs go through page loads, a page's dialogs and a script's message
+// answered unattended, Self, Memo1 and Memo2 with no window to lend them,
+// errors, the time-out and a batch's workers. Only a report with pictures of
+// the page needs a view, and so widgets.
 TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
 {
     DemoSite site;
@@ -370,30 +379,56 @@ TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
     script("broken.nbs", "program b; begin Writeln( end.");
     script("fails.nbs", "program c; var i: integer; begin i := 0; i := 10 div i; end.");
     script("loops.nbs", "program e; var i: integer; begin while True do i := i + 1; end.");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString rows = dir.filePath("rows.csv");
+    {
+        QFile f(rows);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("PARAM1\n" + site.base() + "\n" + site.base() + "\n").toUtf8());
+    }
+    const QString pictures = dir.filePath("report.html");
     const struct {
         QString script;
         QStringList extra;
         int status;
         QStringList said;
+        bool widgets;
     } cases[] = {
         {"pages.nbs",
          {"/PARAM1", site.base(), "--timeout", "40"},
          0,
          {"Warning (Message from webpage): Welcome aboard", "Question: Proceed? -> Yes", "title Confirmed",
-          "all seen"}},
-        {"vars.nbs", {}, 0, {"first program vars; of 7", "self Quillo Script Editor - vars.nbs", "output 4"}},
-        {"broken.nbs", {}, 1, {"broken.nbs(1,27) Error:"}},
-        {"fails.nbs", {}, 2, {"fails.nbs(1,"}},
-        {"loops.nbs", {"--timeout", "3"}, 3, {"quillo: time-out"}},
+          "all seen"},
+         false},
+        {"vars.nbs", {}, 0, {"first program vars; of 7", "self Quillo Script Editor - vars.nbs", "output 4"}, false},
+        {"broken.nbs", {}, 1, {"broken.nbs(1,27) Error:"}, false},
+        {"fails.nbs", {}, 2, {"fails.nbs(1,"}, false},
+        {"loops.nbs", {"--timeout", "3"}, 3, {"quillo: time-out"}, false},
+        {"pages.nbs", {"--batch", rows, "--jobs", "2", "--timeout", "40"}, 0, {"2 rows: 2 passed"}, false},
+        // The pictures of the pages are taken from a view.
+        {"pages.nbs", {"/PARAM1", site.base(), "--timeout", "40", "--report", pictures}, 0, {"all seen"}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script.toStdString());
+        SCOPED_TRACE((c.script + " " + c.extra.join(' ')).toStdString());
+        widgetWatch = dir.filePath("made");
+        QFile::remove(widgetWatch);
         const Outcome o = run(c.script, c.extra);
         EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
         for (const QString& line : c.said)
             EXPECT_TRUE(o.out.contains(line)) << line.toStdString() << "\n" << o.out.toStdString();
-        EXPECT_FALSE(o.err.contains("QWidget") || o.err.contains("QApplication")) << o.err.toStdString();
+        QFile made(widgetWatch);
+        const QStringList seen =
+            made.open(QIODevice::ReadOnly) ? QString::fromUtf8(made.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+        if (c.widgets) {
+            EXPECT_TRUE(seen.contains("QApplication")) << seen.join(' ').toStdString();
+            EXPECT_TRUE(seen.contains("QWidget")) << seen.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(seen, QStringList()) << o.out.toStdString();
+        }
     }
+    widgetWatch.clear();
 }
 
 TEST_F(UnattendedRun, StandardErrorKeepsOnlyWhatTheUserMustRead)
