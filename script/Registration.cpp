@@ -104,14 +104,13 @@ void RegisterLibrary(pascal::Engine& engine, ScriptRunner& host, EngineRole role
             },
             entry->declaration);
     }
-    if (role == EngineRole::Normal) {
-        engine.AddRegisteredVariable("Self", "TForm");
-        engine.AddRegisteredVariable("Memo1", "TMemo");
-        engine.AddRegisteredVariable("Memo2", "TMemo");
-    } else {
-        engine.AddRegisteredVariable("Self", "TForm");
+    // A script that runs also compiles in the debugger: the same names, and
+    // Application besides.
+    engine.AddRegisteredVariable("Self", "TForm");
+    engine.AddRegisteredVariable("Memo1", "TMemo");
+    engine.AddRegisteredVariable("Memo2", "TMemo");
+    if (role == EngineRole::Debugger)
         engine.AddRegisteredVariable("Application", "TApplication");
-    }
 }
 
 } // namespace quillo::script

@@ -39,7 +39,7 @@ QString DeclarationName(const char* declaration);
 const LibraryEntry* FindLibraryEntry(const QString& name);
 
 // From the engine's compile event: adds every declaration, then the engine's
-// variables (Self, Memo1, Memo2 for normal runs; Self, Application for debug runs).
+// variables (Self, Memo1 and Memo2; debug runs also Application).
 void RegisterLibrary(pascal::Engine& engine, ScriptRunner& host, EngineRole role);
 
 } // namespace quillo::script

@@ -132,12 +132,10 @@ void ScriptRunner::lendSurfaces(WindowSurface* self, TextSurface* memo1, TextSur
 void ScriptRunner::bindObjects(pascal::Engine& engine, bool debugger)
 {
     engine.SetVarToInstance("Self", &m_self);
-    if (debugger) {
+    engine.SetVarToInstance("Memo1", &m_memo1);
+    engine.SetVarToInstance("Memo2", &m_memo2);
+    if (debugger)
         engine.SetVarToInstance("Application", &m_application);
-    } else {
-        engine.SetVarToInstance("Memo1", &m_memo1);
-        engine.SetVarToInstance("Memo2", &m_memo2);
-    }
 }
 
 QStringList ScriptRunner::LoadSelectedScript(ScriptTreeView* tree, int index)

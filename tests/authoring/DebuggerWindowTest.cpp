@@ -277,6 +277,29 @@ TEST_F(DebuggerWindowTest, PreconditionRuntimeErrorAndAScriptWithoutPageLoads)
     key(Qt::Key_F6, Qt::ControlModifier);
 }
 
+// Run (F6) takes every script that Execute (F9) runs: Memo1 is the editor's
+// text and Memo2 the output pane in both.
+TEST_F(DebuggerWindowTest, RunTakesTheScriptsThatExecuteRunsWithMemo1AndMemo2)
+{
+    setScript("program m;\n"
+              "begin\n"
+              "  Memo2.Lines.Add('line 1 is ' + Memo1.Lines[0]);\n"
+              "  Writeln(IntToStr(Memo1.Lines.Count) + ' lines');\n"
+              "end.");
+    const std::string ran = "line 1 is program m;\n5 lines\nSuccessfully executed";
+    const auto lastLines = [this] {
+        const QStringList output = host().outputLines();
+        return output.mid(output.size() - 3).join('\n').toStdString();
+    };
+    key(Qt::Key_F6);
+    EXPECT_EQ(lastLines(), ran);
+    key(Qt::Key_F6, Qt::ControlModifier);
+    ASSERT_FALSE(editor().debugger().debugRun());
+    key(Qt::Key_F9);
+    editor().setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(lastLines(), ran);
+}
+
 TEST_F(DebuggerWindowTest, PageLoadWhilePausedRunsOnDocumentCompleteInTheDebugger)
 {
     testsite::TestSite site;

@@ -110,7 +110,9 @@ TEST(Registration, CallsMustMatchTheDeclaredParameters)
     }
 }
 
-TEST(Registration, EachEngineDeclaresItsOwnVariables)
+// The debugger knows the names a run knows, bound to the same surfaces, and
+// Application besides; a run does not know Application.
+TEST(Registration, TheDebuggerDeclaresTheRunsVariablesAndApplication)
 {
     ScriptHarness h;
     pascal::Engine& debugger = h.host().ScriptDebugger;
@@ -118,8 +120,11 @@ TEST(Registration, EachEngineDeclaresItsOwnVariables)
         debugger.SetScript({"program D;", "begin", body, "end."});
         return debugger.Compile();
     };
-    EXPECT_FALSE(debugCompiles("  Memo1.Lines.Add('x');"));
-    EXPECT_FALSE(debugCompiles("  Memo2.Lines.Add('x');"));
+    h.host().setEditorLines({"first", "second"});
+    ASSERT_TRUE(debugCompiles("  Memo2.Lines.Add('memo1 has ' + Memo1.Lines[1]);"));
+    h.host().Memo2->clear();
+    EXPECT_TRUE(debugger.Execute());
+    EXPECT_EQ(h.output(), QStringList({"Start debug...", "memo1 has second"}));
     ASSERT_TRUE(debugCompiles("  Self.Caption := Application.Title + ' debug';"));
     QGuiApplication::setApplicationDisplayName("Quillo");
     h.host().Memo2->clear();
