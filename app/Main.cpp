@@ -866,10 +866,17 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // A paused debug run ends with the window. A script call still under way
-    // goes on to its end (its Sleep returns at once), then the window closes.
-    if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated())
+    // The editor asks about its changes as on its own close; Cancel keeps both
+    // windows. A paused debug run ends with the window. A script call still
+    // under way goes on to its end (its Sleep returns at once), then the window
+    // closes.
+    if (authoring::TScriptEditor* editor = authoring::ScriptEditorIfCreated()) {
+        if (editor->isVisible() && !editor->close()) {
+            event->ignore();
+            return;
+        }
         editor->debugger().Abort();
+    }
     if (script::ProcessRunHost().closeAfterRun(this, [this] { close(); })) {
         event->ignore();
         return;
@@ -878,8 +885,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     SaveWindowSettings();
     QuickLinks->ClearQuickLinks();
     event->accept();
-    // The program ends with this window, also while the script or parameter
-    // window is still open.
+    // The program ends with this window, also while another one (the
+    // parameter window, say) is still open.
     QCoreApplication::quit();
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace quillo;
@@ -175,6 +176,51 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsksAndEachAnswerDoesItsPart)
         EXPECT_EQ(host().editorLines().join('\n').contains("{edit}"), c.kept);
         EXPECT_EQ(editor().debugger().HasBreakpoint(2), c.kept);
         editor().debugger().ClearBreakpoints(10);
+        host().Modified = false;
+        editor().hide();
+    }
+}
+
+// File > Exit of the main window with changes in the editor asks as the
+// editor's own close does: Cancel keeps both windows and the program; Yes and
+// No end the program with status 0, the file saved or left as it was.
+TEST_F(EditorWindowTest, ExitFromTheMainWindowAsksAboutTheEditorsChanges)
+{
+    struct Case {
+        QVariant answer;
+        bool saved;
+        bool ends;
+    };
+    const Case cases[] = {{QVariant(), false, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.isValid() ? (c.answer.toBool() ? "Yes" : "No") : "Cancel");
+        writeFile(userDir() + "a.nbs", "program a;\r\nbegin\r\nend.\r\n");
+        window->show();
+        openOn("a.nbs");
+        key(Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(text(), "{edit}");
+        answers.clear();
+        answers.answer(c.answer);
+        int status = -1;
+        if (c.ends) {
+            // The program's event loop, ended by the exit alone.
+            QTimer::singleShot(0, window.get(), [this] { window->action("mnuFileExit")->trigger(); });
+            QTimer fallback;
+            fallback.setSingleShot(true);
+            QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+            fallback.start(20000);
+            status = QApplication::exec();
+        } else {
+            window->action("mnuFileExit")->trigger();
+        }
+        ASSERT_EQ(answers.texts(),
+                  QStringList({"Changes have been made to the script. Do you want to save changes before closing "
+                               "Script Editor?"}));
+        EXPECT_EQ(answers.records()[0].kind, PromptRecord::Question);
+        EXPECT_EQ(fileText(userDir() + "a.nbs").contains("{edit}"), c.saved);
+        EXPECT_EQ(window->isVisible(), !c.ends);
+        EXPECT_EQ(editor().isVisible(), !c.ends);
+        EXPECT_EQ(status, c.ends ? 0 : -1);
         host().Modified = false;
         editor().hide();
     }
