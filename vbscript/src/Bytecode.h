@@ -27,9 +27,11 @@ struct Proc;
 // V(x) is a variable or constant read where it is held, without a copy:
 // x = kind << 14 | index, kind 0 L, 1 G, 2 K, 3 F (kVarL ... in Bytecode.h);
 // two of them share one operand as x | y << 16.
-// W(x) is a whole-number operand at place x: register R[x] of the running
-// code's statement, a variable L[x], G[x] or F[x], or the Integer or Long
-// literal x itself (the places are in Ins::pa, pb, pd: WPlace). The W ops read
+// W(x) is a whole-number operand at place x of the code's place table
+// (Code::places): register R[k] of the running code's statement, a variable
+// L[k], G[k] or F[k], or an Integer or Long constant K[k]. A run finds where
+// each place is held once, as it starts, and the W ops read and write them
+// there through that table, whatever their kind. The W ops read
 // Integer and Long values only, their results stay within Long and none of
 // them raises: anything else (another subtype, a result past Long, a
 // division by 0, an element not held as a whole number) goes on at C, the
@@ -110,23 +112,36 @@ struct Proc;
     X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
     X(ERASE,     "E        Erase E's variable") \
-    /* whole numbers (W above) */ \
-    X(WADD,      "A B C D  W(D) := W(A) + W(B); pc := N") \
-    X(WSUB,      "A B C D  W(D) := W(A) - W(B); pc := N") \
-    X(WMUL,      "A B C D  W(D) := W(A) * W(B); pc := N") \
-    X(WIDIV,     "A B C D  W(D) := W(A) \\ W(B); pc := N") \
-    X(WMOD,      "A B C D  W(D) := W(A) Mod W(B); pc := N") \
-    X(WAND,      "A B C D  W(D) := W(A) And W(B); pc := N") \
-    X(WOR,       "A B C D  W(D) := W(A) Or W(B); pc := N") \
-    X(WXOR,      "A B C D  W(D) := W(A) Xor W(B); pc := N") \
-    X(WINDEX,    "A B C D  W(D) := element W(A) of the array variable W(B), held as numbers; pc := N") \
-    X(WSTIDX,    "A B C D  element W(A) of the array variable W(D) := W(B) (an array of its own or pinned); pc := N") \
-    X(WJEQ,      "A B C D  pc := D (an instruction) when (W(A) = W(B)) is pd (1: true, 0: false), else N") \
-    X(WJNE,      "A B C    as WJEQ for <>") \
-    X(WJLT,      "A B C    as WJEQ for <") \
-    X(WJGT,      "A B C    as WJEQ for >") \
-    X(WJLE,      "A B C    as WJEQ for <=") \
-    X(WJGE,      "A B C    as WJEQ for >=")
+    /* whole numbers (W above); each family has an op per place of its operands (VBS_W_...) */ \
+    VBS_W_DAB(X, WADD,  "A B C D  W(D) := W(A) + W(B); on at N") \
+    VBS_W_DAB(X, WSUB,  "A B C D  W(D) := W(A) - W(B); on at N") \
+    VBS_W_DAB(X, WMUL,  "A B C D  W(D) := W(A) * W(B); on at N") \
+    VBS_W_DAB(X, WIDIV, "A B C D  W(D) := W(A) \\ W(B); on at N") \
+    VBS_W_DAB(X, WMOD,  "A B C D  W(D) := W(A) Mod W(B); on at N") \
+    VBS_W_DAB(X, WAND,  "A B C D  W(D) := W(A) And W(B); on at N") \
+    VBS_W_DAB(X, WOR,   "A B C D  W(D) := W(A) Or W(B); on at N") \
+    VBS_W_DAB(X, WXOR,  "A B C D  W(D) := W(A) Xor W(B); on at N") \
+    VBS_W_DA(X, WMOVE,  "A C D    W(D) := W(A); on at N") \
+    VBS_W_DA(X, WINDEX, "A B C D  W(D) := element W(A) of the array variable W(B), held as numbers; on at N") \
+    VBS_W_DAB(X, WIXADD, "A B C D X  W(D) := element W(A) + W(B) of the array variable W(X), as WINDEX") \
+    VBS_W_DAB(X, WIXSUB, "A B C D X  W(D) := element W(A) - W(B) of the array variable W(X), as WINDEX") \
+    VBS_W_AB(X, WSTIDX, "A B C D  element W(A) of the array variable W(D) := W(B) (an array of its own or pinned); pc := N") \
+    VBS_W_AB(X, WJEQ,   "A B C D  pc := D (an instruction) when (W(A) = W(B)) is pd's kWWhen, else N") \
+    VBS_W_AB(X, WJNE,   "A B C D  as WJEQ for <>") \
+    VBS_W_AB(X, WJLT,   "A B C D  as WJEQ for <") \
+    VBS_W_AB(X, WJGT,   "A B C D  as WJEQ for >") \
+    VBS_W_AB(X, WJLE,   "A B C D  as WJEQ for <=") \
+    VBS_W_AB(X, WJGE,   "A B C D  as WJEQ for >=")
+// The places of W operands in a family's ops, by suffix: R a register, V a
+// variable (its entry in the place table), K a literal (the operand is its
+// value, pd's kWKLong when a Long). A is never a literal where B can be one.
+// D is a register or a variable; a register's op goes on at the next op (N
+// is the next one), a variable's at N.
+#define VBS_W_AB(X, NAME, DOC) \
+    X(NAME##_RR, DOC) X(NAME##_RV, DOC) X(NAME##_RK, DOC) X(NAME##_VR, DOC) X(NAME##_VV, DOC) X(NAME##_VK, DOC)
+#define VBS_W_DAB(X, NAME, DOC) VBS_W_AB(X, NAME##_R, DOC) VBS_W_AB(X, NAME##_V, DOC)
+#define VBS_W_DA(X, NAME, DOC) \
+    X(NAME##_R_R, DOC) X(NAME##_R_V, DOC) X(NAME##_R_K, DOC) X(NAME##_V_R, DOC) X(NAME##_V_V, DOC) X(NAME##_V_K, DOC)
 // clang-format on
 
 // The most parts APPEND appends at once.
@@ -150,21 +165,49 @@ enum Opcode : uint8_t {
 
 // Places of W operands.
 enum WPlace : uint8_t {
-    kWR,  // a register of the statement
-    kWL,  // frame slot
-    kWG,  // global
-    kWF,  // field of Me
-    kWKI, // an Integer literal: the operand is its value
-    kWKL, // a Long literal
+    kWR, // a register of the statement
+    kWL, // frame slot
+    kWG, // global
+    kWF, // field of Me
+    kWK, // a constant
 };
-constexpr uint8_t kWStep = 0x80, kWPlaceMask = 0x7f;
+// An entry of the place table. A global W ops store in is an entry of its
+// own (store): a constant's stands for a place they never store in, so
+// that the statement's general code raises.
+struct WPlaceRef {
+    WPlace place = kWR;
+    bool store = false;
+    int32_t index = 0;
+};
+// Ins::pd of a W op: it takes the statement's step; a comparison's truth
+// that jumps; a literal A or B is a Long (else an Integer).
+constexpr uint8_t kWStep = 0x80, kWWhen = 1, kWALong = 2, kWBLong = 4;
+// Where a family's op for given places is: OP_family_... + wOffset(...).
+enum WKind : uint8_t {
+    kWKindR,
+    kWKindV,
+    kWKindK,
+};
+constexpr int wOffset(WKind a, WKind b) // VBS_W_AB
+{
+    return (a == kWKindV ? 3 : 0) + int(b);
+}
+constexpr int wOffset(WKind d, WKind a, WKind b) // VBS_W_DAB
+{
+    return (d == kWKindV ? 6 : 0) + wOffset(a, b);
+}
+constexpr int wOffsetDA(WKind d, WKind a) // VBS_W_DA
+{
+    return (d == kWKindV ? 3 : 0) + int(a);
+}
 // The registers a statement's W ops use at most.
 constexpr int32_t kWRegs = 16;
 
 // One instruction: an opcode and its operands (see the table above).
 struct Ins {
-    Opcode op;
-    uint8_t pa = 0, pb = 0, pd = 0; // W ops: the places of A, B and D
+    Opcode op = OP_STEP;
+    uint8_t pd = 0; // W ops: kWStep, kWWhen
+    uint16_t x = 0; // W ops: X
     int32_t a = 0, b = 0, c = 0;
     struct WTail {
         int32_t d, n; // W ops: D, and where they go on after success
@@ -201,7 +244,9 @@ struct Code {
     std::vector<Variant> constants;
     std::vector<Unit> units;
     std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
+    std::vector<WPlaceRef> places; // W(x): places[x]
     int32_t temps = 0;           // T[0..temps)
+    int32_t wregs = 0;           // R[0..wregs), after the temporaries
     int32_t maxStack = 0;        // the deepest S
 };
 

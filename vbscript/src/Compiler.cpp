@@ -7,6 +7,8 @@
 #include "vbscript/src/Bytecode.h"
 #include "vbscript/src/Interp.h"
 
+#include <map>
+
 namespace vbscript {
 
 namespace {
@@ -15,6 +17,14 @@ bool isComparison(BinOp op)
 {
     return op >= BinOp::Eq && op <= BinOp::Ge;
 }
+
+// A W operand: a register, a variable's slot or a literal's value.
+struct WOperand {
+    WPlace place = kWR;
+    int32_t x = 0;
+    bool isLong = false; // a Long literal
+};
+constexpr WOperand fresh {kWR, -1, false}; // a new register
 
 struct Compiler {
     Compiler(Code& c, const Proc* p) : code(c), proc(p) { }
@@ -59,7 +69,7 @@ struct Compiler {
     void patchA(int32_t at, int32_t target)
     {
         Ins& i = code.ins[size_t(at)];
-        if (i.op >= OP_WJEQ && i.op <= OP_WJGE)
+        if (i.op >= OP_WJEQ_RR && i.op <= OP_WJGE_VK)
             i.w.d = target;
         else
             i.a = target;
@@ -107,13 +117,12 @@ struct Compiler {
     // before its general code, which they go on at when a value is not an
     // Integer or Long.
 
-    struct WOperand {
-        uint8_t place = kWR;
-        int32_t x = 0;
-    };
-    static constexpr WOperand fresh {kWR, -1}; // a new register
     std::vector<int32_t> wops; // the W ops of the statement being compiled
     int32_t wregs = 0;         // its registers in use
+    bool wfull = false;        // it needed more registers than there are
+    size_t wplacesAtStart = 0; // the place table as the statement's W ops started
+    std::map<std::pair<int, int32_t>, int32_t> wplaceIndex;
+
     // A statement started and its step is still to come: the first W op takes
     // it (kWStep), else a STEP before the general code.
     bool stepPending = false, stepPendingAtStart = false;
@@ -127,54 +136,78 @@ struct Compiler {
         }
     }
 
-    static bool wholeArith(BinOp op)
+    // The entry of a variable in the place table; store: W ops store in it.
+    int32_t wplace(WOperand o, bool store)
+    {
+        store = store && o.place == kWG;
+        const auto key = std::make_pair(int(o.place) | (store ? 0x100 : 0), o.x);
+        if (const auto at = wplaceIndex.find(key); at != wplaceIndex.end())
+            return at->second;
+        code.places.push_back({o.place, store, o.x});
+        const auto at = int32_t(code.places.size() - 1);
+        wplaceIndex.emplace(key, at);
+        return at;
+    }
+
+    static WKind wkind(const WOperand& o) { return o.place == kWR ? kWKindR : o.place == kWK ? kWKindK : kWKindV; }
+
+    // The family (the op of its places R/R/R) of an operator.
+    static Opcode wholeFamily(BinOp op)
     {
         switch (op) {
         case BinOp::Add:
+            return OP_WADD_R_RR;
         case BinOp::Sub:
+            return OP_WSUB_R_RR;
         case BinOp::Mul:
+            return OP_WMUL_R_RR;
         case BinOp::IntDiv:
+            return OP_WIDIV_R_RR;
         case BinOp::Mod:
+            return OP_WMOD_R_RR;
         case BinOp::And:
+            return OP_WAND_R_RR;
         case BinOp::Or:
+            return OP_WOR_R_RR;
         case BinOp::Xor:
-            return true;
+            return OP_WXOR_R_RR;
+        case BinOp::Eq:
+            return OP_WJEQ_RR;
+        case BinOp::Ne:
+            return OP_WJNE_RR;
+        case BinOp::Lt:
+            return OP_WJLT_RR;
+        case BinOp::Gt:
+            return OP_WJGT_RR;
+        case BinOp::Le:
+            return OP_WJLE_RR;
+        case BinOp::Ge:
+            return OP_WJGE_RR;
         default:
-            return false;
+            return OP_COUNT;
         }
     }
 
-    static Opcode wholeOp(BinOp op)
+    static bool wholeArith(BinOp op)
+    {
+        const Opcode f = wholeFamily(op);
+        return f != OP_COUNT && f < OP_WJEQ_RR;
+    }
+
+    // The comparison that holds when op holds with its sides swapped.
+    static BinOp swapped(BinOp op)
     {
         switch (op) {
-        case BinOp::Add:
-            return OP_WADD;
-        case BinOp::Sub:
-            return OP_WSUB;
-        case BinOp::Mul:
-            return OP_WMUL;
-        case BinOp::IntDiv:
-            return OP_WIDIV;
-        case BinOp::Mod:
-            return OP_WMOD;
-        case BinOp::And:
-            return OP_WAND;
-        case BinOp::Or:
-            return OP_WOR;
-        case BinOp::Xor:
-            return OP_WXOR;
-        case BinOp::Eq:
-            return OP_WJEQ;
-        case BinOp::Ne:
-            return OP_WJNE;
         case BinOp::Lt:
-            return OP_WJLT;
+            return BinOp::Gt;
         case BinOp::Gt:
-            return OP_WJGT;
+            return BinOp::Lt;
         case BinOp::Le:
-            return OP_WJLE;
+            return BinOp::Ge;
+        case BinOp::Ge:
+            return BinOp::Le;
         default:
-            return OP_WJGE;
+            return op;
         }
     }
 
@@ -203,8 +236,7 @@ struct Compiler {
         if (e.kind == EK::Literal) {
             if (e.value.type != VarType::Integer && e.value.type != VarType::Long)
                 return false;
-            out.place = e.value.type == VarType::Integer ? kWKI : kWKL;
-            out.x = int32_t(e.value.i);
+            out = {kWK, int32_t(e.value.i), e.value.type == VarType::Long};
             return true;
         }
         return wholeVariable(e, out);
@@ -216,14 +248,57 @@ struct Compiler {
         return e.kind == EK::Apply && e.args.size() == 1 && e.args[0] && wholeVariable(*e.a, array);
     }
 
-    int32_t emitW(Opcode op, WOperand a, WOperand b, WOperand d)
+    // A register for a literal A that its op cannot take there.
+    void wholeRegister(WOperand& a)
     {
-        const int32_t at = emit(op, a.x, b.x);
+        if (wkind(a) != kWKindK)
+            return;
+        if (wregs == kWRegs) {
+            wfull = true;
+            return;
+        }
+        const WOperand r {kWR, wregs++};
+        emitW(OP_WMOVE_R_R, a, {}, r);
+        a = r;
+    }
+
+    // The op of family for the places of a, b and d (see Bytecode.h), with
+    // D: a comparison's target, else d's place. A literal A is moved to a
+    // register first, or swapped with B where the operator allows it.
+    int32_t emitW(Opcode family, WOperand a, WOperand b, WOperand d, int32_t target = 0)
+    {
+        Opcode op;
+        if (family == OP_WMOVE_R_R || family == OP_WINDEX_R_R)
+            op = Opcode(family + wOffsetDA(wkind(d), wkind(a)));
+        else {
+            if (wkind(a) == kWKindK && wkind(b) != kWKindK &&
+                (family == OP_WADD_R_RR || family == OP_WIXADD_R_RR || family == OP_WMUL_R_RR || family == OP_WAND_R_RR ||
+                 family == OP_WOR_R_RR || family == OP_WXOR_R_RR || family == OP_WJEQ_RR || family == OP_WJNE_RR))
+                std::swap(a, b);
+            else if (wkind(a) == kWKindK && wkind(b) != kWKindK && family >= OP_WJLT_RR && family <= OP_WJGE_RR) {
+                std::swap(a, b);
+                family = family == OP_WJLT_RR   ? OP_WJGT_RR
+                         : family == OP_WJGT_RR ? OP_WJLT_RR
+                         : family == OP_WJLE_RR ? OP_WJGE_RR
+                                                : OP_WJLE_RR;
+            }
+            wholeRegister(a);
+            if (family < OP_WSTIDX_RR)
+                op = Opcode(family + wOffset(wkind(d), wkind(a), wkind(b)));
+            else
+                op = Opcode(family + wOffset(wkind(a), wkind(b)));
+        }
+        const auto operand = [this](const WOperand& o) { return o.place == kWR || o.place == kWK ? o.x : wplace(o, false); };
+        const int32_t at = emit(op, operand(a), operand(b));
         Ins& i = code.ins[size_t(at)];
-        i.pa = a.place;
-        i.pb = b.place;
-        i.pd = d.place;
-        i.w.d = d.x;
+        i.pd = uint8_t((a.place == kWK && a.isLong ? kWALong : 0) | (b.place == kWK && b.isLong ? kWBLong : 0));
+        if (family >= OP_WJEQ_RR) {
+            i.pd |= uint8_t(d.x ? kWWhen : 0); // d.x: the truth it jumps at
+            i.w.d = target;
+        } else if (family == OP_WSTIDX_RR || d.place != kWR)
+            i.w.d = wplace(d, family != OP_WSTIDX_RR);
+        else
+            i.w.d = d.x;
         i.w.n = at + 1;
         if (stepPending) {
             i.pd |= kWStep;
@@ -248,25 +323,35 @@ struct Compiler {
             dst.x = wregs++;
         }
         WOperand a, b;
-        Opcode op;
         if (e.kind == EK::Binary && wholeArith(e.op)) {
             if (!wholeInto(*e.a, fresh, a) || !wholeInto(*e.b, fresh, b))
                 return false;
-            op = wholeOp(e.op);
+            emitW(wholeFamily(e.op), a, b, dst);
         } else if (e.kind == EK::Unary) {
-            a = {kWKI, 0};
             if (!wholeInto(*e.a, fresh, b))
                 return false;
-            op = OP_WSUB;
+            emitW(OP_WSUB_R_RR, {kWK, 0}, b, dst);
         } else if (wholeElement(e, b)) {
-            if (!wholeInto(*e.args[0], fresh, a))
-                return false;
-            op = OP_WINDEX;
+            Expr& index = *e.args[0];
+            WOperand y;
+            const int32_t array = wplace(b, false);
+            if (index.kind == EK::Binary && (index.op == BinOp::Add || index.op == BinOp::Sub) &&
+                array <= UINT16_MAX) {
+                // An element at a sum or difference: one op.
+                if (!wholeInto(*index.a, fresh, a) || !wholeInto(*index.b, fresh, y))
+                    return false;
+                const int32_t at = emitW(index.op == BinOp::Add ? OP_WIXADD_R_RR : OP_WIXSUB_R_RR, a, y, dst);
+                code.ins[size_t(at)].x = uint16_t(array);
+            } else {
+                if (!wholeInto(index, fresh, a))
+                    return false;
+                const int32_t at = emitW(OP_WINDEX_R_R, a, {}, dst);
+                code.ins[size_t(at)].b = array;
+            }
         } else
             return false;
-        emitW(op, a, b, dst);
         out = dst;
-        return true;
+        return !wfull;
     }
 
     // Starts a statement's W ops; a try that fails takes back what it emitted.
@@ -274,7 +359,9 @@ struct Compiler {
     {
         wops.clear();
         wregs = 0;
+        wfull = false;
         stepPendingAtStart = stepPending;
+        wplacesAtStart = code.places.size();
         return here();
     }
 
@@ -282,6 +369,8 @@ struct Compiler {
     {
         code.ins.resize(size_t(start));
         wops.clear();
+        code.places.resize(wplacesAtStart);
+        std::erase_if(wplaceIndex, [this](const auto& p) { return size_t(p.second) >= wplacesAtStart; });
         stepPending = stepPendingAtStart;
     }
 
@@ -308,16 +397,20 @@ struct Compiler {
                 wholeDrop(start);
                 return -1;
             }
-            // A variable or literal as it is: x + 0 keeps its value and subtype.
+            // A variable or literal as it is.
             if (wops.empty())
-                emitW(OP_WADD, value, {kWKI, 0}, target);
+                emitW(OP_WMOVE_R_R, value, {}, target);
         } else if (wholeElement(t, target)) {
             if (!wholeInto(*t.args[0], fresh, index) || !wholeInto(*s.value, fresh, value)) {
                 wholeDrop(start);
                 return -1;
             }
-            emitW(OP_WSTIDX, index, value, target);
+            emitW(OP_WSTIDX_RR, index, value, target);
         } else {
+            wholeDrop(start);
+            return -1;
+        }
+        if (wfull) {
             wholeDrop(start);
             return -1;
         }
@@ -339,7 +432,11 @@ struct Compiler {
             wholeDrop(start);
             return -1;
         }
-        const int32_t at = emitW(wholeOp(e.op), a, b, {uint8_t(when ? 1 : 0), 0});
+        const int32_t at = emitW(wholeFamily(e.op), a, b, {kWR, when ? 1 : 0});
+        if (wfull) {
+            wholeDrop(start);
+            return -1;
+        }
         wholeGeneral();
         return at;
     }
@@ -1022,9 +1119,8 @@ std::string disassemble(const Code& code)
         const Ins& i = code.ins[pc];
         out += std::to_string(pc) + "\t" + names[i.op] + "\t" + std::to_string(i.a) + "\t" + std::to_string(i.b) + "\t" +
                std::to_string(i.c);
-        if (i.op >= OP_WADD) // places, D and N
-            out += "\t" + std::to_string(i.pa) + "," + std::to_string(i.pb) + "," + std::to_string(i.pd) + "\t" +
-                   std::to_string(i.w.d) + "\t" + std::to_string(i.w.n);
+        if (i.op >= OP_WADD_R_RR) // flags, D and N
+            out += "\t" + std::to_string(i.pd) + "\t" + std::to_string(i.w.d) + "\t" + std::to_string(i.w.n);
         out += "\n";
     }
     return out;

@@ -12,35 +12,6 @@
 
 namespace vbscript {
 
-Variant* ValueStack::take(size_t n)
-{
-    for (;;) {
-        if (current_ == segments_.size())
-            segments_.push_back(
-                {std::make_unique<Variant[]>(std::max<size_t>(n, 16384)), std::max<size_t>(n, 16384), 0});
-        Segment& s = segments_[current_];
-        if (s.size - s.used >= n) {
-            Variant* base = s.values.get() + s.used;
-            s.used += n;
-            return base;
-        }
-        if (s.used == 0) { // too small for this take: a larger one in its place
-            s.values = std::make_unique<Variant[]>(n);
-            s.size = n;
-            continue;
-        }
-        ++current_;
-    }
-}
-
-void ValueStack::give(Variant*, size_t n)
-{
-    Segment& s = segments_[current_];
-    s.used -= n;
-    if (s.used == 0 && current_ > 0)
-        --current_;
-}
-
 namespace {
 
 bool truth(const Variant& v)
@@ -167,6 +138,13 @@ Variant operate(BinOp op, int literal, const Variant& x, const Variant& y)
 struct WReg {
     int64_t v;
     unsigned t; // VarType::Integer or Long
+};
+
+// The kinds of W operands (the suffixes R, V, K of Bytecode.h).
+enum WP {
+    kPR,
+    kPV,
+    kPK
 };
 
 // Within Long; the subtype is Long when either operand's is (t: theirs or-ed)
@@ -823,55 +801,78 @@ struct Runner {
         v.a->items()[k] = std::move(value);
     }
 
-    // The variable of a W place (kWL, kWG or kWF).
-    [[gnu::always_inline]] Variant& wholeVar(uint8_t place, int32_t x)
+    // W(x) of kind P: false when it is not an Integer or Long.
+    template <int P>
+    [[gnu::always_inline]] static bool wholeRead(int32_t x, bool isLong, const WReg* regs, Variant* const* wp,
+                                                 int64_t& v, unsigned& t)
     {
-        if (place == kWL)
-            return *f.slots[size_t(x)];
-        if (place == kWG)
-            return in.globals[size_t(x)];
-        return f.me->fields[size_t(x)];
-    }
-
-    // W(x): false when it is not an Integer or Long.
-    [[gnu::always_inline]] bool wholeRead(uint8_t place, int32_t x, const WReg* regs, int64_t& v, unsigned& t)
-    {
-        if (place == kWR) {
+        if constexpr (P == kPR) {
             v = regs[x].v;
             t = regs[x].t;
             return true;
-        }
-        if (place >= kWKI) {
+        } else if constexpr (P == kPK) {
             v = x;
-            t = place == kWKI ? unsigned(VarType::Integer) : unsigned(VarType::Long);
+            t = isLong ? unsigned(VarType::Long) : unsigned(VarType::Integer);
             return true;
+        } else {
+            const Variant& var = *wp[x];
+            t = unsigned(var.type);
+            v = var.i;
+            return t - unsigned(VarType::Integer) <= 1u;
         }
-        const Variant& var = wholeVar(place, x);
-        t = unsigned(var.type);
-        v = var.i;
-        return t - unsigned(VarType::Integer) <= 1u;
     }
 
-    // W(x) := v; false for a constant (the general code raises).
-    [[gnu::always_inline]] bool wholeWrite(uint8_t place, int32_t x, WReg* regs, int64_t v, unsigned t)
+    // W(x) := a whole number; false for a variable that holds a string or a
+    // reference (the general code stores then) or is a constant.
+    template <int P>
+    [[gnu::always_inline]] static bool wholeWrite(int32_t x, WReg* regs, Variant* const* wp, int64_t v, unsigned t)
     {
-        if (place == kWR) {
+        if constexpr (P == kPR) {
             regs[x] = {v, t};
             return true;
-        }
-        if (place == kWG && in.program.globalConst[size_t(x)])
-            return false;
-        Variant& var = wholeVar(place, x);
-        if (plainValue(var)) [[likely]] {
+        } else {
+            Variant& var = *wp[x];
+            if (!plainValue(var)) [[unlikely]]
+                return false;
             var.type = VarType(t);
             var.i = v;
             return true;
         }
-        Variant n;
-        n.type = VarType(t);
-        n.i = v;
-        var = std::move(n);
-        return true;
+    }
+
+    // Where the places of code are held in this run: a table of the VM's, given back when the run ends.
+    Variant** findPlaces(const Code& code)
+    {
+        if (code.places.empty())
+            return nullptr;
+        Variant** at = vm.places.take(code.places.size());
+        for (size_t k = 0; k < code.places.size(); ++k) {
+            const WPlaceRef& p = code.places[k];
+            const auto x = size_t(p.index);
+            switch (p.place) {
+            case kWL:
+                at[k] = f.slots[x];
+                break;
+            case kWG:
+                at[k] = p.store && in.program.globalConst[x] ? &unstorable() : &in.globals[x];
+                break;
+            case kWF:
+                at[k] = &f.me->fields[x];
+                break;
+            case kWR:
+            case kWK:
+                at[k] = nullptr; // not in the table
+                break;
+            }
+        }
+        return at;
+    }
+
+    // The place of a constant W ops would store in: it holds a string, which they never replace.
+    static Variant& unstorable()
+    {
+        static Variant held = Variant::string({});
+        return held;
     }
 
     Flow run(Code& code, Variant* result);
@@ -889,21 +890,24 @@ Flow Runner::run(Code& code, Variant* result)
     const size_t pendingBase = vm.depth;
     const size_t withBase = f.with.size();
     // Leaving the code, by its end or an error: its values, calls and Withs go.
+    Variant** const wp = findPlaces(code);
     struct Leave {
         Runner& r;
         Variant* t;
-        size_t size, pendingBase, withBase;
+        size_t size, pendingBase, withBase, places;
         ~Leave()
         {
             for (size_t k = 0; k < size; ++k)
                 drop(t[k]);
-            r.vm.values.give(t, size);
+            r.vm.values.give(size);
+            if (places)
+                r.vm.places.give(places);
             while (r.vm.depth > pendingBase)
                 close(r.vm);
             if (r.f.with.size() > withBase)
                 r.f.with.resize(withBase);
         }
-    } leave {*this, t, size, pendingBase, withBase};
+    } leave {*this, t, size, pendingBase, withBase, code.places.size()};
     const Ins* const ins = code.ins.data();
     WReg regs[kWRegs];
     int32_t pc = 0;
@@ -1314,11 +1318,26 @@ Flow Runner::run(Code& code, Variant* result)
                 pc = ip->b;
             VM_NEXT();
         }
-        L_OP_FORNEXT:
+        L_OP_FORNEXT : {
             in.step();
+            // A whole-number loop whose counter still holds an Integer or Long, within Long: in place.
+            Variant* const loop = t + ip->a;
+            if (loop[2].type != VarType::Empty && !loop[1].isEmpty()) [[likely]] {
+                Variant& var = *reinterpret_cast<Variant*>(intptr_t(loop[2].i));
+                const int64_t n = var.i + loop[1].i;
+                if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u && n >= INT32_MIN && n <= INT32_MAX)
+                    [[likely]] {
+                    var.type = n >= -32768 && n <= 32767 ? loop[2].type : VarType::Long;
+                    var.i = n;
+                    if (loop[1].i >= 0 ? n <= loop[0].i : n >= loop[0].i)
+                        pc = ip->b;
+                    VM_NEXT();
+                }
+            }
             if (!forNext(t + ip->a))
                 pc = ip->b;
             VM_NEXT();
+        }
         L_OP_EACHINIT : {
             Variant coll = std::move(*--sp);
             *sp = Variant();
@@ -1375,16 +1394,174 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_ERASE:
             erase(*ip->e);
             VM_NEXT();
-#define VM_WHOLE(NAME, GUARD, EXPR)                                                                                    \
-    L_OP_##NAME : {                                                                                                    \
+// The W ops, one per family and places of its operands (Bytecode.h).
+#define VM_W_READ(P, X, LONG, V, T) wholeRead<kP##P>(X, (ip->pd & (LONG)) != 0, regs, wp, V, T)
+#define VM_W_DONE(D)                                                                                                   \
+    if constexpr (kP##D == kPV)                                                                                        \
+        pc = ip->w.n;                                                                                                  \
+    VM_NEXT();
+#define VM_W_ARITH(NAME, D, A, B, GUARD, EXPR)                                                                         \
+    L_OP_##NAME##_##D##_##A##B : {                                                                                     \
         int64_t x, y;                                                                                                  \
         unsigned tx, ty;                                                                                               \
         if (ip->pd & kWStep)                                                                                           \
             in.step();                                                                                                 \
-        if (wholeRead(ip->pa, ip->a, regs, x, tx) && wholeRead(ip->pb, ip->b, regs, y, ty) && (GUARD)) [[likely]] {    \
+        if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty) && (GUARD)) [[likely]] {        \
             const int64_t r = (EXPR);                                                                                  \
             unsigned type = tx | ty;                                                                                   \
-            if (wholeFit(r, type) && wholeWrite(ip->pd & kWPlaceMask, ip->w.d, regs, r, type)) [[likely]] {                                     \
+            if (wholeFit(r, type) && wholeWrite<kP##D>(ip->w.d, regs, wp, r, type)) [[likely]] {                       \
+                VM_W_DONE(D)                                                                                           \
+            }                                                                                                          \
+        }                                                                                                              \
+        pc = ip->c;                                                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+#define VM_W_ARITH_AB(NAME, D, GUARD, EXPR)                                                                            \
+    VM_W_ARITH(NAME, D, R, R, GUARD, EXPR)                                                                             \
+    VM_W_ARITH(NAME, D, R, V, GUARD, EXPR)                                                                             \
+    VM_W_ARITH(NAME, D, R, K, GUARD, EXPR)                                                                             \
+    VM_W_ARITH(NAME, D, V, R, GUARD, EXPR)                                                                             \
+    VM_W_ARITH(NAME, D, V, V, GUARD, EXPR)                                                                             \
+    VM_W_ARITH(NAME, D, V, K, GUARD, EXPR)
+#define VM_W_ARITH_ALL(NAME, GUARD, EXPR)                                                                              \
+    VM_W_ARITH_AB(NAME, R, GUARD, EXPR)                                                                                \
+    VM_W_ARITH_AB(NAME, V, GUARD, EXPR)
+            // Integer and Long operands fit 32 bits: sums and products are exact in 64.
+            VM_W_ARITH_ALL(WADD, true, x + y)
+            VM_W_ARITH_ALL(WSUB, true, x - y)
+            VM_W_ARITH_ALL(WMUL, true, x * y)
+            VM_W_ARITH_ALL(WIDIV, y != 0 && y != -1, int32_t(x) / int32_t(y))
+            VM_W_ARITH_ALL(WMOD, y != 0 && y != -1, int32_t(x) % int32_t(y))
+            VM_W_ARITH_ALL(WAND, true, x & y)
+            VM_W_ARITH_ALL(WOR, true, x | y)
+            VM_W_ARITH_ALL(WXOR, true, x ^ y)
+#define VM_W_JUMP(NAME, A, B, OP)                                                                                      \
+    L_OP_##NAME##_##A##B : {                                                                                           \
+        int64_t x, y;                                                                                                  \
+        unsigned tx, ty;                                                                                               \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]]                     \
+            pc = (x OP y) == ((ip->pd & kWWhen) != 0) ? ip->w.d : ip->w.n;                                             \
+        else                                                                                                           \
+            pc = ip->c;                                                                                                \
+        VM_NEXT();                                                                                                     \
+    }
+#define VM_W_JUMP_AB(NAME, OP)                                                                                         \
+    VM_W_JUMP(NAME, R, R, OP)                                                                                          \
+    VM_W_JUMP(NAME, R, V, OP)                                                                                          \
+    VM_W_JUMP(NAME, R, K, OP)                                                                                          \
+    VM_W_JUMP(NAME, V, R, OP)                                                                                          \
+    VM_W_JUMP(NAME, V, V, OP)                                                                                          \
+    VM_W_JUMP(NAME, V, K, OP)
+            VM_W_JUMP_AB(WJEQ, ==)
+            VM_W_JUMP_AB(WJNE, !=)
+            VM_W_JUMP_AB(WJLT, <)
+            VM_W_JUMP_AB(WJGT, >)
+            VM_W_JUMP_AB(WJLE, <=)
+            VM_W_JUMP_AB(WJGE, >=)
+#define VM_W_MOVE(D, A)                                                                                                \
+    L_OP_WMOVE_##D##_##A : {                                                                                           \
+        int64_t x;                                                                                                     \
+        unsigned tx;                                                                                                   \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (VM_W_READ(A, ip->a, kWALong, x, tx) && wholeWrite<kP##D>(ip->w.d, regs, wp, x, tx)) [[likely]] {           \
+            VM_W_DONE(D)                                                                                               \
+        }                                                                                                              \
+        pc = ip->c;                                                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+            VM_W_MOVE(R, R)
+            VM_W_MOVE(R, V)
+            VM_W_MOVE(R, K)
+            VM_W_MOVE(V, R)
+            VM_W_MOVE(V, V)
+            VM_W_MOVE(V, K)
+#define VM_W_INDEX(D, A)                                                                                               \
+    L_OP_WINDEX_##D##_##A : {                                                                                          \
+        int64_t k;                                                                                                     \
+        unsigned tk;                                                                                                   \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (VM_W_READ(A, ip->a, kWALong, k, tk)) {                                                                     \
+            const Variant& v = *wp[ip->b];                                                                             \
+            int64_t lower = 0;                                                                                         \
+            size_t n = 0;                                                                                              \
+            const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                \
+            const auto at = uint64_t(k - lower);                                                                       \
+            if (items && at < n) {                                                                                     \
+                const auto type = unsigned(items[at].type);                                                            \
+                if (type - unsigned(VarType::Integer) <= 1u &&                                                         \
+                    wholeWrite<kP##D>(ip->w.d, regs, wp, items[at].i, type)) [[likely]] {                              \
+                    VM_W_DONE(D)                                                                                       \
+                }                                                                                                      \
+            }                                                                                                          \
+        }                                                                                                              \
+        pc = ip->c;                                                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+            VM_W_INDEX(R, R)
+            VM_W_INDEX(R, V)
+            VM_W_INDEX(R, K)
+            VM_W_INDEX(V, R)
+            VM_W_INDEX(V, V)
+            VM_W_INDEX(V, K)
+#define VM_W_INDEX_ARITH(NAME, D, A, B, OP)                                                                            \
+    L_OP_##NAME##_##D##_##A##B : {                                                                                     \
+        int64_t x, y;                                                                                                  \
+        unsigned tx, ty;                                                                                               \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]] {                   \
+            const Variant& v = *wp[ip->x];                                                                             \
+            int64_t lower = 0;                                                                                         \
+            size_t n = 0;                                                                                              \
+            const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                \
+            const auto at = uint64_t((x OP y) - lower);                                                                \
+            if (items && at < n) [[likely]] {                                                                          \
+                const auto type = unsigned(items[at].type);                                                            \
+                if (type - unsigned(VarType::Integer) <= 1u &&                                                         \
+                    wholeWrite<kP##D>(ip->w.d, regs, wp, items[at].i, type)) [[likely]] {                              \
+                    VM_W_DONE(D)                                                                                       \
+                }                                                                                                      \
+            }                                                                                                          \
+        }                                                                                                              \
+        pc = ip->c;                                                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+#define VM_W_INDEX_ARITH_ALL(NAME, OP)                                                                                 \
+    VM_W_INDEX_ARITH(NAME, R, R, R, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, R, R, V, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, R, R, K, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, R, V, R, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, R, V, V, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, R, V, K, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, R, R, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, R, V, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, R, K, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, V, R, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, V, V, OP)                                                                                \
+    VM_W_INDEX_ARITH(NAME, V, V, K, OP)
+            VM_W_INDEX_ARITH_ALL(WIXADD, +)
+            VM_W_INDEX_ARITH_ALL(WIXSUB, -)
+#undef VM_W_INDEX_ARITH_ALL
+#undef VM_W_INDEX_ARITH
+#define VM_W_STORE_INDEX(A, B)                                                                                         \
+    L_OP_WSTIDX_##A##B : {                                                                                             \
+        int64_t k, x;                                                                                                  \
+        unsigned tk, tx;                                                                                               \
+        if (ip->pd & kWStep)                                                                                           \
+            in.step();                                                                                                 \
+        if (VM_W_READ(A, ip->a, kWALong, k, tk) && VM_W_READ(B, ip->b, kWBLong, x, tx)) {                              \
+            Variant& v = *wp[ip->w.d];                                                                                 \
+            int64_t lower = 0;                                                                                         \
+            size_t n = 0;                                                                                              \
+            ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                      \
+            const auto at = uint64_t(k - lower);                                                                       \
+            if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) [[likely]] {                              \
+                items[at].type = VarType(tx);                                                                          \
+                items[at].i = x;                                                                                       \
                 pc = ip->w.n;                                                                                          \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
@@ -1392,79 +1569,22 @@ Flow Runner::run(Code& code, Variant* result)
         pc = ip->c;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
-            // Integer and Long operands fit 32 bits: sums and products are exact in 64.
-            VM_WHOLE(WADD, true, x + y)
-            VM_WHOLE(WSUB, true, x - y)
-            VM_WHOLE(WMUL, true, x * y)
-            VM_WHOLE(WIDIV, y != 0 && y != -1, int32_t(x) / int32_t(y))
-            VM_WHOLE(WMOD, y != 0 && y != -1, int32_t(x) % int32_t(y))
-            VM_WHOLE(WAND, true, x & y)
-            VM_WHOLE(WOR, true, x | y)
-            VM_WHOLE(WXOR, true, x ^ y)
-#undef VM_WHOLE
-#define VM_WHOLE_JUMP(NAME, OP)                                                                                        \
-    L_OP_##NAME : {                                                                                                    \
-        int64_t x, y;                                                                                                  \
-        unsigned tx, ty;                                                                                               \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
-        if (wholeRead(ip->pa, ip->a, regs, x, tx) && wholeRead(ip->pb, ip->b, regs, y, ty)) [[likely]]                 \
-            pc = (x OP y) == ((ip->pd & 1) != 0) ? ip->w.d : ip->w.n;                                                        \
-        else                                                                                                           \
-            pc = ip->c;                                                                                                \
-        VM_NEXT();                                                                                                     \
-    }
-            VM_WHOLE_JUMP(WJEQ, ==)
-            VM_WHOLE_JUMP(WJNE, !=)
-            VM_WHOLE_JUMP(WJLT, <)
-            VM_WHOLE_JUMP(WJGT, >)
-            VM_WHOLE_JUMP(WJLE, <=)
-            VM_WHOLE_JUMP(WJGE, >=)
-#undef VM_WHOLE_JUMP
-        L_OP_WINDEX : {
-            int64_t k;
-            unsigned tk;
-            if (ip->pd & kWStep)
-                in.step();
-            if (wholeRead(ip->pa, ip->a, regs, k, tk)) {
-                const Variant& v = wholeVar(ip->pb, ip->b);
-                int64_t lower = 0;
-                size_t n = 0;
-                const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;
-                const auto at = uint64_t(k - lower);
-                if (items && at < n) {
-                    const auto type = unsigned(items[at].type);
-                    if (type - unsigned(VarType::Integer) <= 1u &&
-                        wholeWrite(ip->pd & kWPlaceMask, ip->w.d, regs, items[at].i, type)) {
-                        pc = ip->w.n;
-                        VM_NEXT();
-                    }
-                }
-            }
-            pc = ip->c;
-            VM_NEXT();
-        }
-        L_OP_WSTIDX : {
-            int64_t k, x;
-            unsigned tk, tx;
-            if (ip->pd & kWStep)
-                in.step();
-            if (wholeRead(ip->pa, ip->a, regs, k, tk) && wholeRead(ip->pb, ip->b, regs, x, tx)) {
-                Variant& v = wholeVar(ip->pd & kWPlaceMask, ip->w.d);
-                int64_t lower = 0;
-                size_t n = 0;
-                ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;
-                const auto at = uint64_t(k - lower);
-                if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) {
-                    items[at].type = VarType(tx);
-                    items[at].i = x;
-                    pc = ip->w.n;
-                    VM_NEXT();
-                }
-            }
-            pc = ip->c;
-            VM_NEXT();
-        }
+            VM_W_STORE_INDEX(R, R)
+            VM_W_STORE_INDEX(R, V)
+            VM_W_STORE_INDEX(R, K)
+            VM_W_STORE_INDEX(V, R)
+            VM_W_STORE_INDEX(V, V)
+            VM_W_STORE_INDEX(V, K)
+#undef VM_W_STORE_INDEX
+#undef VM_W_INDEX
+#undef VM_W_MOVE
+#undef VM_W_JUMP_AB
+#undef VM_W_JUMP
+#undef VM_W_ARITH_ALL
+#undef VM_W_ARITH_AB
+#undef VM_W_ARITH
+#undef VM_W_DONE
+#undef VM_W_READ
 #undef VM_NEXT
 #undef VM_LEAVE
         } catch (ScriptError& e) {

@@ -29,17 +29,43 @@ struct PendingCall {
     Args args;
 };
 
-// Values of the running codes (temporaries, then the operand stack), in
-// segments that never move, so that a nested run takes its own without
-// copying the outer ones.
-class ValueStack {
+// Values of the running codes (temporaries, then the operand stack), and
+// the tables of their W places, in segments that never move, so that a
+// nested run takes its own without copying the outer ones.
+template <class T>
+class SegmentStack {
 public:
-    Variant* take(size_t n);
-    void give(Variant* base, size_t n);
+    T* take(size_t n)
+    {
+        for (;;) {
+            if (current_ == segments_.size())
+                segments_.push_back({std::make_unique<T[]>(std::max(n, kSize)), std::max(n, kSize), 0});
+            Segment& s = segments_[current_];
+            if (s.size - s.used >= n) {
+                T* base = s.values.get() + s.used;
+                s.used += n;
+                return base;
+            }
+            if (s.used == 0) { // too small for this take: a larger one in its place
+                s.values = std::make_unique<T[]>(n);
+                s.size = n;
+                continue;
+            }
+            ++current_;
+        }
+    }
+    void give(size_t n)
+    {
+        Segment& s = segments_[current_];
+        s.used -= n;
+        if (s.used == 0 && current_ > 0)
+            --current_;
+    }
 
 private:
+    static constexpr size_t kSize = 16384;
     struct Segment {
-        std::unique_ptr<Variant[]> values;
+        std::unique_ptr<T[]> values;
         size_t size = 0, used = 0;
     };
     std::vector<Segment> segments_;
@@ -47,7 +73,8 @@ private:
 };
 
 struct VmState {
-    ValueStack values;
+    SegmentStack<Variant> values;
+    SegmentStack<Variant*> places;
     // pending[0, depth): the open calls. The entries past them keep their
     // vectors' room for the next calls; a deque, so that a frame in use never moves.
     std::deque<PendingCall> pending;
