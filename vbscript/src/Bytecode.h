@@ -112,7 +112,10 @@ struct Proc;
     X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
     X(ERASE,     "E        Erase E's variable") \
-    /* whole numbers (W above); each family has an op per place of its operands (VBS_W_...) */ \
+    /* whole numbers (W above) */ \
+    VBS_WHOLE_OPCODES(X)
+// The W ops, last: each family has an op per place of its operands (VBS_W_...).
+#define VBS_WHOLE_OPCODES(X) \
     VBS_W_DAB(X, WADD,  "A B C D  W(D) := W(A) + W(B); on at N") \
     VBS_W_DAB(X, WSUB,  "A B C D  W(D) := W(A) - W(B); on at N") \
     VBS_W_DAB(X, WMUL,  "A B C D  W(D) := W(A) * W(B); on at N") \

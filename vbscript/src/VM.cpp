@@ -875,6 +875,23 @@ struct Runner {
         return held;
     }
 
+    // FORNEXT after its step: true while the loop goes on. A whole-number
+    // counter that still holds an Integer or Long within Long moves in place.
+    [[gnu::always_inline]] bool forStep(Variant* loop)
+    {
+        if (loop[2].type != VarType::Empty && !loop[1].isEmpty()) [[likely]] {
+            Variant& var = *reinterpret_cast<Variant*>(intptr_t(loop[2].i));
+            const int64_t n = var.i + loop[1].i;
+            if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u && n >= INT32_MIN && n <= INT32_MAX) [[likely]] {
+                var.type = n >= -32768 && n <= 32767 ? loop[2].type : VarType::Long;
+                var.i = n;
+                return loop[1].i >= 0 ? n <= loop[0].i : n >= loop[0].i;
+            }
+        }
+        return !forNext(loop);
+    }
+
+    const Ins* runWhole(const Ins* ip, const Ins* ins, WReg* regs, Variant* const* wp, Variant* t, const Ins*& running);
     Flow run(Code& code, Variant* result);
 };
 
@@ -910,44 +927,52 @@ Flow Runner::run(Code& code, Variant* result)
     } leave {*this, t, size, pendingBase, withBase, code.places.size()};
     const Ins* const ins = code.ins.data();
     WReg regs[kWRegs];
-    int32_t pc = 0;
+    // The instruction running, for an error's unit: the dispatch keeps its
+    // own copy (ip), which it can hold in a register then.
+    const Ins* running = ins;
+    int32_t start = 0; // where the code goes on after an error
     for (;;) {
         try {
+            // The instruction running; a jump to instruction k sets it to
+            // ins + k - 1, the one before the next.
+            const Ins* ip = ins + start;
             // Computed goto: each instruction jumps to the next one's code itself.
             static const void* const labels[] = {
 #define VBS_OP_LABEL(n, doc) &&L_OP_##n,
                 VBS_OPCODES(VBS_OP_LABEL)
 #undef VBS_OP_LABEL
             };
-            const Ins* ip;
 #define VM_NEXT()                                                                                                      \
     do {                                                                                                               \
-        ip = &ins[pc++];                                                                                               \
+        ++ip;                                                                                                          \
+        running = ip;                                                                                                  \
         goto* labels[ip->op];                                                                                          \
     } while (0)
 // An op with values of its own goes on this way: a computed goto out of their
 // scope would skip their destructors.
 #define VM_LEAVE() goto next
+            running = ip;
+            goto* labels[ip->op];
         next:
             VM_NEXT();
         L_OP_STEP:
             in.step();
             VM_NEXT();
         L_OP_JMP:
-            pc = ip->a;
+            ip = ins + ip->a - 1;
             VM_NEXT();
         L_OP_LOOP:
             in.step();
-            pc = ip->a;
+            ip = ins + ip->a - 1;
             VM_NEXT();
         L_OP_JF:
             if (!truth(*--sp))
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             drop(*sp);
             VM_NEXT();
         L_OP_JT:
             if (truth(*--sp))
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             drop(*sp);
             VM_NEXT();
         L_OP_JFCMP : {
@@ -961,7 +986,7 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             drop(*--sp);
             if (!holds)
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             VM_LEAVE();
         }
         L_OP_JFCMPK : {
@@ -975,7 +1000,7 @@ Flow Runner::run(Code& code, Variant* result)
                 holds = truth(operate(op, ip->b >> 8, sp[-1], k));
             drop(*--sp);
             if (!holds)
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             VM_LEAVE();
         }
         L_OP_JFCMPSV : {
@@ -989,7 +1014,7 @@ Flow Runner::run(Code& code, Variant* result)
                 holds = truth(operate(op, ip->b >> 8, sp[-1], y));
             drop(*--sp);
             if (!holds)
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             VM_LEAVE();
         }
         L_OP_JFCMPVV : {
@@ -1003,7 +1028,7 @@ Flow Runner::run(Code& code, Variant* result)
             else
                 holds = truth(operate(op, ip->b >> 8, x, y));
             if (!holds)
-                pc = ip->a;
+                ip = ins + ip->a - 1;
             VM_LEAVE();
         }
         L_OP_POP:
@@ -1158,7 +1183,7 @@ Flow Runner::run(Code& code, Variant* result)
             if (takesByRef(ip->a))
                 if (Variant* r = variable(*ip->e)) {
                     top().frame.slots[size_t(ip->a) + 1] = r;
-                    pc = ip->b;
+                    ip = ins + ip->b - 1;
                 }
             VM_NEXT();
         L_OP_ARGELEM : {
@@ -1168,7 +1193,7 @@ Flow Runner::run(Code& code, Variant* result)
                 ref = base && base->isArray();
             }
             if (!ref)
-                pc = ip->b;
+                ip = ins + ip->b - 1;
             VM_NEXT();
         }
         L_OP_ELEMREF : {
@@ -1289,7 +1314,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_APPEND:
             if (append(*ip->s))
-                pc = ip->b;
+                ip = ins + ip->b - 1;
             VM_NEXT();
         L_OP_STT:
             moveInto(t[ip->a], *--sp);
@@ -1302,7 +1327,7 @@ Flow Runner::run(Code& code, Variant* result)
                 fastBinary(BinOp::Eq, t[ip->a], sp[-1], eq) ? eq.i != 0 : compare(t[ip->a], sp[-1], false, r) && r == 0;
             drop(*--sp);
             if (match)
-                pc = ip->b;
+                ip = ins + ip->b - 1;
             VM_LEAVE();
         }
         L_OP_TONUM:
@@ -1315,29 +1340,14 @@ Flow Runner::run(Code& code, Variant* result)
             for (int k = 0; k < n; ++k)
                 drop(*--sp);
             if (done)
-                pc = ip->b;
+                ip = ins + ip->b - 1;
             VM_NEXT();
         }
-        L_OP_FORNEXT : {
+        L_OP_FORNEXT:
             in.step();
-            // A whole-number loop whose counter still holds an Integer or Long, within Long: in place.
-            Variant* const loop = t + ip->a;
-            if (loop[2].type != VarType::Empty && !loop[1].isEmpty()) [[likely]] {
-                Variant& var = *reinterpret_cast<Variant*>(intptr_t(loop[2].i));
-                const int64_t n = var.i + loop[1].i;
-                if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u && n >= INT32_MIN && n <= INT32_MAX)
-                    [[likely]] {
-                    var.type = n >= -32768 && n <= 32767 ? loop[2].type : VarType::Long;
-                    var.i = n;
-                    if (loop[1].i >= 0 ? n <= loop[0].i : n >= loop[0].i)
-                        pc = ip->b;
-                    VM_NEXT();
-                }
-            }
-            if (!forNext(t + ip->a))
-                pc = ip->b;
+            if (forStep(t + ip->a))
+                ip = ins + ip->b - 1;
             VM_NEXT();
-        }
         L_OP_EACHINIT : {
             Variant coll = std::move(*--sp);
             *sp = Variant();
@@ -1355,13 +1365,13 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_EACHNEXT : {
             if (!t[ip->a].isArray()) { // the header failed under On Error Resume Next
-                pc = ip->b;
+                ip = ins + ip->b - 1;
                 VM_NEXT();
             }
             std::vector<Variant>& items = t[ip->a].a->items();
             int64_t& k = t[ip->a + 1].i;
             if (size_t(k) >= items.size()) {
-                pc = ip->b;
+                ip = ins + ip->b - 1;
                 VM_NEXT();
             }
             Variant item = items[size_t(k)];
@@ -1394,18 +1404,97 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_ERASE:
             erase(*ip->e);
             VM_NEXT();
+            // The W ops (and the jumps and For steps among them) run in a loop of their own.
+#define VM_WHOLE_ENTRY(n, doc) L_OP_##n:
+            VBS_WHOLE_OPCODES(VM_WHOLE_ENTRY)
+#undef VM_WHOLE_ENTRY
+            ip = runWhole(ip, ins, regs, wp, t, running);
+            running = ip;
+            goto* labels[ip->op];
+#undef VM_NEXT
+#undef VM_LEAVE
+        } catch (ScriptError& e) {
+            const int32_t u = code.unitAt[size_t(running - ins)];
+            if (u < 0)
+                throw;
+            const Unit& unit = code.units[size_t(u)];
+            if (e.line == 0) {
+                e.line = unit.line;
+                e.column = unit.col;
+            }
+            if (!f.resumeNext)
+                throw;
+            in.err->set(e);
+            start = unit.resume;
+            while (sp > stack)
+                drop(*--sp);
+            while (vm.depth > pendingBase)
+                close(vm);
+            f.with.resize(withBase + size_t(unit.withDepth));
+        }
+    }
+}
+
+
+// The W ops from ip on, with the jumps and For steps among them, in a small
+// dispatch loop of its own, whose state stays in registers: returns at the
+// first other op. running is set before anything that may raise.
+[[gnu::noinline]] const Ins* Runner::runWhole(const Ins* ip, const Ins* const ins, WReg* const regs,
+                                          Variant* const* const wp, Variant* const t, const Ins*& running)
+{
+#define VBS_OP_LABEL(n, doc) &&L_OP_##n,
+    static const void* const labels[] = {VBS_WHOLE_OPCODES(VBS_OP_LABEL)};
+#undef VBS_OP_LABEL
+    constexpr unsigned count = sizeof labels / sizeof labels[0];
+    static_assert(OP_WADD_R_RR + count == OP_COUNT);
+#define VM_DISPATCH()                                                                                                  \
+    do {                                                                                                               \
+        if (const unsigned k = unsigned(ip->op) - OP_WADD_R_RR; k < count)                                             \
+            goto* labels[k];                                                                                           \
+        if (ip->op == OP_JMP)                                                                                          \
+            goto jump;                                                                                                 \
+        if (ip->op == OP_FORNEXT)                                                                                      \
+            goto forNext;                                                                                              \
+        if (ip->op == OP_LOOP)                                                                                         \
+            goto loop;                                                                                                 \
+        return ip;                                                                                                     \
+    } while (0)
+#define VM_NEXT()                                                                                                      \
+    do {                                                                                                               \
+        ++ip;                                                                                                          \
+        VM_DISPATCH();                                                                                                 \
+    } while (0)
+#define VM_W_STEP()                                                                                                    \
+    if (ip->pd & kWStep) {                                                                                             \
+        running = ip;                                                                                                  \
+        in.step();                                                                                                     \
+    }
+    VM_DISPATCH();
+jump:
+    ip = ins + ip->a - 1;
+    VM_NEXT();
+loop:
+    running = ip;
+    in.step();
+    ip = ins + ip->a - 1;
+    VM_NEXT();
+forNext:
+    running = ip;
+    in.step();
+    if (forStep(t + ip->a))
+        ip = ins + ip->b - 1;
+    VM_NEXT();
 // The W ops, one per family and places of its operands (Bytecode.h).
 #define VM_W_READ(P, X, LONG, V, T) wholeRead<kP##P>(X, (ip->pd & (LONG)) != 0, regs, wp, V, T)
 #define VM_W_DONE(D)                                                                                                   \
     if constexpr (kP##D == kPV)                                                                                        \
-        pc = ip->w.n;                                                                                                  \
+        ip = ins + ip->w.n - 1;                                                                                                  \
     VM_NEXT();
 #define VM_W_ARITH(NAME, D, A, B, GUARD, EXPR)                                                                         \
     L_OP_##NAME##_##D##_##A##B : {                                                                                     \
         int64_t x, y;                                                                                                  \
         unsigned tx, ty;                                                                                               \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty) && (GUARD)) [[likely]] {        \
             const int64_t r = (EXPR);                                                                                  \
             unsigned type = tx | ty;                                                                                   \
@@ -1413,7 +1502,7 @@ Flow Runner::run(Code& code, Variant* result)
                 VM_W_DONE(D)                                                                                           \
             }                                                                                                          \
         }                                                                                                              \
-        pc = ip->c;                                                                                                    \
+        ip = ins + ip->c - 1;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
 #define VM_W_ARITH_AB(NAME, D, GUARD, EXPR)                                                                            \
@@ -1439,12 +1528,11 @@ Flow Runner::run(Code& code, Variant* result)
     L_OP_##NAME##_##A##B : {                                                                                           \
         int64_t x, y;                                                                                                  \
         unsigned tx, ty;                                                                                               \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]]                     \
-            pc = (x OP y) == ((ip->pd & kWWhen) != 0) ? ip->w.d : ip->w.n;                                             \
+            ip = ins + ((x OP y) == ((ip->pd & kWWhen) != 0) ? ip->w.d : ip->w.n) - 1;                                             \
         else                                                                                                           \
-            pc = ip->c;                                                                                                \
+            ip = ins + ip->c - 1;                                                                                                \
         VM_NEXT();                                                                                                     \
     }
 #define VM_W_JUMP_AB(NAME, OP)                                                                                         \
@@ -1464,12 +1552,11 @@ Flow Runner::run(Code& code, Variant* result)
     L_OP_WMOVE_##D##_##A : {                                                                                           \
         int64_t x;                                                                                                     \
         unsigned tx;                                                                                                   \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, x, tx) && wholeWrite<kP##D>(ip->w.d, regs, wp, x, tx)) [[likely]] {           \
             VM_W_DONE(D)                                                                                               \
         }                                                                                                              \
-        pc = ip->c;                                                                                                    \
+        ip = ins + ip->c - 1;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
             VM_W_MOVE(R, R)
@@ -1482,8 +1569,7 @@ Flow Runner::run(Code& code, Variant* result)
     L_OP_WINDEX_##D##_##A : {                                                                                          \
         int64_t k;                                                                                                     \
         unsigned tk;                                                                                                   \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, k, tk)) {                                                                     \
             const Variant& v = *wp[ip->b];                                                                             \
             int64_t lower = 0;                                                                                         \
@@ -1498,7 +1584,7 @@ Flow Runner::run(Code& code, Variant* result)
                 }                                                                                                      \
             }                                                                                                          \
         }                                                                                                              \
-        pc = ip->c;                                                                                                    \
+        ip = ins + ip->c - 1;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
             VM_W_INDEX(R, R)
@@ -1511,8 +1597,7 @@ Flow Runner::run(Code& code, Variant* result)
     L_OP_##NAME##_##D##_##A##B : {                                                                                     \
         int64_t x, y;                                                                                                  \
         unsigned tx, ty;                                                                                               \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]] {                   \
             const Variant& v = *wp[ip->x];                                                                             \
             int64_t lower = 0;                                                                                         \
@@ -1527,7 +1612,7 @@ Flow Runner::run(Code& code, Variant* result)
                 }                                                                                                      \
             }                                                                                                          \
         }                                                                                                              \
-        pc = ip->c;                                                                                                    \
+        ip = ins + ip->c - 1;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
 #define VM_W_INDEX_ARITH_ALL(NAME, OP)                                                                                 \
@@ -1551,8 +1636,7 @@ Flow Runner::run(Code& code, Variant* result)
     L_OP_WSTIDX_##A##B : {                                                                                             \
         int64_t k, x;                                                                                                  \
         unsigned tk, tx;                                                                                               \
-        if (ip->pd & kWStep)                                                                                           \
-            in.step();                                                                                                 \
+        VM_W_STEP();                                                                                                   \
         if (VM_W_READ(A, ip->a, kWALong, k, tk) && VM_W_READ(B, ip->b, kWBLong, x, tx)) {                              \
             Variant& v = *wp[ip->w.d];                                                                                 \
             int64_t lower = 0;                                                                                         \
@@ -1562,11 +1646,11 @@ Flow Runner::run(Code& code, Variant* result)
             if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) [[likely]] {                              \
                 items[at].type = VarType(tx);                                                                          \
                 items[at].i = x;                                                                                       \
-                pc = ip->w.n;                                                                                          \
+                ip = ins + ip->w.n - 1;                                                                                          \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
-        pc = ip->c;                                                                                                    \
+        ip = ins + ip->c - 1;                                                                                                    \
         VM_NEXT();                                                                                                     \
     }
             VM_W_STORE_INDEX(R, R)
@@ -1585,28 +1669,9 @@ Flow Runner::run(Code& code, Variant* result)
 #undef VM_W_ARITH
 #undef VM_W_DONE
 #undef VM_W_READ
+#undef VM_W_STEP
 #undef VM_NEXT
-#undef VM_LEAVE
-        } catch (ScriptError& e) {
-            const int32_t u = code.unitAt[size_t(pc - 1)];
-            if (u < 0)
-                throw;
-            const Unit& unit = code.units[size_t(u)];
-            if (e.line == 0) {
-                e.line = unit.line;
-                e.column = unit.col;
-            }
-            if (!f.resumeNext)
-                throw;
-            in.err->set(e);
-            pc = unit.resume;
-            while (sp > stack)
-                drop(*--sp);
-            while (vm.depth > pendingBase)
-                close(vm);
-            f.with.resize(withBase + size_t(unit.withDepth));
-        }
-    }
+#undef VM_DISPATCH
 }
 
 #pragma GCC diagnostic pop
