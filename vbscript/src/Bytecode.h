@@ -27,22 +27,24 @@ struct Proc;
 // V(x) is a variable or constant read where it is held, without a copy:
 // x = kind << 14 | index, kind 0 L, 1 G, 2 K, 3 F (kVarL ... in Bytecode.h);
 // two of them share one operand as x | y << 16.
-// W(x) is a whole-number operand at place x of the code's place table
-// (Code::places): register R[k] of the running code's statement, a variable
-// L[k], G[k] or F[k], or an Integer or Long constant K[k]. A run finds where
-// each place is held once, as it starts, and the W ops read and write them
-// there through that table, whatever their kind. The W ops read
-// Integer and Long values only, their results stay within Long and none of
-// them raises: anything else (another subtype, a result past Long, a
-// division by 0, an element not held as a whole number) goes on at C, the
-// statement's general code, which nothing they did has changed; on success
-// they go on at N (Ins::w.n). They store only in their last op. The first W
-// op of a statement takes its step (as STEP) when pd holds kWStep.
+// W(x) is a whole-number operand: by its place (the suffix of a W op's name,
+// VBS_W_AB below), register R[x] of the running code's statement, the
+// variable at entry x of the code's place table (Code::places: L[k], G[k] or
+// F[k], found once as a run starts), or the Integer or Long literal x
+// itself. The W ops read Integer and Long values only, their results stay
+// within Long and none of them raises: anything else (another subtype, a
+// result past Long, a division by 0, an element not held as a whole number)
+// goes on at C, the statement's general code, which nothing they did has
+// changed; on success they go on at the next op (the compiler puts the
+// general code after the rest of the code, with a jump back to the
+// statement's end). They store only in their last op. The first W op of a
+// statement takes its step (as STEP) when pd holds kWStep.
 // "pc := x" jumps to instruction x. An error is the statement's whose code
 // holds the instruction (Code::units): its position, and under On Error
 // Resume Next where the code goes on.
 // clang-format off
-#define VBS_OPCODES(X) \
+#define VBS_OPCODES(X) VBS_GENERAL_OPCODES(X) VBS_WHOLE_OPCODES(X)
+#define VBS_GENERAL_OPCODES(X) \
     X(STEP,      "         a statement starts: the stop request, the step limit and the hook") \
     X(JMP,       "A        pc := A") \
     X(LOOP,      "A        a loop's next iteration: as STEP, then pc := A") \
@@ -111,25 +113,23 @@ struct Proc;
     X(ENDWITH,   "         the frame's innermost With object goes") \
     X(DIM,       "A E      pop A bounds; E's variable := a new array (A < 0: dynamic, no bounds)") \
     X(REDIM,     "A B E    pop A bounds; E's variable := a new array of those bounds (B = 1: Preserve keeps the elements)") \
-    X(ERASE,     "E        Erase E's variable") \
-    /* whole numbers (W above) */ \
-    VBS_WHOLE_OPCODES(X)
-// The W ops, last: each family has an op per place of its operands (VBS_W_...).
+    X(ERASE,     "E        Erase E's variable")
+// The W ops (W above), last: each family has an op per place of its operands (VBS_W_...).
 #define VBS_WHOLE_OPCODES(X) \
-    VBS_W_DAB(X, WADD,  "A B C D  W(D) := W(A) + W(B); on at N") \
-    VBS_W_DAB(X, WSUB,  "A B C D  W(D) := W(A) - W(B); on at N") \
-    VBS_W_DAB(X, WMUL,  "A B C D  W(D) := W(A) * W(B); on at N") \
-    VBS_W_DAB(X, WIDIV, "A B C D  W(D) := W(A) \\ W(B); on at N") \
-    VBS_W_DAB(X, WMOD,  "A B C D  W(D) := W(A) Mod W(B); on at N") \
-    VBS_W_DAB(X, WAND,  "A B C D  W(D) := W(A) And W(B); on at N") \
-    VBS_W_DAB(X, WOR,   "A B C D  W(D) := W(A) Or W(B); on at N") \
-    VBS_W_DAB(X, WXOR,  "A B C D  W(D) := W(A) Xor W(B); on at N") \
-    VBS_W_DA(X, WMOVE,  "A C D    W(D) := W(A); on at N") \
-    VBS_W_DA(X, WINDEX, "A B C D  W(D) := element W(A) of the array variable W(B), held as numbers; on at N") \
+    VBS_W_DAB(X, WADD,  "A B C D  W(D) := W(A) + W(B)") \
+    VBS_W_DAB(X, WSUB,  "A B C D  W(D) := W(A) - W(B)") \
+    VBS_W_DAB(X, WMUL,  "A B C D  W(D) := W(A) * W(B)") \
+    VBS_W_DAB(X, WIDIV, "A B C D  W(D) := W(A) \\ W(B)") \
+    VBS_W_DAB(X, WMOD,  "A B C D  W(D) := W(A) Mod W(B)") \
+    VBS_W_DAB(X, WAND,  "A B C D  W(D) := W(A) And W(B)") \
+    VBS_W_DAB(X, WOR,   "A B C D  W(D) := W(A) Or W(B)") \
+    VBS_W_DAB(X, WXOR,  "A B C D  W(D) := W(A) Xor W(B)") \
+    VBS_W_DA(X, WMOVE,  "A C D    W(D) := W(A)") \
+    VBS_W_DA(X, WINDEX, "A B C D  W(D) := element W(A) of the array variable W(B), held as numbers") \
     VBS_W_DAB(X, WIXADD, "A B C D X  W(D) := element W(A) + W(B) of the array variable W(X), as WINDEX") \
     VBS_W_DAB(X, WIXSUB, "A B C D X  W(D) := element W(A) - W(B) of the array variable W(X), as WINDEX") \
-    VBS_W_AB(X, WSTIDX, "A B C D  element W(A) of the array variable W(D) := W(B) (an array of its own or pinned); pc := N") \
-    VBS_W_AB(X, WJEQ,   "A B C D  pc := D (an instruction) when (W(A) = W(B)) is pd's kWWhen, else N") \
+    VBS_W_AB(X, WSTIDX, "A B C D  element W(A) of the array variable W(D) := W(B) (an array of its own or pinned)") \
+    VBS_W_AB(X, WJEQ,   "A B C D  pc := D (an instruction) when (W(A) = W(B)) is pd's kWWhen") \
     VBS_W_AB(X, WJNE,   "A B C D  as WJEQ for <>") \
     VBS_W_AB(X, WJLT,   "A B C D  as WJEQ for <") \
     VBS_W_AB(X, WJGT,   "A B C D  as WJEQ for >") \
@@ -137,9 +137,8 @@ struct Proc;
     VBS_W_AB(X, WJGE,   "A B C D  as WJEQ for >=")
 // The places of W operands in a family's ops, by suffix: R a register, V a
 // variable (its entry in the place table), K a literal (the operand is its
-// value, pd's kWKLong when a Long). A is never a literal where B can be one.
-// D is a register or a variable; a register's op goes on at the next op (N
-// is the next one), a variable's at N.
+// value, pd's kWALong or kWBLong when a Long). A is never a literal where B
+// can be one. D is a register or a variable.
 #define VBS_W_AB(X, NAME, DOC) \
     X(NAME##_RR, DOC) X(NAME##_RV, DOC) X(NAME##_RK, DOC) X(NAME##_VR, DOC) X(NAME##_VV, DOC) X(NAME##_VK, DOC)
 #define VBS_W_DAB(X, NAME, DOC) VBS_W_AB(X, NAME##_R, DOC) VBS_W_AB(X, NAME##_V, DOC)
@@ -213,7 +212,7 @@ struct Ins {
     uint16_t x = 0; // W ops: X
     int32_t a = 0, b = 0, c = 0;
     struct WTail {
-        int32_t d, n; // W ops: D, and where they go on after success
+        int32_t d; // W ops: D
     };
     union {
         Expr* e = nullptr;

@@ -299,7 +299,6 @@ struct Compiler {
             i.w.d = wplace(d, family != OP_WSTIDX_RR);
         else
             i.w.d = d.x;
-        i.w.n = at + 1;
         if (stepPending) {
             i.pd |= kWStep;
             stepPending = false;
@@ -374,12 +373,17 @@ struct Compiler {
         stepPending = stepPendingAtStart;
     }
 
+    // The general code of statements with W ops, [start, end): it goes
+    // after the rest of the code (finish()).
+    std::vector<std::pair<int32_t, int32_t>> general;
+
     // The general code starts here: every W op goes on here when it cannot.
     void wholeGeneral()
     {
         settleStep();
         for (int32_t at : wops)
             code.ins[size_t(at)].c = here();
+        general.emplace_back(here(), -1);
     }
 
     // "x = e" and "a(i) = e" for whole numbers: the last op stores, then on at
@@ -444,7 +448,7 @@ struct Compiler {
     void wholeEnd(int32_t at)
     {
         if (at >= 0)
-            code.ins[size_t(at)].w.n = here();
+            general.back().second = here();
     }
 
     // Expressions: each pushes one value.
@@ -1082,6 +1086,77 @@ struct Compiler {
             for (int32_t pc = u.start; pc < u.end; ++pc)
                 code.unitAt[size_t(pc)] = int32_t(k);
         }
+        layOut();
+    }
+
+    // The general code of statements with W ops goes after the rest, each
+    // piece with a jump back to its statement's end: a statement's W ops go
+    // on to the next statement without a jump.
+    void layOut()
+    {
+        if (general.empty())
+            return;
+        const size_t size = code.ins.size();
+        std::vector<char> moved(size, 0);
+        for (const auto& [start, end] : general)
+            std::fill(moved.begin() + start, moved.begin() + end, 1);
+        std::vector<int32_t> where(size + 1);
+        std::vector<Ins> ins;
+        std::vector<int32_t> unitAt;
+        ins.reserve(size + general.size());
+        unitAt.reserve(size + general.size());
+        const auto take = [&](size_t k) {
+            where[k] = int32_t(ins.size());
+            ins.push_back(code.ins[k]);
+            unitAt.push_back(code.unitAt[k]);
+        };
+        for (size_t k = 0; k < size; ++k)
+            if (!moved[k])
+                take(k);
+        where[size] = int32_t(ins.size());
+        for (const auto& [start, end] : general) {
+            for (auto k = size_t(start); k < size_t(end); ++k)
+                take(k);
+            Ins back;
+            back.op = OP_JMP;
+            back.a = end;
+            ins.push_back(back);
+            unitAt.push_back(-1);
+        }
+        const auto to = [&](int32_t& target) { target = where[size_t(target)]; };
+        for (Ins& i : ins)
+            switch (i.op) {
+            case OP_JMP:
+            case OP_LOOP:
+            case OP_JF:
+            case OP_JT:
+            case OP_JFCMP:
+            case OP_JFCMPK:
+            case OP_JFCMPSV:
+            case OP_JFCMPVV:
+                to(i.a);
+                break;
+            case OP_ARGREF:
+            case OP_ARGELEM:
+            case OP_APPEND:
+            case OP_CASE:
+            case OP_FORINIT:
+            case OP_FORNEXT:
+            case OP_EACHNEXT:
+                to(i.b);
+                break;
+            default:
+                if (i.op >= OP_WADD_R_RR) {
+                    to(i.c);
+                    if (i.op >= OP_WJEQ_RR)
+                        to(i.w.d);
+                }
+                break;
+            }
+        for (Unit& u : code.units)
+            to(u.resume);
+        code.ins = std::move(ins);
+        code.unitAt = std::move(unitAt);
     }
 };
 
@@ -1119,8 +1194,8 @@ std::string disassemble(const Code& code)
         const Ins& i = code.ins[pc];
         out += std::to_string(pc) + "\t" + names[i.op] + "\t" + std::to_string(i.a) + "\t" + std::to_string(i.b) + "\t" +
                std::to_string(i.c);
-        if (i.op >= OP_WADD_R_RR) // flags, D and N
-            out += "\t" + std::to_string(i.pd) + "\t" + std::to_string(i.w.d) + "\t" + std::to_string(i.w.n);
+        if (i.op >= OP_WADD_R_RR) // flags, X and D
+            out += "\t" + std::to_string(i.pd) + "\t" + std::to_string(i.x) + "\t" + std::to_string(i.w.d);
         out += "\n";
     }
     return out;

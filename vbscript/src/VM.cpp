@@ -1443,22 +1443,12 @@ Flow Runner::run(Code& code, Variant* result)
                                           Variant* const* const wp, Variant* const t, const Ins*& running)
 {
 #define VBS_OP_LABEL(n, doc) &&L_OP_##n,
-    static const void* const labels[] = {VBS_WHOLE_OPCODES(VBS_OP_LABEL)};
+#define VBS_OP_OTHER(n, doc) &&other,
+    static const void* const labels[] = {VBS_GENERAL_OPCODES(VBS_OP_OTHER) VBS_WHOLE_OPCODES(VBS_OP_LABEL)};
+#undef VBS_OP_OTHER
 #undef VBS_OP_LABEL
-    constexpr unsigned count = sizeof labels / sizeof labels[0];
-    static_assert(OP_WADD_R_RR + count == OP_COUNT);
-#define VM_DISPATCH()                                                                                                  \
-    do {                                                                                                               \
-        if (const unsigned k = unsigned(ip->op) - OP_WADD_R_RR; k < count)                                             \
-            goto* labels[k];                                                                                           \
-        if (ip->op == OP_JMP)                                                                                          \
-            goto jump;                                                                                                 \
-        if (ip->op == OP_FORNEXT)                                                                                      \
-            goto forNext;                                                                                              \
-        if (ip->op == OP_LOOP)                                                                                         \
-            goto loop;                                                                                                 \
-        return ip;                                                                                                     \
-    } while (0)
+    static_assert(sizeof labels / sizeof labels[0] == OP_COUNT);
+#define VM_DISPATCH() goto* labels[ip->op]
 #define VM_NEXT()                                                                                                      \
     do {                                                                                                               \
         ++ip;                                                                                                          \
@@ -1470,9 +1460,18 @@ Flow Runner::run(Code& code, Variant* result)
         in.step();                                                                                                     \
     }
     VM_DISPATCH();
-jump:
-    ip = ins + ip->a - 1;
-    VM_NEXT();
+other:
+    switch (ip->op) {
+    case OP_JMP:
+        ip = ins + ip->a - 1;
+        VM_NEXT();
+    case OP_LOOP:
+        goto loop;
+    case OP_FORNEXT:
+        goto forNext;
+    default:
+        return ip;
+    }
 loop:
     running = ip;
     in.step();
@@ -1486,10 +1485,7 @@ forNext:
     VM_NEXT();
 // The W ops, one per family and places of its operands (Bytecode.h).
 #define VM_W_READ(P, X, LONG, V, T) wholeRead<kP##P>(X, (ip->pd & (LONG)) != 0, regs, wp, V, T)
-#define VM_W_DONE(D)                                                                                                   \
-    if constexpr (kP##D == kPV)                                                                                        \
-        ip = ins + ip->w.n - 1;                                                                                                  \
-    VM_NEXT();
+#define VM_W_DONE(D) VM_NEXT();
 #define VM_W_ARITH(NAME, D, A, B, GUARD, EXPR)                                                                         \
     L_OP_##NAME##_##D##_##A##B : {                                                                                     \
         int64_t x, y;                                                                                                  \
@@ -1529,10 +1525,11 @@ forNext:
         int64_t x, y;                                                                                                  \
         unsigned tx, ty;                                                                                               \
         VM_W_STEP();                                                                                                   \
-        if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]]                     \
-            ip = ins + ((x OP y) == ((ip->pd & kWWhen) != 0) ? ip->w.d : ip->w.n) - 1;                                             \
-        else                                                                                                           \
-            ip = ins + ip->c - 1;                                                                                                \
+        if (VM_W_READ(A, ip->a, kWALong, x, tx) && VM_W_READ(B, ip->b, kWBLong, y, ty)) [[likely]] {                   \
+            if ((x OP y) == ((ip->pd & kWWhen) != 0))                                                                  \
+                ip = ins + ip->w.d - 1;                                                                                \
+        } else                                                                                                         \
+            ip = ins + ip->c - 1;                                                                                      \
         VM_NEXT();                                                                                                     \
     }
 #define VM_W_JUMP_AB(NAME, OP)                                                                                         \
@@ -1645,8 +1642,7 @@ forNext:
             const auto at = uint64_t(k - lower);                                                                       \
             if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) [[likely]] {                              \
                 items[at].type = VarType(tx);                                                                          \
-                items[at].i = x;                                                                                       \
-                ip = ins + ip->w.n - 1;                                                                                          \
+                items[at].i = x;                                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
