@@ -15,20 +15,6 @@ bool variable(const Binding& b)
     return b.kind == Binding::Local || b.kind == Binding::Global || b.kind == Binding::Field;
 }
 
-// Text functions that only read their arguments: given no object they call nothing.
-bool textFunction(Builtin fn)
-{
-    static const std::set<Builtin> functions = [] {
-        std::set<Builtin> s;
-        for (const char* name : {"chr", "chrw", "left", "right", "mid", "lcase", "ucase", "trim", "ltrim", "rtrim",
-                                 "space", "cstr", "hex", "oct"})
-            if (Builtin fn = findBuiltin(name))
-                s.insert(fn);
-        return s;
-    }();
-    return functions.count(fn) > 0;
-}
-
 } // namespace
 
 // A literal, a variable or a numeric expression; false (before anything ran) for anything else.

@@ -101,7 +101,7 @@ struct Proc;
     X(STMEMIDX,  "A E      pop A arguments; o := pop; o.E(arguments) := pop") \
     X(CONST,     "E        the constant E := pop") \
     /* statements */ \
-    X(APPEND,    "B E      E is t = t & x & ...: when t holds a string and each x is a literal, a variable or a one-index element of an array variable holding no object, they are appended to t in place and pc := B") \
+    X(APPEND,    "B E      E is t = t & x & ...: when t holds a string and each x is a literal, a variable, a one-index element of an array variable or a text function of literals, variables and numbers, none of them an object, they are appended to t in place and pc := B") \
     X(STT,       "A        T[A] := pop") \
     X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
     X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \

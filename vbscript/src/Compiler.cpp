@@ -7,9 +7,25 @@
 #include "vbscript/src/Bytecode.h"
 #include "vbscript/src/Interp.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace vbscript {
+
+// Text functions that only read their arguments: given no object they call nothing.
+bool textFunction(Builtin fn)
+{
+    static const std::set<Builtin> functions = [] {
+        std::set<Builtin> s;
+        for (const char* name : {"chr", "chrw", "left", "right", "mid", "lcase", "ucase", "trim", "ltrim", "rtrim",
+                                 "space", "cstr", "hex", "oct"})
+            if (Builtin fn = findBuiltin(name))
+                s.insert(fn);
+        return s;
+    }();
+    return functions.count(fn) > 0;
+}
 
 namespace {
 
@@ -711,12 +727,30 @@ struct Compiler {
 
     static bool plainOperand(const Expr& e) { return e.kind == EK::Literal || variableName(e); }
 
-    // What APPEND reads without running any code: a literal, a variable, or an
-    // element of a variable indexed by one of those or an operator on two of them.
+    // An argument of a text function in a part of APPEND: a literal, a
+    // variable, or operators on such (read as numbers, without conversions).
+    static bool quietArgument(const Expr& e, int depth = 0)
+    {
+        if (plainOperand(e))
+            return true;
+        if (depth > 4)
+            return false;
+        if (e.kind == EK::Paren || e.kind == EK::Unary)
+            return quietArgument(*e.a, depth + 1);
+        return e.kind == EK::Binary && e.op != BinOp::Concat && e.op != BinOp::Is && quietArgument(*e.a, depth + 1) &&
+               quietArgument(*e.b, depth + 1);
+    }
+
+    // What APPEND reads without running any code: a literal, a variable, an
+    // element of a variable indexed by one of those or an operator on two of
+    // them, or a text function of quiet arguments.
     static bool appendPart(const Expr& e)
     {
         if (plainOperand(e))
             return true;
+        if (e.kind == EK::Apply && e.a->kind == EK::Name && e.a->bind.kind == Binding::Builtin &&
+            textFunction(e.a->bind.fn) && !e.args.empty() && e.args.size() <= 3)
+            return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && quietArgument(*a); });
         if (e.kind != EK::Apply || !variableName(*e.a) || e.args.size() != 1 || !e.args[0])
             return false;
         const Expr& index = *e.args[0];

@@ -273,6 +273,9 @@ std::shared_ptr<Object> makeRegExp();
 
 // Builtins.cpp: the standard functions and constants.
 Builtin findBuiltin(const std::string& lower);
+// Compiler.cpp: text functions that only read their arguments (Chr, Left,
+// Mid, ...), which APPEND calls for a part when their arguments are quiet.
+bool textFunction(Builtin fn);
 const Variant* findConstant(const std::string& lower);
 std::string lowerCase(std::string_view s);
 

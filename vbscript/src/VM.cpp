@@ -370,14 +370,53 @@ struct Runner {
 
     Variant& operand(Expr& e) { return e.kind == EK::Literal ? e.value : place(e); }
 
-    // A part of APPEND where it is held (an element copied into scratch);
-    // null when reading it could run code or raise: the general way then.
+    // An argument of a text function in a part of APPEND (the compiler's
+    // quietArgument) into out; false when it is an object or array, or an
+    // operator's operands are not Integer, Long or Double: nothing ran then.
+    bool quietValue(Expr& e, Variant& out)
+    {
+        switch (e.kind) {
+        case EK::Literal:
+            out = e.value;
+            return true;
+        case EK::Name:
+            out = place(e);
+            return !out.isObject() && !out.isArray();
+        case EK::Paren:
+            return quietValue(*e.a, out);
+        case EK::Unary: {
+            Variant x;
+            return quietValue(*e.a, x) && fastBinary(BinOp::Sub, makeInteger(0), x, out);
+        }
+        case EK::Binary: {
+            Variant x, y;
+            return quietValue(*e.a, x) && quietValue(*e.b, y) && fastBinary(e.op, x, y, out);
+        }
+        default:
+            return false;
+        }
+    }
+
+    // A part of APPEND where it is held (an element or a text function's
+    // result in scratch); null when reading it could run code or raise
+    // otherwise than the general way does: the general way then.
     const Variant* appendPart(Expr& e, Variant& scratch)
     {
         if (e.kind == EK::Literal)
             return &e.value;
         if (e.kind == EK::Name)
             return &place(e);
+        if (e.a->bind.kind == Binding::Builtin) {
+            Variant args[3];
+            for (size_t k = 0; k < e.args.size(); ++k)
+                if (!quietValue(*e.args[k], args[k]))
+                    return nullptr;
+            Variant* end = args + e.args.size();
+            Args list = takeArgs(end, int32_t(e.args.size()));
+            scratch = e.a->bind.fn(in, list);
+            giveArgs(list);
+            return &scratch;
+        }
         const Variant& base = place(*e.a);
         Expr& index = *e.args[0];
         Variant sum;
@@ -409,16 +448,29 @@ struct Runner {
         Variant& target = place(t);
         if (!target.isString())
             return false;
+        // The parts from the last to the first; text functions are called
+        // after the rest, from the first on, as the general way would raise.
+        Expr* exprs[kAppendParts];
         const Variant* parts[kAppendParts];
         Variant scratch[kAppendParts];
         size_t n = 0, room = target.s.size();
-        for (Expr* v = s.value.get(); v->kind == EK::Binary; v = v->a.get()) {
-            const Variant* x = appendPart(*v->b, scratch[n]);
+        for (Expr* v = s.value.get(); v->kind == EK::Binary; v = v->a.get())
+            exprs[n++] = v->b.get();
+        const auto take = [&](size_t k) {
+            const Variant* x = appendPart(*exprs[k], scratch[k]);
             if (!x || x == &target || x->isObject() || x->isArray())
                 return false;
             room += x->isString() ? x->s.size() : 32;
-            parts[n++] = x;
-        }
+            parts[k] = x;
+            return true;
+        };
+        const auto called = [&](size_t k) { return exprs[k]->kind == EK::Apply && exprs[k]->a->bind.kind == Binding::Builtin; };
+        for (size_t k = 0; k < n; ++k)
+            if (!called(k) && !take(k))
+                return false;
+        for (size_t k = n; k-- > 0;)
+            if (called(k) && !take(k))
+                return false;
         if (room > kMaxStringBytes)
             return false;
         while (n > 0)
@@ -832,7 +884,8 @@ struct Runner {
             return true;
         } else {
             Variant& var = *wp[x];
-            if (!plainValue(var)) [[unlikely]]
+            // An Integer or Long holds no string or reference: the common case, one test.
+            if (unsigned(var.type) - unsigned(VarType::Integer) > 1u && !plainValue(var)) [[unlikely]]
                 return false;
             var.type = VarType(t);
             var.i = v;
@@ -1436,12 +1489,14 @@ Flow Runner::run(Code& code, Variant* result)
 }
 
 
-// The W ops from ip on, with the jumps and For steps among them, in a small
+// The W ops from ip on, with the jumps and steps among them, in a small
 // dispatch loop of its own, whose state stays in registers: returns at the
 // first other op. running is set before anything that may raise.
 [[gnu::noinline]] const Ins* Runner::runWhole(const Ins* ip, const Ins* const ins, WReg* const regs,
                                           Variant* const* const wp, Variant* const t, const Ins*& running)
 {
+    // Held here, not reloaded after each store through running.
+    Interp& interp = in;
 #define VBS_OP_LABEL(n, doc) &&L_OP_##n,
 #define VBS_OP_OTHER(n, doc) &&other,
     static const void* const labels[] = {VBS_GENERAL_OPCODES(VBS_OP_OTHER) VBS_WHOLE_OPCODES(VBS_OP_LABEL)};
@@ -1457,11 +1512,15 @@ Flow Runner::run(Code& code, Variant* result)
 #define VM_W_STEP()                                                                                                    \
     if (ip->pd & kWStep) {                                                                                             \
         running = ip;                                                                                                  \
-        in.step();                                                                                                     \
+        interp.step();                                                                                                     \
     }
     VM_DISPATCH();
 other:
     switch (ip->op) {
+    case OP_STEP:
+        running = ip;
+        interp.step();
+        VM_NEXT();
     case OP_JMP:
         ip = ins + ip->a - 1;
         VM_NEXT();
@@ -1474,12 +1533,12 @@ other:
     }
 loop:
     running = ip;
-    in.step();
+    interp.step();
     ip = ins + ip->a - 1;
     VM_NEXT();
 forNext:
     running = ip;
-    in.step();
+    interp.step();
     if (forStep(t + ip->a))
         ip = ins + ip->b - 1;
     VM_NEXT();
