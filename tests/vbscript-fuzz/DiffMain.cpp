@@ -1,9 +1,10 @@
 // The differential runner: generated programs, and the .vbs files of the
-// folders given, each run under the tree walker and the compiled engine; every
+// folders given, each run with the compiler's fast paths of statements and with
+// their general code only; every
 // difference is printed with its program.
 //
 // Usage: vbscript_differential [--generate N] [--seed S] [--save DIR] [FOLDER...]
-//        vbscript_differential --run tree|compiled FILE  (one engine, output on stdout)
+//        vbscript_differential --run fast|general FILE  (one run, output on stdout)
 
 #include "tests/vbscript-fuzz/Differential.h"
 #include "tests/vbscript-fuzz/Generate.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         }
         return vbscript_fuzz::runForTiming(
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-            !std::strcmp(argv[2], "compiled"));
+            std::strcmp(argv[2], "general") != 0);
     }
     int generate = 0;
     uint32_t seed = 1;

@@ -1,6 +1,6 @@
 #include "tests/vbscript-fuzz/Differential.h"
 
-#include "vbscript/src/EngineChoice.h"
+#include "vbscript/src/FastPaths.h"
 #include "vbscript/Engine.h"
 
 #include <cstdio>
@@ -30,14 +30,14 @@ public:
 
 // One run: its outcome, output and error; with counted, the statements it ran
 // (the hook called at each one).
-std::string runOnce(std::string_view source, bool compiled, bool counted)
+std::string runOnce(std::string_view source, bool fast, bool counted)
 {
-    vbscript::setCompiledEngine(compiled);
+    vbscript::setFastPaths(fast);
     auto echo = std::make_shared<Echo>();
     std::string text;
     {
         vbscript::Engine engine;
-        vbscript::setCompiledEngine(false);
+        vbscript::setFastPaths(true);
         engine.addObject("WScript", echo);
         engine.setStepLimit(kStepBudget);
         // Deep enough for any script, shallow enough that the limit, not the
@@ -71,17 +71,17 @@ std::string differences(std::string_view source, int* outcome)
 {
     std::string report;
     for (const bool counted : {false, true}) {
-        const std::string tree = runOnce(source, false, counted);
+        const std::string general = runOnce(source, false, counted);
         if (outcome)
-            *outcome = tree[8] - '0';
-        const std::string compiled = runOnce(source, true, counted);
-        if (tree != compiled)
-            report += "--- tree walker\n" + tree + "--- compiled\n" + compiled;
+            *outcome = general[8] - '0';
+        const std::string fast = runOnce(source, true, counted);
+        if (general != fast)
+            report += "--- general code\n" + general + "--- fast paths\n" + fast;
     }
     return report;
 }
 
-int runForTiming(const std::string& source, bool compiled)
+int runForTiming(const std::string& source, bool fast)
 {
     class Print : public vbscript::Object {
     public:
@@ -97,9 +97,9 @@ int runForTiming(const std::string& source, bool compiled)
             return true;
         }
     };
-    vbscript::setCompiledEngine(compiled);
+    vbscript::setFastPaths(fast);
     vbscript::Engine engine;
-    vbscript::setCompiledEngine(false);
+    vbscript::setFastPaths(true);
     engine.addObject("WScript", std::make_shared<Print>());
     if (engine.execute(source) == vbscript::Outcome::Error) {
         std::fprintf(stderr, "%s\n", engine.error().message().c_str());

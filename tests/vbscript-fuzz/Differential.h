@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs a program under the tree walker and the compiled engine and tells how
-// they differ: the outcome, what it echoed, the error (number, position,
+// Runs a program with the compiler's fast paths of statements (whole-number
+// ops, in-place appends) and with their general code only, and tells how the
+// runs differ: the outcome, what it echoed, the error (number, position,
 // description) and the statements it ran.
 
 #include <string>
@@ -9,11 +10,11 @@
 
 namespace vbscript_fuzz {
 
-// "" when both engines agree. outcome: the tree walker's outcome (Engine.h's Outcome as a number).
+// "" when both runs agree. outcome: the general code's outcome (Engine.h's Outcome as a number).
 std::string differences(std::string_view source, int* outcome = nullptr);
 
-// Runs a program under one engine with WScript.Echo writing to stdout, as
-// wscript would, for measuring the engines apart; the exit status is 1 after an error.
-int runForTiming(const std::string& source, bool compiled);
+// Runs a program once (fast: with the fast paths) with WScript.Echo writing to
+// stdout, as wscript would, for measuring the two apart; the exit status is 1 after an error.
+int runForTiming(const std::string& source, bool fast);
 
 } // namespace vbscript_fuzz

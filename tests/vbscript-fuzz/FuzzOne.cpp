@@ -14,7 +14,7 @@ void compileAndRun(const uint8_t* data, size_t size)
     const std::string report = differences(source);
     if (report.empty())
         return;
-    std::fprintf(stderr, "The engines differ on this program:\n%.*s\n%s", int(size), source.data(), report.c_str());
+    std::fprintf(stderr, "The fast paths and the general code differ on this program:\n%.*s\n%s", int(size), source.data(), report.c_str());
     std::abort();
 }
 

@@ -1,7 +1,7 @@
 // The embedding interface: named objects with properties, errors with their
 // positions, and stopping a script that does not end.
 
-#include "vbscript/src/EngineChoice.h"
+#include "vbscript/src/FastPaths.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +44,11 @@ public:
     int64_t value = 0;
 };
 
-// Every test runs under the tree walker and the compiled engine.
+// Every test runs with the compiler's fast paths of statements and without them.
 class VbscriptEmbedding : public testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { vbscript::setCompiledEngine(GetParam()); }
-    void TearDown() override { vbscript::setCompiledEngine(false); }
+    void SetUp() override { vbscript::setFastPaths(GetParam()); }
+    void TearDown() override { vbscript::setFastPaths(true); }
 };
 
 TEST_P(VbscriptEmbedding, NamedObjectsAreReachedCaseInsensitively)
@@ -285,4 +285,4 @@ TEST_P(VbscriptEmbedding, AProgramRunTwiceUsesEachRunsVariables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VbscriptEmbedding, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "compiled" : "tree"; });
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "fast" : "general"; });

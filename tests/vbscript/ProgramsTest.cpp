@@ -1,8 +1,9 @@
 // Runs each programs/NAME.vbs and compares what it echoes (and the error that
-// ends it, if any) with programs/NAME.out, under the tree walker and the
-// compiled engine; likewise the cases of the conformance table.
+// ends it, if any) with programs/NAME.out, with the compiler's fast paths of
+// statements and with their general code only; likewise the cases of the
+// conformance table.
 
-#include "vbscript/src/EngineChoice.h"
+#include "vbscript/src/FastPaths.h"
 #include "vbscript/Engine.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ std::vector<std::string> programNames()
 
 class Programs : public testing::TestWithParam<std::tuple<std::string, bool>> {
 protected:
-    void TearDown() override { vbscript::setCompiledEngine(false); }
+    void TearDown() override { vbscript::setFastPaths(true); }
 };
 
 // What a script echoes, then the error that ended it as wscript writes it for NAME.vbs.
@@ -75,7 +76,7 @@ TEST_P(Programs, EchoTheDocumentedOutput)
 {
     const fs::path dir = VBSCRIPT_PROGRAMS;
     const std::string name = std::get<0>(GetParam());
-    vbscript::setCompiledEngine(std::get<1>(GetParam()));
+    vbscript::setFastPaths(std::get<1>(GetParam()));
     EXPECT_EQ(runEchoing(readFile(dir / (name + ".vbs")), name), readFile(dir / (name + ".out")));
 }
 
@@ -116,12 +117,12 @@ std::vector<Case> conformanceCases()
 
 class Conformance : public testing::TestWithParam<bool> {
 protected:
-    void TearDown() override { vbscript::setCompiledEngine(false); }
+    void TearDown() override { vbscript::setFastPaths(true); }
 };
 
 TEST_P(Conformance, EveryCaseEchoesItsDocumentedOutput)
 {
-    vbscript::setCompiledEngine(GetParam());
+    vbscript::setFastPaths(GetParam());
     const std::vector<Case> cases = conformanceCases();
     ASSERT_GT(cases.size(), 20u);
     for (const Case& c : cases)
@@ -129,12 +130,12 @@ TEST_P(Conformance, EveryCaseEchoesItsDocumentedOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vbs, Conformance, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
-    return std::string(info.param ? "compiled" : "tree");
+    return std::string(info.param ? "fast" : "general");
 });
 
 INSTANTIATE_TEST_SUITE_P(Vbs, Programs, testing::Combine(testing::ValuesIn(programNames()), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
-                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "_compiled" : "_tree");
+                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "_fast" : "_general");
                          });
 
 } // namespace

@@ -4,8 +4,6 @@
 // bound to frame slots, globals, fields or procedures once, so that running
 // it does no name lookups after a name's first use.
 
-#include "vbscript/src/BlockCode.h"
-#include "vbscript/src/NumCode.h"
 #include "vbscript/src/Values.h"
 
 #include <map>
@@ -71,7 +69,6 @@ struct Expr {
     Binding bind;
     bool dotted = false; // Member: written with a leading dot inside With
     int8_t pure = -1;    // reading it cannot change a variable: -1 not known yet
-    NumCode num;         // its numeric program, compiled on first use
 };
 
 enum class SK : uint8_t {
@@ -119,8 +116,6 @@ struct Stmt {
     ExitKind exit = ExitKind::None;
     std::vector<DimItem> dims; // Dim, ReDim, Erase (targets)
     bool preserve = false;
-    NumCode num;     // Assign: the numeric program that stores the value, compiled on first use
-    BlockCode block; // For, Do: the loop's program, compiled on first use
 };
 
 struct Param {

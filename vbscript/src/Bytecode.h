@@ -252,8 +252,9 @@ struct Code {
     int32_t maxStack = 0;        // the deepest S
 };
 
-// Compiler.cpp. proc: the procedure the statements belong to (null: global code).
-std::shared_ptr<Code> compileBlockCode(std::vector<std::unique_ptr<Stmt>>& block, const Proc* proc);
+// Compiler.cpp. proc: the procedure the statements belong to (null: global
+// code); fast: with the fast paths of statements (FastPaths.h).
+std::shared_ptr<Code> compileBlockCode(std::vector<std::unique_ptr<Stmt>>& block, const Proc* proc, bool fast);
 std::shared_ptr<Code> compileExpressionCode(Expr& e, const Proc* proc);
 // The instruction table's text: "OP  operands  effect", one per line.
 std::string disassemble(const Code& code);

@@ -46,6 +46,7 @@ struct Compiler {
     Compiler(Code& c, const Proc* p) : code(c), proc(p) { }
     Code& code;
     const Proc* proc;
+    bool fast = true; // the fast paths of statements: W ops, APPEND
     int depth = 0;     // values on S
     int withDepth = 0; // With statements open
     int temps = 0;     // temporaries in use
@@ -406,7 +407,7 @@ struct Compiler {
     // the statement's end (returned, to patch). -1: none emitted.
     int32_t wholeAssign(Stmt& s)
     {
-        if (s.kind != SK::Assign)
+        if (s.kind != SK::Assign || !fast)
             return -1;
         const int32_t start = wholeStart();
         Expr& t = *s.target;
@@ -444,7 +445,7 @@ struct Compiler {
     {
         if (e.kind == EK::Paren)
             return wholeTest(*e.a, when);
-        if (e.kind != EK::Binary || !isComparison(e.op))
+        if (e.kind != EK::Binary || !isComparison(e.op) || !fast)
             return -1;
         const int32_t start = wholeStart();
         WOperand a, b;
@@ -762,7 +763,7 @@ struct Compiler {
     bool appendable(const Stmt& s) const
     {
         const Expr& t = *s.target;
-        if (s.kind != SK::Assign || t.kind != EK::Name || !variableName(t) ||
+        if (!fast || s.kind != SK::Assign || t.kind != EK::Name || !variableName(t) ||
             (t.bind.kind == Binding::Local && !storableLocal(t)))
             return false;
         size_t parts = 0;
@@ -1196,10 +1197,11 @@ struct Compiler {
 
 } // namespace
 
-std::shared_ptr<Code> compileBlockCode(Block& block, const Proc* proc)
+std::shared_ptr<Code> compileBlockCode(Block& block, const Proc* proc, bool fast)
 {
     auto code = std::make_shared<Code>();
     Compiler c {*code, proc};
+    c.fast = fast;
     c.block(block);
     c.emit(OP_EXIT, int32_t(Flow::Normal));
     c.finish();

@@ -101,7 +101,7 @@ Variant evaluate(Interp& in, Args& a)
             }
         }
         Nesting nest(in);
-        return in.evalExpr(*cached, *in.frame);
+        return in.evalCode(*cached, *in.frame);
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "vbscript/Engine.h"
 
-#include "vbscript/src/EngineChoice.h"
+#include "vbscript/src/FastPaths.h"
 #include "vbscript/src/Interp.h"
 #include "vbscript/src/Parser.h"
 
@@ -24,22 +24,22 @@ struct Engine::Impl {
 };
 
 namespace {
-std::atomic<bool> compiledByDefault {false};
+std::atomic<bool> fastPathsByDefault {true};
 }
 
-void setCompiledEngine(bool compiled)
+void setFastPaths(bool on)
 {
-    compiledByDefault = compiled;
+    fastPathsByDefault = on;
 }
 
-bool compiledEngine()
+bool fastPaths()
 {
-    return compiledByDefault;
+    return fastPathsByDefault;
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>())
 {
-    impl_->control.compiled = compiledByDefault;
+    impl_->control.fastPaths = fastPathsByDefault;
 }
 
 Engine::~Engine()

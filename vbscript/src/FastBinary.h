@@ -1,7 +1,7 @@
 #pragma once
 
 // The Integer/Long/Double path of binary(), inline where operators run in
-// loops (the VM, the tree walker's operands).
+// loops (the VM).
 
 #include "vbscript/src/Values.h"
 

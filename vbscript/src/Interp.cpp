@@ -31,13 +31,18 @@ namespace {
 std::atomic<uint64_t> interpreters {0};
 }
 
+void unshare(Variant& v)
+{
+    if (v.isArray() && v.a.use_count() > 1 && v.a->locks == 0)
+        v.a = std::make_shared<Array>(*v.a);
+}
+
 Interp::Interp(Program& p, RunControl& c)
     : id(++interpreters), program(p), control(c), err(std::make_shared<ErrObject>())
 {
     globals.resize(program.globalNames.size());
     hookDue_ = control.hookInterval;
-    if (control.compiled)
-        vm = std::make_unique<VmState>();
+    vm = std::make_unique<VmState>();
 }
 
 Interp::~Interp()
@@ -98,7 +103,7 @@ void Interp::runMain()
     MemoryWatch memory(control.memoryLimit, control.stopRequested);
     Frame f;
     frame = &f;
-    runBody(program.main, f);
+    runCode(program.main, f);
     frame = nullptr;
 }
 
@@ -113,7 +118,7 @@ void Interp::runFragment(Block& block)
         ~Restore() { f.resumeNext = resume; }
     } restore {f, resume};
     f.resumeNext = false;
-    runBody(block, f);
+    runCode(block, f);
 }
 
 void Interp::runGlobal(Block& block)
@@ -127,7 +132,7 @@ void Interp::runGlobal(Block& block)
         ~Restore() { frame = outer; }
     } restore {frame, outer};
     syncGlobals();
-    runBody(block, f);
+    runCode(block, f);
 }
 
 void Interp::syncGlobals()
@@ -185,47 +190,10 @@ Variant Interp::invoke(Proc& p, Frame& f)
         Frame* outer;
         ~Restore() { frame = outer; }
     } restore {frame, outer};
-    if (control.compiled)
-        runProcCode(p, f);
-    else
-        execBlock(p.body, f);
+    runProcCode(p, f);
     if (p.kind == Proc::Function || p.kind == Proc::Get)
         return std::move(*f.slots[0]);
     return {};
-}
-
-Variant Interp::callWithExprs(Proc& p, std::vector<ExprPtr>& args, Frame& caller, std::shared_ptr<ClassInstance> me)
-{
-    if (args.size() != p.params.size())
-        raise(450, p.name);
-    Frame f;
-    f.own.resize(size_t(p.frameSize));
-    f.slots.assign(size_t(p.frameSize), nullptr);
-    f.me = std::move(me);
-    for (size_t i = 0; i < args.size(); ++i) {
-        Expr* a = args[i].get();
-        if (!a)
-            raise(449);
-        if (!p.params[i].byVal) {
-            if (Variant* r = ref(*a, caller)) {
-                f.slots[i + 1] = r;
-                continue;
-            }
-        }
-        f.own[i + 1] = eval(*a, caller);
-    }
-    // Arrays whose elements went ByRef stay alive and unresized for the call.
-    std::vector<std::shared_ptr<Array>> pinned;
-    pinned.swap(caller.pinned);
-    struct Unpin {
-        std::vector<std::shared_ptr<Array>>& list;
-        ~Unpin()
-        {
-            for (auto& a : list)
-                --a->locks;
-        }
-    } unpin {pinned};
-    return invoke(p, f);
 }
 
 Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me)
@@ -282,18 +250,12 @@ std::shared_ptr<ClassInstance> Interp::instantiate(ClassDef& cls)
     instances.push_back(obj);
     Frame f;
     f.me = obj;
-    runBody(cls.fieldDims, f);
+    runCode(cls.fieldDims, f);
     if (cls.initialize) {
         Args none;
         callWithValues(*cls.initialize, none, obj);
     }
     return obj;
-}
-
-Variant& Interp::element(Variant& v, Expr& index, Frame& f)
-{
-    const Variant at = eval(index, f); // first: it may call code that changes v
-    return element(v, at);
 }
 
 // The place of index at in the one-dimension array v; raises 13 or 9.
@@ -313,16 +275,6 @@ static size_t elementAt(const Variant& v, const Variant& at)
 Variant& Interp::element(Variant& v, const Variant& at)
 {
     const size_t k = elementAt(v, at);
-    return v.a->items()[k];
-}
-
-Variant Interp::elementValue(Variant& v, Expr& index, Frame& f)
-{
-    const Variant at = eval(index, f); // first: it may call code that changes v
-    const size_t k = elementAt(v, at);
-    // A copy of a number held as such leaves the array as it is.
-    if (const ArrayNumber* n = v.a->numbers())
-        return n[k].value();
     return v.a->items()[k];
 }
 

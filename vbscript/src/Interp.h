@@ -1,7 +1,8 @@
 #pragma once
 
-// The tree-walking interpreter: frames, calls with ByRef arguments, statements,
-// expressions, the Err object and instances of script classes.
+// The interpreter's state around the VM (VM.cpp): frames, calls with ByRef
+// arguments, named objects, late binding, steps, the Err object and instances
+// of script classes.
 
 #include "vbscript/src/Ast.h"
 #include "vbscript/Engine.h"
@@ -70,7 +71,7 @@ struct RunControl {
     uint64_t stepLimit = 0;
     int maxDepth = 2000;
     size_t memoryLimit = kDefaultMemoryLimit; // growth of the heap during a run; 0: none
-    bool compiled = false; // run by the VM (VM.cpp) rather than the tree walker
+    bool fastPaths = true; // the compiler's fast paths of statements (FastPaths.h)
 };
 
 struct VmState;
@@ -106,10 +107,6 @@ public:
     const uint64_t id;      // tells interpreters apart, for code that holds their variables' addresses
     Frame* frame = nullptr; // the frame of the running procedure or global code
 
-    // Statements and expressions by the engine the run uses.
-    Flow runBody(Block& block, Frame& f) { return control.compiled ? runCode(block, f) : execBlock(block, f); }
-    Variant evalExpr(Expr& e, Frame& f) { return control.compiled ? evalCode(e, f) : eval(e, f); }
-
     // VM.cpp: compiled code (Bytecode.h), compiled on first use.
     Flow runCode(Block& block, Frame& f);
     Flow runProcCode(Proc& p, Frame& f);
@@ -118,67 +115,14 @@ public:
     Variant callPrepared(Proc& p, Frame& callee, Frame& caller);
     std::unique_ptr<VmState> vm;
 
-    // Exec.cpp
-    Flow execBlock(Block& block, Frame& f);
-    Flow exec(Stmt& s, Frame& f);
-    Flow execOther(Stmt& s, Frame& f);
-    // BlockRun.cpp: a For or Do statement run as its block program.
-    Flow runBlock(Stmt& root, Frame& f);
-    Variant* counter(Expr& e, Frame& f);
-    bool test(BlockOp& op, BlockCode& code, Frame& f);
-
-    // Eval.cpp
-    Variant eval(Expr& e, Frame& f);
-    Variant evalApply(Expr& e, Frame& f);
-    Variant evalBinary(Expr& e, Frame& f);
-    Variant combine(Expr& e, const Variant& a, const Variant& b);
-    bool truth(Expr& e, Frame& f);
-    Flow execIfResuming(Stmt& s, Frame& f);
-    Flow execForResuming(Stmt& s, Frame& f);
-    const Stmt* forHeader = nullptr; // a For whose header failed, as runBlock leaves it
-    // After a For header failed under On Error Resume Next: the body once, then 92 at its Next.
-    Flow forHeaderFailed(Stmt& s, Frame& f);
-    // Under On Error Resume Next, an error in a loop's or With's header: recorded, at the statement.
-    void resumeHeader(ScriptError& e, Stmt& s);
-    Variant* ref(Expr& e, Frame& f);
-    void assign(Expr& target, Variant value, bool isSet, Frame& f);
-    Args evalArgs(std::vector<ExprPtr>& args, Frame& f);
-    Variant callBuiltin(Builtin fn, std::vector<ExprPtr>& args, Frame& f);
-    std::vector<Args> argPool; // argument vectors of finished built-in calls, for reuse
-
     // Interp.cpp
-    Variant callWithExprs(Proc& p, std::vector<ExprPtr>& args, Frame& caller, std::shared_ptr<ClassInstance> me);
     Variant callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me);
     Variant callObject(const Variant& target, std::string_view name, Args& args);
     void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value);
     std::shared_ptr<ClassInstance> instantiate(ClassDef& cls);
     Variant& element(Variant& array, Args& index);           // raises 9/13
-    Variant& element(Variant& array, Expr& index, Frame& f); // one index, evaluated here
     Variant& element(Variant& array, const Variant& index);
-    Variant elementValue(Variant& array, Expr& index, Frame& f); // a copy; raises 9/13
-    // Where a plain variable, literal or array element is held; null for anything else.
-    const Variant* place(Expr& e, Frame& f);
-    bool pure(Expr& e);
 
-    // NumericPath.cpp: expressions compiled for Num values; false leaves e to the general path.
-    bool fastNum(Expr& e, Frame& f, Num& out)
-    {
-        if (e.num.state > 0 && runNum(e.num, f, out)) {
-            e.num.misses = 0;
-            return true;
-        }
-        return e.num.state != 0 && slowNum(e, f, out);
-    }
-    bool slowNum(Expr& e, Frame& f, Num& out); // compiles, counts the runs that left the path
-    bool runNum(const NumCode& code, Frame& f, Num& out);
-    Variant* numVariable(const NumArg& a, Frame& f);
-    Variant* numTarget(Expr& name, Frame& f);
-    Variant evalNum(Expr& e, Frame& f); // Binary, Unary, Not
-    // An assignment of a numeric value to a variable or a one-index element; false: not done.
-    bool assignNum(Stmt& s, Frame& f);
-    // Append.cpp: "s = s & x" appended in place; false: not done, nothing evaluated that matters.
-    bool appendInPlace(Stmt& s, Frame& f);
-    bool quietValue(Expr& e, Frame& f, Variant& out);
     void bindDeferred(Expr& e, Frame& f);
     // Before each statement: the stop request, the step limit and the hook are
     // looked at when a countdown runs out, not at every statement.
@@ -188,24 +132,6 @@ public:
             checkpoint();
     }
     void checkpoint();
-    // n statements at once while no checkpoint falls among them; false: none taken.
-    bool steps(uint32_t n)
-    {
-        if (countdown_ <= n)
-            return false;
-        countdown_ -= n;
-        return true;
-    }
-    // Statements taken by steps() that are to be stepped one by one after all.
-    void unstep(uint32_t n) { countdown_ += n; }
-    // steps(n) for n > 0, unstep(-n) otherwise.
-    bool settle(int32_t n)
-    {
-        if (n > 0 && countdown_ <= uint32_t(n))
-            return false;
-        countdown_ -= uint32_t(n); // modulo 2^32: adds -n for n < 0
-        return true;
-    }
     // Breaks reference cycles between instances when the engine goes.
     void releaseAll();
     std::vector<std::weak_ptr<ClassInstance>> instances;
@@ -260,10 +186,6 @@ public:
     std::string description, source, helpFile;
     int64_t helpContext = 0;
 };
-
-// NumCompile.cpp: false when not compiled (NumCode::state says whether to try again).
-bool compileNum(Expr& e);
-bool compileAssignment(Stmt& s);
 
 // A shared array about to be changed gets its own copy, unless elements are passed ByRef.
 void unshare(Variant& v);

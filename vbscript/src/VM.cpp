@@ -1737,7 +1737,7 @@ Flow Interp::runCode(Block& block, Frame& f)
 {
     std::shared_ptr<Code>& code = program.codes[&block];
     if (!code)
-        code = compileBlockCode(block, f.proc);
+        code = compileBlockCode(block, f.proc, control.fastPaths);
     const std::shared_ptr<Code> keep = code; // Execute may add codes while this one runs
     Runner r {*this, *vm, f};
     return r.run(*keep, nullptr);
@@ -1746,7 +1746,7 @@ Flow Interp::runCode(Block& block, Frame& f)
 Flow Interp::runProcCode(Proc& p, Frame& f)
 {
     if (!p.code)
-        p.code = compileBlockCode(p.body, &p);
+        p.code = compileBlockCode(p.body, &p, control.fastPaths);
     Runner r {*this, *vm, f};
     return r.run(*p.code, nullptr);
 }
