@@ -35,10 +35,9 @@ int findNode(const ScriptTreeModel& tree, const QString& name)
     return -1;
 }
 
-} // namespace
-
-namespace {
+// Batch workers' rows make their pages in profiles of their own.
 bool g_profilePerPage = false;
+
 } // namespace
 
 RunPage::RunPage(ScriptRunner& runner, PageShower show) : m_runner(runner), m_show(std::move(show))

@@ -428,6 +428,13 @@ TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
             EXPECT_EQ(seen, QStringList()) << o.out.toStdString();
         }
     }
+    // qscript --browser's runs as well.
+    QFile::remove(widgetWatch);
+    const Outcome q = program("qscript", {"--browser", "--timeout", "40", folder.data() + "ALICE/pages.nbs", "/LOGIN",
+                                          "alice", "/PASSWORD", "secret1", "/PARAM1", site.base()});
+    EXPECT_EQ(q.status, 0) << q.out.toStdString() << q.err.toStdString();
+    EXPECT_TRUE(q.out.contains("all seen")) << q.out.toStdString();
+    EXPECT_FALSE(QFile::exists(widgetWatch));
     widgetWatch.clear();
 }
 
