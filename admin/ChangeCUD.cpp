@@ -7,7 +7,7 @@
 #include "core/Session.h"
 #include "platform/ShowErrors.h"
 #include "core/UserAdmin.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -31,7 +31,7 @@
 #include "platform/ShowErrors.h"
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

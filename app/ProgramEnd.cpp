@@ -5,7 +5,7 @@
 #include "script/RunHost.h"
 #include "authoring/ScriptEditor.h"
 #include "admin/Users.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 namespace quillo {
 

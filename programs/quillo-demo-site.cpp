@@ -1,7 +1,7 @@
 // quillo-demo-site: the small site the demo scripts and the tests run against, on
 // 127.0.0.1. Prints its port and serves until it is ended.
 //   quillo-demo-site [--port N] [--log]   (--log prints each form submission, one line each)
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,13 +23,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "quillo-demo-site: bad port '%s'\n", qPrintable(parser.value(portOption)));
         return 2;
     }
-    quillo::testsite::TestSite site;
+    quillo::demosite::DemoSite site;
     if (!site.start(quint16(port))) {
         std::fprintf(stderr, "quillo-demo-site: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
     if (parser.isSet(logOption)) {
-        QObject::connect(&site, &quillo::testsite::TestSite::submitted, [](const quillo::testsite::Submission& s) {
+        QObject::connect(&site, &quillo::demosite::DemoSite::submitted, [](const quillo::demosite::Submission& s) {
             QStringList fields;
             for (const auto& f : s.fields)
                 fields << f.first + '=' + f.second;

@@ -5,7 +5,7 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsDriver.h"
 #include "browser/PageAgent.h"
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
@@ -91,7 +91,7 @@ struct Figures {
     double load = 0;
 };
 
-Figures measure(PageDriver& driver, const quillo::testsite::TestSite& site, const std::function<bool()>& bareEval)
+Figures measure(PageDriver& driver, const quillo::demosite::DemoSite& site, const std::function<bool()>& bareEval)
 {
     Figures f;
     const QUrl form = site.url("/pages/form.html");
@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    quillo::testsite::TestSite site;
+    quillo::demosite::DemoSite site;
     if (!site.start())
         qFatal("cannot start the test site");
 

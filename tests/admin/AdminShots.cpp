@@ -8,7 +8,7 @@
 #include "core/Session.h"
 #include "tests/support/TestDataFolder.h"
 #include "admin/Users.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "core/Settings.h"
 #include "admin/Users.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <gtest/gtest.h>
 

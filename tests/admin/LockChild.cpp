@@ -2,7 +2,7 @@
 // three times: the lock ends it. Arguments: data folder, settings folder.
 #include "params/ParamsDataModuleUnit.h"
 #include "core/Session.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // exactly, the program's windows covered, and three wrong passwords ending a
 // real process.
 #include "tests/admin/AdminFixture.h"
-#include "admin/timeout.h"
+#include "admin/LockWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

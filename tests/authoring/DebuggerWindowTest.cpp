@@ -4,7 +4,7 @@
 // when the text changes during a run, the precondition and runtime errors.
 #include "tests/authoring/EditorFixture.h"
 
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 
 #include "browser/WebEngineDriver.h"
 
@@ -302,7 +302,7 @@ TEST_F(DebuggerWindowTest, RunTakesTheScriptsThatExecuteRunsWithMemo1AndMemo2)
 
 TEST_F(DebuggerWindowTest, PageLoadWhilePausedRunsOnDocumentCompleteInTheDebugger)
 {
-    testsite::TestSite site;
+    demosite::DemoSite site;
     ASSERT_TRUE(site.start());
     const QString url = site.url("/pages/links.html").toString();
     setScript(QString("program w;\n"                                  // 1

@@ -2,7 +2,7 @@
 // helpers to select scripts in the tree, activate the editor and type into it.
 #pragma once
 
-#include "tests/app-window/WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 #include "authoring/Script.h"
 #include "authoring/ScriptDebugView.h"

@@ -155,7 +155,7 @@ TEST_F(ChromiumPanel, RunsAScriptFromTheTreeAgainstTheTabBesideThePanel)
         << authoring::ScriptForm().outputLines().join('\n').toStdString() << prompts.texts().join('\n').toStdString();
     EXPECT_TRUE(authoring::ScriptForm().outputLines().contains("price 2.50"))
         << authoring::ScriptForm().outputLines().join('\n').toStdString();
-    const QList<testsite::Submission> posts = b.site.submissions();
+    const QList<demosite::Submission> posts = b.site.submissions();
     ASSERT_FALSE(posts.isEmpty());
     EXPECT_EQ(posts.last().value("item"), "Notebook");
     EXPECT_EQ(posts.last().method, "POST");

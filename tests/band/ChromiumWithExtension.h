@@ -8,7 +8,7 @@
 #include "browser/DevToolsConnection.h"
 #include "band/HostRegistration.h"
 #include "app/Login.h"
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,7 @@ public:
     }
 
     QTemporaryDir dir;
-    testsite::TestSite site;
+    demosite::DemoSite site;
     QLocalServer server;
     std::unique_ptr<BandHost> host;
     std::unique_ptr<browser::DevToolsBrowser> chromium;

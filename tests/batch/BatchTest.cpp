@@ -6,7 +6,7 @@
 #include "script/BatchWorker.h"
 #include "platform/RecordStore.h"
 #include "tests/support/TestDataFolder.h"
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -413,7 +413,7 @@ protected:
         return out;
     }
 
-    quillo::testsite::TestSite site;
+    quillo::demosite::DemoSite site;
     quillo::test::DataFolder folder;
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -606,7 +606,7 @@ TEST_F(Batches, OnATerminalAProgressLineCountsTheRows)
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
     p.start(QStringLiteral(QUILLO_PYTHON),
-            QStringList {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script-host/stderr_on_pty.py"), kBin + "/quillo"} +
+            QStringList {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script/host/stderr_on_pty.py"), kBin + "/quillo"} +
                 args);
     loop.exec();
     EXPECT_EQ(p.exitCode(), 2);

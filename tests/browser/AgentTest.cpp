@@ -237,11 +237,11 @@ TEST_P(DriverTest, ImageMapsAndAreas)
 TEST_P(DriverTest, FormWalkFillsTextAndPasswordFields)
 {
     open("login.html");
-    const int count = agent().fillForms({{"text", QString(quillo::testsite::TestSite::kUser)},
-                                         {"password", QString(quillo::testsite::TestSite::kPassword)}});
+    const int count = agent().fillForms({{"text", QString(quillo::demosite::DemoSite::kUser)},
+                                         {"password", QString(quillo::demosite::DemoSite::kPassword)}});
     EXPECT_EQ(count, 3); // the search box too
-    EXPECT_EQ(eval("document.getElementsByName('q')[0].value"), QString(quillo::testsite::TestSite::kUser));
-    EXPECT_EQ(eval("document.getElementsByName('pass')[0].value"), QString(quillo::testsite::TestSite::kPassword));
+    EXPECT_EQ(eval("document.getElementsByName('q')[0].value"), QString(quillo::demosite::DemoSite::kUser));
+    EXPECT_EQ(eval("document.getElementsByName('pass')[0].value"), QString(quillo::demosite::DemoSite::kPassword));
 }
 
 TEST_P(DriverTest, SnapshotOfInputAndSelectFields)

@@ -22,7 +22,7 @@ namespace quillo::browser::test {
 namespace {
 
 struct Shared {
-    std::unique_ptr<quillo::testsite::TestSite> site;
+    std::unique_ptr<quillo::demosite::DemoSite> site;
     std::unique_ptr<WebEngineDriver> embedded;
     std::unique_ptr<BrowserView> embeddedView;
     std::unique_ptr<QTemporaryDir> profile;
@@ -55,11 +55,11 @@ DevToolsBrowser& devtoolsBrowser()
 
 } // namespace
 
-quillo::testsite::TestSite& Harness::site()
+quillo::demosite::DemoSite& Harness::site()
 {
     Shared& s = shared();
     if (!s.site) {
-        s.site = std::make_unique<quillo::testsite::TestSite>();
+        s.site = std::make_unique<quillo::demosite::DemoSite>();
         if (!s.site->start())
             qFatal("cannot start the test site");
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/PageDriver.h"
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +28,7 @@ enum class DriverKind {
 // Browsers shared by every test of one run: started on first use, ended at exit.
 class Harness {
 public:
-    static quillo::testsite::TestSite& site();
+    static quillo::demosite::DemoSite& site();
     static PageDriver& driver(DriverKind kind);
     // A fresh page of the same kind showing the address, for tests that close their
     // page; null when it does not load.

@@ -11,7 +11,7 @@ namespace quillo::browser::test {
 class DriverTest : public ::testing::TestWithParam<DriverKind> {
 protected:
     PageDriver& driver() { return Harness::driver(GetParam()); }
-    quillo::testsite::TestSite& site() { return Harness::site(); }
+    quillo::demosite::DemoSite& site() { return Harness::site(); }
     QUrl page(const QString& name) { return site().url("/pages/" + name); }
     void open(const QString& name) { ASSERT_TRUE(load(driver(), page(name))) << qPrintable(name); }
     PageAgent agent() { return PageAgent(driver()); }

@@ -46,8 +46,8 @@ TEST_P(DriverTest, DownloadSharesThePageCookies)
     ASSERT_EQ(plainStatus(report), 403); // the file needs the login cookie
     open("login.html");
     PageAgent a = agent();
-    a.fillForms({{"text", QString(quillo::testsite::TestSite::kUser)},
-                 {"password", QString(quillo::testsite::TestSite::kPassword)}});
+    a.fillForms({{"text", QString(quillo::demosite::DemoSite::kUser)},
+                 {"password", QString(quillo::demosite::DemoSite::kPassword)}});
     ElementQuery signIn;
     signIn.tags = {"INPUT"};
     signIn.where = {{"name", Condition::Op::Equals, "signin", {}, false, false}};

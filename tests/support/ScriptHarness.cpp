@@ -16,7 +16,7 @@ namespace quillo::script::test {
 namespace {
 
 struct Shared {
-    std::unique_ptr<testsite::TestSite> site;
+    std::unique_ptr<demosite::DemoSite> site;
     std::unique_ptr<QTemporaryDir> profile;
     std::unique_ptr<browser::DevToolsBrowser> standalone;
 };
@@ -54,11 +54,11 @@ QStringList targetIds(browser::DevToolsBrowser& b)
 
 } // namespace
 
-testsite::TestSite& ScriptHarness::site()
+demosite::DemoSite& ScriptHarness::site()
 {
     Shared& s = shared();
     if (!s.site) {
-        s.site = std::make_unique<testsite::TestSite>();
+        s.site = std::make_unique<demosite::DemoSite>();
         if (!s.site->start())
             qFatal("cannot start the test site");
     }

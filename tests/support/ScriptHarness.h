@@ -15,7 +15,7 @@
 
 #include "authoring/Script.h"
 #include "tests/support/ScriptedPrompts.h"
-#include "site/TestSite.h"
+#include "demo-site/DemoSite.h"
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
 
@@ -45,7 +45,7 @@ public:
     ScriptHarness(const ScriptHarness&) = delete;
     ScriptHarness& operator=(const ScriptHarness&) = delete;
 
-    static testsite::TestSite& site();
+    static demosite::DemoSite& site();
     static QUrl page(const QString& name) { return site().url(QStringLiteral("/pages/") + name); }
     // Ends the shared browsers and the site (the harness main does this at exit).
     static void shutdown();
