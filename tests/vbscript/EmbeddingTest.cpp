@@ -236,6 +236,24 @@ TEST_P(VbscriptEmbedding, MemoryHasALimit)
     EXPECT_EQ(counter->value, 700 + 1000001 % 7);
 }
 
+// Memory that grows by small strings is looked at by the checkpoints; a script
+// that goes on after "Out of memory" is still stopped by its step limit (the
+// loop ends by itself, far past the limit, when the checkpoints stop).
+TEST_P(VbscriptEmbedding, TheStepLimitHoldsAfterAnOutOfMemoryErrorAtACheckpoint)
+{
+    auto counter = std::make_shared<Counter>();
+    Engine engine;
+    engine.setMemoryLimit(size_t(2) << 20);
+    engine.setStepLimit(400000);
+    engine.addObject("Counter", counter);
+    EXPECT_EQ(engine.execute("On Error Resume Next\nReDim a(99999)\nFor i = 1 To 1000000\n"
+                             "  a(i Mod 100000) = String(40, \"x\") & i\n"
+                             "  If Err.Number = 7 Then Counter.Value = 7\nNext\n"),
+              Outcome::Stopped)
+        << engine.error().message();
+    EXPECT_EQ(counter->value, 7);
+}
+
 // A host member that asks the engine running it to stop.
 class Stopper : public vbscript::Object {
 public:

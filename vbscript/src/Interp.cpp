@@ -147,9 +147,6 @@ void Interp::checkpoint()
     steps_ += lastInterval_;
     if (control.stopRequested.load(std::memory_order_relaxed))
         throw StopRun {0};
-    // Memory that grows by many small values (strings, instances, elements).
-    if (++memoryDue_ % 16 == 0)
-        lookAtMemory();
     if (control.stepLimit && steps_ > control.stepLimit)
         throw StopRun {0};
     if (control.hook) {
@@ -168,6 +165,11 @@ void Interp::checkpoint()
         next = std::min<uint64_t>(next, hookDue_ ? hookDue_ : control.hookInterval);
     lastInterval_ = uint32_t(std::max<uint64_t>(next, 1));
     countdown_ = lastInterval_;
+    // Memory that grows by many small values (strings, instances, elements),
+    // last: under On Error Resume Next the run goes on with its next
+    // checkpoint set.
+    if (++memoryDue_ % 16 == 0)
+        lookAtMemory();
 }
 
 Variant Interp::invoke(Proc& p, Frame& f)
