@@ -10,6 +10,8 @@ namespace vbscript_fuzz {
 namespace {
 
 constexpr uint64_t kStepBudget = 20000;
+// A few doublings of a string reach it: a run stays short under the sanitizers.
+constexpr size_t kMemoryBudget = size_t(64) << 20;
 constexpr int kCallDepth = 200;
 
 // WScript.Echo as wscript formats its arguments.
@@ -40,6 +42,7 @@ std::string runOnce(std::string_view source, bool fast, bool counted)
         vbscript::setFastPaths(true);
         engine.addObject("WScript", echo);
         engine.setStepLimit(kStepBudget);
+        engine.setMemoryLimit(kMemoryBudget);
         // Deep enough for any script, shallow enough that the limit, not the
         // thread's stack (whose use differs by engine and build), ends a recursion.
         engine.setMaxCallDepth(kCallDepth);
