@@ -248,7 +248,6 @@ struct Code {
     std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
     std::vector<WPlaceRef> places; // W(x): places[x]
     int32_t temps = 0;           // T[0..temps)
-    int32_t wregs = 0;           // R[0..wregs), after the temporaries
     int32_t maxStack = 0;        // the deepest S
 };
 
