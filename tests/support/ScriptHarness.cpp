@@ -3,11 +3,13 @@
 #include "browser/DevToolsBrowser.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsDriver.h"
+#include "script/ScriptLibrary.h"
 #include "tests/support/LoopWait.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
 
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
@@ -44,6 +46,21 @@ browser::DevToolsBrowser& standaloneBrowser()
     return *s.standalone;
 }
 
+// Counts the deferred typing requests that reach the run host and lets them through.
+class KeyRequestWatch : public QObject {
+public:
+    explicit KeyRequestWatch(int& count) : m_count(count) { }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (int(e->type()) == kDeferredKeysEvent)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 QStringList targetIds(browser::DevToolsBrowser& b)
 {
     QStringList ids;
@@ -73,10 +90,8 @@ void ScriptHarness::shutdown()
     s.site.reset();
 }
 
-ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
+void ScriptHarness::watchRunner()
 {
-    m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
-    site();
     m_host = std::make_unique<authoring::TScriptForm>(m_runHost);
     m_connections.append(QObject::connect(&m_host->runHost(), &RunHost::delivered, m_host.get(),
                                           [this](const QString& address, bool top) { m_loads.append({address, top}); }));
@@ -85,6 +100,38 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
                                               if (!text.isEmpty())
                                                   m_errors.append(text);
                                           }));
+    m_connections.append(QObject::connect(&m_runner, &ScriptRunner::traced, m_host.get(), [this](const QString& line) {
+        if (!m_compiling)
+            m_written.append(line);
+    }));
+    m_keyWatch = std::make_unique<KeyRequestWatch>(m_deferredKeys);
+    m_runner.installEventFilter(m_keyWatch.get());
+}
+
+void ScriptHarness::deliverLoadsOf(browser::PageDriver& page)
+{
+    m_host->setScriptBrowser(&page);
+    // As the main window delivers them: through the event loop.
+    RunHost* runHost = &m_host->runHost();
+    m_connections.append(QObject::connect(
+        &page, &browser::PageDriver::documentComplete, runHost,
+        [runHost](const QUrl& url, bool top) { runHost->pageLoaded(url.toString(), top); }, Qt::QueuedConnection));
+}
+
+ScriptHarness::ScriptHarness(browser::PageDriver& page) : m_kind(BrowserKind::Embedded), m_given(&page)
+{
+    m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
+    watchRunner();
+    deliverLoadsOf(page);
+}
+
+ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
+{
+    m_promptsScope = std::make_unique<PromptsScope>(m_prompts);
+    watchRunner();
+    if (kind == BrowserKind::None)
+        return;
+    site();
     // A page of this harness's own: a navigation an earlier test started (a click
     // on a link just before it ended) cannot reach it or replace its first load.
     m_embedded = std::make_unique<browser::WebEngineDriver>();
@@ -103,12 +150,7 @@ ScriptHarness::ScriptHarness(BrowserKind kind) : m_kind(kind)
         if (!waitUntil([&] { return blankShown && !page.isBusy(); }))
             qFatal("the embedded browser did not show the blank page");
         QObject::disconnect(c);
-        m_host->setScriptBrowser(&page);
-        // As the main window delivers them: through the event loop.
-        RunHost* runHost = &m_host->runHost();
-        m_connections.append(QObject::connect(
-            &page, &browser::PageDriver::documentComplete, runHost,
-            [runHost](const QUrl& url, bool top) { runHost->pageLoaded(url.toString(), top); }, Qt::QueuedConnection));
+        deliverLoadsOf(page);
     } else {
         browser::DevToolsBrowser& b = standaloneBrowser();
         m_initialTargets = targetIds(b);
@@ -130,6 +172,7 @@ ScriptHarness::~ScriptHarness()
 {
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
         QObject::disconnect(c);
+    m_runner.removeEventFilter(m_keyWatch.get());
     m_host.reset();
     m_embeddedView.reset();
     m_embedded.reset();
@@ -145,6 +188,10 @@ ScriptHarness::~ScriptHarness()
 
 browser::PageDriver& ScriptHarness::browser()
 {
+    if (m_given)
+        return *m_given;
+    if (m_kind == BrowserKind::None)
+        qFatal("a harness without a page has no browser");
     if (m_kind == BrowserKind::Embedded)
         return *m_embedded;
     return *m_host->ExternalBrowser();
@@ -152,13 +199,42 @@ browser::PageDriver& ScriptHarness::browser()
 
 bool ScriptHarness::compile(const QString& scriptText)
 {
-    m_host->setEditorLines(scriptText.split(QLatin1Char('\n')));
-    return m_host->CompileScript();
+    return compile(scriptText.split(QLatin1Char('\n')));
+}
+
+bool ScriptHarness::compile(const QStringList& lines)
+{
+    m_host->setEditorLines(lines);
+    m_error.clear();
+    QStringList placed;
+    const QMetaObject::Connection c =
+        QObject::connect(&m_runner, &ScriptRunner::errorPlaced, [&placed](const QString& text) { placed << text; });
+    m_compiling = true;
+    const bool ok = m_host->CompileScript();
+    m_compiling = false;
+    QObject::disconnect(c);
+    if (!ok)
+        m_error = placed.join(QLatin1Char('\n'));
+    return ok;
 }
 
 bool ScriptHarness::run(const QString& scriptText)
 {
-    return compile(scriptText) && m_host->ExecuteScript();
+    return run(scriptText.split(QLatin1Char('\n')));
+}
+
+bool ScriptHarness::run(const QStringList& lines)
+{
+    if (!compile(lines))
+        return false;
+    const qsizetype from = m_written.size();
+    const bool ok = m_host->ExecuteScript();
+    // The main block's closing line (done, or its error) is the host's, not the script's.
+    if (m_written.size() > from)
+        m_written.removeLast();
+    if (!ok)
+        m_error = QString::fromStdString(m_runner.PSScript.ExecError().text);
+    return ok;
 }
 
 bool ScriptHarness::waitUntil(const std::function<bool()>& done, int timeoutMs)

@@ -8,8 +8,7 @@ namespace {
 TEST_P(PageScriptTest, LogInFillSubmitAndReadATableCell)
 {
     site().clearSubmissions();
-    ScriptRunner runner(&driver());
-    ASSERT_TRUE(runner.runUntilEnd(QStringLiteral(R"(program Order;
+    ASSERT_TRUE(runUntilEnd(QStringLiteral(R"(program Order;
 var item, price: string;
 procedure OnDocumentComplete(URL : string);
 begin
@@ -33,11 +32,12 @@ begin
   Navigate('%2');
 end.)")
                                        .arg(pageText("order.html"), pageText("login.html"))));
-    EXPECT_EQ(runner.lines(), (QStringList {"ClickButton (INPUT): \"signin\"", "GetTableCell: Table: 0 Row: 2 Cell: 0",
-                                            "Notebook", "GetTableCell: Table: 0 Row: 2 Cell: 1", "2.50",
-                                            "Fill: <param>", "SelectListIndex: \"2\"", "CheckRadioValue: \"express\"",
-                                            "FillFormTextArea : <param>", "ClickButtonUsingCaption: Place order"}));
-    EXPECT_FALSE(runner.lines().join('\n').contains("secret")); // the password never reaches the output
+    EXPECT_EQ(script().written(),
+              (QStringList {"ClickButton (INPUT): \"signin\"", "GetTableCell: Table: 0 Row: 2 Cell: 0", "Notebook",
+                            "GetTableCell: Table: 0 Row: 2 Cell: 1", "2.50", "Fill: <param>", "SelectListIndex: \"2\"",
+                            "CheckRadioValue: \"express\"", "FillFormTextArea : <param>",
+                            "ClickButtonUsingCaption: Place order"}));
+    EXPECT_FALSE(script().written().join('\n').contains("secret")); // the password never reaches the output
     // The login went through the site's form (recorded), then the order.
     const auto posts = site().submissions();
     ASSERT_EQ(posts.size(), 2);

@@ -46,9 +46,8 @@ TEST_P(PageScriptTest, LinksByText)
 // Three links of one text are clicked in document order, each once; Navigate starts over.
 TEST_P(PageScriptTest, ClickMultiHyperLinkVisitsEachLinkOnceUntilNavigate)
 {
-    ScriptRunner runner(&driver());
     const QString links = pageText("links.html");
-    ASSERT_TRUE(runner.runUntilEnd(QStringLiteral(R"(program Multi;
+    ASSERT_TRUE(runUntilEnd(QStringLiteral(R"(program Multi;
 var round: integer;
 procedure OnDocumentComplete(URL : string);
 begin
@@ -68,7 +67,7 @@ begin
 end.)")
                                        .arg(links)));
     const QString clicked = "ClickMultiHyperLink: \"next\"";
-    EXPECT_EQ(runner.lines(),
+    EXPECT_EQ(script().written(),
               (QStringList {clicked, "?n=1", clicked, "?n=2", clicked, "?n=3", "none left", clicked, "?n=1"}));
 }
 

@@ -76,12 +76,9 @@ TEST_P(PageScriptTest, DownloadsTakeNumberedNames)
     EXPECT_EQ(QDir(dir.path()).entryList({"a*"}, QDir::Files), QStringList {"a.txt"});
     EXPECT_TRUE(contents(dir.filePath("a.txt")).contains("file two.txt"));
     // A download the site refuses is a runtime error of the script.
-    ScriptRunner runner(&driver());
-    QString error;
-    EXPECT_FALSE(runner.run(QStringLiteral("begin GetURLFile('%1', '%2'); end.")
-                                .arg(dir.filePath("missing.txt"), site().url("/nothing/here.txt").toString()),
-                            &error));
-    EXPECT_TRUE(error.contains("Download of")) << qPrintable(error);
+    EXPECT_FALSE(script().run(QStringLiteral("begin GetURLFile('%1', '%2'); end.")
+                                  .arg(dir.filePath("missing.txt"), site().url("/nothing/here.txt").toString())));
+    EXPECT_TRUE(script().error().contains("Download of")) << qPrintable(script().error());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.txt")));
 }
 
@@ -102,10 +99,9 @@ TEST_P(PageScriptTest, SavePrintClearAndPageScripts)
     // A script the page cannot run, or a language it does not know, is a runtime error.
     for (const char* call :
          {"ExecuteWebScript('throw new Error(''boom'')', 'JScript')", "ExecuteWebScript('x = 1', 'VBScript')"}) {
-        ScriptRunner runner(&driver());
-        QString error;
-        EXPECT_FALSE(runner.run(QStringLiteral("begin %1; Writeln('went on'); end.").arg(call), &error)) << call;
-        EXPECT_TRUE(runner.lines().isEmpty()) << call;
+        script().clearWritten();
+        EXPECT_FALSE(script().run(QStringLiteral("begin %1; Writeln('went on'); end.").arg(call))) << call;
+        EXPECT_TRUE(script().written().isEmpty()) << call;
     }
 
     EXPECT_EQ(run("begin DeleteIECache; end."), QStringList {"IE cache deleted"});

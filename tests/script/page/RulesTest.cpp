@@ -90,26 +90,23 @@ TEST(RulesTest, FreeNumberedNameCountsUpFromOne)
 // InsertDomainToURLS changes its var parameter; it needs no page.
 TEST(RulesTest, InsertDomainToUrlsWritesTheVarParameter)
 {
-    ScriptRunner runner(nullptr);
-    QString error;
-    ASSERT_TRUE(runner.run(R"(program T;
+    ScriptHarness h {BrowserKind::None};
+    ASSERT_TRUE(h.run(R"(program T;
 var s: string;
 begin
   s := '<a href="a.html">a</a>';
   InsertDomainToURLS('http://d/', s);
   Writeln(s);
-end.)",
-                           &error))
-        << qPrintable(error);
-    EXPECT_EQ(runner.lines(), QStringList {R"(<a href="http://d/a.html">a</a>)"});
+end.)"))
+        << qPrintable(h.error());
+    EXPECT_EQ(h.written(), QStringList {R"(<a href="http://d/a.html">a</a>)"});
 }
 
 // Without a document every page function does nothing: false, empty, no line.
 TEST(RulesTest, NoDocumentNoActionNoLine)
 {
-    ScriptRunner runner(nullptr);
-    QString error;
-    ASSERT_TRUE(runner.run(R"(begin
+    ScriptHarness h {BrowserKind::None};
+    ASSERT_TRUE(h.run(R"(begin
   if Fill('user', 'x') or ClickButtonUsingCaption('Send') or CheckRadioValue('size', 'S')
      or SelectListItem('country', 'fr') or SelectListIndex('country', 1) or SubmitForm('order')
      or FillTextArea('comments', 'x') or FillFieldInFrame('afield', 'x') or FillLogin('a', 'b')
@@ -122,10 +119,9 @@ TEST(RulesTest, NoDocumentNoActionNoLine)
   GetHyperLinkFile('/nonexistent/never', 'Next');
   SaveWebPageToFile('/nonexistent/never'); DeleteIECache; PrintWebPage('print', 'dontpromptuser');
   Writeln(GetTableCell(0, 0, 0) + GetTableCellURLS(0, 0, 0) + GetTopicURLS('a') + GetWebPageTitle + ExtractURLParam('id'));
-end.)",
-                           &error))
-        << qPrintable(error);
-    EXPECT_EQ(runner.lines(), QStringList {""});
+end.)"))
+        << qPrintable(h.error());
+    EXPECT_EQ(h.written(), QStringList {""});
 }
 
 } // namespace

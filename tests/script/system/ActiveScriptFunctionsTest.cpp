@@ -3,7 +3,7 @@
 // and leave the files they write.
 #include "platform/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
-#include "tests/script/system/SystemHost.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <QThread>
 
 using namespace quillo;
-using namespace quillo::test;
+using quillo::script::test::BrowserKind;
+using quillo::script::test::ScriptHarness;
 
 namespace {
 
@@ -43,9 +44,9 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
     QTemporaryDir tmp;
     // Temporary scripts of its own: other tests write TmpActiveScript.* at the same time.
     qputenv("XDG_RUNTIME_DIR", tmp.path().toUtf8());
+    ScriptHarness h {BrowserKind::None};
     ScriptedPrompts prompts;
     PromptsScope scope {prompts};
-    SystemHost host;
     const QString vbOut = tmp.filePath("vb.txt"), jsOut = tmp.filePath("js.txt"), fileOut = tmp.filePath("file.txt");
     const QString file = tmp.filePath("run.vbs");
     QFile f(file);
@@ -58,7 +59,7 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
                 .toUtf8());
     f.close();
 
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  InlineClear;",
         "  InlineAdd('Set fso = CreateObject(\"Scripting.FileSystemObject\")');",
@@ -67,10 +68,10 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
         "  InlineAdd('t.Close');",
         "  if ExecuteInlineVBScript then Writeln('vb started');",
         "end.",
-    })) << host.error().toStdString();
+    })) << h.error().toStdString();
     EXPECT_EQ(waitForFile(vbOut), "1;2;3;");
 
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  InlineClear;",
         "  InlineAdd('var fso = new ActiveXObject(\"Scripting.FileSystemObject\");');",
@@ -80,11 +81,11 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
         "  if ExecuteInlineJScript then Writeln('js started');",
         "  if ExecuteActiveScript(" + lit(file) + ") then Writeln('file started');",
         "end.",
-    })) << host.error().toStdString();
+    })) << h.error().toStdString();
     EXPECT_EQ(waitForFile(jsOut), "2,4,6");
     EXPECT_EQ(waitForFile(fileOut), "FROM FILE 42");
     EXPECT_EQ(
-        host.lines,
+        h.written(),
         (QStringList {"InlineClear: cleared", "InlineAdd: added Set fso = CreateObject(\"Scripting.FileSystemObject\")",
                       "InlineAdd: added Set t = fso.CreateTextFile(\"" + vbOut + "\")",
                       "InlineAdd: added For i = 1 To 3 : t.Write i & \";\" : Next", "InlineAdd: added t.Close",
@@ -95,7 +96,7 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
                       "InlineAdd: added t.Close();", "ExecuteInlineJScript: Executed successfully", "js started",
                       "ExecuteActiveScript: Executed successfully", "file started"}));
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('\n').toStdString();
-    for (const QString& temp : host.state().TempFiles)
+    for (const QString& temp : h.runner().state().TempFiles)
         QFile::remove(temp);
 }
 

@@ -6,7 +6,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "core/Session.h"
 #include "core/Settings.h"
-#include "tests/script/system/SystemHost.h"
+#include "tests/support/ScriptHarness.h"
 #include "tests/support/TestDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 
 using namespace quillo;
 using namespace quillo::test;
+using quillo::script::test::BrowserKind;
+using quillo::script::test::ScriptHarness;
 
 namespace {
 
@@ -32,14 +34,14 @@ protected:
     void TearDown() override { FreeParamsDataModule(); }
 
     DataFolder folder;
+    ScriptHarness h {BrowserKind::None};
     ScriptedPrompts prompts;
     PromptsScope scope {prompts};
-    SystemHost host;
 };
 
 TEST_F(ParamFunctions, SetGetAndDelete)
 {
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  Writeln('[' + GetParam('site') + ']');",
         "  SetParam('site', 'first value');",
@@ -52,8 +54,8 @@ TEST_F(ParamFunctions, SetGetAndDelete)
         "  Writeln('[' + GetParam('site') + '][' + GetParam('other') + ']');",
         "  SetParam('site', 'again');",
         "end.",
-    })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"[]", "[s3cret pass]", "[]", "[][kept]"}));
+    })) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"[]", "[s3cret pass]", "[]", "[][kept]"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
 
     // The store on disk holds the values for this user only, unhidden.

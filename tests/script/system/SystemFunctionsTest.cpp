@@ -3,13 +3,16 @@
 #include "platform/ProgramFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "core/Session.h"
-#include "tests/script/system/SystemHost.h"
+#include "script/KeyboardFunctions.h"
+#include "script/SystemFunctions.h"
+#include "tests/support/ScriptHarness.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/QtPrinters.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,7 +21,9 @@
 #include <QTimer>
 
 using namespace quillo;
-using namespace quillo::test;
+using namespace quillo::script;
+using quillo::script::test::BrowserKind;
+using quillo::script::test::ScriptHarness;
 
 namespace {
 
@@ -51,29 +56,29 @@ protected:
     QString path(const QString& name) const { return tmp.path() + QLatin1Char('/') + name; }
 
     QTemporaryDir tmp;
+    ScriptHarness h {BrowserKind::None};
     FolderPrompts prompts;
     PromptsScope scope {prompts};
-    SystemHost host;
 };
 
 // ---- Waiting ----
 
 TEST_F(SystemFunctionsTest, SleepBelowOneTickReturnsWithoutDispatching)
 {
-    QTimer::singleShot(0, [&] { host.trace("event"); });
-    ASSERT_TRUE(host.run({"begin", "  Sleep(50); Sleep(0); Sleep(-100);", "  Writeln('after');", "end."}));
-    EXPECT_EQ(host.lines, QStringList {"after"});
+    QTimer::singleShot(0, [&] { h.runner().trace("event"); });
+    ASSERT_TRUE(h.run({"begin", "  Sleep(50); Sleep(0); Sleep(-100);", "  Writeln('after');", "end."}));
+    EXPECT_EQ(h.written(), QStringList {"after"});
     QCoreApplication::processEvents();
-    EXPECT_EQ(host.lines, (QStringList {"after", "event"}));
+    EXPECT_EQ(h.written(), (QStringList {"after", "event"}));
 }
 
 TEST_F(SystemFunctionsTest, PageLoadsReachOnDocumentCompleteDuringSleep)
 {
     // A page load delivered while the main block waits calls into the same program.
     QTimer::singleShot(10, [&] {
-        host.engine().ExecuteFunction({pascal::ScriptValue::string("http://127.0.0.1/a.html")}, "OnDocumentComplete");
+        h.runner().engine().ExecuteFunction({pascal::ScriptValue::string("http://127.0.0.1/a.html")}, "OnDocumentComplete");
     });
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "var Loads: integer;",
         "procedure OnDocumentComplete(URL : string);",
         "begin",
@@ -85,19 +90,19 @@ TEST_F(SystemFunctionsTest, PageLoadsReachOnDocumentCompleteDuringSleep)
         "  Sleep(100);",
         "  Writeln('after ' + IntToStr(Loads));",
         "end.",
-    })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"before", "loaded http://127.0.0.1/a.html", "after 1"}));
+    })) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"before", "loaded http://127.0.0.1/a.html", "after 1"}));
 }
 
 TEST_F(SystemFunctionsTest, StoppingTheScriptEndsItsSleep)
 {
     QTimer::singleShot(20, [&] {
-        host.engine().Stop();
+        h.runner().engine().Stop();
         EndScriptWaits();
     });
-    EXPECT_FALSE(host.run({"begin", "  Writeln('waiting');", "  Sleep(600000);", "  Writeln('after');", "end."}));
-    EXPECT_EQ(host.error(), "Script stopped");
-    EXPECT_EQ(host.lines, QStringList {"waiting"});
+    EXPECT_FALSE(h.run({"begin", "  Writeln('waiting');", "  Sleep(600000);", "  Writeln('after');", "end."}));
+    EXPECT_EQ(h.error(), "Script stopped");
+    EXPECT_EQ(h.written(), QStringList {"waiting"});
 }
 
 TEST_F(SystemFunctionsTest, QuittingTheApplicationEndsSleep)
@@ -105,11 +110,11 @@ TEST_F(SystemFunctionsTest, QuittingTheApplicationEndsSleep)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(20, [] { QCoreApplication::exit(3); });
-        ran = host.run({"begin", "  Sleep(600000);", "  Writeln('after');", "end."});
+        ran = h.run({"begin", "  Sleep(600000);", "  Writeln('after');", "end."});
     });
     EXPECT_EQ(QCoreApplication::exec(), 3);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(host.lines, QStringList {"after"});
+    EXPECT_EQ(h.written(), QStringList {"after"});
 }
 
 // ---- Files ----
@@ -117,13 +122,13 @@ TEST_F(SystemFunctionsTest, QuittingTheApplicationEndsSleep)
 TEST_F(SystemFunctionsTest, WriteToLogWithAndWithoutFormat)
 {
     const QString log = path("run.log");
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  WriteToLog(" + lit(log) + ", 'yyyy-mm-dd', 'started');",
         "  WriteToLog(" + lit(log) + ", '   ', 'plain text');",
         "  WriteToLog(" + lit(path("no/such/folder/x.log")) + ", '', 'lost');",
         "end.",
-    })) << host.error().toStdString();
+    })) << h.error().toStdString();
     const QStringList lines = readAll(log).split('\n');
     ASSERT_EQ(lines.size(), 3) << readAll(log).toStdString();
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d started$").match(lines[0]).hasMatch())
@@ -136,7 +141,7 @@ TEST_F(SystemFunctionsTest, WriteToLogWithAndWithoutFormat)
 TEST_F(SystemFunctionsTest, SaveAppendAndDelete)
 {
     const QString f = path("t.txt");
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  if TextSaveToFile(" + lit(f) + ", 'first') then Writeln('saved');",
         "  if TextAppendToFile(" + lit(f) + ", 'second') then Writeln('appended');",
@@ -144,18 +149,18 @@ TEST_F(SystemFunctionsTest, SaveAppendAndDelete)
         "  if not TextAppendToFile(" + lit(path("none/x.txt")) + ", 'x') then Writeln('append failed');",
         "  if FileExists(" + lit(f) + ") then Writeln('exists');",
         "end.",
-    })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"saved", "appended", "save failed", "append failed", "exists"}));
+    })) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"saved", "appended", "save failed", "append failed", "exists"}));
     EXPECT_EQ(readAll(f), "first\nsecond\n");
 
-    ASSERT_TRUE(host.run({"begin", "  DeleteFile(" + lit(f) + ");", "  DeleteFile(" + lit(f) + ");", "end."}));
+    ASSERT_TRUE(h.run({"begin", "  DeleteFile(" + lit(f) + ");", "  DeleteFile(" + lit(f) + ");", "end."}));
     EXPECT_FALSE(QFile::exists(f));
 }
 
 TEST_F(SystemFunctionsTest, SharedTextFileAndItsErrors)
 {
     const QString f = path("shared.txt");
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "var s: string;",
         "begin",
         "  Rewrite(" + lit(f) + ");",
@@ -165,22 +170,22 @@ TEST_F(SystemFunctionsTest, SharedTextFileAndItsErrors)
         "  while not EndOfFile do begin Readfl(s); Writeln('[' + s + ']'); end;",
         "  CloseFile;",
         "end.",
-    })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"[one]", "[two]"}));
+    })) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"[one]", "[two]"}));
 
     // An input or output error is a runtime error of the script.
-    host.lines.clear();
-    EXPECT_FALSE(host.run({"begin", "  Reset(" + lit(path("missing.txt")) + ");", "  Writeln('not here');", "end."}));
-    EXPECT_TRUE(host.error().contains("missing.txt")) << host.error().toStdString();
-    EXPECT_FALSE(host.run({"begin", "  Writefl('x');", "end."}));
-    EXPECT_EQ(host.error(), "File not open");
-    EXPECT_TRUE(host.lines.isEmpty());
+    h.clearWritten();
+    EXPECT_FALSE(h.run({"begin", "  Reset(" + lit(path("missing.txt")) + ");", "  Writeln('not here');", "end."}));
+    EXPECT_TRUE(h.error().contains("missing.txt")) << h.error().toStdString();
+    EXPECT_FALSE(h.run({"begin", "  Writefl('x');", "end."}));
+    EXPECT_EQ(h.error(), "File not open");
+    EXPECT_TRUE(h.written().isEmpty());
 }
 
 TEST_F(SystemFunctionsTest, WrappersReachTheirRoutines)
 {
     const QString cwd = QDir::currentPath();
-    const bool ran = host.run({
+    const bool ran = h.run({
         "var d: string;",
         "begin",
         "  Writeln(IntToStr(PosEx('b', 'abcb', 3)) + ' ' + MidStr('abcdef', 2, 3) + ' ' + RightStr('abcdef', 2));",
@@ -194,8 +199,8 @@ TEST_F(SystemFunctionsTest, WrappersReachTheirRoutines)
         "end.",
     });
     QDir::setCurrent(cwd);
-    ASSERT_TRUE(ran) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"4 bcd ef", "[  x][x  ]", "file.txt /a/b/ /a/b", "made", "removed",
+    ASSERT_TRUE(ran) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"4 bcd ef", "[  x][x  ]", "file.txt /a/b/ /a/b", "made", "removed",
                                         QDir(tmp.path()).canonicalPath()}));
 }
 
@@ -205,14 +210,14 @@ TEST_F(SystemFunctionsTest, DialogsAndOutput)
 {
     prompts.answer(QStringLiteral("typed text"));
     prompts.answer(QVariant()); // cancel
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  ShowMessage('Hello there');",
         "  Writeln('<' + Readln('Your name?') + '>');",
         "  Writeln('<' + Readln('Again?') + '>');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList {"<typed text>", "<>"}));
+    EXPECT_EQ(h.written(), (QStringList {"<typed text>", "<>"}));
     ASSERT_EQ(prompts.records().size(), 3);
     EXPECT_EQ(prompts.records()[0].text, "Hello there");
     EXPECT_EQ(prompts.records()[0].kind, PromptRecord::Message);
@@ -223,7 +228,7 @@ TEST_F(SystemFunctionsTest, DialogsAndOutput)
 TEST_F(SystemFunctionsTest, CopyTextToClipBoard)
 {
     QGuiApplication::clipboard()->setText("old");
-    ASSERT_TRUE(host.run({"begin", "  CopyTextToClipBoard('copied text');", "end."}));
+    ASSERT_TRUE(h.run({"begin", "  CopyTextToClipBoard('copied text');", "end."}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied text");
 }
 
@@ -233,7 +238,7 @@ TEST_F(SystemFunctionsTest, SelectDirectory)
     QDir().mkpath(existing);
     prompts.answer(QVariant());                    // cancelled
     prompts.answer(QStringLiteral("/chosen/dir")); // chosen
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "var d: string;",
         "begin",
         "  d := " + lit(path("does-not-exist")) + ";",
@@ -241,8 +246,8 @@ TEST_F(SystemFunctionsTest, SelectDirectory)
         "  d := " + lit(existing) + ";",
         "  if SelectDirectory('Pick again', '', d) then Writeln('chosen ' + d);",
         "end.",
-    })) << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"cancelled []", "chosen /chosen/dir"}));
+    })) << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"cancelled []", "chosen /chosen/dir"}));
     // A missing folder is not preselected: the dialog opens at the root.
     EXPECT_EQ(prompts.starts, (QStringList {"/root/of/it", existing}));
     EXPECT_EQ(prompts.texts(), (QStringList {"Pick one", "Pick again"}));
@@ -255,13 +260,13 @@ TEST_F(SystemFunctionsTest, GetArrayParamIndexes)
     CmdParams.fill(QString());
     CmdParams[1] = "one";
     CmdParams[10] = "ten";
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  Writeln(GetArrayParam(1) + '|' + GetArrayParam(10) + '|' + GetArrayParam(0) + '|' + GetArrayParam(11) + '|' "
         "+ GetArrayParam(-1) + '|' + GetArrayParam(2));",
         "end.",
     }));
-    EXPECT_EQ(host.lines, QStringList {"one|ten||||"});
+    EXPECT_EQ(h.written(), QStringList {"one|ten||||"});
     CmdParams.fill(QString());
 }
 
@@ -269,7 +274,7 @@ TEST_F(SystemFunctionsTest, GetArrayParamIndexes)
 
 TEST_F(SystemFunctionsTest, InlineBuffer)
 {
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  InlineAdd('left over');",
         "  InlineClear;",
@@ -279,22 +284,22 @@ TEST_F(SystemFunctionsTest, InlineBuffer)
         "  if InlineGetStr = 'WScript.Echo 1'#13#10#13#10 then Writeln('two lines');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList {"InlineAdd: added left over", "InlineClear: cleared", "InlineGetStr: ", "[]",
+    EXPECT_EQ(h.written(), (QStringList {"InlineAdd: added left over", "InlineClear: cleared", "InlineGetStr: ", "[]",
                                         "InlineAdd: added WScript.Echo 1", "InlineAdd: added ",
                                         "InlineGetStr: WScript.Echo 1\r\n\r\n", "two lines"}));
-    EXPECT_EQ(host.state().InlineScriptLines, (QStringList {"WScript.Echo 1", ""}));
+    EXPECT_EQ(h.runner().state().InlineScriptLines, (QStringList {"WScript.Echo 1", ""}));
 }
 
 TEST_F(SystemFunctionsTest, WinExec)
 {
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  if not WinExec('no-such-program-quillo --flag') then Writeln('not started');",
         "  if not WinExec('/no/such/folder/prog') then Writeln('no path');",
         "  if WinExec('true --ignored') then Writeln('started');",
         "end.",
     }));
-    EXPECT_EQ(host.lines, (QStringList {"not started", "no path", "WinExec: true --ignored", "started"}));
+    EXPECT_EQ(h.written(), (QStringList {"not started", "no path", "WinExec: true --ignored", "started"}));
     EXPECT_EQ(prompts.texts(), (QStringList {"The specified file was not found. no-such-program-quillo --flag",
                                              "The specified path was not found. /no/such/folder/prog"}));
 }
@@ -309,7 +314,7 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     const QString wscript = ProgramDir() + "wscript";
     ASSERT_FALSE(QFile::exists(wscript));
 
-    ASSERT_TRUE(host.run({
+    ASSERT_TRUE(h.run({
         "begin",
         "  if not ExecuteActiveScript(" + lit(missing) + ") then Writeln('missing');",
         "  if not ExecuteActiveScript(" + lit(present) + ") then Writeln('no host');",
@@ -319,12 +324,12 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
         "  InlineAdd('WScript.Echo(\"js\");');",
         "  if not ExecuteInlineJScript then Writeln('no js host');",
         "end.",
-    })) << host.error().toStdString();
+    })) << h.error().toStdString();
 
     const QString dir = TemporaryScriptDir();
     const QString vbs = dir + "TmpActiveScript.vbs";
     const QString js = dir + "TmpActiveScript.js";
-    EXPECT_EQ(host.lines,
+    EXPECT_EQ(h.written(),
               (QStringList {"missing", "no host", "InlineClear: cleared", "InlineAdd: added WScript.Echo \"vb\"",
                             "no vb host", "InlineAdd: added WScript.Echo(\"js\");", "no js host"}));
     const QString notFound = QStringLiteral("The specified file was not found. ");
@@ -338,7 +343,7 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
         EXPECT_EQ(r.messageKind, MessageKind::Error) << r.text.toStdString();
     EXPECT_EQ(readAll(vbs), "WScript.Echo \"vb\"\n");
     EXPECT_EQ(readAll(js), "WScript.Echo \"vb\"\nWScript.Echo(\"js\");\n");
-    EXPECT_EQ(host.state().TempFiles, (QStringList {vbs, js}));
+    EXPECT_EQ(h.runner().state().TempFiles, (QStringList {vbs, js}));
     QFile::remove(vbs);
     QFile::remove(js);
 
@@ -350,11 +355,11 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
     fake.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + received + "'\n").toUtf8());
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    host.lines.clear();
+    h.clearWritten();
     prompts.clear();
-    ASSERT_TRUE(host.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."}))
-        << host.error().toStdString();
-    EXPECT_EQ(host.lines, (QStringList {"ExecuteActiveScript: Executed successfully", "started"}));
+    ASSERT_TRUE(h.run({"begin", "  if ExecuteActiveScript(" + lit(present) + ") then Writeln('started');", "end."}))
+        << h.error().toStdString();
+    EXPECT_EQ(h.written(), (QStringList {"ExecuteActiveScript: Executed successfully", "started"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
     for (int i = 0; i < 100 && readAll(received) != present; ++i)
         QThread::msleep(20); // not waited for: the host runs on its own
@@ -385,7 +390,7 @@ TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
     const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
     const QByteArray saved = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":4711");
-    const bool ran = host.run({
+    const bool ran = h.run({
         "begin",
         "  if not SendString('abc') then Writeln('not typed');",
         "  if not SendKeyPress('ENTER') then Writeln('not pressed');",
@@ -398,14 +403,14 @@ TEST_F(SystemFunctionsTest, KeyboardWithoutDisplaySaysWhy)
         qputenv("DISPLAY", saved);
     else
         qunsetenv("DISPLAY");
-    ASSERT_TRUE(ran) << host.error().toStdString();
+    ASSERT_TRUE(ran) << h.error().toStdString();
     EXPECT_EQ(
-        host.lines,
+        h.written(),
         (QStringList {"SendString Error: no X display", "not typed", "SendKeyPress Error: no X display", "not pressed",
                       "GetActiveWindow Error: no X display", "not found", "SendStringToWindow Error: no X display",
                       "not posted", "SendKeyPressToWindow Error: no X display", "not posted"}));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(host.requests.empty());
+    EXPECT_TRUE(h.deferredKeyRequests() == 0);
 }
 
 TEST(DeferredKeys, FirstCharacters)
