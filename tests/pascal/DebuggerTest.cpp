@@ -1,6 +1,6 @@
 // The debugging engine: stepping, breakpoints, variable text, nested calls while paused.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include "pascal/Debugger.h"
 

@@ -1,6 +1,6 @@
 // The host-facing interface: natives, ExecuteFunction, re-entrancy, Stop, events.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include "pascal/Strings.h"
 

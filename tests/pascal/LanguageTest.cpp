@@ -1,7 +1,7 @@
 // Language behaviour that the differential corpus cannot show against Free Pascal:
 // our dialect's rules (full boolean evaluation, errors) and flow through finally.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include <gtest/gtest.h>
 

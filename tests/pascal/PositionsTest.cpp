@@ -1,6 +1,6 @@
 // Positions of compiler messages and runtime errors.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include <gtest/gtest.h>
 

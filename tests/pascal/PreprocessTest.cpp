@@ -1,7 +1,7 @@
 // Directives of debug runs: conditional text, include files, and the positions
 // of messages and runtime errors inside included files.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include "pascal/Debugger.h"
 

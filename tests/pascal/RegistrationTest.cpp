@@ -1,6 +1,6 @@
 // Host routines registered by declaration text, as the script host registers its library.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include <gtest/gtest.h>
 

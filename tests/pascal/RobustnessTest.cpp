@@ -1,6 +1,6 @@
 // Hostile input: deep recursion, garbage, huge scripts, deep nesting.
 
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// A small fixture: an engine with Writeln collecting output lines.
+// The language tests' fixture: the engine alone, with Writeln collecting output
+// lines (scripts in the run host use tests/support/ScriptHarness).
 
 #include "pascal/Engine.h"
 

@@ -1,4 +1,4 @@
-#include "tests/pascal/ScriptHarness.h"
+#include "tests/pascal/EngineHarness.h"
 
 #include <sstream>
 
