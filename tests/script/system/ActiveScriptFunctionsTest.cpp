@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace quillo;
 using quillo::script::test::BrowserKind;
@@ -24,12 +23,11 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The script host runs on its own: wait for the file it writes.
-QString waitForFile(const QString& path)
+// The script host runs on its own: waits until the file it writes holds the
+// expected text, and gives what it holds then.
+QString waitForText(const QString& path, const QString& expected)
 {
-    for (int i = 0; i < 500 && readAll(path).isEmpty(); ++i)
-        QThread::msleep(20);
-    QThread::msleep(50);
+    ScriptHarness::waitUntil([&] { return readAll(path) == expected; });
     return readAll(path);
 }
 
@@ -69,7 +67,7 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
         "  if ExecuteInlineVBScript then Writeln('vb started');",
         "end.",
     })) << h.error().toStdString();
-    EXPECT_EQ(waitForFile(vbOut), "1;2;3;");
+    EXPECT_EQ(waitForText(vbOut, "1;2;3;"), "1;2;3;");
 
     ASSERT_TRUE(h.run({
         "begin",
@@ -82,8 +80,8 @@ TEST(ActiveScriptFunctions, RunTheirScriptsThroughWscript)
         "  if ExecuteActiveScript(" + lit(file) + ") then Writeln('file started');",
         "end.",
     })) << h.error().toStdString();
-    EXPECT_EQ(waitForFile(jsOut), "2,4,6");
-    EXPECT_EQ(waitForFile(fileOut), "FROM FILE 42");
+    EXPECT_EQ(waitForText(jsOut, "2,4,6"), "2,4,6");
+    EXPECT_EQ(waitForText(fileOut, "FROM FILE 42"), "FROM FILE 42");
     EXPECT_EQ(
         h.written(),
         (QStringList {"InlineClear: cleared", "InlineAdd: added Set fso = CreateObject(\"Scripting.FileSystemObject\")",

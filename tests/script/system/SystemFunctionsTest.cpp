@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 using namespace quillo;
@@ -361,8 +360,8 @@ TEST_F(SystemFunctionsTest, ActiveScriptsStartTheSuitesScriptHost)
         << h.error().toStdString();
     EXPECT_EQ(h.written(), (QStringList {"ExecuteActiveScript: Executed successfully", "started"}));
     EXPECT_TRUE(prompts.texts().isEmpty());
-    for (int i = 0; i < 100 && readAll(received) != present; ++i)
-        QThread::msleep(20); // not waited for: the host runs on its own
+    // The run does not wait for the host: its file shows that it ran.
+    ScriptHarness::waitUntil([&] { return readAll(received) == present; });
     EXPECT_EQ(readAll(received), present);
 }
 
