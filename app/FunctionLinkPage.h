@@ -4,7 +4,7 @@
 // script is clicked in the tree; no widgets, so tests drive it directly.
 #pragma once
 
-#include "script/ScriptSource.h"
+#include "functions/ScriptSource.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "app/About.h"
 #include "admin/AddUser.h"
-#include "band/BrowserButton.h"
-#include "script/BrowserConfig.h"
+#include "chromium-panel/BrowserButton.h"
+#include "functions/BrowserConfig.h"
 #include "admin/ChangeCUD.h"
 #include "admin/EncryptForm.h"
 #include "locale/Lang.h"

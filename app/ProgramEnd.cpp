@@ -2,7 +2,7 @@
 
 #include "admin/LangForm.h"
 #include "authoring/Script.h"
-#include "script/RunHost.h"
+#include "runhost/RunHost.h"
 #include "authoring/ScriptEditor.h"
 #include "admin/Users.h"
 #include "admin/LockWindow.h"

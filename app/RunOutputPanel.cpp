@@ -2,7 +2,7 @@
 
 #include "locale/Lang.h"
 #include "authoring/OutputPane.h"
-#include "script/ScriptRunner.h"
+#include "runhost/ScriptRunner.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

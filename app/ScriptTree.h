@@ -3,7 +3,7 @@
 // The nodes and the folder commands are ScriptTreeModel's; this widget shows them.
 #pragma once
 
-#include "script/ScriptTreeModel.h"
+#include "runhost/ScriptTreeModel.h"
 
 #include <QTreeWidget>
 

@@ -3,8 +3,8 @@
 #include "platform/NestedLoop.h"
 
 #include "authoring/EditorRules.h"
-#include "script/ScriptRunner.h"
-#include "script/ScriptText.h"
+#include "runhost/ScriptRunner.h"
+#include "functions/ScriptText.h"
 
 #include "platform/Prompts.h"
 

@@ -2,7 +2,7 @@
 // engine writes straight into the recorder's script pane.
 #pragma once
 
-#include "script/ScriptLines.h"
+#include "recording/ScriptLines.h"
 
 class QsciScintilla;
 

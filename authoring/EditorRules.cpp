@@ -2,8 +2,8 @@
 #include "authoring/EditorRules.h"
 #include "locale/Lang.h"
 
-#include "script/Registration.h"
-#include "script/ScriptSource.h"
+#include "runhost/Registration.h"
+#include "functions/ScriptSource.h"
 #include "core/Session.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "authoring/Script.h"
 
 #include "authoring/OutputPane.h"
-#include "script/HostClasses.h"
+#include "functions/HostClasses.h"
 
 #include <Qsci/qsciscintilla.h>
 

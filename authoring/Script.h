@@ -5,8 +5,8 @@
 // the runner through the members of the same names.
 #pragma once
 
-#include "script/RunHost.h"
-#include "script/ScriptRunner.h"
+#include "runhost/RunHost.h"
+#include "runhost/ScriptRunner.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

@@ -10,8 +10,8 @@
 #include "locale/Lang.h"
 #include "platform/Prompts.h"
 #include "authoring/Script.h"
-#include "script/RunReport.h"
-#include "script/ScriptSource.h"
+#include "runhost/RunReport.h"
+#include "functions/ScriptSource.h"
 #include "core/Session.h"
 
 #include <Qsci/qsciscintilla.h>

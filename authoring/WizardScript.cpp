@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Prompts.h"
 #include "browser/PageDriver.h" // RecordingEngine.h holds one
-#include "script/RecordingEngine.h"
+#include "recording/RecordingEngine.h"
 #include "core/Session.h"
 
 #include <QDir>

@@ -4,16 +4,16 @@
 //   qiloexpbr --register     writes the host manifest (also system-wide as root)
 //   qiloexpbr --unregister   removes it
 //   qiloexpbr chrome-extension://ID/   serves the extension on stdin/stdout
-#include "band/BandEditor.h"
-#include "band/BandHost.h"
+#include "chromium-panel/BandEditor.h"
+#include "chromium-panel/BandHost.h"
 #include "platform/CoreDumps.h"
 #include "widgets/ErrorShowingApplication.h"
-#include "band/HostRegistration.h"
+#include "chromium-panel/HostRegistration.h"
 #include "app/Login.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/QtPrompts.h"
 #include "core/Session.h"
-#include "band/StdioChannel.h"
+#include "chromium-panel/StdioChannel.h"
 
 #include <QApplication>
 

@@ -1,15 +1,15 @@
 // qscript-browser: the browser mode of qscript ("qscript --browser ..." starts it).
 // Core dumps are off from the start: the process comes to hold parameter values.
-#include "script/BatchRun.h"
-#include "script/BatchWorker.h"
+#include "batch/BatchRun.h"
+#include "batch/BatchWorker.h"
 #include "core/Session.h"
 #include "qscript/BrowserRunner.h"
 #include "qscript/RecordRunner.h"
 #include "core/CommandLine.h"
 #include "platform/CoreDumps.h"
-#include "script/RunReport.h"
-#include "script/HeadlessRun.h"
-#include "script/UnattendedRun.h"
+#include "runhost/RunReport.h"
+#include "runhost/HeadlessRun.h"
+#include "runhost/UnattendedRun.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // hands the run to qscript-browser beside it.
 #include "qscript/DebugCli.h"
 #include "qscript/Runner.h"
-#include "script/RunReport.h"
+#include "runhost/RunReport.h"
 
 #include <cerrno>
 #include <climits>

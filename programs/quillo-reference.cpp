@@ -3,7 +3,7 @@
 // change is left alone.
 //   quillo-reference functions OUT.md
 //   quillo-reference samples DATA_FOLDER OUT.md
-#include "script/FunctionReference.h"
+#include "runhost/FunctionReference.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -17,8 +17,8 @@
 //   quillo --headless ... --batch ROWS.csv [--jobs N] [--slice K/N]   a run for each row (BatchRun.h)
 //   quillo --batch-worker FD ...   a batch's worker: rows one after another (BatchWorker.h)
 //   quillo --merge-reports OUT IN...   batch reports merged into one
-#include "script/BatchRun.h"
-#include "script/BatchWorker.h"
+#include "batch/BatchRun.h"
+#include "batch/BatchWorker.h"
 #include "core/CommandLine.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/CoreDumps.h"
@@ -35,13 +35,13 @@
 #include "platform/Prompts.h"
 #include "widgets/QtPrompts.h"
 #include "core/QuilloDM.h"
-#include "script/RunRecord.h"
-#include "script/RunReport.h"
-#include "script/HeadlessRun.h"
-#include "script/RunHost.h"
+#include "runhost/RunRecord.h"
+#include "runhost/RunReport.h"
+#include "runhost/HeadlessRun.h"
+#include "runhost/RunHost.h"
 #include "browser/WebEngineDriver.h"
 #include "core/Session.h"
-#include "script/UnattendedRun.h"
+#include "runhost/UnattendedRun.h"
 
 #include <QApplication>
 

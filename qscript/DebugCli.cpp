@@ -2,7 +2,7 @@
 
 #include "qscript/DebugCli.h"
 
-#include "script/RunReport.h"
+#include "runhost/RunReport.h"
 #include "platform/ScriptLimits.h"
 
 #include "pascal/Debugger.h"

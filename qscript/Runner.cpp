@@ -5,7 +5,7 @@
 
 #include "pascal/Engine.h"
 #include "pascal/SourceLines.h"
-#include "script/RunReport.h"
+#include "runhost/RunReport.h"
 #include "platform/ScriptLimits.h"
 
 #include <atomic>

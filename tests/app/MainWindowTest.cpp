@@ -5,7 +5,7 @@
 
 #include "app/About.h"
 #include "app/BusyIndicator.h"
-#include "band/BrowserButton.h"
+#include "chromium-panel/BrowserButton.h"
 #include "admin/ChangeCUD.h"
 #include "app/FunctionLinkPage.h"
 #include "locale/Lang.h"

@@ -9,7 +9,7 @@
 #include "core/NewUser.h"
 #include "core/QuilloDM.h"
 #include "authoring/Script.h"
-#include "script/RunHost.h"
+#include "runhost/RunHost.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "app/ScriptTree.h"
 #include "core/Session.h"

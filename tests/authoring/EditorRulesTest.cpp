@@ -5,7 +5,7 @@
 #include "authoring/EditorCommands.h"
 #include "authoring/EditorRules.h"
 
-#include "script/Registration.h"
+#include "runhost/Registration.h"
 #include "core/Session.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Batches: the CSV reader, slices, the reports and their merge, and whole
 // batches of quillo --headless and qscript --browser against the test site.
-#include "script/BatchCsv.h"
-#include "script/BatchReport.h"
-#include "script/BatchRun.h"
-#include "script/BatchWorker.h"
+#include "batch/BatchCsv.h"
+#include "batch/BatchReport.h"
+#include "batch/BatchRun.h"
+#include "batch/BatchWorker.h"
 #include "platform/RecordStore.h"
 #include "tests/support/TestDataFolder.h"
 #include "demo-site/DemoSite.h"
@@ -606,7 +606,7 @@ TEST_F(Batches, OnATerminalAProgressLineCountsTheRows)
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
     p.start(QStringLiteral(QUILLO_PYTHON),
-            QStringList {QStringLiteral(QUILLO_SOURCE_DIR "/tests/script/host/stderr_on_pty.py"), kBin + "/quillo"} +
+            QStringList {QStringLiteral(QUILLO_SOURCE_DIR "/tests/runhost/stderr_on_pty.py"), kBin + "/quillo"} +
                 args);
     loop.exec();
     EXPECT_EQ(p.exitCode(), 2);

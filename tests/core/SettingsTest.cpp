@@ -1,5 +1,5 @@
 // The settings store and the shared helpers.
-#include "script/BrowserConfig.h"
+#include "functions/BrowserConfig.h"
 #include "params/EncDLL.h"
 #include "core/Manual.h"
 #include "platform/ProgramStart.h"

@@ -1,6 +1,6 @@
 // The documentation the build made: the function reference written from the
 // catalogue, the samples page and the manual's PDF.
-#include "script/Registration.h"
+#include "runhost/Registration.h"
 
 #include <QDirIterator>
 #include <QFile>

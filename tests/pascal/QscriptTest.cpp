@@ -1,7 +1,7 @@
 // The command-line runner: output, message format and exit status.
 
 #include "qscript/Runner.h"
-#include "script/RunReport.h"
+#include "runhost/RunReport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "browser/DevToolsBrowser.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsDriver.h"
-#include "script/ScriptLibrary.h"
+#include "functions/ScriptLibrary.h"
 #include "tests/support/LoopWait.h"
 #include "browser/Waiter.h"
 #include "browser/WebEngineDriver.h"

@@ -3,7 +3,7 @@
 // address is typed, a name typed into a field and the form submitted with real
 // input events, so the pane shows the lines written so far.
 #include "authoring/Recorder.h"
-#include "script/RecordingEngine.h"
+#include "recording/RecordingEngine.h"
 #include "tests/support/LoopWait.h"
 #include "tests/authoring/recorder/UserInput.h"
 

@@ -1,6 +1,6 @@
 // The recording engine on both browsers, driven by real mouse clicks and typing in
 // pages of the local test site.
-#include "script/RecordingEngine.h"
+#include "recording/RecordingEngine.h"
 #include "tests/support/ScriptHarness.h"
 #include "tests/authoring/recorder/UserInput.h"
 #include "core/UrlText.h"

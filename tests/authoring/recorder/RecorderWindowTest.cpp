@@ -3,7 +3,7 @@
 // own browser; the save rules, the panes, Auto Fit, and its place in the main
 // window. Prompts are scripted; pages come from the local test site.
 #include "authoring/Recorder.h"
-#include "script/RecordingEngine.h"
+#include "recording/RecordingEngine.h"
 #include "tests/support/LoopWait.h"
 #include "tests/authoring/recorder/UserInput.h"
 #include "tests/app/WindowFixture.h"
@@ -11,9 +11,9 @@
 #include "params/FieldText.h"
 #include "params/ParamsDataModuleUnit.h"
 #include "authoring/Script.h"
-#include "script/RunHost.h"
-#include "script/RunReport.h"
-#include "script/ScriptRunner.h"
+#include "runhost/RunHost.h"
+#include "runhost/RunReport.h"
+#include "runhost/ScriptRunner.h"
 #include "demo-site/DemoSite.h"
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"

@@ -2,7 +2,7 @@
 
 #include "calendar/Appointments.h"
 #include "calendar/Inbox.h"
-#include "band/NativeMessaging.h"
+#include "chromium-panel/NativeMessaging.h"
 
 #include <QDir>
 #include <QFile>
