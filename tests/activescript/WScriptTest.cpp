@@ -1,5 +1,7 @@
 // wscript as a user runs it: output, files its scripts write, exit status.
 
+#include "tests/support/AddressLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -226,7 +228,7 @@ Outcome limitedWscript(const QStringList& args, const QString& dir)
     env.insert(QStringLiteral("QUILLO_SCRIPT_MEMORY_MB"), QStringLiteral("64"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("/bin/sh"),
-            QStringList {QStringLiteral("-c"), QStringLiteral("ulimit -v 2097152 && exec \"$0\" \"$@\""),
+            QStringList {QStringLiteral("-c"), QString::fromStdString(quillo::test::addressLimit(2097152) + "exec \"$0\" \"$@\""),
                          QStringLiteral(WSCRIPT_PATH)} +
                 args);
     p.waitForFinished(120000);

@@ -1,5 +1,7 @@
 // quillo --headless as a server runs it: the command-line script in the
 // offscreen window, its output pane on standard output, the exit status.
+#include "tests/support/AddressLimit.h"
+
 #include "tests/support/TestDataFolder.h"
 #include "tests/browser/ListeningSockets.h"
 
@@ -84,7 +86,7 @@ protected:
         p.setProcessEnvironment(env);
         if (addressSpaceKB > 0)
             p.start("/bin/sh",
-                    QStringList {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(addressSpaceKB),
+                    QStringList {"-c", QString::fromStdString(quillo::test::addressLimit(addressSpaceKB) + "exec \"$0\" \"$@\""),
                                  kBuildDir + "/bin/" + name} +
                         args);
         else

@@ -4,6 +4,8 @@
 // here and the address space is capped, so a limit that failed to hold ends
 // the run without taking the machine's memory.
 
+#include "tests/support/AddressLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,7 +40,7 @@ Result qscript(const std::string& text, const std::string& memoryMB, const std::
     std::ofstream(dir / "F.pas") << text;
     const std::string env =
         memoryMB.empty() ? "unset QUILLO_SCRIPT_MEMORY_MB; " : "export QUILLO_SCRIPT_MEMORY_MB='" + memoryMB + "'; ";
-    const std::string cmd = "cd '" + dir.string() + "' && " + env + "ulimit -v 1048576 && exec '" QSCRIPT_PATH "' " +
+    const std::string cmd = "cd '" + dir.string() + "' && " + env + quillo::test::addressLimit(1048576) + "exec '" QSCRIPT_PATH "' " +
                             options + " F.pas 2>err";
     Result r;
     FILE* p = popen(cmd.c_str(), "r");

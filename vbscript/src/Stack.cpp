@@ -33,8 +33,8 @@ uintptr_t lowestUsable()
 bool stackNearlyFull()
 {
     thread_local const uintptr_t lowest = lowestUsable();
-    char here;
-    return reinterpret_cast<uintptr_t>(&here) < lowest;
+    // The frame's own address: a local's may live on a sanitizer's heap-held stack.
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < lowest;
 }
 
 } // namespace vbscript
