@@ -215,10 +215,10 @@ Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstanc
     return invoke(p, f);
 }
 
-Variant Interp::callObject(const Variant& target, std::string_view name, Args& args)
+Variant Interp::callObject(const Variant& target, std::string_view name, Args& args, std::string_view holder)
 {
     if (!target.isObject())
-        raise(424, std::string(name));
+        raise(424, std::string(holder.empty() ? name : holder));
     if (!target.o)
         raise(424);
     Variant result;
@@ -228,10 +228,11 @@ Variant Interp::callObject(const Variant& target, std::string_view name, Args& a
     return result;
 }
 
-void Interp::putObject(const Variant& target, std::string_view name, Args& args, const Variant& value)
+void Interp::putObject(const Variant& target, std::string_view name, Args& args, const Variant& value,
+                       std::string_view holder)
 {
     if (!target.isObject())
-        raise(424, std::string(name));
+        raise(424, std::string(holder.empty() ? name : holder));
     if (!target.o)
         raise(424);
     const bool found = guarded([&] { return target.o->put(name, args, value); });

@@ -117,8 +117,10 @@ public:
 
     // Interp.cpp
     Variant callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me);
-    Variant callObject(const Variant& target, std::string_view name, Args& args);
-    void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value);
+    // holder: the name the target was read from, for "Object required" (else name).
+    Variant callObject(const Variant& target, std::string_view name, Args& args, std::string_view holder = {});
+    void putObject(const Variant& target, std::string_view name, Args& args, const Variant& value,
+                   std::string_view holder = {});
     std::shared_ptr<ClassInstance> instantiate(ClassDef& cls);
     Variant& element(Variant& array, Args& index);           // raises 9/13
     Variant& element(Variant& array, const Variant& index);

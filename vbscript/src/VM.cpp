@@ -304,6 +304,7 @@ struct Runner {
             PendingCall& call = push(PendingCall::Target);
             call.target = Variant::object(in.control.named[size_t(e.bind.index)]);
             call.member = {};
+            call.holder = {};
             return;
         }
         case Binding::Class:
@@ -347,6 +348,12 @@ struct Runner {
             m.field = f->second;
     }
 
+    // The variable a member's object was read from (o in o.Name), if it was one.
+    static std::string_view holderOf(const Expr& member)
+    {
+        return member.a && member.a->kind == EK::Name ? std::string_view(member.a->name) : std::string_view();
+    }
+
     void openMember(Expr& member, Variant obj, int32_t argc, MemberCache& cache)
     {
         if (ClassInstance* inst = instanceIn(obj)) {
@@ -364,6 +371,7 @@ struct Runner {
         PendingCall& call = push(PendingCall::Target);
         call.target = std::move(obj);
         call.member = member.name;
+        call.holder = holderOf(member);
     }
 
     PendingCall& top() { return vm.pending[vm.depth - 1]; }
@@ -515,7 +523,7 @@ struct Runner {
             result = indexed(*call.name, place(*call.name), call.args);
             break;
         case PendingCall::Target:
-            result = in.callObject(call.target, call.member, call.args);
+            result = in.callObject(call.target, call.member, call.args, call.holder);
             break;
         }
         close(vm);
@@ -1193,7 +1201,7 @@ Flow Runner::run(Code& code, Variant* result)
                     VM_LEAVE();
                 }
             }
-            sp[-1] = in.callObject(sp[-1], ip->e->name, none);
+            sp[-1] = in.callObject(sp[-1], ip->e->name, none, holderOf(*ip->e));
             VM_LEAVE();
         }
         L_OP_INDEX : {
@@ -1309,7 +1317,7 @@ Flow Runner::run(Code& code, Variant* result)
                     inst->fields[size_t(m.field)] = sp[-2];
             }
             if (!inst)
-                in.putObject(sp[-1], ip->e->name, none, sp[-2]);
+                in.putObject(sp[-1], ip->e->name, none, sp[-2], holderOf(*ip->e));
             sp -= 2;
             sp[0] = Variant();
             sp[1] = Variant();
@@ -1348,7 +1356,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_STMEMIDX : {
             Args args = takeArgs(sp, ip->a);
-            in.putObject(sp[-1], ip->e->name, args, sp[-2]);
+            in.putObject(sp[-1], ip->e->name, args, sp[-2], holderOf(*ip->e));
             sp -= 2;
             sp[0] = Variant();
             sp[1] = Variant();

@@ -24,6 +24,7 @@ struct PendingCall {
     Proc* proc = nullptr;
     Expr* name = nullptr;
     std::string_view member;
+    std::string_view holder; // the name the target was read from
     Variant target;
     Frame frame;
     Args args;
