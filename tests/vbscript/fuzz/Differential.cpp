@@ -1,4 +1,4 @@
-#include "tests/vbscript-fuzz/Differential.h"
+#include "tests/vbscript/fuzz/Differential.h"
 
 #include "vbscript/src/FastPaths.h"
 #include "vbscript/Engine.h"

@@ -1,4 +1,4 @@
-#include "tests/vbscript-fuzz/Generate.h"
+#include "tests/vbscript/fuzz/Generate.h"
 
 #include <random>
 #include <vector>

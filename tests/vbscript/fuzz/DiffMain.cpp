@@ -6,8 +6,8 @@
 // Usage: vbscript_differential [--generate N] [--seed S] [--save DIR] [FOLDER...]
 //        vbscript_differential --run fast|general FILE  (one run, output on stdout)
 
-#include "tests/vbscript-fuzz/Differential.h"
-#include "tests/vbscript-fuzz/Generate.h"
+#include "tests/vbscript/fuzz/Differential.h"
+#include "tests/vbscript/fuzz/Generate.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Runs every saved fuzz input (seeds and past findings) through the fuzz target's code.
 
-#include "tests/vbscript-fuzz/FuzzOne.h"
+#include "tests/vbscript/fuzz/FuzzOne.h"
 
 #include <cstdio>
 #include <filesystem>

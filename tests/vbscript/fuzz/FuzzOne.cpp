@@ -1,6 +1,6 @@
-#include "tests/vbscript-fuzz/FuzzOne.h"
+#include "tests/vbscript/fuzz/FuzzOne.h"
 
-#include "tests/vbscript-fuzz/Differential.h"
+#include "tests/vbscript/fuzz/Differential.h"
 
 #include <cstdio>
 #include <cstdlib>
