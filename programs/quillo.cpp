@@ -199,15 +199,7 @@ int runProgram(bool headless, int timeoutSeconds, const QString& reportPath, con
     if (headless) {
         // No window: the run host runs the script on a page nobody sees, and a
         // view only shows it when the report takes its pictures.
-        script::PageShower show;
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            show = [](browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
-                auto view = std::make_unique<BrowserView>(page);
-                view->resize(1024, 768);
-                view->show();
-                return view;
-            };
-        const int status = script::RunCommandLineScript(timeoutSeconds, reportPath, show);
+        const int status = script::RunCommandLineScript(timeoutSeconds, reportPath, ShowPageForPictures);
         script::EndProcessRunHost();
         return status;
     }

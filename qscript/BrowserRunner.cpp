@@ -19,7 +19,6 @@
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
@@ -162,15 +161,7 @@ int runOnHost(const BrowserOptions& opts, KeptBrowser* kept)
     ScriptRunner& host = runHost.runner();
     // A stand-alone run makes the embedded page only if the script asks for it.
     // A view shows the page only when the report takes its pictures.
-    PageShower show;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        show = [](quillo::browser::WebEngineDriver& page) -> std::unique_ptr<QObject> {
-            auto view = std::make_unique<quillo::BrowserView>(page);
-            view->resize(1024, 768);
-            view->show();
-            return view;
-        };
-    RunPage runPage(host, show);
+    RunPage runPage(host, quillo::ShowPageForPictures);
     UnattendedRun run(runHost, QStringLiteral("qscript"), opts.timeoutSeconds);
     if (!opts.report.isEmpty())
         run.setReport(opts.report, QFileInfo(opts.file).fileName());

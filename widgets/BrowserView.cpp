@@ -3,6 +3,7 @@
 #include "browser/WebEngineDriver.h"
 #include "platform/NestedLoop.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -122,6 +123,16 @@ std::optional<QPageLayout> BrowserView::pageSetup(const QPageLayout& layout)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return printer.pageLayout();
+}
+
+std::unique_ptr<QObject> ShowPageForPictures(browser::WebEngineDriver& page)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    auto view = std::make_unique<BrowserView>(page);
+    view->resize(1024, 768);
+    view->show();
+    return view;
 }
 
 } // namespace quillo

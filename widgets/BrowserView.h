@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace quillo::browser {
 class WebEngineDriver;
 }
@@ -33,5 +35,9 @@ public:
 private:
     QPointer<browser::WebEngineDriver> m_driver;
 };
+
+// A view of page at the size of report pictures, shown outside any window, for
+// a run nobody watches; none when the application can hold no widget.
+std::unique_ptr<QObject> ShowPageForPictures(browser::WebEngineDriver& page);
 
 } // namespace quillo
