@@ -19,7 +19,6 @@
 #include "browser/WebEngineDriver.h"
 #include "widgets/BrowserView.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
