@@ -247,6 +247,7 @@ struct Code {
     std::vector<Unit> units;
     std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
     std::vector<WPlaceRef> places; // W(x): places[x]
+    int32_t framePlaces = 0;       // places[0, framePlaces) are frame slots 0, 1, ...
     int32_t temps = 0;           // T[0..temps)
     int32_t maxStack = 0;        // the deepest S
 };

@@ -157,6 +157,8 @@ struct Compiler {
     int32_t wplace(WOperand o, bool store)
     {
         store = store && o.place == kWG;
+        if (o.place == kWL && o.x < code.framePlaces)
+            return o.x;
         const auto key = std::make_pair(int(o.place) | (store ? 0x100 : 0), o.x);
         if (const auto at = wplaceIndex.find(key); at != wplaceIndex.end())
             return at->second;
@@ -1200,6 +1202,12 @@ struct Compiler {
 std::shared_ptr<Code> compileBlockCode(Block& block, const Proc* proc, bool fast)
 {
     auto code = std::make_shared<Code>();
+    if (proc && fast) {
+        // The procedure's slots lead the place table, in their order.
+        code->framePlaces = proc->frameSize;
+        for (int32_t k = 0; k < proc->frameSize; ++k)
+            code->places.push_back({kWL, false, k});
+    }
     Compiler c {*code, proc};
     c.fast = fast;
     c.block(block);

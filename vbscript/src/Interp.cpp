@@ -182,9 +182,6 @@ Variant Interp::invoke(Proc& p, Frame& f)
         ~Leave() { --d; }
     } leave {depth};
     f.proc = &p;
-    for (size_t i = 0; i < f.slots.size(); ++i)
-        if (!f.slots[i])
-            f.slots[i] = &f.own[i];
     Frame* outer = frame;
     frame = &f;
     struct Restore {
@@ -204,8 +201,10 @@ Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstanc
         raise(450, p.name);
     Frame f;
     f.own.resize(size_t(p.frameSize));
-    f.slots.assign(size_t(p.frameSize), nullptr);
+    f.slots.resize(size_t(p.frameSize));
     f.me = std::move(me);
+    for (size_t i = 0; i < f.slots.size(); ++i)
+        f.slots[i] = &f.own[i];
     for (size_t i = 0; i < args.size(); ++i) {
         if (p.params[i].byVal)
             f.own[i + 1] = args[i];

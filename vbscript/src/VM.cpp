@@ -247,18 +247,26 @@ struct Runner {
         raise(13, callee.name);
     }
 
+    // The callee's slots point at its own values until an argument goes ByRef.
     static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
-        callee.own.resize(size_t(p.frameSize));
-        callee.slots.assign(size_t(p.frameSize), nullptr);
+        const auto n = size_t(p.frameSize);
+        if (callee.own.size() != n) {
+            callee.own.resize(n);
+            callee.slots.resize(n);
+        }
+        Variant* own = callee.own.data();
+        Variant** slots = callee.slots.data();
+        for (size_t k = 0; k < n; ++k)
+            slots[k] = own + k;
         callee.me = std::move(me);
     }
 
     PendingCall& push(PendingCall::Kind kind)
     {
         if (vm.depth == vm.pending.size())
-            vm.pending.emplace_back();
-        PendingCall& call = vm.pending[vm.depth++];
+            vm.pending.push_back(std::make_unique<PendingCall>());
+        PendingCall& call = *vm.pending[vm.depth++];
         call.kind = kind;
         return call;
     }
@@ -374,7 +382,7 @@ struct Runner {
         call.holder = holderOf(member);
     }
 
-    PendingCall& top() { return vm.pending[vm.depth - 1]; }
+    PendingCall& top() { return *vm.pending[vm.depth - 1]; }
 
     Variant& operand(Expr& e) { return e.kind == EK::Literal ? e.value : place(e); }
 
@@ -534,7 +542,7 @@ struct Runner {
     // members go at the end of a call, its vectors keep their room.
     static void close(VmState& vm)
     {
-        PendingCall& call = vm.pending[--vm.depth];
+        PendingCall& call = *vm.pending[--vm.depth];
         Frame& fr = call.frame;
         fr.pinned.clear();
         fr.with.clear();
@@ -901,13 +909,23 @@ struct Runner {
         }
     }
 
-    // Where the places of code are held in this run: a table of the VM's, given back when the run ends.
-    Variant** findPlaces(const Code& code)
+    // Where the places of code are held in this run: the frame's slots when
+    // they are all it names, else a table of the VM's, given back when the
+    // run ends (taken: its size).
+    Variant** findPlaces(const Code& code, size_t& taken)
     {
-        if (code.places.empty())
-            return nullptr;
+        taken = 0;
+        const auto framed = size_t(code.framePlaces);
+        if (code.places.size() == framed && f.slots.size() == framed)
+            return f.slots.data();
         Variant** at = vm.places.take(code.places.size());
-        for (size_t k = 0; k < code.places.size(); ++k) {
+        taken = code.places.size();
+        size_t k = 0;
+        if (f.slots.size() == framed) {
+            std::copy(f.slots.begin(), f.slots.end(), at);
+            k = framed;
+        }
+        for (; k < code.places.size(); ++k) {
             const WPlaceRef& p = code.places[k];
             const auto x = size_t(p.index);
             switch (p.place) {
@@ -968,7 +986,8 @@ Flow Runner::run(Code& code, Variant* result)
     const size_t pendingBase = vm.depth;
     const size_t withBase = f.with.size();
     // Leaving the code, by its end or an error: its values, calls and Withs go.
-    Variant** const wp = findPlaces(code);
+    size_t placesTaken = 0;
+    Variant** const wp = findPlaces(code, placesTaken);
     struct Leave {
         Runner& r;
         Variant* t;
@@ -985,7 +1004,7 @@ Flow Runner::run(Code& code, Variant* result)
             if (r.f.with.size() > withBase)
                 r.f.with.resize(withBase);
         }
-    } leave {*this, t, size, pendingBase, withBase, code.places.size()};
+    } leave {*this, t, size, pendingBase, withBase, placesTaken};
     const Ins* const ins = code.ins.data();
     WReg regs[kWRegs];
     // The instruction running, for an error's unit: the dispatch keeps its

@@ -77,8 +77,8 @@ struct VmState {
     SegmentStack<Variant> values;
     SegmentStack<Variant*> places;
     // pending[0, depth): the open calls. The entries past them keep their
-    // vectors' room for the next calls; a deque, so that a frame in use never moves.
-    std::deque<PendingCall> pending;
+    // vectors' room for the next calls; each held apart, so that a frame in use never moves.
+    std::vector<std::unique_ptr<PendingCall>> pending;
     size_t depth = 0;
     std::vector<Args> argPool; // argument vectors of finished calls, for reuse
 };
