@@ -31,7 +31,6 @@ struct Frame {
     std::vector<Variant*> slots; // own values or the caller's variables (ByRef)
     std::shared_ptr<ClassInstance> me;
     std::vector<Variant> with;
-    std::vector<std::shared_ptr<Array>> pinned; // arrays whose elements were passed ByRef
     bool resumeNext = false;
 };
 
@@ -111,8 +110,9 @@ public:
     Flow runCode(Block& block, Frame& f);
     Flow runProcCode(Proc& p, Frame& f);
     Variant evalCode(Expr& e, Frame& f);
-    // A call whose frame the VM filled with its arguments.
-    Variant callPrepared(Proc& p, Frame& callee, Frame& caller);
+    // A call whose frame the VM filled with its arguments (the pending
+    // call holds the arrays whose elements it passed ByRef).
+    Variant callPrepared(Proc& p, Frame& callee);
     std::unique_ptr<VmState> vm;
 
     // Interp.cpp

@@ -9,6 +9,7 @@
 #include "vbscript/src/Stack.h"
 
 #include <climits>
+#include <typeinfo>
 
 namespace vbscript {
 
@@ -94,26 +95,50 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
     return v.type != VarType::String && !v.o && !v.a;
 }
 
+// Into a destination that holds no string or reference, a string or
+// reference is copied by itself (a string into the room dst already has).
 [[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
 {
-    if (plainValue(src) && plainValue(dst)) {
-        dst.type = src.type;
-        dst.i = src.i;
-        dst.d = src.d;
+    if (!plainValue(dst)) {
+        dst = src;
         return;
     }
-    dst = src;
+    dst.type = src.type;
+    dst.i = src.i;
+    dst.d = src.d;
+    if (plainValue(src))
+        return;
+    if (src.type == VarType::String) {
+        if (src.s.size() > 256)
+            noteAllocation(src.s.size());
+        dst.s = src.s;
+    } else {
+        if (src.o)
+            dst.o = src.o;
+        if (src.a)
+            dst.a = src.a;
+    }
 }
 
 [[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
 {
-    if (plainValue(src) && plainValue(dst)) {
-        dst.type = src.type;
-        dst.i = src.i;
-        dst.d = src.d;
+    if (!plainValue(dst)) {
+        dst = std::move(src);
         return;
     }
-    dst = std::move(src);
+    dst.type = src.type;
+    dst.i = src.i;
+    dst.d = src.d;
+    if (plainValue(src))
+        return;
+    if (src.type == VarType::String)
+        dst.s = std::move(src.s);
+    else {
+        if (src.o)
+            dst.o = std::move(src.o);
+        if (src.a)
+            dst.a = std::move(src.a);
+    }
 }
 
 // A stack slot given up: what it holds goes now.
@@ -217,7 +242,7 @@ struct Runner {
                     raise(450, e.bind.proc->name);
                 Frame callee;
                 open(callee, *e.bind.proc, nullptr);
-                return in.callPrepared(*e.bind.proc, callee, f);
+                return in.callPrepared(*e.bind.proc, callee);
             }
             case Binding::Builtin: {
                 Args none;
@@ -326,8 +351,26 @@ struct Runner {
     // An instance of this interpreter's classes held by v (the member caches' classes are its own).
     ClassInstance* instanceIn(const Variant& v)
     {
-        auto* inst = v.isObject() && v.o ? dynamic_cast<ClassInstance*>(v.o.get()) : nullptr;
-        return inst && inst->interp == &in ? inst : nullptr;
+        if (!v.isObject() || !v.o || typeid(*v.o) != typeid(ClassInstance))
+            return nullptr;
+        auto* inst = static_cast<ClassInstance*>(v.o.get());
+        return inst->interp == &in ? inst : nullptr;
+    }
+
+    // The instance v holds, taken out of v (its reference moves, no count changes).
+    static std::shared_ptr<ClassInstance> takeInstance(Variant& v, ClassInstance* inst)
+    {
+        return std::shared_ptr<ClassInstance>(std::move(v.o), inst);
+    }
+
+    // p of inst called now through a pending call's frame, with at most one
+    // argument (a Property Let's value).
+    Variant callMemberNow(Proc& p, std::shared_ptr<ClassInstance> me, const Variant* value)
+    {
+        openProc(p, value ? 1 : 0, std::move(me));
+        if (value)
+            copyInto(top().frame.own[1], *value);
+        return finishCall();
     }
 
     // What o.name reads from outside the class, as callMember looks for it:
@@ -345,12 +388,20 @@ struct Runner {
             m.field = f->second;
     }
 
-    // A public field that o.name := value stores in: none with a Property Let or Set of that name.
+    // What o.name := value stores in from outside the class: a public
+    // Property Let of that name with no Property Set beside it (whatever the
+    // value), or a public field when neither is there.
     static void findWrite(MemberCache& m, const ClassDef& cls, const std::string& lower)
     {
         m = MemberCache {&cls};
-        if (cls.lets.count(lower) || cls.sets.count(lower))
+        const auto let = cls.lets.find(lower);
+        if (cls.sets.count(lower))
             return;
+        if (let != cls.lets.end()) {
+            if (let->second->isPublic)
+                m.proc = let->second;
+            return;
+        }
         if (const auto f = cls.fieldIndex.find(lower);
             f != cls.fieldIndex.end() && cls.fields[size_t(f->second)].isPublic)
             m.field = f->second;
@@ -362,7 +413,7 @@ struct Runner {
         return member.a && member.a->kind == EK::Name ? std::string_view(member.a->name) : std::string_view();
     }
 
-    void openMember(Expr& member, Variant obj, int32_t argc, MemberCache& cache)
+    void openMember(Expr& member, Variant& obj, int32_t argc, MemberCache& cache)
     {
         if (ClassInstance* inst = instanceIn(obj)) {
             if (cache.cls != &inst->cls) {
@@ -372,7 +423,7 @@ struct Runner {
                     cache.proc = m->second;
             }
             if (cache.proc) {
-                openProc(*cache.proc, argc, inst->shared_from_this());
+                openProc(*cache.proc, argc, takeInstance(obj, inst));
                 return;
             }
         }
@@ -522,7 +573,7 @@ struct Runner {
         Variant result;
         switch (call.kind) {
         case PendingCall::Procedure:
-            result = in.callPrepared(*call.proc, call.frame, f);
+            result = in.callPrepared(*call.proc, call.frame);
             break;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
@@ -544,7 +595,9 @@ struct Runner {
     {
         PendingCall& call = *vm.pending[--vm.depth];
         Frame& fr = call.frame;
-        fr.pinned.clear();
+        for (auto& a : call.pinned)
+            --a->locks;
+        call.pinned.clear();
         fr.with.clear();
         fr.me.reset();
         for (Variant& v : fr.own)
@@ -837,7 +890,9 @@ struct Runner {
             return true;
         }
         const Variant& item = v.a->items()[k];
-        if (&item != &at) {
+        if (plainValue(at))
+            copyInto(at, item);
+        else if (&item != &at) {
             Variant copy = item; // the slot may hold the last reference to v's array
             at = std::move(copy);
         }
@@ -1215,7 +1270,7 @@ Flow Runner::run(Code& code, Variant* result)
                     VM_LEAVE();
                 }
                 if (m.proc) {
-                    Variant v = in.callWithValues(*m.proc, none, inst->shared_from_this());
+                    Variant v = callMemberNow(*m.proc, takeInstance(sp[-1], inst), nullptr);
                     sp[-1] = std::move(v);
                     VM_LEAVE();
                 }
@@ -1255,8 +1310,10 @@ Flow Runner::run(Code& code, Variant* result)
             openName(*ip->e, ip->a);
             VM_NEXT();
         L_OP_BEGINM : {
-            Variant obj = std::move(*--sp);
-            openMember(*ip->e, std::move(obj), ip->a, code.members[size_t(ip->c)]);
+            Variant obj;
+            moveInto(obj, *--sp);
+            drop(*sp);
+            openMember(*ip->e, obj, ip->a, code.members[size_t(ip->c)]);
             VM_LEAVE();
         }
         L_OP_ARGREF:
@@ -1283,9 +1340,10 @@ Flow Runner::run(Code& code, Variant* result)
                 raise(13);
             unshare(*base);
             Variant& item = in.element(*base, index);
+            PendingCall& call = top();
             ++base->a->locks;
-            f.pinned.push_back(base->a);
-            top().frame.slots[size_t(ip->a) + 1] = &item;
+            call.pinned.push_back(base->a);
+            call.frame.slots[size_t(ip->a) + 1] = &item;
             VM_LEAVE();
         }
         L_OP_ARG : {
@@ -1330,10 +1388,12 @@ Flow Runner::run(Code& code, Variant* result)
                 MemberCache& m = code.members[size_t(ip->c)];
                 if (m.cls != &inst->cls)
                     findWrite(m, inst->cls, ip->e->lower);
-                if (m.field < 0)
-                    inst = nullptr;
-                else
+                if (m.field >= 0)
                     inst->fields[size_t(m.field)] = sp[-2];
+                else if (m.proc)
+                    callMemberNow(*m.proc, takeInstance(sp[-1], inst), &sp[-2]);
+                else
+                    inst = nullptr;
             }
             if (!inst)
                 in.putObject(sp[-1], ip->e->name, none, sp[-2], holderOf(*ip->e));
@@ -1790,19 +1850,8 @@ Variant Interp::evalCode(Expr& e, Frame& f)
     return result;
 }
 
-Variant Interp::callPrepared(Proc& p, Frame& callee, Frame& caller)
+Variant Interp::callPrepared(Proc& p, Frame& callee)
 {
-    // Arrays whose elements went ByRef stay alive and unresized for the call.
-    std::vector<std::shared_ptr<Array>> pinned;
-    pinned.swap(caller.pinned);
-    struct Unpin {
-        std::vector<std::shared_ptr<Array>>& list;
-        ~Unpin()
-        {
-            for (auto& a : list)
-                --a->locks;
-        }
-    } unpin {pinned};
     return invoke(p, callee);
 }
 

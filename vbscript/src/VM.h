@@ -28,6 +28,8 @@ struct PendingCall {
     Variant target;
     Frame frame;
     Args args;
+    // Arrays whose elements go ByRef: locked until the call is closed.
+    std::vector<std::shared_ptr<Array>> pinned;
 };
 
 // Values of the running codes (temporaries, then the operand stack), and
