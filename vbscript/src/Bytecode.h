@@ -104,6 +104,8 @@ struct Proc;
     X(APPEND,    "B E      E is t = t & x & ...: when t holds a string and each x is a literal, a variable, a one-index element of an array variable or a text function of literals, variables and numbers, none of them an object, they are appended to t in place and pc := B") \
     X(STT,       "A        T[A] := pop") \
     X(CASE,      "A B      if pop = T[A] then pc := B  (Select Case)") \
+    X(CASEK,     "A B C    if K[C] = T[A] then pc := B  (a literal Case)") \
+    X(SWITCH,    "A B      when T[A] is an Integer or Long: pc := the target of its value in jump table B (Code::switches), or the table's target for no case") \
     X(TONUM,     "         top := top as a number (Empty is 0, text is read as one or is 13; Null stays)") \
     X(FORINIT,   "A B E    pop E's step (if any), end, start; the counter := start, T[A..A+2] the loop; pc := B when no iteration runs") \
     X(FORNEXT,   "A B E    as STEP; the counter := counter + step; pc := B while it has not passed the end (92 when T[A+1] is Empty: FORINIT never ran)") \
@@ -247,6 +249,9 @@ struct Code {
     std::vector<Unit> units;
     std::vector<int32_t> unitAt; // per instruction: its innermost unit, -1 for none
     std::vector<WPlaceRef> places; // W(x): places[x]
+    // Jump tables of SWITCH: the lowest value, the number of values n, the
+    // target for no case, then n targets.
+    std::vector<int32_t> switches;
     int32_t framePlaces = 0;       // places[0, framePlaces) are frame slots 0, 1, ...
     int32_t temps = 0;           // T[0..temps)
     int32_t maxStack = 0;        // the deepest S

@@ -974,14 +974,50 @@ struct Compiler {
             patchA(e, here());
     }
 
+    // A jump table for a Select whose Cases are all Integer or Long
+    // literals, close together: SWITCH before the Case tests (which still
+    // run for a subject of any other subtype). Its index, -1 for none.
+    int32_t switchTable(Stmt& s, int32_t t)
+    {
+        if (!fast)
+            return -1;
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        size_t count = 0;
+        for (auto& list : s.cases)
+            for (auto& c : list) {
+                if (c->kind != EK::Literal ||
+                    (c->value.type != VarType::Integer && c->value.type != VarType::Long))
+                    return -1;
+                low = std::min(low, c->value.i);
+                high = std::max(high, c->value.i);
+                ++count;
+            }
+        if (count < 3 || high - low >= std::max<int64_t>(16, 3 * int64_t(count)))
+            return -1;
+        const auto table = int32_t(code.switches.size());
+        code.switches.push_back(int32_t(low));
+        code.switches.push_back(int32_t(high - low + 1));
+        code.switches.push_back(-1);
+        code.switches.resize(code.switches.size() + size_t(high - low + 1), -1);
+        emit(OP_SWITCH, t, table);
+        return table;
+    }
+
     void selectStmt(Stmt& s)
     {
         const int32_t t = temp(1);
         expr(*s.value);
         emit(OP_STT, t, 0, nullptr, -1);
+        const int32_t table = switchTable(s, t);
         std::vector<std::vector<int32_t>> tests(s.cases.size());
         for (size_t i = 0; i < s.cases.size(); ++i)
             for (auto& c : s.cases[i]) {
+                if (c->kind == EK::Literal) {
+                    const int32_t at = emit(OP_CASEK, t);
+                    code.ins[size_t(at)].c = constant(c->value);
+                    tests[i].push_back(at);
+                    continue;
+                }
                 expr(*c);
                 tests[i].push_back(emit(OP_CASE, t, 0, nullptr, -1));
             }
@@ -990,10 +1026,22 @@ struct Compiler {
         for (size_t i = 0; i < s.cases.size(); ++i) {
             for (int32_t at : tests[i])
                 patch(at, here());
+            if (table >= 0)
+                for (auto& c : s.cases[i]) {
+                    int32_t& target = code.switches[size_t(table + 3 + c->value.i - code.switches[size_t(table)])];
+                    if (target < 0) // the first Case of a value is the one that runs
+                        target = here();
+                }
             block(s.blocks[i]);
             ends.push_back(emit(OP_JMP));
         }
         patchA(noCase, here());
+        if (table >= 0) {
+            code.switches[size_t(table + 2)] = here();
+            for (int32_t k = 0; k < code.switches[size_t(table + 1)]; ++k)
+                if (code.switches[size_t(table + 3 + k)] < 0)
+                    code.switches[size_t(table + 3 + k)] = here();
+        }
         if (s.hasElse)
             block(s.blocks.back());
         for (int32_t e : ends)
@@ -1177,6 +1225,7 @@ struct Compiler {
             case OP_ARGELEM:
             case OP_APPEND:
             case OP_CASE:
+            case OP_CASEK:
             case OP_FORINIT:
             case OP_FORNEXT:
             case OP_EACHNEXT:
@@ -1192,6 +1241,9 @@ struct Compiler {
             }
         for (Unit& u : code.units)
             to(u.resume);
+        for (size_t k = 0; k < code.switches.size(); k += 3 + size_t(code.switches[k + 1]))
+            for (size_t j = k + 2; j < k + 3 + size_t(code.switches[k + 1]); ++j)
+                to(code.switches[j]);
         code.ins = std::move(ins);
         code.unitAt = std::move(unitAt);
     }

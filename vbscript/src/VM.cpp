@@ -1470,6 +1470,23 @@ Flow Runner::run(Code& code, Variant* result)
                 ip = ins + ip->b - 1;
             VM_LEAVE();
         }
+        L_OP_CASEK : {
+            const Variant& k = code.constants[size_t(ip->c)];
+            int r = 1;
+            Variant eq;
+            if (fastBinary(BinOp::Eq, t[ip->a], k, eq) ? eq.i != 0 : compare(t[ip->a], k, false, r) && r == 0)
+                ip = ins + ip->b - 1;
+            VM_LEAVE();
+        }
+        L_OP_SWITCH : {
+            const Variant& v = t[ip->a];
+            if (v.type == VarType::Integer || v.type == VarType::Long) {
+                const int32_t* table = code.switches.data() + ip->b;
+                const auto k = uint64_t(v.i - table[0]);
+                ip = ins + (k < uint64_t(table[1]) ? table[3 + k] : table[2]) - 1;
+            }
+            VM_NEXT();
+        }
         L_OP_TONUM:
             sp[-1] = numeric(sp[-1]);
             VM_NEXT();

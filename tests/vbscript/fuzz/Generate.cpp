@@ -308,8 +308,11 @@ private:
         case 19: {
             ++nesting_;
             line("Select Case " + expr(1));
-            for (int c = 0, n = 1 + pick(3); c < n; ++c) {
-                line("Case " + literal() + (chance(30) ? ", " + literal() : ""));
+            // Small whole numbers, repeated at times, as a Select that dispatches on codes has them.
+            const bool codes = chance(40);
+            const auto value = [&] { return codes ? std::to_string(pick(6)) : literal(); };
+            for (int c = 0, n = 1 + pick(codes ? 5 : 3); c < n; ++c) {
+                line("Case " + value() + (chance(30) ? ", " + value() : ""));
                 block(1, 2);
             }
             if (chance(50)) {
