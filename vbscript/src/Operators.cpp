@@ -2,6 +2,7 @@
 // (Integer overflowing into Long, Long into Double), concatenation,
 // comparison across subtypes, and the logical/bitwise operators.
 
+#include "vbscript/src/Arithmetic.h"
 #include "vbscript/src/DateTime.h"
 #include "vbscript/src/Text.h"
 #include "vbscript/src/Values.h"
@@ -47,13 +48,13 @@ bool integral(VarType t)
 
 Variant fitInteger(int64_t v, int r)
 {
+    Variant out;
     if (r == 0 && v >= 0 && v <= 255) {
-        Variant b;
-        b.type = VarType::Byte;
-        b.i = v;
-        return b;
-    }
-    return r <= 1 ? makeInteger(v) : makeLong(v);
+        out.type = VarType::Byte;
+        out.i = v;
+    } else
+        arith::setWhole(out, v, r <= 1);
+    return out;
 }
 
 Variant fitReal(double v, VarType a, VarType b)
@@ -78,35 +79,26 @@ Variant arithmetic(BinOp op, const Variant& x, const Variant& y)
     if (a.isNull() || b.isNull())
         return Variant::null();
     if (integral(a.type) && integral(b.type)) {
-        const int r = std::max(rank(a.type), rank(b.type));
-        switch (op) {
-        case BinOp::Add:
-            return fitInteger(a.i + b.i, r);
-        case BinOp::Sub:
-            return fitInteger(a.i - b.i, r);
-        default: {
-            const double p = double(a.i) * double(b.i);
-            if (std::fabs(p) < 9e15)
-                return fitInteger(a.i * b.i, r);
-            return Variant::number(p);
-        }
-        }
+        // Whole numbers within Long: exact in 64 bits.
+        return fitInteger(arith::whole(op, a.i, b.i), std::max(rank(a.type), rank(b.type)));
     }
     const double da = a.toDouble(), db = b.toDouble();
     const bool dateA = a.type == VarType::Date, dateB = b.type == VarType::Date;
+    double r = 0;
+    arith::real(op, da, db, r); // its subtype's rules say whether a result past Double raises
     switch (op) {
     case BinOp::Add:
         if (dateA || dateB)
-            return Variant::date(da + db);
-        return fitReal(da + db, a.type, b.type);
+            return Variant::date(r);
+        return fitReal(r, a.type, b.type);
     case BinOp::Sub:
         if (dateA && dateB)
-            return Variant::number(da - db);
+            return Variant::number(r);
         if (dateA || dateB)
-            return Variant::date(da - db);
-        return fitReal(da - db, a.type, b.type);
+            return Variant::date(r);
+        return fitReal(r, a.type, b.type);
     default:
-        return fitReal(da * db, dateA ? VarType::Double : a.type, dateB ? VarType::Double : b.type);
+        return fitReal(r, dateA ? VarType::Double : a.type, dateB ? VarType::Double : b.type);
     }
 }
 
@@ -126,8 +118,9 @@ Variant integerDivision(BinOp op, const Variant& x, const Variant& y)
     const int64_t ia = whole(a, small), ib = whole(b, small);
     if (ib == 0)
         raise(11);
-    const int64_t r = op == BinOp::IntDiv ? ia / ib : ia % ib;
-    return small ? makeInteger(r) : makeLong(r);
+    Variant out;
+    arith::setWhole(out, arith::wholeDivision(op, ia, ib), small);
+    return out;
 }
 
 Variant divide(const Variant& x, const Variant& y)
@@ -136,11 +129,9 @@ Variant divide(const Variant& x, const Variant& y)
     if (a.isNull() || b.isNull())
         return Variant::null();
     const double da = a.toDouble(), db = b.toDouble();
-    if (db == 0)
-        raise(da == 0 ? 6 : 11);
-    const double q = da / db;
-    if (!std::isfinite(q))
-        raise(6);
+    double q;
+    if (!arith::real(BinOp::Div, da, db, q))
+        raise(db == 0 && da != 0 ? 11 : 6);
     return Variant::number(q);
 }
 
@@ -264,24 +255,7 @@ Variant logical(BinOp op, const Variant& x, const Variant& y)
         }
         return Variant::null();
     }
-    int64_t r = 0;
-    switch (op) {
-    case BinOp::And:
-        r = a.v & b.v;
-        break;
-    case BinOp::Or:
-        r = a.v | b.v;
-        break;
-    case BinOp::Xor:
-        r = a.v ^ b.v;
-        break;
-    case BinOp::Eqv:
-        r = ~(a.v ^ b.v);
-        break;
-    default: // Imp
-        r = ~a.v | b.v;
-        break;
-    }
+    const int64_t r = arith::bitwise(op, a.v, b.v);
     if (a.isBool && b.isBool)
         return Variant::boolean(r != 0);
     return logicResult(r, a.isByte && b.isByte, a.small && b.small);
@@ -312,11 +286,10 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
         return true;
     }
     if (integral(a.type) && integral(b.type)) {
-        result = a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        result = arith::order(a.i, b.i);
         return true;
     }
-    const double da = a.toDouble(), db = b.toDouble();
-    result = da < db ? -1 : da > db ? 1 : 0;
+    result = arith::order(a.toDouble(), b.toDouble());
     return true;
 }
 
@@ -404,13 +377,7 @@ Variant binary(BinOp op, const Variant& a, const Variant& b)
         int c = 0;
         if (!compare(a, b, false, c))
             return Variant::null();
-        const bool r = op == BinOp::Eq   ? c == 0
-                       : op == BinOp::Ne ? c != 0
-                       : op == BinOp::Lt ? c < 0
-                       : op == BinOp::Gt ? c > 0
-                       : op == BinOp::Le ? c <= 0
-                                         : c >= 0;
-        return Variant::boolean(r);
+        return Variant::boolean(arith::holds(op, c));
     }
     case BinOp::Is:
         if (!a.isObject() || !b.isObject())

@@ -5,7 +5,7 @@
 #include "vbscript/src/VM.h"
 
 #include "vbscript/src/Bytecode.h"
-#include "vbscript/src/FastBinary.h"
+#include "vbscript/src/Arithmetic.h"
 #include "vbscript/src/Stack.h"
 
 #include <climits>
@@ -177,10 +177,9 @@ enum WP {
 [[gnu::always_inline]] inline bool wholeFit(int64_t r, unsigned& t)
 {
     static_assert((unsigned(VarType::Integer) | 1u) == unsigned(VarType::Long));
-    if ((uint64_t(r) - uint64_t(int64_t(INT32_MIN))) >> 32)
-        return false;
-    t |= unsigned(uint64_t(r + 32768) > 65535u);
-    return true;
+    const VarType type = arith::wholeType(r, t == unsigned(VarType::Integer));
+    t = unsigned(type);
+    return type != VarType::Double;
 }
 
 struct Runner {
@@ -709,13 +708,13 @@ struct Runner {
         Variant* var = reinterpret_cast<Variant*>(intptr_t(t[2].i));
         if (t[2].type != VarType::Empty) {
             const int64_t end = t[0].i, inc = t[1].i;
-            int64_t n = counterValue(*var) + inc;
-            if (n < INT32_MIN || n > INT32_MAX) {
+            int64_t n = arith::whole(BinOp::Add, counterValue(*var), inc);
+            const VarType type = arith::wholeType(n, t[2].type == VarType::Integer);
+            if (type == VarType::Double) {
                 // Past Long, as + has it: a Double, and the end is passed.
                 *var = Variant::number(double(n));
                 return true;
             }
-            const VarType type = n >= -32768 && n <= 32767 ? t[2].type : VarType::Long;
             if (var->type == type)
                 var->i = n;
             else
@@ -1015,9 +1014,10 @@ struct Runner {
     {
         if (loop[2].type != VarType::Empty && !loop[1].isEmpty()) [[likely]] {
             Variant& var = *reinterpret_cast<Variant*>(intptr_t(loop[2].i));
-            const int64_t n = var.i + loop[1].i;
-            if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u && n >= INT32_MIN && n <= INT32_MAX) [[likely]] {
-                var.type = n >= -32768 && n <= 32767 ? loop[2].type : VarType::Long;
+            const int64_t n = arith::whole(BinOp::Add, var.i, loop[1].i);
+            const VarType type = arith::wholeType(n, loop[2].type == VarType::Integer);
+            if (unsigned(var.type) - unsigned(VarType::Integer) <= 1u && type != VarType::Double) [[likely]] {
+                var.type = type;
                 var.i = n;
                 return loop[1].i >= 0 ? n <= loop[0].i : n >= loop[0].i;
             }
@@ -1675,14 +1675,14 @@ forNext:
     VM_W_ARITH_AB(NAME, R, GUARD, EXPR)                                                                                \
     VM_W_ARITH_AB(NAME, V, GUARD, EXPR)
             // Integer and Long operands fit 32 bits: sums and products are exact in 64.
-            VM_W_ARITH_ALL(WADD, true, x + y)
-            VM_W_ARITH_ALL(WSUB, true, x - y)
-            VM_W_ARITH_ALL(WMUL, true, x * y)
-            VM_W_ARITH_ALL(WIDIV, y != 0 && y != -1, int32_t(x) / int32_t(y))
-            VM_W_ARITH_ALL(WMOD, y != 0 && y != -1, int32_t(x) % int32_t(y))
-            VM_W_ARITH_ALL(WAND, true, x & y)
-            VM_W_ARITH_ALL(WOR, true, x | y)
-            VM_W_ARITH_ALL(WXOR, true, x ^ y)
+            VM_W_ARITH_ALL(WADD, true, arith::whole(BinOp::Add, x, y))
+            VM_W_ARITH_ALL(WSUB, true, arith::whole(BinOp::Sub, x, y))
+            VM_W_ARITH_ALL(WMUL, true, arith::whole(BinOp::Mul, x, y))
+            VM_W_ARITH_ALL(WIDIV, y != 0, arith::wholeDivision(BinOp::IntDiv, x, y))
+            VM_W_ARITH_ALL(WMOD, y != 0, arith::wholeDivision(BinOp::Mod, x, y))
+            VM_W_ARITH_ALL(WAND, true, arith::bitwise(BinOp::And, x, y))
+            VM_W_ARITH_ALL(WOR, true, arith::bitwise(BinOp::Or, x, y))
+            VM_W_ARITH_ALL(WXOR, true, arith::bitwise(BinOp::Xor, x, y))
 #define VM_W_JUMP(NAME, A, B, OP)                                                                                      \
     L_OP_##NAME##_##A##B : {                                                                                           \
         int64_t x, y;                                                                                                  \

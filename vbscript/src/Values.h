@@ -64,9 +64,9 @@ enum class BinOp {
     Is,
 };
 Variant binary(BinOp op, const Variant& a, const Variant& b);
-// FastBinary.h: fastBinary(op, a, b, out), for Integer, Long and Double
-// operands, the common case, without the general conversions: the result in
-// out's type and number; false leaves the rest (and every error) to binary().
+// Arithmetic.h: the operators' rules on whole numbers and Doubles, and
+// fastBinary(op, a, b, out), binary() for Integer, Long and Double operands,
+// inline.
 // Appends v's text as & writes it (Null as nothing), without a temporary for strings and whole numbers.
 void appendText(std::string& out, const Variant& v);
 // The text of v: its own string when it is one, else converted into `scratch`.

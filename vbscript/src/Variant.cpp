@@ -1,5 +1,6 @@
 // Variant construction, subtypes and conversions.
 
+#include "vbscript/src/Arithmetic.h"
 #include "vbscript/src/Values.h"
 
 #include "vbscript/src/DateTime.h"
@@ -126,24 +127,16 @@ void Array::spill() const
 
 Variant makeInteger(int64_t n)
 {
-    if (n >= -32768 && n <= 32767) {
-        Variant v;
-        v.type = VarType::Integer;
-        v.i = n;
-        return v;
-    }
-    return makeLong(n);
+    Variant v;
+    arith::setWhole(v, n, true);
+    return v;
 }
 
 Variant makeLong(int64_t n)
 {
-    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-        Variant v;
-        v.type = VarType::Long;
-        v.i = n;
-        return v;
-    }
-    return Variant::number(double(n));
+    Variant v;
+    arith::setWhole(v, n, false);
+    return v;
 }
 
 Variant currency(double value)
