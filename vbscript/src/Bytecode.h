@@ -79,6 +79,7 @@ struct Proc;
     X(CONCAT,    "         b := pop; top := top & b  (appended in place to a string)") \
     /* members, elements, calls */ \
     X(MEMBER,    "C E      push pop.E  (a property or method without arguments; C: its MemberCache)") \
+    X(MEMBERV,   "A C E    push V(A).E, the object read where it is held (as MEMBER)") \
     X(INDEX,     "A E      pop A arguments; push the variable E's element, its object's default member, or its value when A = 0") \
     X(CALLB,     "A E      pop A arguments; push the built-in of the name E called with them") \
     X(CALLV,     "A        pop A arguments, then a target; push its element (array) or its default member's result") \
@@ -96,6 +97,7 @@ struct Proc;
     X(STF,       "A        F[A] := pop") \
     X(STNAME,    "E        the name E := pop, bound at run time (a Me property, an implicit variable; 501 when not a variable)") \
     X(STMEMBER,  "C E      o := pop; o.E := pop  (C as MEMBER)") \
+    X(STMEMBERV, "A C E    V(A).E := pop, the object read where it is held (as STMEMBER)") \
     X(PREPIDX,   "E        the callee name E of an indexed store is bound and can take it (501), before the indexes") \
     X(STINDEX,   "A E      pop A indexes; E(indexes) := pop  (an element, the default member of an object, a Me property)") \
     X(STMEMIDX,  "A E      pop A arguments; o := pop; o.E(arguments) := pop") \

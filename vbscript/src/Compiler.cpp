@@ -487,10 +487,16 @@ struct Compiler {
         case EK::Apply:
             apply(e);
             return;
-        case EK::Member:
+        case EK::Member: {
+            int32_t v;
+            if (fast && !e.dotted && e.a->kind == EK::Name && source(*e.a, v)) {
+                code.ins[size_t(emit(OP_MEMBERV, v, 0, &e, 1))].c = memberCache();
+                return;
+            }
             object(e);
             code.ins[size_t(emit(OP_MEMBER, 0, 0, &e))].c = memberCache();
             return;
+        }
         case EK::Unary:
             expr(*e.a);
             emit(OP_NEG);
@@ -695,6 +701,13 @@ struct Compiler {
             return;
         }
         if (target.kind == EK::Member) {
+            int32_t v;
+            if (fast && !target.dotted && target.a->kind == EK::Name && source(*target.a, v)) {
+                // The general way pushes the object above the value for a moment.
+                code.ins[size_t(emit(OP_STMEMBERV, v, 0, &target, 1))].c = memberCache();
+                depth -= 2;
+                return;
+            }
             object(target);
             code.ins[size_t(emit(OP_STMEMBER, 0, 0, &target, -2))].c = memberCache();
             return;

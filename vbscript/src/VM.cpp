@@ -1278,6 +1278,28 @@ Flow Runner::run(Code& code, Variant* result)
             sp[-1] = in.callObject(sp[-1], ip->e->name, none, holderOf(*ip->e));
             VM_LEAVE();
         }
+        L_OP_MEMBERV : {
+            const Variant& obj = var(uint32_t(ip->a), code);
+            if (ClassInstance* inst = instanceIn(obj)) {
+                MemberCache& m = code.members[size_t(ip->c)];
+                if (m.cls != &inst->cls)
+                    findRead(m, inst->cls, ip->e->lower);
+                if (m.field >= 0) {
+                    copyInto(*sp++, inst->fields[size_t(m.field)]);
+                    VM_LEAVE();
+                }
+                if (m.proc) {
+                    Variant v = callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.o, inst), nullptr);
+                    moveInto(*sp++, v);
+                    VM_LEAVE();
+                }
+            }
+            // Anything else as MEMBER, on a copy: the call may change the variable.
+            copyInto(*sp++, obj);
+            Args none;
+            sp[-1] = in.callObject(sp[-1], ip->e->name, none, holderOf(*ip->e));
+            VM_LEAVE();
+        }
         L_OP_INDEX : {
             if (ip->a == 1) {
                 Variant& v = place(*ip->e);
@@ -1397,6 +1419,31 @@ Flow Runner::run(Code& code, Variant* result)
             }
             if (!inst)
                 in.putObject(sp[-1], ip->e->name, none, sp[-2], holderOf(*ip->e));
+            sp -= 2;
+            sp[0] = Variant();
+            sp[1] = Variant();
+            VM_LEAVE();
+        }
+        L_OP_STMEMBERV : {
+            const Variant& obj = var(uint32_t(ip->a), code);
+            if (ClassInstance* inst = instanceIn(obj)) {
+                MemberCache& m = code.members[size_t(ip->c)];
+                if (m.cls != &inst->cls)
+                    findWrite(m, inst->cls, ip->e->lower);
+                if (m.field >= 0) {
+                    inst->fields[size_t(m.field)] = std::move(sp[-1]);
+                    drop(*--sp);
+                    VM_LEAVE();
+                }
+                if (m.proc) {
+                    callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.o, inst), &sp[-1]);
+                    drop(*--sp);
+                    VM_LEAVE();
+                }
+            }
+            copyInto(*sp++, obj);
+            Args none;
+            in.putObject(sp[-1], ip->e->name, none, sp[-2], holderOf(*ip->e));
             sp -= 2;
             sp[0] = Variant();
             sp[1] = Variant();
