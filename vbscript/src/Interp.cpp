@@ -172,7 +172,7 @@ void Interp::checkpoint()
         lookAtMemory();
 }
 
-Variant Interp::invoke(Proc& p, Frame& f)
+void Interp::invoke(Proc& p, Frame& f, Variant& out)
 {
     if (depth >= control.maxDepth || stackNearlyFull())
         raise(28);
@@ -190,16 +190,44 @@ Variant Interp::invoke(Proc& p, Frame& f)
         ~Restore() { frame = outer; }
     } restore {frame, outer};
     runProcCode(p, f);
-    if (p.kind == Proc::Function || p.kind == Proc::Get)
-        return std::move(*f.slots[0]);
-    return {};
+    if (p.kind != Proc::Function && p.kind != Proc::Get)
+        return;
+    // The result moves out: a number field by field.
+    Variant& r = f.own[0];
+    if (r.type != VarType::String && !r.o && !r.a && out.type != VarType::String && !out.o && !out.a) {
+        out.type = r.type;
+        out.i = r.i;
+        out.d = r.d;
+    } else
+        out = std::move(r);
 }
 
 Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me)
 {
     if (args.size() != p.params.size())
         raise(450, p.name);
-    Frame f;
+    // A frame of the VM's, whose vectors keep their room for the next call.
+    std::vector<std::unique_ptr<Frame>>& pool = vm->framePool;
+    std::unique_ptr<Frame> held = pool.empty() ? std::make_unique<Frame>() : std::move(pool.back());
+    if (!pool.empty())
+        pool.pop_back();
+    struct GiveBack {
+        std::vector<std::unique_ptr<Frame>>& pool;
+        std::unique_ptr<Frame>& held;
+        ~GiveBack()
+        {
+            Frame& f = *held;
+            f.with.clear();
+            f.me.reset();
+            for (Variant& v : f.own)
+                v = Variant();
+            f.resumeNext = false;
+            f.proc = nullptr;
+            if (pool.size() < 64)
+                pool.push_back(std::move(held));
+        }
+    } giveBack {pool, held};
+    Frame& f = *held;
     f.own.resize(size_t(p.frameSize));
     f.slots.resize(size_t(p.frameSize));
     f.me = std::move(me);
@@ -211,7 +239,9 @@ Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstanc
         else
             f.slots[i + 1] = &args[i];
     }
-    return invoke(p, f);
+    Variant result;
+    invoke(p, f, result);
+    return result;
 }
 
 Variant Interp::callObject(const Variant& target, std::string_view name, Args& args, std::string_view holder)

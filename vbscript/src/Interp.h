@@ -112,7 +112,7 @@ public:
     Variant evalCode(Expr& e, Frame& f);
     // A call whose frame the VM filled with its arguments (the pending
     // call holds the arrays whose elements it passed ByRef).
-    Variant callPrepared(Proc& p, Frame& callee);
+    void callPrepared(Proc& p, Frame& callee, Variant& out);
     std::unique_ptr<VmState> vm;
 
     // Interp.cpp
@@ -148,7 +148,7 @@ public:
     int32_t locale = 1033; // GetLocale/SetLocale: the locale ID; the formats stay US English
 
 private:
-    Variant invoke(Proc& p, Frame& f);
+    void invoke(Proc& p, Frame& f, Variant& out); // a Function's or Property Get's result into out
     std::deque<ClassInstance*> disposing_;
     uint64_t steps_ = 0;     // statements up to the last checkpoint
     uint32_t countdown_ = 1; // statements to the next checkpoint

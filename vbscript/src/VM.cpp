@@ -230,6 +230,19 @@ struct Runner {
             case Binding::Field:
                 return place(e);
             case Binding::MeMember: {
+                // A method or Property Get of Me, public or not, through a pending call's frame.
+                const ClassDef& cls = f.me->cls;
+                Proc* p = nullptr;
+                if (const auto m = cls.methods.find(e.lower); m != cls.methods.end())
+                    p = m->second;
+                else if (const auto g = cls.gets.find(e.lower); g != cls.gets.end())
+                    p = g->second;
+                if (p) {
+                    openProc(*p, 0, f.me);
+                    Variant result;
+                    finishCall(result);
+                    return result;
+                }
                 Args none;
                 Variant result;
                 if (!f.me->callMember(e.lower, none, result, true))
@@ -237,11 +250,10 @@ struct Runner {
                 return result;
             }
             case Binding::Proc: {
-                if (!e.bind.proc->params.empty())
-                    raise(450, e.bind.proc->name);
-                Frame callee;
-                open(callee, *e.bind.proc, nullptr);
-                return in.callPrepared(*e.bind.proc, callee);
+                openProc(*e.bind.proc, 0, nullptr);
+                Variant result;
+                finishCall(result);
+                return result;
             }
             case Binding::Builtin: {
                 Args none;
@@ -369,7 +381,9 @@ struct Runner {
         openProc(p, value ? 1 : 0, std::move(me));
         if (value)
             copyInto(top().frame.own[1], *value);
-        return finishCall();
+        Variant result;
+        finishCall(result);
+        return result;
     }
 
     // What o.name reads from outside the class, as callMember looks for it:
@@ -566,13 +580,13 @@ struct Runner {
         return call.kind == PendingCall::Procedure && !call.proc->params[size_t(k)].byVal;
     }
 
-    Variant finishCall()
+    // The innermost pending call made and closed; its result into out.
+    void finishCall(Variant& result)
     {
         PendingCall& call = top();
-        Variant result;
         switch (call.kind) {
         case PendingCall::Procedure:
-            result = in.callPrepared(*call.proc, call.frame);
+            in.callPrepared(*call.proc, call.frame, result);
             break;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
@@ -585,7 +599,6 @@ struct Runner {
             break;
         }
         close(vm);
-        return result;
     }
 
     // The innermost pending call goes: what its frame held goes as a frame's
@@ -1378,7 +1391,8 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         }
         L_OP_CALLP:
-            *sp = finishCall();
+            drop(*sp);
+            finishCall(*sp);
             ++sp;
             VM_NEXT();
         L_OP_CHKSET:
@@ -1914,9 +1928,9 @@ Variant Interp::evalCode(Expr& e, Frame& f)
     return result;
 }
 
-Variant Interp::callPrepared(Proc& p, Frame& callee)
+void Interp::callPrepared(Proc& p, Frame& callee, Variant& out)
 {
-    return invoke(p, callee);
+    invoke(p, callee, out);
 }
 
 } // namespace vbscript

@@ -83,6 +83,7 @@ struct VmState {
     std::vector<std::unique_ptr<PendingCall>> pending;
     size_t depth = 0;
     std::vector<Args> argPool; // argument vectors of finished calls, for reuse
+    std::vector<std::unique_ptr<Frame>> framePool; // frames of finished calls with values (callWithValues)
 };
 
 } // namespace vbscript
