@@ -71,6 +71,19 @@ CURLSH* sharedCache()
     return share;
 }
 
+// A handle with its own cookie engine. The engine is started by a cookie line
+// (an empty one, which adds none) rather than by a cookie file "": the reset
+// before every hop keeps the engine and its cookies, but libcurl 7.88 loses the
+// list of cookie files on a reset without freeing it.
+CURL* newHandle()
+{
+    sharedCache();
+    CURL* curl = curl_easy_init();
+    if (curl)
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "");
+    return curl;
+}
+
 std::string lower(std::string s)
 {
     for (char& c : s)
@@ -192,7 +205,6 @@ struct Transfer {
     bool timedOut = false;
     bool bodyStarted = false;
     bool async = false;
-    bool newHandle = false; // the handle's first transfer
     std::weak_ptr<HttpRequest> owner;
     Clock::time_point lastActivity;
     curl_off_t lastDown = -1, lastUp = -1;
@@ -364,7 +376,7 @@ bool secureAddress(const std::string& address)
 }
 
 // The options of every hop of a transfer.
-void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request& r, bool enableCookies)
+void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request& r)
 {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_SHARE, sharedCache());
@@ -372,11 +384,6 @@ void commonOptions(CURL* curl, Callbacks& callbacks, char* detail, const Request
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    // The cookie engine once for a handle: a reset keeps it and its cookies,
-    // and libcurl leaks the list of cookie files when it is set again for a
-    // handle performed before.
-    if (enableCookies)
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &callbacks);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
@@ -438,7 +445,7 @@ void perform(CURL* curl, const std::shared_ptr<Transfer>& transfer, Flavor flavo
         t.response = Response {};
         t.bodyStarted = false;
         detail[0] = 0;
-        commonOptions(curl, callbacks, detail, r, hop == 0 && t.newHandle);
+        commonOptions(curl, callbacks, detail, r);
         curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         if (sameName(method, "HEAD"))
@@ -883,10 +890,8 @@ private:
 
         stopTransfer();
         auto t = std::make_shared<Transfer>();
-        if (!curl_) {
-            curl_ = (sharedCache(), curl_easy_init());
-            t->newHandle = true;
-        }
+        if (!curl_)
+            curl_ = newHandle();
         t->request = std::move(r);
         t->async = async_;
         t->owner = weak_from_this();
@@ -1019,9 +1024,8 @@ std::shared_ptr<vbscript::Object> createHttpRequest(const std::string& progId)
 
 std::optional<std::string> fetchAddress(const std::string& address, std::string& error)
 {
-    CURL* curl = (sharedCache(), curl_easy_init());
+    CURL* curl = newHandle();
     auto t = std::make_shared<Transfer>();
-    t->newHandle = true;
     t->request.method = "GET";
     t->request.address = address;
     t->request.userAgent = "Mozilla/4.0 (compatible; MSIE 7.0; Quillo wscript)";
