@@ -53,10 +53,19 @@ const QList<quillo::CommandOption>& browserOptions()
 
 bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& error)
 {
+    static const QRegularExpression known(QStringLiteral("^/(LOGIN|PASSWORD|PARAM([1-9]|10))$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList before; // switches given before the file, each with its value
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (!opts.file.isEmpty()) {
             opts.switches.append(a); // everything after the file is the program's command line
+        } else if (known.match(a).hasMatch()) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("the switch %1 needs a value").arg(a);
+                return false;
+            }
+            before << a << args.at(++i);
         } else if (a == QLatin1String("--external")) {
             opts.external = true;
         } else if (a == QLatin1String("--new-context")) {
@@ -93,13 +102,12 @@ bool parseBrowserArgs(const QStringList& args, BrowserOptions& opts, QString& er
         error = QStringLiteral("no script file given");
         return false;
     }
+    opts.switches = before + opts.switches;
     if (opts.newContext && opts.browserUrl.isEmpty()) {
         error = QStringLiteral("--new-context goes with --browser-url");
         return false;
     }
     for (qsizetype i = 0; i < opts.switches.size(); i += 2) {
-        static const QRegularExpression known(QStringLiteral("^/(LOGIN|PASSWORD|PARAM([1-9]|10))$"),
-                                              QRegularExpression::CaseInsensitiveOption);
         if (!known.match(opts.switches.at(i)).hasMatch()) {
             error = QStringLiteral("unknown switch ") + opts.switches.at(i);
             return false;
