@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 #include <filesystem>
-#include <vector>
 
 namespace activescript {
 
@@ -19,23 +18,6 @@ void* openModule(const std::string& file, std::string* error)
     return handle;
 }
 
-// The folders the loader searches for the program's libraries, in order.
-std::vector<std::string> programLibraryPath()
-{
-    std::vector<std::string> dirs;
-    void* program = dlopen(nullptr, RTLD_LAZY);
-    Dl_serinfo size;
-    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
-        return dirs;
-    std::vector<char> buffer(size.dls_size);
-    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-    *info = size;
-    if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && dlinfo(program, RTLD_DI_SERINFO, info) == 0)
-        for (unsigned i = 0; i < info->dls_cnt; ++i)
-            dirs.emplace_back(info->dls_serpath[i].dls_name);
-    return dirs;
-}
-
 } // namespace
 
 void* loadModule(const std::string& fileName, std::string* error)
@@ -48,14 +30,9 @@ void* loadModule(const std::string& fileName, std::string* error)
     for (const fs::path& path : {beside, installed})
         if (fs::exists(path, ec))
             return openModule(path.string(), error);
-    // Where the program's own library path leads (a test program's), found here:
-    // a sanitizer's dlopen would search its own instead.
-    for (const std::string& dir : programLibraryPath()) {
-        const fs::path path = fs::path(dir) / fileName;
-        if (fs::exists(path, ec))
-            return openModule(path.string(), error);
-    }
-    return openModule(fileName, error);
+    // Where the program's own library path leads (a test program's).
+    const std::string found = quillo::FindOnProgramLibraryPath(fileName);
+    return openModule(found.empty() ? fileName : found, error);
 }
 
 void* moduleEntry(const std::string& fileName, const char* entry, std::string* error)

@@ -1,5 +1,7 @@
 #include "params/LibraryBinding.h"
 
+#include "platform/ModuleFile.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -84,7 +86,13 @@ LibraryBinding::Lease LibraryBinding::acquire()
         dropCached(); // replaced or removed: load again
     }
 
-    void* handle = dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare name along the program's library path, as dlopen called from the
+    // program would find it.
+    std::string file = name_;
+    if (file.find('/') == std::string::npos)
+        if (std::string found = FindOnProgramLibraryPath(file); !found.empty())
+            file = std::move(found);
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle || !caching_)
         return Lease(this, handle, true);
 

@@ -3,7 +3,10 @@
 #include <climits>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace quillo {
 
@@ -22,6 +25,29 @@ std::string ProgramFileName()
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+std::string FindOnProgramLibraryPath(const std::string& fileName)
+{
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size;
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return {};
+    std::vector<char> buffer(size.dls_size);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *info = size;
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) != 0 || dlinfo(program, RTLD_DI_SERINFO, info) != 0)
+        return {};
+    for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        std::string path = info->dls_serpath[i].dls_name;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += fileName;
+        struct stat st { };
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return {};
 }
 
 } // namespace quillo

@@ -13,4 +13,10 @@ std::string ModuleFileName();
 // Full file name of the running program.
 std::string ProgramFileName();
 
+// The first file called fileName in the folders the loader searches for the
+// program's own libraries (LD_LIBRARY_PATH, its run path, the system's), or
+// empty. A bare name given to dlopen is searched along the path of the code
+// that calls dlopen: under a sanitizer that is the sanitizer's runtime.
+std::string FindOnProgramLibraryPath(const std::string& fileName);
+
 } // namespace quillo
