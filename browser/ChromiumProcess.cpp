@@ -62,7 +62,28 @@ QStringList ChromiumProcess::arguments(const ChromiumConfig& config)
         args << QStringLiteral("--no-sandbox");
     if (config.headless)
         args << QStringLiteral("--headless=new");
-    args << config.extraArguments << config.startAddress;
+    args << config.extraArguments;
+    // Chromium reads only the last of these: those given more than once are joined.
+    for (const QLatin1String prefix : {QLatin1String("--enable-features="), QLatin1String("--disable-features=")}) {
+        QStringList features;
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < args.size();) {
+            if (!args[i].startsWith(prefix)) {
+                ++i;
+                continue;
+            }
+            for (const QString& f : args[i].mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!features.contains(f))
+                    features << f;
+            if (first < 0)
+                first = i++;
+            else
+                args.removeAt(i);
+        }
+        if (first >= 0)
+            args[first] = QString(prefix) + features.join(QLatin1Char(','));
+    }
+    args << config.startAddress;
     return args;
 }
 

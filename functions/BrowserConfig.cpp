@@ -36,6 +36,12 @@ browser::ChromiumConfig UnattendedChromiumConfig(const QString& profileDir)
     config.extraArguments << QStringLiteral("--disable-gpu") << QStringLiteral("--disable-renderer-backgrounding")
                           << QStringLiteral("--disable-background-timer-throttling")
                           << QStringLiteral("--disable-backgrounding-occluded-windows");
+    // Nor its address bar: each new window (one for each browser context) would
+    // load the bar's suggestion popup, a page of the browser's own in a renderer
+    // of its own. Nor a spare renderer kept ready for the next page: made in the
+    // context in use, it goes unused when the next run takes a new context.
+    config.extraArguments << QStringLiteral("--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+                                            "WebUIOmniboxFullPopup,SpareRendererForSitePerProcess");
     return config;
 }
 

@@ -4,7 +4,11 @@
 #include "batch/BatchReport.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchWorker.h"
+#include "browser/DevToolsBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "functions/StandaloneBrowsers.h"
 #include "platform/RecordStore.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataFolder.h"
 #include "demo-site/DemoSite.h"
 
@@ -280,6 +284,46 @@ TEST(BatchWorker, ARowsFolderAndEnvironmentDoNotReachTheNextRow)
     EXPECT_FALSE(qEnvironmentVariableIsSet("QUILLO_ROW_ADDED"));
     qunsetenv("QUILLO_ROW_KEPT");
     qunsetenv("QUILLO_ROW_CHANGED");
+}
+
+// A row's browser context holds the row's page and nothing else: no page of
+// the browser's own (its address bar's suggestion popup, which each window
+// of a new context would load, each in a renderer of its own) costs a row.
+TEST(KeptBrowsers, ARowsContextHoldsItsPageAndNothingElse)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("QUILLO_CONFIG_DIR", home.filePath("config").toUtf8());
+    {
+        KeptBrowser kept({});
+        for (int row = 1; row <= 2; ++row) {
+            SCOPED_TRACE(row);
+            QString error;
+            quillo::browser::DevToolsBrowser* browser = kept.forRow(&error);
+            ASSERT_NE(browser, nullptr) << error.toStdString();
+            // As a row's run opens its window: in the blank one made ready for it, if any.
+            QString page = browser->takeSpareWindow();
+            if (page.isEmpty())
+                page = browser->openPage(QUrl("about:blank"), &error);
+            ASSERT_FALSE(page.isEmpty()) << error.toStdString();
+            const QJsonObject all = browser->connection()->call("Target.getTargets", {}, {}, &error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            QString context;
+            for (const QJsonValue& t : all["targetInfos"].toArray())
+                if (t["targetId"].toString() == page)
+                    context = t["browserContextId"].toString();
+            ASSERT_FALSE(context.isEmpty());
+            QStringList inContext;
+            for (const QJsonValue& t : all["targetInfos"].toArray())
+                if (t["browserContextId"].toString() == context)
+                    inContext << t["type"].toString() + " " + t["targetId"].toString();
+            EXPECT_EQ(inContext, QStringList {"page " + page}) << inContext.join(", ").toStdString();
+            kept.endRow();
+        }
+    }
+    QDir().rmdir(RunProfilesDir());
+    EXPECT_TRUE(QDir(RunProfilesRoot()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 // ---- whole batches -------------------------------------------------------------

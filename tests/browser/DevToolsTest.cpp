@@ -52,6 +52,35 @@ TEST(DevToolsBrowserTest, LaunchArgumentsAndDefaults)
     }
 }
 
+// Chromium reads only the last --enable-features and --disable-features: lists
+// given more than once (the program's and the settings') are joined into one.
+TEST(DevToolsBrowserTest, FeatureListsGivenMoreThanOnceAreJoined)
+{
+    const struct {
+        QStringList extra;
+        QStringList expected; // the feature switches, in order
+    } cases[] = {
+        {{"--disable-features=A,B"}, {"--disable-features=A,B"}},
+        {{"--disable-features=A,B", "--mute-audio", "--disable-features=C,A"}, {"--disable-features=A,B,C"}},
+        {{"--enable-features=X", "--disable-features=A", "--enable-features=Y,X", "--disable-features=B"},
+         {"--enable-features=X,Y", "--disable-features=A,B"}},
+        {{"--mute-audio"}, {}},
+    };
+    for (const auto& c : cases) {
+        ChromiumConfig config;
+        config.profileDir = "/tmp/p";
+        config.extraArguments = c.extra;
+        const QStringList args = ChromiumProcess::arguments(config);
+        QStringList features;
+        for (const QString& a : args)
+            if (a.startsWith("--enable-features=") || a.startsWith("--disable-features="))
+                features << a;
+        EXPECT_EQ(features, c.expected) << qPrintable(args.join(' '));
+        EXPECT_EQ(args.contains("--mute-audio"), c.extra.contains("--mute-audio"));
+        EXPECT_EQ(args.last(), "about:blank"); // the start address stays last
+    }
+}
+
 TEST(DevToolsBrowserTest, ABrowserStartedHereListensOnNoPortUnlessAskedFor)
 {
     const struct {
