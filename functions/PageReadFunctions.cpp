@@ -1,6 +1,7 @@
 // Page reading: links, tables, the address and title, downloads, printing,
 // saving and page scripts, on the document and browser the host chooses.
 #include "functions/PageFunctionsCommon.h"
+#include "functions/PrintSpooler.h"
 #include "platform/NestedLoop.h"
 #include "functions/ScriptText.h"
 #include "core/UrlText.h"
@@ -296,8 +297,9 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
         return;
     const PrintCommand command = commands[option.toUpper()];
     const PromptOption promptOption = options[prompt.toUpper()];
-    // Printed without a dialog where no printer can take it (none installed, or
-    // the stand-alone browser): a PDF in the user's folder.
+    // Printed without a dialog where the page itself prints on no paper (no view
+    // shows it, or the stand-alone browser): a PDF in the user's folder, which
+    // then goes to the default printer when there is one.
     QString pdf;
     if (command == PrintCommand::Print && page->printOutputFile().isEmpty() &&
         (promptOption == PromptOption::DontPromptUser || !browser::PageDriver::interactive()) &&
@@ -314,9 +316,22 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
     if (!done.ok)
         throw std::runtime_error(toScript("PrintWebPage: " + done.error));
     host.trace("PrintWebPage: " + option + ' ' + prompt);
-    if (!pdf.isEmpty())
-        host.trace("PrintWebPage: no printer, the page went to " + pdf);
-    if (CmdAutoClose) {
+    if (!pdf.isEmpty()) {
+        const QString title = page->title().isEmpty() ? page->url().toString() : page->title();
+        const SpooledJob job = PrintOnDefaultPrinter(pdf, title);
+        if (job.printer.isEmpty())
+            host.trace("PrintWebPage: no printer, the page went to " + pdf);
+        else if (job.id == 0)
+            throw std::runtime_error(toScript("PrintWebPage: the printer " + job.printer + " did not take the page (" +
+                                              job.error + "); it is in " + pdf));
+        else
+            host.trace(QStringLiteral("PrintWebPage: the page went to the printer %1 as job %2 (a copy is in %3)")
+                           .arg(job.printer)
+                           .arg(job.id)
+                           .arg(pdf));
+    }
+    // The printer's spooler holds a job sent from the PDF once it is sent.
+    if (CmdAutoClose && pdf.isEmpty()) {
         // Gives the print job time before an unattended run closes the program.
         for (int i = 0; i < 10; ++i) {
             QEventLoop loop;

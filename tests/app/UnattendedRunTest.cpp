@@ -18,11 +18,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 using namespace quillo::test;
 using quillo::browser::test::listeningAddressesOf;
@@ -79,6 +82,11 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         if (!scriptMemoryMB.isEmpty())
             env.insert("QUILLO_SCRIPT_MEMORY_MB", scriptMemoryMB);
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            if (it.value().isNull())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
         if (!widgetWatch.isEmpty()) {
             env.insert("LD_PRELOAD", QUILLO_WIDGET_WATCH_LIB);
             env.insert("QUILLO_WIDGET_WATCH", widgetWatch);
@@ -118,6 +126,8 @@ protected:
     // Where the programs run note each QApplication and QWidget they make
     // (WidgetWatch.cpp); none noted when empty.
     QString widgetWatch;
+    // Variables set for the programs run (removed where the value is null).
+    QMap<QString, QString> extraEnv;
 };
 
 TEST_F(UnattendedRun, ExitStatusTellsHowTheScriptEnded)
@@ -674,6 +684,197 @@ TEST_F(UnattendedRun, PrintingOpensNoDialogAndWithoutAPrinterWritesAPdf)
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
         EXPECT_TRUE(pdf.read(5) == "%PDF-");
     }
+}
+
+// A CUPS server of the test's own on 127.0.0.1, in a temporary folder: two
+// printers whose pages go to files, "pages" (the default) and "closed", which
+// takes no jobs. Each page passes unchanged (a filter that copies it) into
+// out/<printer>. Needs cupsd, which tools/setup installs (cups-daemon).
+class CupsServer {
+public:
+    CupsServer()
+    {
+        const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin"});
+        if (cupsd.isEmpty() || !dir.isValid())
+            return;
+        const QString root = dir.path();
+        // The filters run as the spooler's user, which must reach them.
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther);
+        for (const char* sub : {"state", "cache", "spool", "tmp", "log", "ppd", "out", "bin/daemon", "bin/filter"})
+            QDir().mkpath(root + "/" + sub);
+        QFile::link("/usr/lib/cups/daemon/cups-exec", root + "/bin/daemon/cups-exec");
+        write("bin/filter/copy", "#!/bin/sh\nexec cat ${6:+\"$6\"}\n");
+        QFile::setPermissions(root + "/bin/filter/copy", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                             QFileDevice::ExeOther);
+        {
+            QTcpServer probe; // a free port, given back for the server
+            probe.listen(QHostAddress::LocalHost);
+            port = probe.serverPort();
+        }
+        write("cups-files.conf", QStringLiteral("ServerRoot %1\nServerBin %1/bin\nStateDir %1/state\n"
+                                                "CacheDir %1/cache\nRequestRoot %1/spool\nTempDir %1/tmp\n"
+                                                "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
+                                                "PageLog %1/log/page_log\nPrintcap %1/printcap\nFileDevice Yes\n")
+                                     .arg(root)
+                                     .toUtf8());
+        write("cupsd.conf", QStringLiteral("Listen 127.0.0.1:%1\nBrowsing Off\nWebInterface No\nLogLevel warn\n"
+                                           "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                                           "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                           "  </Limit>\n</Policy>\n")
+                                .arg(port)
+                                .toUtf8());
+        QByteArray printers;
+        for (const QString& name : {QStringLiteral("pages"), QStringLiteral("closed")}) {
+            const bool isDefault = name == "pages";
+            printers += QStringLiteral("<%1 %2>\nDeviceURI file://%3/out/%2\nState Idle\nAccepting %4\n"
+                                       "Shared No\n</%1>\n")
+                            .arg(isDefault ? "DefaultPrinter" : "Printer", name, root, isDefault ? "Yes" : "No")
+                            .toUtf8();
+            write("ppd/" + name + ".ppd",
+                  "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                  "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"PAGES.PPD\"\n"
+                  "*Manufacturer: \"Test\"\n*Product: \"(Pages)\"\n*ModelName: \"Pages\"\n"
+                  "*ShortNickName: \"Pages\"\n*NickName: \"Pages\"\n*PSVersion: \"(3010.000) 0\"\n"
+                  "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n"
+                  "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 copy\"\n"
+                  "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+                  "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                  "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
+                  "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
+        }
+        write("printers.conf", printers);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+        if (!process.waitForStarted())
+            return;
+        // Until it takes connections (or ends, having said why).
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() == QProcess::Running && clock.elapsed() < 30000) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(1000)) {
+                ready = true;
+                return;
+            }
+            process.waitForFinished(50);
+        }
+    }
+    ~CupsServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished();
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    QString output(const QString& printer) const { return dir.filePath("out/" + printer); }
+    QString log() { return QString::fromUtf8(process.readAll()); }
+
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+    bool ready = false;
+
+private:
+    void write(const QString& name, const QByteArray& text)
+    {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+};
+
+// Until the condition holds, looked at every 20 ms; false after the bound.
+bool waitUntil(const std::function<bool()>& done, int boundMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > boundMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Without a view to print from, the page goes to a PDF in the user's folder
+// and from there to the default printer, which takes it as it is; a printer
+// that takes no job is an error that names it, and the PDF stays.
+TEST_F(UnattendedRun, PrintingWithAPrinterSendsThePdfToIt)
+{
+    CupsServer cups;
+    if (!cups.dir.isValid() || QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin"}).isEmpty())
+        GTEST_SKIP() << "cupsd is not installed (tools/setup installs cups-daemon)";
+    ASSERT_TRUE(cups.ready) << cups.log().toStdString();
+    DemoSite site;
+    ASSERT_NE(site.port, 0u);
+    script("printer.nbs", "program printer;\n"
+                          "procedure OnDocumentComplete(URL : string);\n"
+                          "begin\n"
+                          "  if IsExecuteScriptIE then GetActiveBrowserWindow;\n"
+                          "  if IsPartOf('tables.html', URL) then\n"
+                          "  begin\n"
+                          "    PrintWebPage('Print', 'DontPromptUser');\n"
+                          "    Writeln('printed');\n"
+                          "    QuilloScriptEnd;\n"
+                          "  end;\n"
+                          "end;\n"
+                          "begin\n"
+                          "  Navigate(GetArrayParam(1) + 'pages/tables.html');\n"
+                          "end.\n");
+    extraEnv.insert("CUPS_SERVER", cups.address());
+    extraEnv.insert("LPDEST", QString());
+    const struct {
+        const char* what;
+        QString printer; // PRINTER for the run; none: the server's default
+        bool taken;
+    } cases[] = {{"the default printer", {}, true}, {"a printer that takes no jobs", "closed", false}};
+    for (const auto& c : cases)
+        for (const QStringList& exec : {QStringList {}, QStringList {"/EXEC", "IE"}}) {
+            SCOPED_TRACE(std::string(c.what) + (exec.isEmpty() ? ", embedded" : ", stand-alone"));
+            extraEnv.insert("PRINTER", c.printer);
+            const QString printer = c.printer.isEmpty() ? "pages" : c.printer;
+            QFile::remove(cups.output(printer));
+            QDir(folder.data() + "ALICE/Printed").removeRecursively();
+            const Outcome o = quillo(QStringList {"--headless", "--timeout", "60", "/LOGIN", "alice", "/PASSWORD",
+                                                  "secret1", "/SCRIPT", "printer.nbs", "/PARAM1", site.base()} +
+                                     exec);
+            const QStringList pdfs = QDir(folder.data() + "ALICE/Printed").entryList({"*.pdf"}, QDir::Files);
+            ASSERT_EQ(pdfs.size(), 1) << o.out.toStdString();
+            const QString pdf = folder.data() + "ALICE/Printed/" + pdfs.first();
+            QFile written(pdf);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QByteArray document = written.readAll();
+            EXPECT_TRUE(document.startsWith("%PDF-"));
+            if (c.taken) {
+                EXPECT_EQ(o.status, 0) << o.out.toStdString();
+                EXPECT_TRUE(o.out.contains("printed")) << o.out.toStdString();
+                const QRegularExpression said("PrintWebPage: the page went to the printer pages as job (\\d+) "
+                                              "\\(a copy is in " +
+                                              QRegularExpression::escape(pdf) + "\\)");
+                EXPECT_TRUE(said.match(o.out).hasMatch()) << o.out.toStdString();
+                // The printer gets the document the run wrote, whole.
+                QByteArray printed;
+                EXPECT_TRUE(waitUntil([&] {
+                    QFile out(cups.output(printer));
+                    printed = out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+                    return printed.size() >= document.size();
+                })) << cups.log().toStdString();
+                EXPECT_TRUE(printed == document) << printed.size() << " bytes printed of " << document.size();
+            } else {
+                EXPECT_NE(o.status, 0) << o.out.toStdString();
+                EXPECT_FALSE(o.out.contains("printed\n")) << o.out.toStdString();
+                EXPECT_TRUE(o.out.contains("PrintWebPage: the printer closed did not take the page ("))
+                    << o.out.toStdString();
+                EXPECT_TRUE(o.out.contains("it is in " + pdf)) << o.out.toStdString();
+                EXPECT_FALSE(QFile::exists(cups.output(printer)));
+            }
+        }
 }
 
 TEST_F(UnattendedRun, APageThatCannotBeLoadedIsSaid)
