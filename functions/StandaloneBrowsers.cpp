@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,7 +24,16 @@ namespace {
 
 bool processRuns(qint64 pid)
 {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    // One that ended and waits to be reaped (by whoever took it over when its
+    // parent was killed) holds nothing any more.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype close = fields.lastIndexOf(')'); // "pid (name) state ...": the name may hold anything
+    return close < 0 || fields.mid(close + 1).trimmed().left(1) != "Z";
 }
 
 } // namespace
