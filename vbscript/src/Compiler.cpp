@@ -615,13 +615,21 @@ struct Compiler {
     }
 
     // Arguments of a pending call: variables and array elements go ByRef where the callee takes them so.
-    void passed(std::vector<ExprPtr>& args)
+    // callee: the procedure called, when known here: its ByVal arguments go as values at once.
+    void passed(std::vector<ExprPtr>& args, const Proc* callee = nullptr)
     {
+        if (callee && callee->params.size() != args.size())
+            callee = nullptr; // 450 before any argument
         for (size_t i = 0; i < args.size(); ++i) {
             Expr* a = args[i].get();
             const auto k = int32_t(i);
             if (!a) {
                 emit(OP_RAISE, 449);
+                continue;
+            }
+            if (callee && callee->params[i].byVal) {
+                expr(*a);
+                emit(OP_ARG, k, 0, nullptr, -1);
                 continue;
             }
             if (a->kind == EK::Name) {
@@ -665,7 +673,7 @@ struct Compiler {
                 return;
             default:
                 emit(OP_BEGINN, n, 0, &callee);
-                passed(e.args);
+                passed(e.args, callee.bind.kind == Binding::Proc ? callee.bind.proc : nullptr);
                 emit(OP_CALLP, 0, 0, nullptr, 1);
                 return;
             }

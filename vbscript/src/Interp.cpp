@@ -174,7 +174,8 @@ void Interp::checkpoint()
 
 void Interp::invoke(Proc& p, Frame& f, Variant& out)
 {
-    if (depth >= control.maxDepth || stackNearlyFull())
+    // The stack is looked at every fourth call deep: the room kept free holds far more than four frames.
+    if (depth >= control.maxDepth || ((depth & 3) == 0 && stackNearlyFull()))
         raise(28);
     ++depth;
     struct Leave {

@@ -607,17 +607,23 @@ struct Runner {
     {
         PendingCall& call = *vm.pending[--vm.depth];
         Frame& fr = call.frame;
-        for (auto& a : call.pinned)
-            --a->locks;
-        call.pinned.clear();
-        fr.with.clear();
+        if (!call.pinned.empty()) {
+            for (auto& a : call.pinned)
+                --a->locks;
+            call.pinned.clear();
+        }
+        if (call.kind != PendingCall::Procedure) {
+            call.args.clear();
+            drop(call.target);
+            return;
+        }
+        if (!fr.with.empty())
+            fr.with.clear();
         fr.me.reset();
         for (Variant& v : fr.own)
             drop(v);
         fr.resumeNext = false;
         fr.proc = nullptr;
-        call.args.clear();
-        drop(call.target);
     }
 
     Args takeArgs(Variant*& sp, int32_t n)
