@@ -151,6 +151,24 @@ TEST_P(VbscriptEmbedding, StepHookAndLimitStopRunawayScripts)
     EXPECT_EQ(deep.error().number, 28);
 }
 
+// A stop that lands in Class_Terminate, whose errors the language ignores,
+// still ends the run: the loop never gets to finish.
+TEST_P(VbscriptEmbedding, AStopInsideClassTerminateEndsTheRun)
+{
+    const char* source = "Class T\n  Private Sub Class_Terminate\n    n = n + 1\n  End Sub\nEnd Class\n"
+                         "For i = 1 To 100000\n  Set o = New T\nNext\n";
+    // Three statements an iteration: one of these limits falls inside Class_Terminate.
+    for (uint64_t limit = 1000; limit < 1003; ++limit) {
+        Engine engine;
+        engine.setStepLimit(limit);
+        EXPECT_EQ(engine.execute(source), Outcome::Stopped) << limit;
+    }
+    Engine hooked;
+    int calls = 0;
+    hooked.setStepHook([&] { return ++calls < 400; }, 1);
+    EXPECT_EQ(hooked.execute(source), Outcome::Stopped);
+}
+
 // Runs a script on a thread of its own with a stack of `stackBytes`.
 Outcome runWithStack(Engine& engine, const char* source, size_t stackBytes)
 {

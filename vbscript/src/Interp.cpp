@@ -145,15 +145,23 @@ void Interp::checkpoint()
 {
     // The statements since the last checkpoint, this one included.
     steps_ += lastInterval_;
-    if (control.stopRequested.load(std::memory_order_relaxed))
+    // A stop holds from here on, at every statement: Class_Terminate, whose
+    // errors go unreported, may have swallowed it.
+    const auto stop = [this] {
+        stopping_ = true;
+        lastInterval_ = 1;
+        countdown_ = 1;
         throw StopRun {0};
+    };
+    if (stopping_ || control.stopRequested.load(std::memory_order_relaxed))
+        stop();
     if (control.stepLimit && steps_ > control.stepLimit)
-        throw StopRun {0};
+        stop();
     if (control.hook) {
         if (hookDue_ <= lastInterval_) {
             hookDue_ = control.hookInterval;
             if (!control.hook())
-                throw StopRun {0};
+                stop();
         } else
             hookDue_ -= lastInterval_;
     }

@@ -155,6 +155,7 @@ private:
     uint32_t hookDue_ = 0;   // statements to the next call of the hook
     uint32_t lastInterval_ = 1;
     uint32_t memoryDue_ = 0; // checkpoints, the memory looked at every 16th
+    bool stopping_ = false;  // the run was told to stop
     static constexpr uint32_t kStopCheckInterval = 4096;
 };
 
