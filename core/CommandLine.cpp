@@ -168,7 +168,8 @@ const QList<CommandOption>& QuilloOptions()
         o.append({{"timeout", "S", "end an unattended run that has not ended after S seconds (default 300)"},
                   {"report", "FILE",
                    "with --headless: write a report of the run to FILE, JUnit XML when its name ends "
-                   "in .xml, JSON otherwise"},
+                   "in .xml, an HTML page with pictures of the pages when it ends in .html or .htm, "
+                   "JSON otherwise"},
                   {"new-context", "",
                    "with --browser-url: the run's windows open in a browser context of their own (own "
                    "cookies and storage), removed when the run ends"},
