@@ -180,37 +180,6 @@ void Interp::checkpoint()
         lookAtMemory();
 }
 
-void Interp::invoke(Proc& p, Frame& f, Variant& out)
-{
-    // The stack is looked at every fourth call deep: the room kept free holds far more than four frames.
-    if (depth >= control.maxDepth || ((depth & 3) == 0 && stackNearlyFull()))
-        raise(28);
-    ++depth;
-    struct Leave {
-        int& d;
-        ~Leave() { --d; }
-    } leave {depth};
-    f.proc = &p;
-    Frame* outer = frame;
-    frame = &f;
-    struct Restore {
-        Frame*& frame;
-        Frame* outer;
-        ~Restore() { frame = outer; }
-    } restore {frame, outer};
-    runProcCode(p, f);
-    if (p.kind != Proc::Function && p.kind != Proc::Get)
-        return;
-    // The result moves out: a number field by field.
-    Variant& r = f.own[0];
-    if (r.type != VarType::String && !r.o && !r.a && out.type != VarType::String && !out.o && !out.a) {
-        out.type = r.type;
-        out.i = r.i;
-        out.d = r.d;
-    } else
-        out = std::move(r);
-}
-
 Variant Interp::callWithValues(Proc& p, Args& args, std::shared_ptr<ClassInstance> me)
 {
     if (args.size() != p.params.size())

@@ -29,6 +29,7 @@ struct Frame {
     Proc* proc = nullptr;
     std::vector<Variant> own;
     std::vector<Variant*> slots; // own values or the caller's variables (ByRef)
+    bool rebound = false;        // a slot points at a caller's variable
     std::shared_ptr<ClassInstance> me;
     std::vector<Variant> with;
     bool resumeNext = false;
@@ -108,11 +109,11 @@ public:
 
     // VM.cpp: compiled code (Bytecode.h), compiled on first use.
     Flow runCode(Block& block, Frame& f);
-    Flow runProcCode(Proc& p, Frame& f);
     Variant evalCode(Expr& e, Frame& f);
-    // A call whose frame the VM filled with its arguments (the pending
-    // call holds the arrays whose elements it passed ByRef).
-    void callPrepared(Proc& p, Frame& callee, Variant& out);
+    // A call of p in the frame f, filled with its arguments (a pending call's
+    // holds the arrays whose elements it passed ByRef); a Function's or
+    // Property Get's result into out.
+    void invoke(Proc& p, Frame& f, Variant& out);
     std::unique_ptr<VmState> vm;
 
     // Interp.cpp
@@ -148,7 +149,6 @@ public:
     int32_t locale = 1033; // GetLocale/SetLocale: the locale ID; the formats stay US English
 
 private:
-    void invoke(Proc& p, Frame& f, Variant& out); // a Function's or Property Get's result into out
     std::deque<ClassInstance*> disposing_;
     uint64_t steps_ = 0;     // statements up to the last checkpoint
     uint32_t countdown_ = 1; // statements to the next checkpoint

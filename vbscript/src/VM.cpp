@@ -287,14 +287,15 @@ struct Runner {
     static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
-        if (callee.own.size() != n) {
+        if (callee.own.size() != n || callee.rebound) {
             callee.own.resize(n);
             callee.slots.resize(n);
+            Variant* own = callee.own.data();
+            Variant** slots = callee.slots.data();
+            for (size_t k = 0; k < n; ++k)
+                slots[k] = own + k;
+            callee.rebound = false;
         }
-        Variant* own = callee.own.data();
-        Variant** slots = callee.slots.data();
-        for (size_t k = 0; k < n; ++k)
-            slots[k] = own + k;
         callee.me = std::move(me);
     }
 
@@ -586,7 +587,7 @@ struct Runner {
         PendingCall& call = top();
         switch (call.kind) {
         case PendingCall::Procedure:
-            in.callPrepared(*call.proc, call.frame, result);
+            in.invoke(*call.proc, call.frame, result);
             break;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
@@ -985,12 +986,18 @@ struct Runner {
     // Where the places of code are held in this run: the frame's slots when
     // they are all it names, else a table of the VM's, given back when the
     // run ends (taken: its size).
-    Variant** findPlaces(const Code& code, size_t& taken)
+    [[gnu::always_inline]] Variant** findPlaces(const Code& code, size_t& taken)
     {
         taken = 0;
         const auto framed = size_t(code.framePlaces);
-        if (code.places.size() == framed && f.slots.size() == framed)
+        if (code.places.size() == framed && f.slots.size() == framed) [[likely]]
             return f.slots.data();
+        return tablePlaces(code, taken);
+    }
+
+    [[gnu::noinline]] Variant** tablePlaces(const Code& code, size_t& taken)
+    {
+        const auto framed = size_t(code.framePlaces);
         Variant** at = vm.places.take(code.places.size());
         taken = code.places.size();
         size_t k = 0;
@@ -1360,7 +1367,9 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_ARGREF:
             if (takesByRef(ip->a))
                 if (Variant* r = variable(*ip->e)) {
-                    top().frame.slots[size_t(ip->a) + 1] = r;
+                    Frame& callee = top().frame;
+                    callee.slots[size_t(ip->a) + 1] = r;
+                    callee.rebound = true;
                     ip = ins + ip->b - 1;
                 }
             VM_NEXT();
@@ -1385,6 +1394,7 @@ Flow Runner::run(Code& code, Variant* result)
             ++base->a->locks;
             call.pinned.push_back(base->a);
             call.frame.slots[size_t(ip->a) + 1] = &item;
+            call.frame.rebound = true;
             VM_LEAVE();
         }
         L_OP_ARG : {
@@ -1914,14 +1924,6 @@ Flow Interp::runCode(Block& block, Frame& f)
     return r.run(*keep, nullptr);
 }
 
-Flow Interp::runProcCode(Proc& p, Frame& f)
-{
-    if (!p.code)
-        p.code = compileBlockCode(p.body, &p, control.fastPaths);
-    Runner r {*this, *vm, f};
-    return r.run(*p.code, nullptr);
-}
-
 Variant Interp::evalCode(Expr& e, Frame& f)
 {
     std::shared_ptr<Code>& code = program.codes[&e];
@@ -1934,9 +1936,38 @@ Variant Interp::evalCode(Expr& e, Frame& f)
     return result;
 }
 
-void Interp::callPrepared(Proc& p, Frame& callee, Variant& out)
+void Interp::invoke(Proc& p, Frame& f, Variant& out)
 {
-    invoke(p, callee, out);
+    // The stack is looked at every fourth call deep: the room kept free holds far more than four frames.
+    if (depth >= control.maxDepth || ((depth & 3) == 0 && stackNearlyFull()))
+        raise(28);
+    if (!p.code)
+        p.code = compileBlockCode(p.body, &p, control.fastPaths);
+    f.proc = &p;
+    // The depth and the running frame come back however the call ends.
+    struct Restore {
+        Interp& in;
+        Frame* outer;
+        ~Restore()
+        {
+            --in.depth;
+            in.frame = outer;
+        }
+    } restore {*this, frame};
+    ++depth;
+    frame = &f;
+    Runner r {*this, *vm, f};
+    r.run(*p.code, nullptr);
+    if (p.kind != Proc::Function && p.kind != Proc::Get)
+        return;
+    // The result moves out: a number field by field.
+    Variant& v = f.own[0];
+    if (v.type != VarType::String && !v.o && !v.a && out.type != VarType::String && !out.o && !out.a) {
+        out.type = v.type;
+        out.i = v.i;
+        out.d = v.d;
+    } else
+        out = std::move(v);
 }
 
 } // namespace vbscript
