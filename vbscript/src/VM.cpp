@@ -308,7 +308,7 @@ struct Runner {
         return call;
     }
 
-    void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
+    [[gnu::always_inline]] void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
     {
         if (size_t(argc) != p.params.size())
             raise(450, p.name);
@@ -588,7 +588,9 @@ struct Runner {
         switch (call.kind) {
         case PendingCall::Procedure:
             in.invoke(*call.proc, call.frame, result);
-            break;
+            --vm.depth;
+            closeProcedure(call);
+            return;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
             break;
@@ -607,17 +609,28 @@ struct Runner {
     static void close(VmState& vm)
     {
         PendingCall& call = *vm.pending[--vm.depth];
-        Frame& fr = call.frame;
+        if (call.kind != PendingCall::Procedure) {
+            unpin(call);
+            call.args.clear();
+            drop(call.target);
+            return;
+        }
+        closeProcedure(call);
+    }
+
+    static void unpin(PendingCall& call)
+    {
         if (!call.pinned.empty()) {
             for (auto& a : call.pinned)
                 --a->locks;
             call.pinned.clear();
         }
-        if (call.kind != PendingCall::Procedure) {
-            call.args.clear();
-            drop(call.target);
-            return;
-        }
+    }
+
+    [[gnu::always_inline]] static void closeProcedure(PendingCall& call)
+    {
+        unpin(call);
+        Frame& fr = call.frame;
         if (!fr.with.empty())
             fr.with.clear();
         fr.me.reset();
