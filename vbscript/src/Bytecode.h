@@ -89,6 +89,7 @@ struct Proc;
     X(ARGELEM,   "A B E    unless P takes argument A ByRef and the callee name of E holds an array: pc := B (its value follows)") \
     X(ELEMREF,   "A E      pop E's indexes; pass that element of the array as argument A ByRef (the array is pinned for the call)") \
     X(ARG,       "A        pass pop as argument A of P") \
+    X(ARGV,      "A B      pass V(B) as argument A of P (a copy)") \
     X(CALLP,     "         call P and close it; push its result") \
     /* stores */ \
     X(CHKSET,    "A        A = 1 (Set): top must be an object (424); A = 0: an object on top becomes its default value") \

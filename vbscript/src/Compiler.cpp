@@ -616,6 +616,17 @@ struct Compiler {
 
     // Arguments of a pending call: variables and array elements go ByRef where the callee takes them so.
     // callee: the procedure called, when known here: its ByVal arguments go as values at once.
+    // Argument k as a value: a variable or literal straight from where it is held.
+    void value(Expr& a, int32_t k)
+    {
+        if (int32_t x; source(a, x)) {
+            emit(OP_ARGV, k, x);
+            return;
+        }
+        expr(a);
+        emit(OP_ARG, k, 0, nullptr, -1);
+    }
+
     void passed(std::vector<ExprPtr>& args, const Proc* callee = nullptr)
     {
         if (callee && callee->params.size() != args.size())
@@ -628,14 +639,12 @@ struct Compiler {
                 continue;
             }
             if (callee && callee->params[i].byVal) {
-                expr(*a);
-                emit(OP_ARG, k, 0, nullptr, -1);
+                value(*a, k);
                 continue;
             }
             if (a->kind == EK::Name) {
                 const int32_t test = emit(OP_ARGREF, k, 0, a);
-                expr(*a);
-                emit(OP_ARG, k, 0, nullptr, -1);
+                value(*a, k);
                 patch(test, here());
                 continue;
             }
@@ -645,13 +654,11 @@ struct Compiler {
                 emit(OP_ELEMREF, k, 0, a, -int(a->args.size()));
                 const int32_t skip = emit(OP_JMP);
                 patch(test, here());
-                expr(*a);
-                emit(OP_ARG, k, 0, nullptr, -1);
+                value(*a, k);
                 patchA(skip, here());
                 continue;
             }
-            expr(*a);
-            emit(OP_ARG, k, 0, nullptr, -1);
+            value(*a, k);
         }
     }
 

@@ -299,7 +299,7 @@ struct Runner {
         callee.me = std::move(me);
     }
 
-    PendingCall& push(PendingCall::Kind kind)
+    [[gnu::always_inline]] PendingCall& push(PendingCall::Kind kind)
     {
         if (vm.depth == vm.pending.size())
             vm.pending.push_back(std::make_unique<PendingCall>());
@@ -1417,6 +1417,15 @@ Flow Runner::run(Code& code, Variant* result)
             else
                 call.args.push_back(std::move(*--sp));
             drop(*sp);
+            VM_NEXT();
+        }
+        L_OP_ARGV : {
+            PendingCall& call = top();
+            const Variant& v = var(uint32_t(ip->b), code);
+            if (call.kind == PendingCall::Procedure)
+                copyInto(call.frame.own[size_t(ip->a) + 1], v);
+            else
+                call.args.push_back(v);
             VM_NEXT();
         }
         L_OP_CALLP:
