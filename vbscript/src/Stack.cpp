@@ -30,14 +30,12 @@ uintptr_t lowestUsable()
 
 } // namespace
 
-bool stackNearlyFull()
+constinit thread_local uintptr_t stackLowest = 0;
+
+uintptr_t findStackLowest()
 {
-    // Read once per thread; a constant-initialised thread_local is read without a call.
-    thread_local uintptr_t lowest = 0;
-    if (lowest == 0) [[unlikely]]
-        lowest = std::max<uintptr_t>(lowestUsable(), 1);
-    // The frame's own address: a local's may live on a sanitizer's heap-held stack.
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < lowest;
+    stackLowest = std::max<uintptr_t>(lowestUsable(), 1);
+    return stackLowest;
 }
 
 } // namespace vbscript

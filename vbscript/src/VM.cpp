@@ -284,7 +284,7 @@ struct Runner {
     }
 
     // The callee's slots point at its own values until an argument goes ByRef.
-    static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
+    [[gnu::always_inline]] static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
         if (callee.own.size() != n || callee.rebound) {
@@ -1368,7 +1368,10 @@ Flow Runner::run(Code& code, Variant* result)
             VM_LEAVE();
         }
         L_OP_BEGINN:
-            openName(*ip->e, ip->a);
+            if (ip->e->bind.kind == Binding::Proc) [[likely]]
+                openProc(*ip->e->bind.proc, ip->a, nullptr);
+            else
+                openName(*ip->e, ip->a);
             VM_NEXT();
         L_OP_BEGINM : {
             Variant obj;
