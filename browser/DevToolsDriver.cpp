@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -71,7 +72,6 @@ bool DevToolsDriver::initialize(QString* error)
     struct Answers {
         int left = 0;
         QString failure;
-        QJsonObject tree;
     };
     auto answers = std::make_shared<Answers>();
     const auto all = await<bool>(
@@ -86,9 +86,15 @@ bool DevToolsDriver::initialize(QString* error)
             for (const auto& [method, params] : steps)
                 c->send(method, params, m_session,
                         [take, method](const QJsonObject&, const QString& e) { take(method, e); });
+            // The tree's address is taken as it arrives: a navigation reported after
+            // it (maybe in the same read, before this wait returns) is newer.
             c->send(QStringLiteral("Page.getFrameTree"), {}, m_session,
-                    [answers, take](const QJsonObject& r, const QString& e) {
-                        answers->tree = r;
+                    [self = QPointer<DevToolsDriver>(this), take](const QJsonObject& r, const QString& e) {
+                        const QJsonObject frame = r.value("frameTree").toObject().value("frame").toObject();
+                        if (self && e.isEmpty()) {
+                            self->m_url = QUrl(frame.value("url").toString());
+                            self->m_requestedUrl = QUrl(frame.value("unreachableUrl").toString());
+                        }
                         take(QStringLiteral("Page.getFrameTree"), e);
                     });
         },
@@ -97,13 +103,7 @@ bool DevToolsDriver::initialize(QString* error)
         *error = QStringLiteral("the browser window did not answer its set-up within %1 s").arg(kSetUpTimeoutMs / 1000);
     else if (!answers->failure.isEmpty())
         *error = answers->failure;
-    if (!error->isEmpty())
-        return false;
-    const QJsonObject tree = answers->tree;
-    const QJsonObject frame = tree.value("frameTree").toObject().value("frame").toObject();
-    m_url = QUrl(frame.value("url").toString());
-    m_requestedUrl = QUrl(frame.value("unreachableUrl").toString());
-    return true;
+    return error->isEmpty();
 }
 
 // Frames of another site live in their own sessions: they get the agent too and report

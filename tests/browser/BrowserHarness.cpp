@@ -9,10 +9,12 @@
 #include "widgets/BrowserView.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <unistd.h>
@@ -115,11 +117,16 @@ std::unique_ptr<PageDriver> Harness::extraDriver(DriverKind kind, const QUrl& ur
 
 bool waitUntilLoaded(PageDriver& driver, const QUrl& url)
 {
-    for (int i = 0; i < 1000; ++i) {
+    // Bounded by time, not by a number of pings: on a busy machine the page may
+    // take seconds while each ping answers at once.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kDefaultWaitMs) {
         const AgentReply ping = callAgentAndWait(driver, {{"op", "ping"}});
         if (ping.ok && ping.result.value("readyState") == "complete" &&
             QUrl(ping.result.value("url").toString()) == url)
             return true;
+        await<bool>([](auto done) { QTimer::singleShot(20, [done] { done(true); }); });
     }
     return false;
 }

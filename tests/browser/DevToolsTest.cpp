@@ -5,9 +5,13 @@
 #include "browser/DevToolsBrowser.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsDriver.h"
+#include "browser/DevToolsTransport.h"
 #include "browser/PageAgent.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <unistd.h>
@@ -124,6 +128,38 @@ TEST(DevToolsBrowserTest, MissingBinaryIsAClearError)
     QString error;
     EXPECT_EQ(DevToolsBrowser::launch(config, &error), nullptr);
     EXPECT_TRUE(error.contains("no-such-browser")) << qPrintable(error);
+}
+
+// The set-up's last answer (the frame tree) and a navigation the browser
+// reported right after it can arrive in one read: the page shows the
+// navigation's address, not the older one of the tree.
+TEST(DevToolsBrowserTest, ANavigationThatArrivesWithTheSetUpsLastAnswerIsKept)
+{
+    RelayTransport* relay = nullptr;
+    auto transport = std::make_unique<RelayTransport>([&relay](const QByteArray& json) {
+        const QJsonObject command = QJsonDocument::fromJson(json).object();
+        const int id = command.value("id").toInt();
+        const QString method = command.value("method").toString();
+        QTimer::singleShot(0, [&relay, id, method] {
+            QJsonObject result;
+            if (method == "Page.getFrameTree")
+                result = {{"frameTree", QJsonObject {{"frame", QJsonObject {{"id", "tab"}, {"url", "about:blank"}}}}}};
+            relay->deliver(QJsonDocument(QJsonObject {{"id", id}, {"result", result}}).toJson(QJsonDocument::Compact));
+            if (method == "Page.getFrameTree")
+                relay->deliver(QJsonDocument(QJsonObject {
+                                                 {"method", "Page.frameNavigated"},
+                                                 {"params", QJsonObject {{"frame", QJsonObject {{"id", "tab"},
+                                                                                              {"url", "http://127.0.0.1/next"}}}}},
+                                             })
+                                   .toJson(QJsonDocument::Compact));
+        });
+    });
+    relay = transport.get();
+    auto browser = DevToolsBrowser::overTab(std::move(transport), PageTarget {"tab", QUrl("about:blank"), {}, {}});
+    QString error;
+    DevToolsDriver* driver = browser->attach("tab", &error);
+    ASSERT_TRUE(driver) << qPrintable(error);
+    EXPECT_EQ(driver->url().toString(), "http://127.0.0.1/next");
 }
 
 TEST(DevToolsBrowserTest, PageWindowsInCreationOrderAndReconnect)
