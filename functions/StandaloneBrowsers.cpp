@@ -97,8 +97,10 @@ browser::DevToolsBrowser* StandaloneBrowsers::connectOrLaunch()
         return m_instances.back();
     QString error;
     auto b = browser::DevToolsBrowser::connectOrLaunch(m_config, &error);
-    if (!b)
+    if (!b) {
+        m_lastError = error;
         return nullptr;
+    }
     keep(std::move(b));
     return m_instances.back();
 }
@@ -158,7 +160,10 @@ void StandaloneBrowsers::openWindow(const QString& address)
         id = b->openPage(url, &error);
     }
     // Until the new window shows the address's document (not its first blank page).
-    if (browser::DevToolsDriver* page = id.isEmpty() ? nullptr : b->attach(id, &error)) {
+    browser::DevToolsDriver* page = id.isEmpty() ? nullptr : b->attach(id, &error);
+    if (!page)
+        m_lastError = error;
+    if (page) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < browser::kDefaultWaitMs) {

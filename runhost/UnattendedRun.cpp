@@ -165,7 +165,12 @@ UnattendedRun::UnattendedRun(RunHost& runHost, const QString& program, int timeo
     });
     // Every way a run fails (it did not start, compile or finish its main block,
     // or a page load failed) comes from the run host.
-    connect(&runHost, &RunHost::failed, this, [this](int status, const QString&) { decide(run::Status(status)); });
+    // The run host has shown its message; the report keeps it too.
+    connect(&runHost, &RunHost::failed, this, [this](int status, const QString& message) {
+        if (!message.isEmpty())
+            m_record.messages << m_program + QStringLiteral(": ") + message;
+        decide(run::Status(status));
+    });
 }
 
 UnattendedRun::~UnattendedRun()

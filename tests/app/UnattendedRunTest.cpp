@@ -182,6 +182,27 @@ TEST_F(UnattendedRun, AScriptThatAllocatesWithoutBoundEndsAtItsMemoryLimit)
     EXPECT_TRUE(busy.out.contains("quillo: time-out, the script did not end within 3 s")) << busy.out.toStdString();
 }
 
+// A run that cannot start its stand-alone browser says why, on the terminal
+// and in its report.
+TEST_F(UnattendedRun, AStandAloneBrowserThatCannotStartIsNamedWithItsReason)
+{
+    {
+        QFile ini(folder.config() + "/QUILLO.INI");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("[BROWSER]\nBINARY=" + folder.config().toUtf8() + "/no-such-browser\n");
+    }
+    script("ext.nbs", "program e; begin Navigate('about:blank'); end.");
+    const QString path = folder.data() + "ext.json";
+    const Outcome o = run("ext.nbs", {"/EXEC", "IE", "--report", path});
+    EXPECT_EQ(o.status, 4) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE((o.out + o.err).contains("no-such-browser")) << o.out.toStdString() << o.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(report["outcome"].toString(), "cannot run");
+    EXPECT_TRUE(report["failure"].toString().contains("no-such-browser")) << report["failure"].toString().toStdString();
+}
+
 TEST_F(UnattendedRun, HeadlessRunsWriteTheReportAskedFor)
 {
     script("ends.nbs", "program a; begin Writeln('hello from the script'); QuilloScriptEnd; end.");
