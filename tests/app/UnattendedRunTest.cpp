@@ -384,9 +384,17 @@ TEST_F(UnattendedRun, QuilloAndQscriptTellTheSameOutcomeTheSameWay)
 // The runs go through page loads, a page's dialogs and a script's message
 // answered unattended, Self, Memo1 and Memo2 with no window to lend them,
 // errors, the time-out and a batch's workers. Only a report with pictures of
-// the page needs a view, and so widgets.
+// the page needs a view, and so widgets: quillo-windows takes that run over.
 TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
 {
+    // quillo links no window library at all: the windows are quillo-windows'.
+    QProcess ldd;
+    ldd.start("ldd", {kBuildDir + "/bin/quillo"});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains("libQt6WebEngineCore")) << libraries.toStdString();
+    for (const char* window : {"libQt6Widgets", "libQt6WebEngineWidgets", "libqscintilla2", "libQt6PrintSupport"})
+        EXPECT_FALSE(libraries.contains(window)) << window;
     DemoSite site;
     ASSERT_NE(site.port, 0u);
     script("pages.nbs", "program pages;\n"
