@@ -31,6 +31,7 @@ uintptr_t lowestUsable()
 } // namespace
 
 constinit thread_local uintptr_t stackLowest = 0;
+constinit thread_local uintptr_t stackLent = 0;
 
 uintptr_t findStackLowest()
 {

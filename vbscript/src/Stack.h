@@ -12,13 +12,21 @@ namespace vbscript {
 extern constinit thread_local uintptr_t stackLowest;
 uintptr_t findStackLowest();
 
+// A call of a procedure that runs on in its caller's dispatch loop takes no
+// room on the thread's stack; it counts kCallRoom of it all the same, about
+// what a nested run takes, so that runaway recursion ends with "Out of stack
+// space" at about the depth it would on the stack. stackLent: the room the
+// thread's calls running so count.
+constexpr uintptr_t kCallRoom = 3072;
+extern constinit thread_local uintptr_t stackLent;
+
 inline bool stackNearlyFull()
 {
     uintptr_t lowest = stackLowest;
     if (lowest == 0) [[unlikely]]
         lowest = findStackLowest();
     // The frame's own address: a local's may live on a sanitizer's heap-held stack.
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < lowest;
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - stackLent < lowest;
 }
 
 } // namespace vbscript

@@ -92,7 +92,8 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 // anything holding a string or a reference the general way.
 [[gnu::always_inline]] inline bool plainValue(const Variant& v)
 {
-    return v.type != VarType::String && !v.o && !v.a;
+    return v.type != VarType::String &&
+           (reinterpret_cast<uintptr_t>(v.o.get()) | reinterpret_cast<uintptr_t>(v.a.get())) == 0;
 }
 
 // Into a destination that holds no string or reference, a string or
@@ -185,27 +186,39 @@ enum WP {
 struct Runner {
     Interp& in;
     VmState& vm;
-    Frame& f;
+    Frame* f; // the running code's frame: a call running inline changes it
+    size_t inlined = 0; // calls running inline in run(), each in its pending call's frame
 
     // The variable a name stands for, as ByRef and stores see it; null when it is not one.
     Variant* variable(Expr& e)
     {
         if (e.bind.kind == Binding::Deferred)
-            in.bindDeferred(e, f);
+            in.bindDeferred(e, *f);
         switch (e.bind.kind) {
         case Binding::Local:
-            if (f.proc && !f.proc->constants.empty() && f.proc->constants.count(e.lower))
+            if (f->proc && !f->proc->constants.empty() && f->proc->constants.count(e.lower))
                 return nullptr;
-            return f.slots[size_t(e.bind.index)];
+            return f->slots[size_t(e.bind.index)];
         case Binding::Global:
             if (in.program.globalConst[size_t(e.bind.index)])
                 return nullptr;
             return &in.globals[size_t(e.bind.index)];
         case Binding::Field:
-            return &f.me->fields[size_t(e.bind.index)];
+            return &f->me->fields[size_t(e.bind.index)];
         default:
             return nullptr;
         }
+    }
+
+    // variable(e), a global or a local of a procedure without constants found inline.
+    [[gnu::always_inline]] Variant* reference(Expr& e)
+    {
+        const auto k = size_t(e.bind.index);
+        if (e.bind.kind == Binding::Global && !in.program.globalConst[k])
+            return &in.globals[k];
+        if (e.bind.kind == Binding::Local && (!f->proc || f->proc->constants.empty()))
+            return f->slots[k];
+        return variable(e);
     }
 
     // The variable of a name bound to one, constants included (reads).
@@ -213,11 +226,11 @@ struct Runner {
     {
         switch (e.bind.kind) {
         case Binding::Local:
-            return *f.slots[size_t(e.bind.index)];
+            return *f->slots[size_t(e.bind.index)];
         case Binding::Global:
             return in.globals[size_t(e.bind.index)];
         default:
-            return f.me->fields[size_t(e.bind.index)];
+            return f->me->fields[size_t(e.bind.index)];
         }
     }
 
@@ -231,21 +244,21 @@ struct Runner {
                 return place(e);
             case Binding::MeMember: {
                 // A method or Property Get of Me, public or not, through a pending call's frame.
-                const ClassDef& cls = f.me->cls;
+                const ClassDef& cls = f->me->cls;
                 Proc* p = nullptr;
                 if (const auto m = cls.methods.find(e.lower); m != cls.methods.end())
                     p = m->second;
                 else if (const auto g = cls.gets.find(e.lower); g != cls.gets.end())
                     p = g->second;
                 if (p) {
-                    openProc(*p, 0, f.me);
+                    openProc(*p, 0, f->me);
                     Variant result;
                     finishCall(result);
                     return result;
                 }
                 Args none;
                 Variant result;
-                if (!f.me->callMember(e.lower, none, result, true))
+                if (!f->me->callMember(e.lower, none, result, true))
                     raise(438, e.name);
                 return result;
             }
@@ -264,7 +277,7 @@ struct Runner {
             case Binding::Class:
                 raise(13);
             case Binding::Deferred:
-                in.bindDeferred(e, f);
+                in.bindDeferred(e, *f);
                 continue;
             }
             raise(51);
@@ -287,9 +300,12 @@ struct Runner {
     [[gnu::always_inline]] static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
-        if (callee.own.size() != n || callee.rebound) {
+        if (callee.slots.size() != n) [[unlikely]] {
             callee.own.resize(n);
             callee.slots.resize(n);
+            callee.rebound = true;
+        }
+        if (callee.rebound) {
             Variant* own = callee.own.data();
             Variant** slots = callee.slots.data();
             for (size_t k = 0; k < n; ++k)
@@ -320,13 +336,13 @@ struct Runner {
     void openName(Expr& e, int32_t argc)
     {
         if (e.bind.kind == Binding::Deferred)
-            in.bindDeferred(e, f);
+            in.bindDeferred(e, *f);
         switch (e.bind.kind) {
         case Binding::Proc:
             openProc(*e.bind.proc, argc, nullptr);
             return;
         case Binding::MeMember: {
-            ClassDef& cls = f.me->cls;
+            ClassDef& cls = f->me->cls;
             Proc* p = nullptr;
             if (const auto m = cls.methods.find(e.lower); m != cls.methods.end())
                 p = m->second;
@@ -334,7 +350,7 @@ struct Runner {
                 p = g->second;
             if (!p)
                 raise(438, e.name);
-            openProc(*p, argc, f.me);
+            openProc(*p, argc, f->me);
             return;
         }
         case Binding::Builtin:
@@ -565,13 +581,13 @@ struct Runner {
         const auto k = size_t(x & (kVarIndexLimit - 1));
         switch (x >> 14 & 3) {
         case kVarL:
-            return *f.slots[k];
+            return *f->slots[k];
         case kVarG:
             return in.globals[k];
         case kVarK:
             return code.constants[k];
         default:
-            return f.me->fields[k];
+            return f->me->fields[k];
         }
     }
 
@@ -588,8 +604,8 @@ struct Runner {
         switch (call.kind) {
         case PendingCall::Procedure:
             in.invoke(*call.proc, call.frame, result);
-            --vm.depth;
             closeProcedure(call);
+            --vm.depth;
             return;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
@@ -605,17 +621,19 @@ struct Runner {
     }
 
     // The innermost pending call goes: what its frame held goes as a frame's
-    // members go at the end of a call, its vectors keep their room.
+    // members go at the end of a call, its vectors keep their room. It stays
+    // counted while its values go, so that a Class_Terminate they run opens
+    // its calls above it.
     static void close(VmState& vm)
     {
-        PendingCall& call = *vm.pending[--vm.depth];
+        PendingCall& call = *vm.pending[vm.depth - 1];
         if (call.kind != PendingCall::Procedure) {
             unpin(call);
             call.args.clear();
             drop(call.target);
-            return;
-        }
-        closeProcedure(call);
+        } else
+            closeProcedure(call);
+        --vm.depth;
     }
 
     static void unpin(PendingCall& call)
@@ -663,10 +681,10 @@ struct Runner {
     void storeName(Expr& e, Variant value)
     {
         if (e.bind.kind == Binding::Deferred)
-            in.bindDeferred(e, f);
+            in.bindDeferred(e, *f);
         if (e.bind.kind == Binding::MeMember) {
             Args none;
-            if (!f.me->putMember(e.lower, none, value, true))
+            if (!f->me->putMember(e.lower, none, value, true))
                 raise(501);
             return;
         }
@@ -679,7 +697,7 @@ struct Runner {
     void storeIndexed(Expr& callee, Args& index, Variant value)
     {
         if (callee.bind.kind == Binding::MeMember) {
-            if (!f.me->putMember(callee.lower, index, value, true))
+            if (!f->me->putMember(callee.lower, index, value, true))
                 raise(501);
             return;
         }
@@ -999,23 +1017,23 @@ struct Runner {
     // Where the places of code are held in this run: the frame's slots when
     // they are all it names, else a table of the VM's, given back when the
     // run ends (taken: its size).
-    [[gnu::always_inline]] Variant** findPlaces(const Code& code, size_t& taken)
+    [[gnu::always_inline]] Variant** findPlaces(const Code& code, Frame& fr, size_t& taken)
     {
         taken = 0;
         const auto framed = size_t(code.framePlaces);
-        if (code.places.size() == framed && f.slots.size() == framed) [[likely]]
-            return f.slots.data();
-        return tablePlaces(code, taken);
+        if (code.places.size() == framed && fr.slots.size() == framed) [[likely]]
+            return fr.slots.data();
+        return tablePlaces(code, fr, taken);
     }
 
-    [[gnu::noinline]] Variant** tablePlaces(const Code& code, size_t& taken)
+    [[gnu::noinline]] Variant** tablePlaces(const Code& code, Frame& fr, size_t& taken)
     {
         const auto framed = size_t(code.framePlaces);
         Variant** at = vm.places.take(code.places.size());
         taken = code.places.size();
         size_t k = 0;
-        if (f.slots.size() == framed) {
-            std::copy(f.slots.begin(), f.slots.end(), at);
+        if (fr.slots.size() == framed) {
+            std::copy(fr.slots.begin(), fr.slots.end(), at);
             k = framed;
         }
         for (; k < code.places.size(); ++k) {
@@ -1023,13 +1041,13 @@ struct Runner {
             const auto x = size_t(p.index);
             switch (p.place) {
             case kWL:
-                at[k] = f.slots[x];
+                at[k] = fr.slots[x];
                 break;
             case kWG:
                 at[k] = p.store && in.program.globalConst[x] ? &unstorable() : &in.globals[x];
                 break;
             case kWF:
-                at[k] = &f.me->fields[x];
+                at[k] = &fr.me->fields[x];
                 break;
             case kWR:
             case kWK:
@@ -1064,6 +1082,46 @@ struct Runner {
         return !forNext(loop);
     }
 
+    // A code starts in the frame fr: its values and places are taken.
+    [[gnu::always_inline]] Variant** enter(const Code& code, Frame& fr, CodeState& cs)
+    {
+        cs.size = size_t(code.temps + code.maxStack);
+        cs.t = vm.values.take(cs.size);
+        cs.pendingBase = vm.depth;
+        cs.withBase = fr.with.size();
+        return findPlaces(code, fr, cs.places);
+    }
+
+    // The running code ends, by its end or an error: its values, calls and Withs go.
+    [[gnu::always_inline]] void leave(const CodeState& cs)
+    {
+        for (size_t k = 0; k < cs.size; ++k)
+            drop(cs.t[k]);
+        vm.values.give(cs.size);
+        if (cs.places)
+            vm.places.give(cs.places);
+        while (vm.depth > cs.pendingBase)
+            close(vm);
+        if (f->with.size() > cs.withBase)
+            f->with.resize(cs.withBase);
+    }
+
+    // A call running inline ends without returning (an error, a stop): as
+    // leave, the depth and the running frame back as they were; its pending
+    // call stays open for the caller to close. cs becomes the caller's.
+    InlineCall unwindCall(CodeState& cs)
+    {
+        leave(cs);
+        const InlineCall c = top().back;
+        --inlined;
+        --in.depth;
+        in.frame = c.outer;
+        stackLent -= kCallRoom;
+        f = c.f;
+        cs = c.state;
+        return c;
+    }
+
     const Ins* runWhole(const Ins* ip, const Ins* ins, WReg* regs, Variant* const* wp, Variant* t, const Ins*& running);
     Flow run(Code& code, Variant* result);
 };
@@ -1071,35 +1129,28 @@ struct Runner {
 // Labels as values (computed goto) are a GNU extension, which GCC and Clang have.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-Flow Runner::run(Code& code, Variant* result)
+Flow Runner::run(Code& entry, Variant* result)
 {
-    const size_t size = size_t(code.temps + code.maxStack);
-    Variant* const t = vm.values.take(size);
-    Variant* const stack = t + code.temps;
+    // The running code: entry, or a procedure it called, which runs on in
+    // this loop (inlined: how many, each with its caller in its pending call).
+    Code* code = &entry;
+    CodeState cs;
+    Variant** wp = enter(*code, *f, cs);
+    Variant* t = cs.t;
+    Variant* stack = t + code->temps;
     Variant* sp = stack;
-    const size_t pendingBase = vm.depth;
-    const size_t withBase = f.with.size();
-    // Leaving the code, by its end or an error: its values, calls and Withs go.
-    size_t placesTaken = 0;
-    Variant** const wp = findPlaces(code, placesTaken);
+    // However the run ends, the codes running go, the innermost first.
     struct Leave {
         Runner& r;
-        Variant* t;
-        size_t size, pendingBase, withBase, places;
+        CodeState& cs;
         ~Leave()
         {
-            for (size_t k = 0; k < size; ++k)
-                drop(t[k]);
-            r.vm.values.give(size);
-            if (places)
-                r.vm.places.give(places);
-            while (r.vm.depth > pendingBase)
-                close(r.vm);
-            if (r.f.with.size() > withBase)
-                r.f.with.resize(withBase);
+            while (r.inlined)
+                r.unwindCall(cs);
+            r.leave(cs);
         }
-    } leave {*this, t, size, pendingBase, withBase, placesTaken};
-    const Ins* const ins = code.ins.data();
+    } ending {*this, cs};
+    const Ins* ins = code->ins.data();
     WReg regs[kWRegs];
     // The instruction running, for an error's unit: the dispatch keeps its
     // own copy (ip), which it can hold in a register then.
@@ -1165,7 +1216,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_JFCMPK : {
             const auto op = BinOp(ip->b & 0xff);
-            const Variant& k = code.constants[size_t(ip->c)];
+            const Variant& k = code->constants[size_t(ip->c)];
             Variant r;
             bool holds;
             if (fastBinary(op, sp[-1], k, r))
@@ -1179,7 +1230,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_JFCMPSV : {
             const auto op = BinOp(ip->b & 0xff);
-            const Variant& y = var(uint32_t(ip->c), code);
+            const Variant& y = var(uint32_t(ip->c), *code);
             Variant r;
             bool holds;
             if (fastBinary(op, sp[-1], y, r))
@@ -1193,8 +1244,8 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_JFCMPVV : {
             const auto op = BinOp(ip->b & 0xff);
-            const Variant& x = var(uint32_t(ip->c) & 0xffff, code);
-            const Variant& y = var(uint32_t(ip->c) >> 16, code);
+            const Variant& x = var(uint32_t(ip->c) & 0xffff, *code);
+            const Variant& y = var(uint32_t(ip->c) >> 16, *code);
             Variant r;
             bool holds;
             if (fastBinary(op, x, y, r))
@@ -1209,39 +1260,64 @@ Flow Runner::run(Code& code, Variant* result)
             drop(*--sp);
             VM_NEXT();
         L_OP_EXIT:
-            return Flow(ip->a);
+            if (inlined == 0)
+                return Flow(ip->a);
+            { // a call running inline returns to its caller
+                leave(cs);
+                PendingCall& call = top();
+                const InlineCall& c = call.back;
+                const Proc::Kind kind = f->proc->kind;
+                if (c.result && (kind == Proc::Function || kind == Proc::Get))
+                    moveInto(*c.sp, f->own[0]);
+                --in.depth;
+                in.frame = c.outer;
+                stackLent -= kCallRoom;
+                f = c.f;
+                cs = c.state;
+                code = c.code;
+                ins = code->ins.data();
+                t = cs.t;
+                stack = t + code->temps;
+                sp = c.sp + c.result;
+                wp = c.wp;
+                ip = c.ret;
+                --inlined;
+                closeProcedure(call);
+                --vm.depth;
+            }
+            VM_NEXT();
         L_OP_RETV:
             *result = std::move(*--sp);
             return Flow::Normal;
         L_OP_RAISE:
             raise(ip->a);
         L_OP_ONERROR:
-            f.resumeNext = ip->a != 0;
+            f->resumeNext = ip->a != 0;
             in.err->clear();
             VM_NEXT();
         L_OP_PUSHK:
-            copyInto(*sp++, code.constants[size_t(ip->a)]);
+            copyInto(*sp++, code->constants[size_t(ip->a)]);
             VM_NEXT();
         L_OP_LOADL:
-            copyInto(*sp++, *f.slots[size_t(ip->a)]);
+            copyInto(*sp++, *f->slots[size_t(ip->a)]);
             VM_NEXT();
         L_OP_LOADG:
             copyInto(*sp++, in.globals[size_t(ip->a)]);
             VM_NEXT();
         L_OP_LOADF:
-            copyInto(*sp++, f.me->fields[size_t(ip->a)]);
+            copyInto(*sp++, f->me->fields[size_t(ip->a)]);
             VM_NEXT();
         L_OP_NAME:
             *sp = nameValue(*ip->e);
             ++sp;
             VM_NEXT();
         L_OP_ME:
-            *sp++ = Variant::object(f.me);
+            *sp++ = Variant::object(f->me);
             VM_NEXT();
         L_OP_WITHOBJ:
-            if (f.with.empty())
+            if (f->with.empty())
                 raise(505);
-            *sp++ = f.with.back();
+            *sp++ = f->with.back();
             VM_NEXT();
         L_OP_NEWOBJ:
             newObject(*ip->e, *sp);
@@ -1260,22 +1336,22 @@ Flow Runner::run(Code& code, Variant* result)
             VM_NEXT();
         L_OP_BINK : {
             const auto op = BinOp(ip->a & 0xff);
-            const Variant& k = code.constants[size_t(ip->b)];
+            const Variant& k = code->constants[size_t(ip->b)];
             if (!fastBinary(op, sp[-1], k, sp[-1]))
                 sp[-1] = operate(op, ip->a >> 8, sp[-1], k);
             VM_NEXT();
         }
         L_OP_BINSV : {
             const auto op = BinOp(ip->a & 0xff);
-            const Variant& y = var(uint32_t(ip->b), code);
+            const Variant& y = var(uint32_t(ip->b), *code);
             if (!fastBinary(op, sp[-1], y, sp[-1]))
                 sp[-1] = operate(op, ip->a >> 8, sp[-1], y);
             VM_NEXT();
         }
         L_OP_BINVV : {
             const auto op = BinOp(ip->a & 0xff);
-            const Variant& x = var(uint32_t(ip->b) & 0xffff, code);
-            const Variant& y = var(uint32_t(ip->b) >> 16, code);
+            const Variant& x = var(uint32_t(ip->b) & 0xffff, *code);
+            const Variant& y = var(uint32_t(ip->b) >> 16, *code);
             drop(*sp);
             if (!fastBinary(op, x, y, *sp))
                 *sp = operate(op, ip->a >> 8, x, y);
@@ -1300,7 +1376,7 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_MEMBER : {
             Args none;
             if (ClassInstance* inst = instanceIn(sp[-1])) {
-                MemberCache& m = code.members[size_t(ip->c)];
+                MemberCache& m = code->members[size_t(ip->c)];
                 if (m.cls != &inst->cls)
                     findRead(m, inst->cls, ip->e->lower);
                 if (m.field >= 0) {
@@ -1318,9 +1394,9 @@ Flow Runner::run(Code& code, Variant* result)
             VM_LEAVE();
         }
         L_OP_MEMBERV : {
-            const Variant& obj = var(uint32_t(ip->a), code);
+            const Variant& obj = var(uint32_t(ip->a), *code);
             if (ClassInstance* inst = instanceIn(obj)) {
-                MemberCache& m = code.members[size_t(ip->c)];
+                MemberCache& m = code->members[size_t(ip->c)];
                 if (m.cls != &inst->cls)
                     findRead(m, inst->cls, ip->e->lower);
                 if (m.field >= 0) {
@@ -1377,12 +1453,12 @@ Flow Runner::run(Code& code, Variant* result)
             Variant obj;
             moveInto(obj, *--sp);
             drop(*sp);
-            openMember(*ip->e, obj, ip->a, code.members[size_t(ip->c)]);
+            openMember(*ip->e, obj, ip->a, code->members[size_t(ip->c)]);
             VM_LEAVE();
         }
         L_OP_ARGREF:
             if (takesByRef(ip->a))
-                if (Variant* r = variable(*ip->e)) {
+                if (Variant* r = reference(*ip->e)) {
                     Frame& callee = top().frame;
                     callee.slots[size_t(ip->a) + 1] = r;
                     callee.rebound = true;
@@ -1424,7 +1500,7 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_ARGV : {
             PendingCall& call = top();
-            const Variant& v = var(uint32_t(ip->b), code);
+            const Variant& v = var(uint32_t(ip->b), *code);
             if (call.kind == PendingCall::Procedure)
                 copyInto(call.frame.own[size_t(ip->a) + 1], v);
             else
@@ -1433,6 +1509,37 @@ Flow Runner::run(Code& code, Variant* result)
         }
         L_OP_CALLP:
             drop(*sp);
+            if (top().kind == PendingCall::Procedure) [[likely]] {
+                // The callee runs on in this loop, in its pending call's frame.
+                PendingCall& call = top();
+                Proc& p = *call.proc;
+                // The stack is looked at every fourth call deep: the room kept free holds far more than four frames.
+                if (in.depth >= in.control.maxDepth || ((in.depth & 3) == 0 && stackNearlyFull()))
+                    raise(28);
+                if (!p.code)
+                    p.code = compileBlockCode(p.body, &p, in.control.fastPaths);
+                Frame& callee = call.frame;
+                callee.proc = &p;
+                Code& next = *p.code;
+                CodeState state;
+                Variant** places = enter(next, callee, state);
+                call.back = {code, ip, sp, wp, cs, f, in.frame, true};
+                ++inlined;
+                ++in.depth;
+                in.frame = &callee;
+                stackLent += kCallRoom;
+                f = &callee;
+                cs = state;
+                code = &next;
+                ins = code->ins.data();
+                t = cs.t;
+                stack = t + code->temps;
+                sp = stack;
+                wp = places;
+                ip = ins;
+                running = ip;
+                goto* labels[ip->op];
+            }
             finishCall(*sp);
             ++sp;
             VM_NEXT();
@@ -1444,7 +1551,7 @@ Flow Runner::run(Code& code, Variant* result)
                 sp[-1] = valueOf(sp[-1]);
             VM_NEXT();
         L_OP_STL:
-            moveInto(*f.slots[size_t(ip->a)], *--sp);
+            moveInto(*f->slots[size_t(ip->a)], *--sp);
             VM_NEXT();
         L_OP_STG:
             if (in.program.globalConst[size_t(ip->a)])
@@ -1452,7 +1559,7 @@ Flow Runner::run(Code& code, Variant* result)
             moveInto(in.globals[size_t(ip->a)], *--sp);
             VM_NEXT();
         L_OP_STF:
-            moveInto(f.me->fields[size_t(ip->a)], *--sp);
+            moveInto(f->me->fields[size_t(ip->a)], *--sp);
             VM_NEXT();
         L_OP_STNAME:
             storeName(*ip->e, std::move(*--sp));
@@ -1462,7 +1569,7 @@ Flow Runner::run(Code& code, Variant* result)
             Args none;
             ClassInstance* inst = instanceIn(sp[-1]);
             if (inst) {
-                MemberCache& m = code.members[size_t(ip->c)];
+                MemberCache& m = code->members[size_t(ip->c)];
                 if (m.cls != &inst->cls)
                     findWrite(m, inst->cls, ip->e->lower);
                 if (m.field >= 0)
@@ -1480,9 +1587,9 @@ Flow Runner::run(Code& code, Variant* result)
             VM_LEAVE();
         }
         L_OP_STMEMBERV : {
-            const Variant& obj = var(uint32_t(ip->a), code);
+            const Variant& obj = var(uint32_t(ip->a), *code);
             if (ClassInstance* inst = instanceIn(obj)) {
-                MemberCache& m = code.members[size_t(ip->c)];
+                MemberCache& m = code->members[size_t(ip->c)];
                 if (m.cls != &inst->cls)
                     findWrite(m, inst->cls, ip->e->lower);
                 if (m.field >= 0) {
@@ -1507,7 +1614,7 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_PREPIDX : {
             Expr& callee = *ip->e;
             if (callee.bind.kind == Binding::Deferred)
-                in.bindDeferred(callee, f);
+                in.bindDeferred(callee, *f);
             if (callee.bind.kind != Binding::MeMember && !variable(callee))
                 raise(501, callee.name);
             VM_NEXT();
@@ -1549,7 +1656,7 @@ Flow Runner::run(Code& code, Variant* result)
             Variant v = std::move(*--sp);
             *sp = Variant();
             if (target.bind.kind == Binding::Local)
-                *f.slots[size_t(target.bind.index)] = std::move(v);
+                *f->slots[size_t(target.bind.index)] = std::move(v);
             else if (target.bind.kind == Binding::Global)
                 in.globals[size_t(target.bind.index)] = std::move(v);
             VM_LEAVE();
@@ -1573,7 +1680,7 @@ Flow Runner::run(Code& code, Variant* result)
             VM_LEAVE();
         }
         L_OP_CASEK : {
-            const Variant& k = code.constants[size_t(ip->c)];
+            const Variant& k = code->constants[size_t(ip->c)];
             int r = 1;
             Variant eq;
             if (fastBinary(BinOp::Eq, t[ip->a], k, eq) ? eq.i != 0 : compare(t[ip->a], k, false, r) && r == 0)
@@ -1583,7 +1690,7 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_SWITCH : {
             const Variant& v = t[ip->a];
             if (v.type == VarType::Integer || v.type == VarType::Long) {
-                const int32_t* table = code.switches.data() + ip->b;
+                const int32_t* table = code->switches.data() + ip->b;
                 const auto k = uint64_t(v.i - table[0]);
                 ip = ins + (k < uint64_t(table[1]) ? table[3 + k] : table[2]) - 1;
             }
@@ -1641,11 +1748,11 @@ Flow Runner::run(Code& code, Variant* result)
         L_OP_WITH:
             if (ip->a && !sp[-1].isObject())
                 raise(424);
-            f.with.push_back(std::move(*--sp));
+            f->with.push_back(std::move(*--sp));
             *sp = Variant();
             VM_NEXT();
         L_OP_ENDWITH:
-            f.with.pop_back();
+            f->with.pop_back();
             VM_NEXT();
         L_OP_DIM : {
             const int32_t n = std::max(ip->a, 0);
@@ -1673,23 +1780,38 @@ Flow Runner::run(Code& code, Variant* result)
 #undef VM_NEXT
 #undef VM_LEAVE
         } catch (ScriptError& e) {
-            const int32_t u = code.unitAt[size_t(running - ins)];
-            if (u < 0)
-                throw;
-            const Unit& unit = code.units[size_t(u)];
-            if (e.line == 0) {
-                e.line = unit.line;
-                e.column = unit.col;
+            // The error is the running code's; unless it resumes there, its
+            // caller's (at the call) when it runs inline, else the run's.
+            for (;;) {
+                const int32_t u = code->unitAt[size_t(running - ins)];
+                if (u >= 0) {
+                    const Unit& unit = code->units[size_t(u)];
+                    if (e.line == 0) {
+                        e.line = unit.line;
+                        e.column = unit.col;
+                    }
+                    if (f->resumeNext) {
+                        in.err->set(e);
+                        start = int32_t(unit.resume);
+                        while (sp > stack)
+                            drop(*--sp);
+                        while (vm.depth > cs.pendingBase)
+                            close(vm);
+                        f->with.resize(cs.withBase + size_t(unit.withDepth));
+                        break;
+                    }
+                }
+                if (inlined == 0)
+                    throw;
+                const InlineCall c = unwindCall(cs);
+                code = c.code;
+                ins = code->ins.data();
+                running = c.ret;
+                t = cs.t;
+                stack = t + code->temps;
+                sp = c.sp;
+                wp = c.wp;
             }
-            if (!f.resumeNext)
-                throw;
-            in.err->set(e);
-            start = unit.resume;
-            while (sp > stack)
-                drop(*--sp);
-            while (vm.depth > pendingBase)
-                close(vm);
-            f.with.resize(withBase + size_t(unit.withDepth));
         }
     }
 }
@@ -1945,7 +2067,7 @@ Flow Interp::runCode(Block& block, Frame& f)
     if (!code)
         code = compileBlockCode(block, f.proc, control.fastPaths);
     const std::shared_ptr<Code> keep = code; // Execute may add codes while this one runs
-    Runner r {*this, *vm, f};
+    Runner r {*this, *vm, &f};
     return r.run(*keep, nullptr);
 }
 
@@ -1955,7 +2077,7 @@ Variant Interp::evalCode(Expr& e, Frame& f)
     if (!code)
         code = compileExpressionCode(e, f.proc);
     const std::shared_ptr<Code> keep = code;
-    Runner r {*this, *vm, f};
+    Runner r {*this, *vm, &f};
     Variant result;
     r.run(*keep, &result);
     return result;
@@ -1981,7 +2103,7 @@ void Interp::invoke(Proc& p, Frame& f, Variant& out)
     } restore {*this, frame};
     ++depth;
     frame = &f;
-    Runner r {*this, *vm, f};
+    Runner r {*this, *vm, &f};
     r.run(*p.code, nullptr);
     if (p.kind != Proc::Function && p.kind != Proc::Get)
         return;

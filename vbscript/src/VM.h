@@ -11,6 +11,32 @@
 
 namespace vbscript {
 
+struct Code;
+struct Ins;
+
+// Where a running code's state is held: its values (temporaries, then the
+// operand stack), its place table and what was open as it started.
+struct CodeState {
+    Variant* t = nullptr;
+    size_t size = 0;        // values taken
+    size_t places = 0;      // place-table entries taken (0: the frame's slots are its places)
+    size_t pendingBase = 0; // pending calls open as it started
+    size_t withBase = 0;    // its frame's With objects as it started
+};
+
+// A procedure called by script code runs on in its caller's dispatch loop:
+// the caller as it was at the call, to go on with when it returns.
+struct InlineCall {
+    Code* code = nullptr;
+    const Ins* ret = nullptr; // the caller's instruction that made the call
+    Variant* sp = nullptr;    // the caller's operand stack; the result goes to *sp
+    Variant** wp = nullptr;
+    CodeState state;
+    Frame* f = nullptr;     // the caller's frame
+    Frame* outer = nullptr; // Interp::frame at the call
+    bool result = false;    // the result is pushed
+};
+
 // A callee resolved before its arguments: a procedure receives them in its
 // new frame (ByRef ones as the caller's variables), anything else as values.
 struct PendingCall {
@@ -30,6 +56,7 @@ struct PendingCall {
     Args args;
     // Arrays whose elements go ByRef: locked until the call is closed.
     std::vector<std::shared_ptr<Array>> pinned;
+    InlineCall back; // a procedure running inline: its caller
 };
 
 // Values of the running codes (temporaries, then the operand stack), and
@@ -38,7 +65,19 @@ struct PendingCall {
 template <class T>
 class SegmentStack {
 public:
-    T* take(size_t n)
+    [[gnu::always_inline]] T* take(size_t n)
+    {
+        if (current_ < segments_.size()) [[likely]] {
+            Segment& s = segments_[current_];
+            if (s.size - s.used >= n) [[likely]] {
+                T* base = s.values.get() + s.used;
+                s.used += n;
+                return base;
+            }
+        }
+        return takeMore(n);
+    }
+    [[gnu::noinline]] T* takeMore(size_t n)
     {
         for (;;) {
             if (current_ == segments_.size())
