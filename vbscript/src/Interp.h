@@ -30,6 +30,9 @@ struct Frame {
     std::vector<Variant> own;
     std::vector<Variant*> slots; // own values or the caller's variables (ByRef)
     bool rebound = false;        // a slot points at a caller's variable
+    // The code whose other places (Code::places past the frame's slots)
+    // follow the frame's slots, found as its call started.
+    const void* placesOf = nullptr;
     std::shared_ptr<ClassInstance> me;
     std::vector<Variant> with;
     bool resumeNext = false;

@@ -300,11 +300,12 @@ struct Runner {
     [[gnu::always_inline]] static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
-        if (callee.slots.size() != n) [[unlikely]] {
+        if (callee.own.size() != n) [[unlikely]] {
             callee.own.resize(n);
             callee.slots.resize(n);
             callee.rebound = true;
         }
+        callee.placesOf = nullptr;
         if (callee.rebound) {
             Variant* own = callee.own.data();
             Variant** slots = callee.slots.data();
@@ -1021,9 +1022,38 @@ struct Runner {
     {
         taken = 0;
         const auto framed = size_t(code.framePlaces);
-        if (code.places.size() == framed && fr.slots.size() == framed) [[likely]]
+        // A frame's first slots are its procedure's, which lead the places of its codes.
+        if ((code.places.size() == framed && fr.slots.size() >= framed) || fr.placesOf == &code) [[likely]]
             return fr.slots.data();
         return tablePlaces(code, fr, taken);
+    }
+
+    // A call's other places after its frame's slots, found as it starts.
+    void placesAfterSlots(const Code& code, Frame& fr)
+    {
+        const auto framed = size_t(code.framePlaces);
+        if (fr.slots.size() != code.places.size())
+            fr.slots.resize(code.places.size());
+        for (size_t k = framed; k < code.places.size(); ++k)
+            fr.slots[k] = place(code.places[k], fr);
+        fr.placesOf = &code;
+    }
+
+    Variant* place(const WPlaceRef& p, Frame& fr)
+    {
+        const auto x = size_t(p.index);
+        switch (p.place) {
+        case kWL:
+            return fr.slots[x];
+        case kWG:
+            return p.store && in.program.globalConst[x] ? &unstorable() : &in.globals[x];
+        case kWF:
+            return &fr.me->fields[x];
+        case kWR:
+        case kWK:
+            break;
+        }
+        return nullptr; // not in the table
     }
 
     [[gnu::noinline]] Variant** tablePlaces(const Code& code, Frame& fr, size_t& taken)
@@ -1032,29 +1062,12 @@ struct Runner {
         Variant** at = vm.places.take(code.places.size());
         taken = code.places.size();
         size_t k = 0;
-        if (fr.slots.size() == framed) {
-            std::copy(fr.slots.begin(), fr.slots.end(), at);
+        if (fr.slots.size() >= framed) {
+            std::copy(fr.slots.begin(), fr.slots.begin() + ptrdiff_t(framed), at);
             k = framed;
         }
-        for (; k < code.places.size(); ++k) {
-            const WPlaceRef& p = code.places[k];
-            const auto x = size_t(p.index);
-            switch (p.place) {
-            case kWL:
-                at[k] = fr.slots[x];
-                break;
-            case kWG:
-                at[k] = p.store && in.program.globalConst[x] ? &unstorable() : &in.globals[x];
-                break;
-            case kWF:
-                at[k] = &fr.me->fields[x];
-                break;
-            case kWR:
-            case kWK:
-                at[k] = nullptr; // not in the table
-                break;
-            }
-        }
+        for (; k < code.places.size(); ++k)
+            at[k] = place(code.places[k], fr);
         return at;
     }
 
@@ -1521,6 +1534,8 @@ Flow Runner::run(Code& entry, Variant* result)
                 Frame& callee = call.frame;
                 callee.proc = &p;
                 Code& next = *p.code;
+                if (next.places.size() > size_t(next.framePlaces) && next.framePlaces == p.frameSize)
+                    placesAfterSlots(next, callee);
                 CodeState state;
                 Variant** places = enter(next, callee, state);
                 call.back = {code, ip, sp, wp, cs, f, in.frame, true};
