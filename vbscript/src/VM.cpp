@@ -8,6 +8,7 @@
 #include "vbscript/src/Arithmetic.h"
 #include "vbscript/src/Stack.h"
 
+#include <cassert>
 #include <climits>
 #include <typeinfo>
 
@@ -1119,6 +1120,27 @@ struct Runner {
             f->with.resize(cs.withBase);
     }
 
+    // A call running inline returns: as leave, but its operand stack is
+    // empty then and holds no reference (an op that pops lets its value go
+    // or moves it out; a string's room may stay, as in any slot), so that
+    // only its temporaries go.
+    [[gnu::always_inline]] void leaveCall(const CodeState& cs, size_t temps)
+    {
+#ifndef NDEBUG
+        for (size_t k = temps; k < cs.size; ++k)
+            assert(!cs.t[k].o && !cs.t[k].a);
+#endif
+        for (size_t k = 0; k < temps; ++k)
+            drop(cs.t[k]);
+        vm.values.give(cs.size);
+        if (cs.places)
+            vm.places.give(cs.places);
+        while (vm.depth > cs.pendingBase)
+            close(vm);
+        if (f->with.size() > cs.withBase)
+            f->with.resize(cs.withBase);
+    }
+
     // A call running inline ends without returning (an error, a stop): as
     // leave, the depth and the running frame back as they were; its pending
     // call stays open for the caller to close. cs becomes the caller's.
@@ -1276,7 +1298,7 @@ Flow Runner::run(Code& entry, Variant* result)
             if (inlined == 0)
                 return Flow(ip->a);
             { // a call running inline returns to its caller
-                leave(cs);
+                leaveCall(cs, size_t(code->temps));
                 PendingCall& call = top();
                 const InlineCall& c = call.back;
                 const Proc::Kind kind = f->proc->kind;
