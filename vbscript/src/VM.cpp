@@ -328,7 +328,7 @@ struct Runner {
 
     [[gnu::always_inline]] void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
     {
-        if (size_t(argc) != p.params.size())
+        if (p.params.begin() + argc != p.params.end())
             raise(450, p.name);
         PendingCall& call = push(PendingCall::Procedure);
         call.proc = &p;
@@ -1024,7 +1024,8 @@ struct Runner {
         taken = 0;
         const auto framed = size_t(code.framePlaces);
         // A frame's first slots are its procedure's, which lead the places of its codes.
-        if ((code.places.size() == framed && fr.slots.size() >= framed) || fr.placesOf == &code) [[likely]]
+        if ((code.places.begin() + ptrdiff_t(framed) == code.places.end() && fr.slots.size() >= framed) ||
+            fr.placesOf == &code) [[likely]]
             return fr.slots.data();
         return tablePlaces(code, fr, taken);
     }
@@ -1144,9 +1145,9 @@ struct Runner {
     // A call running inline ends without returning (an error, a stop): as
     // leave, the depth and the running frame back as they were; its pending
     // call stays open for the caller to close. cs becomes the caller's.
-    InlineCall unwindCall(CodeState& cs)
+    InlineCall unwindCall(CodeState*& cs)
     {
-        leave(cs);
+        leave(*cs);
         const InlineCall c = top().back;
         --inlined;
         --in.depth;
@@ -1169,20 +1170,21 @@ Flow Runner::run(Code& entry, Variant* result)
     // The running code: entry, or a procedure it called, which runs on in
     // this loop (inlined: how many, each with its caller in its pending call).
     Code* code = &entry;
-    CodeState cs;
-    Variant** wp = enter(*code, *f, cs);
-    Variant* t = cs.t;
+    CodeState base;
+    CodeState* cs = &base; // the running code's
+    Variant** wp = enter(*code, *f, base);
+    Variant* t = base.t;
     Variant* stack = t + code->temps;
     Variant* sp = stack;
     // However the run ends, the codes running go, the innermost first.
     struct Leave {
         Runner& r;
-        CodeState& cs;
+        CodeState*& cs;
         ~Leave()
         {
             while (r.inlined)
                 r.unwindCall(cs);
-            r.leave(cs);
+            r.leave(*cs);
         }
     } ending {*this, cs};
     const Ins* ins = code->ins.data();
@@ -1298,7 +1300,7 @@ Flow Runner::run(Code& entry, Variant* result)
             if (inlined == 0)
                 return Flow(ip->a);
             { // a call running inline returns to its caller
-                leaveCall(cs, size_t(code->temps));
+                leaveCall(*cs, size_t(code->temps));
                 PendingCall& call = top();
                 const InlineCall& c = call.back;
                 const Proc::Kind kind = f->proc->kind;
@@ -1311,7 +1313,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 cs = c.state;
                 code = c.code;
                 ins = code->ins.data();
-                t = cs.t;
+                t = cs->t;
                 stack = t + code->temps;
                 sp = c.sp + c.result;
                 wp = c.wp;
@@ -1556,20 +1558,33 @@ Flow Runner::run(Code& entry, Variant* result)
                 Frame& callee = call.frame;
                 callee.proc = &p;
                 Code& next = *p.code;
-                if (next.places.size() > size_t(next.framePlaces) && next.framePlaces == p.frameSize)
+                if (next.places.begin() + next.framePlaces != next.places.end() && next.framePlaces == p.frameSize)
                     placesAfterSlots(next, callee);
-                CodeState state;
-                Variant** places = enter(next, callee, state);
-                call.back = {code, ip, sp, wp, cs, f, in.frame, true};
+                // Its frame holds no With object: the last call in it let them go.
+                CodeState& state = call.state;
+                state.size = size_t(next.temps + next.maxStack);
+                state.t = vm.values.take(state.size);
+                state.pendingBase = vm.depth;
+                state.withBase = 0;
+                Variant** places = findPlaces(next, callee, state.places);
+                InlineCall& back = call.back;
+                back.code = code;
+                back.ret = ip;
+                back.sp = sp;
+                back.wp = wp;
+                back.state = cs;
+                back.f = f;
+                back.outer = in.frame;
+                back.result = true;
                 ++inlined;
                 ++in.depth;
                 in.frame = &callee;
                 stackLent += kCallRoom;
                 f = &callee;
-                cs = state;
+                cs = &state;
                 code = &next;
                 ins = code->ins.data();
-                t = cs.t;
+                t = state.t;
                 stack = t + code->temps;
                 sp = stack;
                 wp = places;
@@ -1832,9 +1847,9 @@ Flow Runner::run(Code& entry, Variant* result)
                         start = int32_t(unit.resume);
                         while (sp > stack)
                             drop(*--sp);
-                        while (vm.depth > cs.pendingBase)
+                        while (vm.depth > cs->pendingBase)
                             close(vm);
-                        f->with.resize(cs.withBase + size_t(unit.withDepth));
+                        f->with.resize(cs->withBase + size_t(unit.withDepth));
                         break;
                     }
                 }
@@ -1844,7 +1859,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 code = c.code;
                 ins = code->ins.data();
                 running = c.ret;
-                t = cs.t;
+                t = cs->t;
                 stack = t + code->temps;
                 sp = c.sp;
                 wp = c.wp;

@@ -31,7 +31,7 @@ struct InlineCall {
     const Ins* ret = nullptr; // the caller's instruction that made the call
     Variant* sp = nullptr;    // the caller's operand stack; the result goes to *sp
     Variant** wp = nullptr;
-    CodeState state;
+    CodeState* state = nullptr; // the caller's
     Frame* f = nullptr;     // the caller's frame
     Frame* outer = nullptr; // Interp::frame at the call
     bool result = false;    // the result is pushed
@@ -56,7 +56,9 @@ struct PendingCall {
     Args args;
     // Arrays whose elements go ByRef: locked until the call is closed.
     std::vector<std::shared_ptr<Array>> pinned;
-    InlineCall back; // a procedure running inline: its caller
+    // A procedure running inline: its caller, and its own code's state.
+    InlineCall back;
+    CodeState state;
 };
 
 // Values of the running codes (temporaries, then the operand stack), and
