@@ -4,6 +4,7 @@
 // script (or deeply nested code) stops with "Out of stack space" before the
 // process would crash, whatever the thread's stack size.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vbscript {
@@ -27,6 +28,17 @@ inline bool stackNearlyFull()
         lowest = findStackLowest();
     // The frame's own address: a local's may live on a sanitizer's heap-held stack.
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - stackLent < lowest;
+}
+
+// How many more calls may run inline from the running frame before
+// stackNearlyFull() holds: it holds when more than that many run (-1: it holds now).
+[[gnu::always_inline]] inline ptrdiff_t callRoom()
+{
+    uintptr_t lowest = stackLowest;
+    if (lowest == 0) [[unlikely]]
+        lowest = findStackLowest();
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - stackLent;
+    return here >= lowest ? ptrdiff_t((here - lowest) / kCallRoom) : -1;
 }
 
 } // namespace vbscript

@@ -301,7 +301,7 @@ struct Runner {
     [[gnu::always_inline]] static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
-        if (callee.own.size() != n) [[unlikely]] {
+        if (callee.own.begin() + ptrdiff_t(n) != callee.own.end()) [[unlikely]] {
             callee.own.resize(n);
             callee.slots.resize(n);
             callee.rebound = true;
@@ -322,6 +322,7 @@ struct Runner {
         if (vm.depth == vm.pending.size())
             vm.pending.push_back(std::make_unique<PendingCall>());
         PendingCall& call = *vm.pending[vm.depth++];
+        vm.top = &call;
         call.kind = kind;
         return call;
     }
@@ -465,7 +466,7 @@ struct Runner {
         call.holder = holderOf(member);
     }
 
-    PendingCall& top() { return *vm.pending[vm.depth - 1]; }
+    PendingCall& top() { return *vm.top; }
 
     Variant& operand(Expr& e) { return e.kind == EK::Literal ? e.value : place(e); }
 
@@ -607,7 +608,7 @@ struct Runner {
         case PendingCall::Procedure:
             in.invoke(*call.proc, call.frame, result);
             closeProcedure(call);
-            --vm.depth;
+            vm.popped();
             return;
         case PendingCall::Builtin:
             result = call.name->bind.fn(in, call.args);
@@ -628,14 +629,14 @@ struct Runner {
     // its calls above it.
     static void close(VmState& vm)
     {
-        PendingCall& call = *vm.pending[vm.depth - 1];
+        PendingCall& call = *vm.top;
         if (call.kind != PendingCall::Procedure) {
             unpin(call);
             call.args.clear();
             drop(call.target);
         } else
             closeProcedure(call);
-        --vm.depth;
+        vm.popped();
     }
 
     static void unpin(PendingCall& call)
@@ -1188,6 +1189,7 @@ Flow Runner::run(Code& entry, Variant* result)
         }
     } ending {*this, cs};
     const Ins* ins = code->ins.data();
+    const ptrdiff_t room = callRoom(); // calls that may run inline here
     WReg regs[kWRegs];
     // The instruction running, for an error's unit: the dispatch keeps its
     // own copy (ip), which it can hold in a register then.
@@ -1320,7 +1322,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 ip = c.ret;
                 --inlined;
                 closeProcedure(call);
-                --vm.depth;
+                vm.popped();
             }
             VM_NEXT();
         L_OP_RETV:
@@ -1550,8 +1552,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 // The callee runs on in this loop, in its pending call's frame.
                 PendingCall& call = top();
                 Proc& p = *call.proc;
-                // The stack is looked at every fourth call deep: the room kept free holds far more than four frames.
-                if (in.depth >= in.control.maxDepth || ((in.depth & 3) == 0 && stackNearlyFull()))
+                if (in.depth >= in.control.maxDepth || ptrdiff_t(inlined) > room) [[unlikely]]
                     raise(28);
                 if (!p.code)
                     p.code = compileBlockCode(p.body, &p, in.control.fastPaths);

@@ -123,6 +123,13 @@ struct VmState {
     // vectors' room for the next calls; each held apart, so that a frame in use never moves.
     std::vector<std::unique_ptr<PendingCall>> pending;
     size_t depth = 0;
+    PendingCall* top = nullptr; // pending[depth - 1]
+    // The innermost pending call has gone.
+    void popped()
+    {
+        --depth;
+        top = depth ? pending[depth - 1].get() : nullptr;
+    }
     std::vector<Args> argPool; // argument vectors of finished calls, for reuse
     std::vector<std::unique_ptr<Frame>> framePool; // frames of finished calls with values (callWithValues)
 };
