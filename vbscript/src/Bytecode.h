@@ -258,6 +258,7 @@ struct Code {
     int32_t framePlaces = 0;       // places[0, framePlaces) are frame slots 0, 1, ...
     int32_t temps = 0;           // T[0..temps)
     int32_t maxStack = 0;        // the deepest S
+    bool result = false;         // a Function's or Property Get's body: L[0] is its result
 };
 
 // Compiler.cpp. proc: the procedure the statements belong to (null: global

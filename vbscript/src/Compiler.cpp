@@ -1282,6 +1282,7 @@ struct Compiler {
 std::shared_ptr<Code> compileBlockCode(Block& block, const Proc* proc, bool fast)
 {
     auto code = std::make_shared<Code>();
+    code->result = proc && (proc->kind == Proc::Function || proc->kind == Proc::Get);
     if (proc && fast) {
         // The procedure's slots lead the place table, in their order.
         code->framePlaces = proc->frameSize;

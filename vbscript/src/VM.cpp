@@ -1139,8 +1139,8 @@ struct Runner {
             vm.places.give(cs.places);
         while (vm.depth > cs.pendingBase)
             close(vm);
-        if (f->with.size() > cs.withBase)
-            f->with.resize(cs.withBase);
+        if (!f->with.empty()) // its frame held none as it started
+            f->with.clear();
     }
 
     // A call running inline ends without returning (an error, a stop): as
@@ -1305,8 +1305,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 leaveCall(*cs, size_t(code->temps));
                 PendingCall& call = top();
                 const InlineCall& c = call.back;
-                const Proc::Kind kind = f->proc->kind;
-                if (c.result && (kind == Proc::Function || kind == Proc::Get))
+                if (c.result && code->result)
                     moveInto(*c.sp, f->own[0]);
                 --in.depth;
                 in.frame = c.outer;
