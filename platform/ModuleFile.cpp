@@ -1,6 +1,8 @@
 #include "platform/ModuleFile.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -48,6 +50,16 @@ std::string FindOnProgramLibraryPath(const std::string& fileName)
             return path;
     }
     return {};
+}
+
+std::string ContinueAsProgramBeside(const std::string& name, char** argv)
+{
+    const std::string self = ProgramFileName();
+    std::string program = self.empty() ? std::string(argv[0]) : self;
+    program = program.substr(0, program.rfind('/') + 1) + name;
+    argv[0] = program.data();
+    ::execv(program.c_str(), argv);
+    return "cannot start " + program + ": " + std::strerror(errno);
 }
 
 } // namespace quillo

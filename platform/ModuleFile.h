@@ -19,4 +19,9 @@ std::string ProgramFileName();
 // that calls dlopen: under a sanitizer that is the sanitizer's runtime.
 std::string FindOnProgramLibraryPath(const std::string& fileName);
 
+// Replaces this process by the program called name in the running program's
+// folder, with these arguments (argv[0] becomes its file name). Returns only
+// when it could not be started, with the reason.
+std::string ContinueAsProgramBeside(const std::string& name, char** argv);
+
 } // namespace quillo

@@ -24,6 +24,7 @@
 #include "core/CommandLine.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/CoreDumps.h"
+#include "platform/ModuleFile.h"
 #include "core/DataFolder.h"
 #include "browser/DevToolsBrowser.h"
 #include "core/NewUser.h"
@@ -39,15 +40,10 @@
 #include "runhost/UnattendedRun.h"
 
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include <unistd.h>
 
 using namespace quillo;
 
@@ -314,13 +310,7 @@ int listScripts(const QString& user)
 // The executable with the windows, beside this one, in this process's place.
 int startWindowedProgram(char** argv)
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
-    program = program.substr(0, program.rfind('/') + 1) + "quillo-windows";
-    argv[0] = program.data();
-    execv(program.c_str(), argv);
-    std::fprintf(stderr, "quillo: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "quillo: %s\n", ContinueAsProgramBeside("quillo-windows", argv).c_str());
     return run::CannotRun;
 }
 

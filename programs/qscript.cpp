@@ -2,13 +2,11 @@
 // hands the run to qscript-browser beside it.
 #include "qscript/DebugCli.h"
 #include "qscript/Runner.h"
+#include "platform/ModuleFile.h"
 #include "runhost/RunReport.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <iostream>
-#include <unistd.h>
 
 static constexpr const char* kUsage =
     "Usage: qscript [--compile-only | --disassemble | --debug] [--timeout S] FILE\n"
@@ -79,13 +77,8 @@ static constexpr const char* kHelp =
 // beside this one.
 static int runBrowserMode(char** argv)
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
-    program = program.substr(0, program.rfind('/') + 1) + "qscript-browser";
-    argv[0] = program.data();
-    execv(program.c_str(), argv);
-    std::cerr << "qscript: cannot start " << program << ": " << std::strerror(errno) << "\n";
+    const std::string error = quillo::ContinueAsProgramBeside("qscript-browser", argv);
+    std::cerr << "qscript: " << error << "\n";
     return quillo::run::CannotRun;
 }
 
