@@ -53,11 +53,14 @@ void PrepareProcess(bool headless)
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The browser engine's report of its graphics set-up is for Qt's developers.
+    QString rules = QStringLiteral("qt.webenginecontext.info=false");
     if (headless) {
         QuietHeadlessMessages();
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\nqt.qpa.*=false"));
+        rules += QStringLiteral("\nqt.qpa.*=false");
     }
+    QLoggingCategory::setFilterRules(rules);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

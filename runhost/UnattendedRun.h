@@ -30,8 +30,9 @@ class ScriptRunner;
 inline constexpr int kDefaultRunTimeoutSeconds = 300;
 
 // Before the QApplication exists: Qt WebEngine's sandbox off when running as
-// root (and only then); headless, the offscreen platform and none of the
-// browser's set-up notes on standard error (HeadlessMessages.h).
+// root (and only then), and no report of its graphics set-up on standard
+// error; headless, the offscreen platform and none of the browser's set-up
+// notes there either (HeadlessMessages.h).
 void PrepareProcess(bool headless);
 
 // "--timeout S" among the arguments (removed from them); fallback when absent.
