@@ -3,6 +3,8 @@
 // name; what they raise becomes a JScript error.
 
 #include "activescript/JsRun.h"
+
+#include "activescript/JsCallAssignments.h"
 #include "activescript/ModuleApplication.h"
 
 #include <QJSEngine>
@@ -50,6 +52,16 @@ const char* const prelude = R"JS(
         });
     }
     this.ActiveXObject = function (progId) { return unwrap(bridge.create(String(progId))); };
+    // d.Item("a") = 2 and d("a") = 2, as the text reaches the engine (JsCallAssignments.h).
+    this.__quilloPutRef = function (target, name, args) {
+        var id = (target !== null && target !== undefined) ? target.__hostId : undefined;
+        if (id === undefined)
+            throw new ReferenceError('left-hand side of assignment operator is not an lvalue');
+        return {
+            get value() { return unwrap(bridge.call(id, name, args)); },
+            set value(v) { bridge.put(id, name, args, v); }
+        };
+    };
     // The arrays host objects return (Dictionary's Keys and Items) arrive as
     // JScript arrays; VBArray gives scripts the methods they use on them.
     this.VBArray = function (items) {
@@ -414,7 +426,8 @@ RunResult run(const JsRunHost& host, const std::string& source)
     int overLimitLine = 0;
     {
         MemoryWatch memory(engine, host.memoryLimit, fileName);
-        value = engine.evaluate(QString::fromUtf8(source.data(), qsizetype(source.size())), fileName);
+        const std::string text = RewriteCallAssignments(source);
+        value = engine.evaluate(QString::fromUtf8(text.data(), qsizetype(text.size())), fileName);
         overLimit = memory.exceeded();
         overLimitLine = memory.line();
     }

@@ -180,6 +180,33 @@ WScript.Echo(d.Count, keys.join(","), seen.join(" "), d.Exists("B"), d.Exists("A
                                    "2 b,a,3 b=2 a=1 3=three False True True 1\n");
 }
 
+// JScript sets a host object's parameterized property through a call, as in
+// d.Item("a") = 2; text that only looks like one (strings, comments, regular
+// expressions) and ordinary parentheses stay as they are, and lines keep their
+// numbers.
+TEST(WScript, JScriptAssignsThroughACallOfAHostObject)
+{
+    QTemporaryDir tmp;
+    writeText(tmp.filePath(QStringLiteral("put.js")),
+              QStringLiteral(R"(// d.Item("x") = 1 in a comment
+var d = new ActiveXObject("Scripting.Dictionary"), s = "d.Item(1) = 2";
+var o = { inner: d };
+o.inner.Item("k") = "v";
+d.Item("n") = 1; d.Item("n") += 41;
+d("z") = /=/.test("a=b");
+var f = function () { return d; };
+f()("w") = 5;
+var x = (1 + 2) * 3, same = (x) == 9, arrow = (a) => a + 1;
+WScript.Echo(d.Item("k"), d.Item("n"), d("z"), d("w"), d.Count, x, same, arrow(1), s);
+var plain = { f: function () { return 1; } };
+try { plain.f() = 3; } catch (e) { WScript.Echo("refused: " + e.name); }
+throw new Error("line 13");
+)"));
+    const Outcome r = wscript({QStringLiteral("put.js")}, tmp.path());
+    EXPECT_EQ(r.out.toStdString(), "v 42 True 5 4 9 True 2 d.Item(1) = 2\nrefused: ReferenceError\n");
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("put.js(13, 1)"))) << r.err.toStdString();
+}
+
 TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
 {
     QTemporaryDir tmp;
