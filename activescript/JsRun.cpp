@@ -10,6 +10,9 @@
 #include <QJSEngine>
 #include <QObject>
 #include <QRegularExpression>
+#include <private/qqmljsengine_p.h>
+#include <private/qqmljslexer_p.h>
+#include <private/qqmljsparser_p.h>
 #include <private/qv4engine_p.h>
 #include <private/qv4executablecompilationunit_p.h>
 #include <private/qv4function_p.h>
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +87,22 @@ const char* const prelude = R"JS(
     return wrap;
 })
 )JS";
+
+// Where the parser finds the first syntax error of the text: line and column
+// from 1, or nothing. The engine reports the line only.
+std::optional<std::pair<int, int>> syntaxErrorPlace(const QString& text)
+{
+    QQmlJS::Engine engine;
+    QQmlJS::Lexer lexer(&engine);
+    lexer.setCode(text, 1, false);
+    QQmlJS::Parser parser(&engine);
+    if (parser.parseProgram())
+        return std::nullopt;
+    for (const QQmlJS::DiagnosticMessage& m : parser.diagnosticMessages())
+        if (m.isError())
+            return std::make_pair(int(m.loc.startLine), int(m.loc.startColumn));
+    return std::nullopt;
+}
 
 class Bridge;
 
@@ -457,8 +477,13 @@ RunResult run(const JsRunHost& host, const std::string& source)
         const auto frame = scriptFrame.match(value.property(QStringLiteral("stack")).toString());
         if (frame.hasMatch())
             result.line = frame.captured(1).toInt();
-        result.column = 1; // QJSEngine reports no column
+        result.column = 1; // the engine reports no column of a run's error
         const bool syntax = value.errorType() == QJSValue::SyntaxError;
+        if (syntax)
+            if (const auto place = syntaxErrorPlace(QString::fromUtf8(source.data(), qsizetype(source.size())))) {
+                result.line = place->first;
+                result.column = place->second;
+            }
         result.description =
             std::string(syntax ? "Microsoft JScript compilation error: " : "Microsoft JScript runtime error: ") +
             value.toString().toStdString();

@@ -228,6 +228,10 @@ TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
          "thrown.js(3, 1) Microsoft JScript runtime error: Error: boom\n"},
         {"arity.js", "WScript.Echo(1);\nWScript.Sleep();\n",
          "arity.js(2, 1) Microsoft JScript runtime error: Error: Argument not optional\n"},
+        // A syntax error is placed at its column.
+        {"missing-operand.js", "WScript.Echo(1);\nvar b = (2 +;\n",
+         "missing-operand.js(2, 13) Microsoft JScript compilation error: SyntaxError: Expected token `numeric "
+         "literal'\n"},
     };
     for (const Case& c : cases) {
         writeText(tmp.filePath(QString::fromLatin1(c.file)), QString::fromUtf8(c.text));
