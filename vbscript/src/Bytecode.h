@@ -85,12 +85,12 @@ struct Proc;
     X(CALLV,     "A        pop A arguments, then a target; push its element (array) or its default member's result") \
     X(BEGINN,    "A E      open P for the name E called with A arguments (a procedure checks its count: 450)") \
     X(BEGINM,    "A C E    open P for the member E of pop called with A arguments; a script class's public method takes them ByRef where it declares so (C as MEMBER)") \
-    X(ARGREF,    "A B E    when P takes argument A ByRef and the name E is a variable: pass the variable, pc := B") \
+    X(ARGREF,    "A B C E  when P takes argument A ByRef (C = 1: known to) and the name E is a variable: pass the variable, pc := B") \
     X(ARGELEM,   "A B E    unless P takes argument A ByRef and the callee name of E holds an array: pc := B (its value follows)") \
     X(ELEMREF,   "A E      pop E's indexes; pass that element of the array as argument A ByRef (the array is pinned for the call)") \
     X(ARG,       "A        pass pop as argument A of P") \
     X(ARGV,      "A B      pass V(B) as argument A of P (a copy)") \
-    X(CALLP,     "         call P and close it; push its result") \
+    X(CALLP,     "A        call P and close it; push its result (A = 1, a call statement: not)") \
     /* stores */ \
     X(CHKSET,    "A        A = 1 (Set): top must be an object (424); A = 0: an object on top becomes its default value") \
     X(STL,       "A        L[A] := pop") \

@@ -644,6 +644,7 @@ struct Compiler {
             }
             if (a->kind == EK::Name) {
                 const int32_t test = emit(OP_ARGREF, k, 0, a);
+                code.ins[size_t(test)].c = callee ? 1 : 0; // known to take it ByRef
                 value(*a, k);
                 patch(test, here());
                 continue;
@@ -836,7 +837,11 @@ struct Compiler {
         }
         case SK::Call:
             expr(*s.target);
-            emit(OP_POP, 0, 0, nullptr, -1);
+            if (code.ins.back().op == OP_CALLP) { // the statement's call: its result is not kept
+                code.ins.back().a = 1;
+                --depth;
+            } else
+                emit(OP_POP, 0, 0, nullptr, -1);
             break;
         case SK::If:
             ifStmt(s);

@@ -1495,7 +1495,7 @@ Flow Runner::run(Code& entry, Variant* result)
             VM_LEAVE();
         }
         L_OP_ARGREF:
-            if (takesByRef(ip->a))
+            if (ip->c || takesByRef(ip->a))
                 if (Variant* r = reference(*ip->e)) {
                     Frame& callee = top().frame;
                     callee.slots[size_t(ip->a) + 1] = r;
@@ -1575,7 +1575,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 back.state = cs;
                 back.f = f;
                 back.outer = in.frame;
-                back.result = true;
+                back.result = ip->a == 0;
                 ++inlined;
                 ++in.depth;
                 in.frame = &callee;
@@ -1593,7 +1593,10 @@ Flow Runner::run(Code& entry, Variant* result)
                 goto* labels[ip->op];
             }
             finishCall(*sp);
-            ++sp;
+            if (ip->a == 0)
+                ++sp;
+            else
+                drop(*sp);
             VM_NEXT();
         L_OP_CHKSET:
             if (ip->a) {
