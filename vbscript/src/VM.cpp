@@ -314,7 +314,8 @@ struct Runner {
                 slots[k] = own + k;
             callee.rebound = false;
         }
-        callee.me = std::move(me);
+        if (me) // a frame's Me went as its last call closed
+            callee.me = std::move(me);
     }
 
     [[gnu::always_inline]] PendingCall& push(PendingCall::Kind kind)

@@ -67,28 +67,39 @@ struct PendingCall {
 template <class T>
 class SegmentStack {
 public:
+    // n values after the last ones taken.
     [[gnu::always_inline]] T* take(size_t n)
     {
-        if (current_ < segments_.size()) [[likely]] {
-            Segment& s = segments_[current_];
-            if (s.size - s.used >= n) [[likely]] {
-                T* base = s.values.get() + s.used;
-                s.used += n;
-                return base;
-            }
+        if (size_t(end_ - top_) >= n) [[likely]] {
+            T* at = top_;
+            top_ += n;
+            return at;
         }
         return takeMore(n);
     }
+    // The last n values taken go back.
+    [[gnu::always_inline]] void give(size_t n)
+    {
+        top_ -= n;
+        if (top_ == base_ && current_ > 0) [[unlikely]]
+            back();
+    }
+
+private:
     [[gnu::noinline]] T* takeMore(size_t n)
     {
+        if (!segments_.empty())
+            segments_[current_].used = size_t(top_ - base_);
         for (;;) {
             if (current_ == segments_.size())
                 segments_.push_back({std::make_unique<T[]>(std::max(n, kSize)), std::max(n, kSize), 0});
             Segment& s = segments_[current_];
             if (s.size - s.used >= n) {
-                T* base = s.values.get() + s.used;
-                s.used += n;
-                return base;
+                base_ = s.values.get();
+                end_ = base_ + s.size;
+                T* at = base_ + s.used;
+                top_ = at + n;
+                return at;
             }
             if (s.used == 0) { // too small for this take: a larger one in its place
                 s.values = std::make_unique<T[]>(n);
@@ -98,22 +109,27 @@ public:
             ++current_;
         }
     }
-    void give(size_t n)
+    // The current segment is empty: the one before goes on.
+    [[gnu::noinline]] void back()
     {
+        segments_[current_].used = 0;
+        --current_;
         Segment& s = segments_[current_];
-        s.used -= n;
-        if (s.used == 0 && current_ > 0)
-            --current_;
+        base_ = s.values.get();
+        top_ = base_ + s.used;
+        end_ = base_ + s.size;
     }
 
-private:
     static constexpr size_t kSize = 16384;
     struct Segment {
         std::unique_ptr<T[]> values;
-        size_t size = 0, used = 0;
+        size_t size = 0, used = 0; // used: of a segment before the current one
     };
     std::vector<Segment> segments_;
     size_t current_ = 0;
+    T* base_ = nullptr; // the current segment: its values, the first one not taken, its end
+    T* top_ = nullptr;
+    T* end_ = nullptr;
 };
 
 struct VmState {
