@@ -8,6 +8,7 @@
 #include "vbscript/src/Arithmetic.h"
 #include "vbscript/src/Stack.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <typeinfo>
@@ -1190,7 +1191,8 @@ Flow Runner::run(Code& entry, Variant* result)
         }
     } ending {*this, cs};
     const Ins* ins = code->ins.data();
-    const ptrdiff_t room = callRoom(); // calls that may run inline here
+    // Calls that may run inline here: within the call depth and the stack's room.
+    const size_t callLimit = size_t(std::clamp<ptrdiff_t>(std::min<ptrdiff_t>(in.control.maxDepth - in.depth, callRoom() + 1), 0, PTRDIFF_MAX));
     WReg regs[kWRegs];
     // The instruction running, for an error's unit: the dispatch keeps its
     // own copy (ip), which it can hold in a register then.
@@ -1552,7 +1554,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 // The callee runs on in this loop, in its pending call's frame.
                 PendingCall& call = top();
                 Proc& p = *call.proc;
-                if (in.depth >= in.control.maxDepth || ptrdiff_t(inlined) > room) [[unlikely]]
+                if (inlined >= callLimit) [[unlikely]]
                     raise(28);
                 if (!p.code)
                     p.code = compileBlockCode(p.body, &p, in.control.fastPaths);
