@@ -83,7 +83,7 @@ struct Proc;
     X(INDEX,     "A E      pop A arguments; push the variable E's element, its object's default member, or its value when A = 0") \
     X(CALLB,     "A E      pop A arguments; push the built-in of the name E called with them") \
     X(CALLV,     "A        pop A arguments, then a target; push its element (array) or its default member's result") \
-    X(BEGINN,    "A E      open P for the name E called with A arguments (a procedure checks its count: 450)") \
+    X(BEGINN,    "A B E    open P for the name E called with A arguments (a procedure checks its count: 450; B = 1: a procedure whose count was checked as the code compiled)") \
     X(BEGINM,    "A C E    open P for the member E of pop called with A arguments; a script class's public method takes them ByRef where it declares so (C as MEMBER)") \
     X(ARGREF,    "A B C E  when P takes argument A ByRef (C = 1: known to) and the name E is a variable: pass the variable, pc := B") \
     X(ARGELEM,   "A B E    unless P takes argument A ByRef and the callee name of E holds an array: pc := B (its value follows)") \

@@ -680,8 +680,11 @@ struct Compiler {
                 emit(OP_INDEX, n, 0, &callee, 1 - n);
                 return;
             default:
-                emit(OP_BEGINN, n, 0, &callee);
-                passed(e.args, callee.bind.kind == Binding::Proc ? callee.bind.proc : nullptr);
+            {
+                const Proc* proc = callee.bind.kind == Binding::Proc ? callee.bind.proc : nullptr;
+                emit(OP_BEGINN, n, proc && proc->params.size() == e.args.size() ? 1 : 0, &callee);
+                passed(e.args, proc);
+            }
                 emit(OP_CALLP, 0, 0, nullptr, 1);
                 return;
             }

@@ -319,6 +319,13 @@ struct Runner {
             callee.me = std::move(me);
     }
 
+    [[gnu::always_inline]] PendingCall& push(PendingCall::Kind kind, Proc* proc)
+    {
+        PendingCall& call = push(kind);
+        call.proc = proc;
+        return call;
+    }
+
     [[gnu::always_inline]] PendingCall& push(PendingCall::Kind kind)
     {
         if (vm.depth == vm.pending.size())
@@ -1485,9 +1492,12 @@ Flow Runner::run(Code& entry, Variant* result)
             VM_LEAVE();
         }
         L_OP_BEGINN:
-            if (ip->e->bind.kind == Binding::Proc) [[likely]]
-                openProc(*ip->e->bind.proc, ip->a, nullptr);
-            else
+            if (ip->e->bind.kind == Binding::Proc) [[likely]] {
+                if (ip->b) { // the count was checked as the code compiled
+                    open(push(PendingCall::Procedure, ip->e->bind.proc).frame, *ip->e->bind.proc, nullptr);
+                } else
+                    openProc(*ip->e->bind.proc, ip->a, nullptr);
+            } else
                 openName(*ip->e, ip->a);
             VM_NEXT();
         L_OP_BEGINM : {
@@ -1549,7 +1559,8 @@ Flow Runner::run(Code& entry, Variant* result)
             VM_NEXT();
         }
         L_OP_CALLP:
-            drop(*sp);
+            if (ip->a == 0) // the result goes there
+                drop(*sp);
             if (top().kind == PendingCall::Procedure) [[likely]] {
                 // The callee runs on in this loop, in its pending call's frame.
                 PendingCall& call = top();
