@@ -94,8 +94,7 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 // anything holding a string or a reference the general way.
 [[gnu::always_inline]] inline bool plainValue(const Variant& v)
 {
-    return v.type != VarType::String &&
-           (reinterpret_cast<uintptr_t>(v.o.get()) | reinterpret_cast<uintptr_t>(v.a.get())) == 0;
+    return v.type != VarType::String && !v.o && !v.a;
 }
 
 // Into a destination that holds no string or reference, a string or
@@ -147,7 +146,8 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 // A stack slot given up: what it holds goes now.
 [[gnu::always_inline]] inline void drop(Variant& v)
 {
-    if (!plainValue(v))
+    // plainValue's tests in one branch: a slot given up mostly holds a number.
+    if (v.type == VarType::String || (reinterpret_cast<uintptr_t>(v.o.get()) | reinterpret_cast<uintptr_t>(v.a.get())))
         v = Variant();
 }
 
