@@ -184,6 +184,11 @@ public:
             std::string replacement = "__quilloPutRef(";
             replacement += s_.substr(first.begin, calleeLast.end - first.begin);
             replacement += ", \"" + name + "\", [";
+            // What stood between the object and its arguments (blanks, comments)
+            // goes; its line ends stay.
+            for (size_t k = calleeLast.end; k < argsOpen.begin; ++k)
+                if (s_[k] == '\n' || s_[k] == '\r')
+                    replacement += s_[k];
             replacement += s_.substr(argsOpen.end, argsClose.begin - argsOpen.end);
             replacement += "]).value";
             edits.push_back({first.begin, argsClose.end, std::move(replacement)});

@@ -196,15 +196,17 @@ d.Item("n") = 1; d.Item("n") += 41;
 d("z") = /=/.test("a=b");
 var f = function () { return d; };
 f()("w") = 5;
+d.Item /* across
+  lines */ ("m") = 6;
 var x = (1 + 2) * 3, same = (x) == 9, arrow = (a) => a + 1;
-WScript.Echo(d.Item("k"), d.Item("n"), d("z"), d("w"), d.Count, x, same, arrow(1), s);
+WScript.Echo(d.Item("k"), d.Item("n"), d("z"), d("w"), d("m"), d.Count, x, same, arrow(1), s);
 var plain = { f: function () { return 1; } };
 try { plain.f() = 3; } catch (e) { WScript.Echo("refused: " + e.name); }
-throw new Error("line 13");
+throw new Error("line 15");
 )"));
     const Outcome r = wscript({QStringLiteral("put.js")}, tmp.path());
-    EXPECT_EQ(r.out.toStdString(), "v 42 True 5 4 9 True 2 d.Item(1) = 2\nrefused: ReferenceError\n");
-    EXPECT_TRUE(r.err.startsWith(QLatin1String("put.js(13, 1)"))) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "v 42 True 5 6 5 9 True 2 d.Item(1) = 2\nrefused: ReferenceError\n");
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("put.js(15, 1)"))) << r.err.toStdString();
 }
 
 TEST(WScript, ErrorsEndTheRunWithTheirPositionAndStatusOne)
