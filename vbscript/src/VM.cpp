@@ -99,12 +99,9 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 
 // Into a destination that holds no string or reference, a string or
 // reference is copied by itself (a string into the room dst already has).
-[[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
+[[gnu::always_inline]] inline void copyIntoPlain(Variant& dst, const Variant& src)
 {
-    if (!plainValue(dst)) {
-        dst = src;
-        return;
-    }
+    assert(plainValue(dst));
     dst.type = src.type;
     dst.i = src.i;
     dst.d = src.d;
@@ -122,12 +119,18 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
     }
 }
 
-[[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
+[[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
 {
     if (!plainValue(dst)) {
-        dst = std::move(src);
+        dst = src;
         return;
     }
+    copyIntoPlain(dst, src);
+}
+
+[[gnu::always_inline]] inline void moveIntoPlain(Variant& dst, Variant& src)
+{
+    assert(plainValue(dst));
     dst.type = src.type;
     dst.i = src.i;
     dst.d = src.d;
@@ -141,6 +144,15 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
         if (src.a)
             dst.a = std::move(src.a);
     }
+}
+
+[[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
+{
+    if (!plainValue(dst)) {
+        dst = std::move(src);
+        return;
+    }
+    moveIntoPlain(dst, src);
 }
 
 // A stack slot given up: what it holds goes now.
@@ -1315,8 +1327,8 @@ Flow Runner::run(Code& entry, Variant* result)
                 leaveCall(*cs, size_t(code->temps));
                 PendingCall& call = top();
                 const InlineCall& c = call.back;
-                if (c.result && code->result)
-                    moveInto(*c.sp, f->own[0]);
+                if (c.result && code->result) // into the slot CALLP let go
+                    moveIntoPlain(*c.sp, f->own[0]);
                 --in.depth;
                 in.frame = c.outer;
                 stackLent -= kCallRoom;
@@ -1542,8 +1554,9 @@ Flow Runner::run(Code& entry, Variant* result)
         }
         L_OP_ARG : {
             PendingCall& call = top();
+            // A procedure's own slots hold nothing until their arguments come: its last call let them go.
             if (call.kind == PendingCall::Procedure)
-                moveInto(call.frame.own[size_t(ip->a) + 1], *--sp);
+                moveIntoPlain(call.frame.own[size_t(ip->a) + 1], *--sp);
             else
                 call.args.push_back(std::move(*--sp));
             drop(*sp);
@@ -1553,7 +1566,7 @@ Flow Runner::run(Code& entry, Variant* result)
             PendingCall& call = top();
             const Variant& v = var(uint32_t(ip->b), *code);
             if (call.kind == PendingCall::Procedure)
-                copyInto(call.frame.own[size_t(ip->a) + 1], v);
+                copyIntoPlain(call.frame.own[size_t(ip->a) + 1], v);
             else
                 call.args.push_back(v);
             VM_NEXT();
