@@ -39,7 +39,6 @@
 #include "core/Session.h"
 #include "runhost/UnattendedRun.h"
 
-
 #include <cstdio>
 #include <memory>
 #include <optional>
