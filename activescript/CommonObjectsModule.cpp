@@ -1,9 +1,12 @@
 #include "activescript/CommonObjectsModule.h"
 
+#include "activescript/ScriptRun.h"
+
 #include "activescript/ModuleLoader.h"
 #include "vbscript/Engine.h"
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -73,10 +76,23 @@ void cancelCommonObjects()
 
 void sleepDeliveringEvents(int64_t ms)
 {
-    if (loaded)
-        entries().wait(ms);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // In slices, so that a stop ends the sleep even when it came just before it
+    // began (a wait counts only the stops made while it waits).
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    const std::atomic<bool>* stop = CurrentRunStopRequest();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (stop && *stop)
+            return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        const auto slice = std::min<std::chrono::milliseconds>(left, kSlice);
+        if (loaded)
+            entries().wait(slice.count());
+        else
+            std::this_thread::sleep_for(slice);
+    }
 }
 
 } // namespace activescript

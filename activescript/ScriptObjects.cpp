@@ -1,5 +1,7 @@
 #include "activescript/ScriptObjects.h"
 
+#include "activescript/ScriptRun.h"
+
 #include "activescript/CommonObjectsModule.h"
 #include "activescript/Dictionary.h"
 #include "activescript/HostObjectsModule.h"
@@ -80,6 +82,8 @@ std::shared_ptr<vbscript::Object> createWScriptObject(const ScriptContext& conte
         if (ms < 0)
             raise(5);
         sleepDeliveringEvents(ms);
+        if (CurrentVBScriptRunStopped())
+            throw vbscript::StopRun {0};
         return Variant();
     });
     ws->method("Quit", [](Args& a) -> Variant { throw vbscript::StopRun {int(intArg(a, 0, 0))}; });

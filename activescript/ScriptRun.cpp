@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace activescript {
 
@@ -26,6 +27,41 @@ std::optional<Language> languageOf(const std::string& fileName)
     if (vbscript::sameName(suffix, "js") || vbscript::sameName(suffix, "jse"))
         return Language::JScript;
     return std::nullopt;
+}
+
+namespace {
+
+struct RunOnThread {
+    const std::atomic<bool>* stop = nullptr;
+    Language language = Language::VBScript;
+};
+thread_local RunOnThread currentRun;
+
+// The run's stop request for what it calls on this thread, for the run's length.
+class CurrentRun {
+public:
+    CurrentRun(const std::atomic<bool>& stop, Language language)
+        : before_(std::exchange(currentRun, RunOnThread {&stop, language}))
+    {
+    }
+    ~CurrentRun() { currentRun = before_; }
+    CurrentRun(const CurrentRun&) = delete;
+    CurrentRun& operator=(const CurrentRun&) = delete;
+
+private:
+    RunOnThread before_;
+};
+
+} // namespace
+
+const std::atomic<bool>* CurrentRunStopRequest()
+{
+    return currentRun.stop;
+}
+
+bool CurrentVBScriptRunStopped()
+{
+    return currentRun.stop && *currentRun.stop && currentRun.language == Language::VBScript;
 }
 
 ScriptRun::ScriptRun(Language language, NamedObjects objects) : language_(language), objects_(std::move(objects)) { }
@@ -47,6 +83,7 @@ void ScriptRun::stop()
 RunResult ScriptRun::run(const std::string& source)
 {
     stopRequested_ = false;
+    const CurrentRun current(stopRequested_, language_);
     if (language_ == Language::JScript) {
         std::string problem;
         const int64_t memoryLimit = quillo::ScriptMemoryLimit(&problem);

@@ -61,6 +61,14 @@ private:
     void* engine_ = nullptr;
 };
 
+// The stop request of the run under way on this thread; null outside a run.
+const std::atomic<bool>* CurrentRunStopRequest();
+// True when the run under way on this thread is a VBScript run that was asked
+// to stop: a host method that waited and was ended by the stop ends the run
+// (StopRun) rather than let the statements after it run until the engine
+// looks at the request.
+bool CurrentVBScriptRunStopped();
+
 class ScriptRun {
 public:
     ScriptRun(Language language, NamedObjects objects);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <pwd.h>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -239,6 +241,50 @@ TEST_F(CommonObjects, StopEndsARequestUnderWay)
         runner.join();
         EXPECT_EQ(result.outcome, activescript::RunResult::Stopped) << c.tag << ": " << result.description;
         EXPECT_TRUE(echoed.empty()) << c.tag;
+    }
+}
+
+// A stop that comes just before a WScript.Sleep (within one statement, so
+// that no statement boundary sees it first) ends the sleep: a wait counts
+// only the stops made while it waits, the run's stop request holds.
+TEST(ScriptStop, AStopJustBeforeASleepEndsIt)
+{
+    using activescript::Language;
+    const struct {
+        Language language;
+        const char* source;
+    } cases[] = {
+        {Language::VBScript,
+         "Sub Both(a, b)\nEnd Sub\nBoth WScript.Echo(\"stop\"), WScript.Sleep(3600000)\nWScript.Echo \"not reached\"\n"},
+        {Language::JScript,
+         "function both(a, b) {}\nboth(WScript.Echo('stop'), WScript.Sleep(3600000));\nWScript.Echo('not reached');\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> echoed;
+        activescript::ScriptContext context;
+        activescript::ScriptRun* self = nullptr;
+        context.echo = [&](const std::string& line) {
+            echoed.push_back(line);
+            self->stop();
+        };
+        activescript::ScriptRun run(c.language, {{"WScript", activescript::createWScriptObject(context)}});
+        self = &run;
+        std::atomic<bool> done {false};
+        activescript::RunResult result;
+        std::thread runner([&] {
+            result = run.run(c.source);
+            done = true;
+        });
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(done) << c.source;
+        while (!done) { // a sleep that missed the stop: later stops may end it
+            run.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        runner.join();
+        EXPECT_EQ(result.outcome, activescript::RunResult::Stopped) << c.source << result.description;
+        EXPECT_EQ(echoed, std::vector<std::string> {"stop"}) << c.source;
     }
 }
 
