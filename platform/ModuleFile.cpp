@@ -57,9 +57,12 @@ std::string ContinueAsProgramBeside(const std::string& name, char** argv)
     const std::string self = ProgramFileName();
     std::string program = self.empty() ? std::string(argv[0]) : self;
     program = program.substr(0, program.rfind('/') + 1) + name;
+    char* const given = argv[0];
     argv[0] = program.data();
     ::execv(program.c_str(), argv);
-    return "cannot start " + program + ": " + std::strerror(errno);
+    const int error = errno;
+    argv[0] = given; // program's text goes with this call
+    return "cannot start " + program + ": " + std::strerror(error);
 }
 
 } // namespace quillo
