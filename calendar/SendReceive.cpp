@@ -57,14 +57,17 @@ QHash<pid_t, ProcessEntry> processTable()
 }
 
 // Ends the command's session and every process the command started, also
-// those that left its session or process group, until none is left.
+// those that left its session or process group, and waits until each has
+// ended: a SIGKILL is only delivered, not yet acted on, when kill() returns.
 void endCommand(pid_t leader)
 {
-    for (int round = 0; round < 100; ++round) {
+    QSet<pid_t> killed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
         const QHash<pid_t, ProcessEntry> table = processTable();
         QSet<pid_t> doomed;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (it.key() == leader || it->session == leader)
+            if (it.key() == leader || it->session == leader || killed.contains(it.key()))
                 doomed.insert(it.key());
         // Descendants of those, by their parents.
         for (bool grew = true; grew;) {
@@ -76,13 +79,20 @@ void endCommand(pid_t leader)
                 }
         }
         bool living = false;
-        for (const pid_t pid : std::as_const(doomed))
-            if (pid > 1 && pid != ::getpid() && !table.value(pid).zombie) {
+        for (const pid_t pid : std::as_const(doomed)) {
+            if (pid <= 1 || pid == ::getpid() || table.value(pid).zombie)
+                continue;
+            living = true;
+            // A killed process is not killed again: its number may be reused
+            // once it is gone.
+            if (!killed.contains(pid)) {
                 ::kill(pid, SIGKILL);
-                living = true;
+                killed.insert(pid);
             }
+        }
         if (!living)
             return;
+        ::usleep(2000);
     }
 }
 
