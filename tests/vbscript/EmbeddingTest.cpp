@@ -302,6 +302,36 @@ TEST_P(VbscriptEmbedding, AStopEndsTheRunInsideALongStatement)
     EXPECT_EQ(counter->value, 0);
 }
 
+// A stop the script's own host call asks for ends the run before its next
+// statement, whatever checkpoints the step hook or the step limit set.
+TEST_P(VbscriptEmbedding, AStopEndsTheRunBeforeTheNextStatement)
+{
+    const struct {
+        const char* source;
+        int64_t counted;
+    } cases[] = {
+        {"For i = 1 To 100000\n  Counter.Add 1\n  If i = 7 Then Stopper.Stop\n  Counter.Add 100\nNext\n", 607},
+        // Whole-number statements around the stop, a Do loop's own step after it.
+        {"n = 0\nDo\n  n = n + 1\n  Counter.Value = n\n  If n = 3000 Then Stopper.Stop\nLoop\n", 3000},
+        {"Sub S(k)\n  If k = 9 Then Stopper.Stop\n  Counter.Add 1\nEnd Sub\nFor i = 1 To 50000\n  S i\nNext\n", 8},
+        // In a statement's middle the statement goes on: the run ends after it.
+        {"For i = 1 To 100000\n  Counter.Add Len(Stopper.Stop() & \"ab\")\n  Counter.Add 100\nNext\n", 3},
+    };
+    for (const auto& c : cases)
+        for (int setup = 0; setup < 3; ++setup) {
+            auto counter = std::make_shared<Counter>();
+            Engine engine;
+            engine.addObject("Counter", counter);
+            engine.addObject("Stopper", std::make_shared<Stopper>(engine));
+            if (setup == 1)
+                engine.setStepHook([] { return true; }, 1000);
+            if (setup == 2)
+                engine.setStepLimit(100000000);
+            EXPECT_EQ(engine.execute(c.source), Outcome::Stopped) << c.source << setup;
+            EXPECT_EQ(counter->value, c.counted) << c.source << setup;
+        }
+}
+
 } // namespace
 
 // A compiled program run again starts from fresh variables each time: loops

@@ -91,7 +91,11 @@ Outcome Engine::run()
 {
     if (!impl_->program)
         return Outcome::Error;
-    impl_->control.stopRequested = false;
+    {
+        // A stop request made before this point was for the last run.
+        const std::lock_guard lock(impl_->control.stopLock);
+        impl_->control.stopRequested = false;
+    }
     impl_->exitCode = 0;
     if (impl_->interp)
         impl_->interp->releaseAll();
@@ -130,7 +134,14 @@ int Engine::exitCode() const
 
 void Engine::stop()
 {
-    impl_->control.stopRequested = true;
+    RunControl& control = impl_->control;
+    const std::lock_guard lock(control.stopLock);
+    control.stopRequested.store(true, std::memory_order_relaxed);
+    // The running interpreter's next statement looks at the request. Its own
+    // count of that statement may overwrite this from its thread: it then sees
+    // the request at its next checkpoint.
+    if (control.countdown)
+        control.countdown->store(1, std::memory_order_release);
 }
 
 void Engine::setStepHook(std::function<bool()> hook, uint32_t interval)

@@ -43,10 +43,17 @@ Interp::Interp(Program& p, RunControl& c)
     globals.resize(program.globalNames.size());
     hookDue_ = control.hookInterval;
     vm = std::make_unique<VmState>();
+    const std::lock_guard lock(control.stopLock);
+    control.countdown = &countdown_;
 }
 
 Interp::~Interp()
 {
+    {
+        const std::lock_guard lock(control.stopLock);
+        if (control.countdown == &countdown_)
+            control.countdown = nullptr;
+    }
     releaseAll();
     // Instances a host still holds outlive the interpreter: they no longer call into it.
     for (auto& w : instances)
@@ -143,14 +150,17 @@ void Interp::syncGlobals()
 
 void Interp::checkpoint()
 {
-    // The statements since the last checkpoint, this one included.
+    // The statements since the last checkpoint, this one included (fewer when
+    // a stop request cut the countdown short: the run stops then).
     steps_ += lastInterval_;
+    // What the stopping thread wrote before it set the countdown.
+    std::atomic_thread_fence(std::memory_order_acquire);
     // A stop holds from here on, at every statement: Class_Terminate, whose
     // errors go unreported, may have swallowed it.
     const auto stop = [this] {
         stopping_ = true;
         lastInterval_ = 1;
-        countdown_ = 1;
+        countdown_.store(1, std::memory_order_relaxed);
         throw StopRun {0};
     };
     if (stopping_ || control.stopRequested.load(std::memory_order_relaxed))
@@ -172,7 +182,7 @@ void Interp::checkpoint()
     if (control.hook)
         next = std::min<uint64_t>(next, hookDue_ ? hookDue_ : control.hookInterval);
     lastInterval_ = uint32_t(std::max<uint64_t>(next, 1));
-    countdown_ = lastInterval_;
+    countdown_.store(lastInterval_, std::memory_order_relaxed);
     // Memory that grows by many small values (strings, instances, elements),
     // last: under On Error Resume Next the run goes on with its next
     // checkpoint set.

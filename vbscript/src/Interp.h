@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 
 namespace vbscript {
@@ -69,6 +70,10 @@ struct RunControl {
     Prompter* prompter = nullptr;
     std::function<std::shared_ptr<Object>(const std::string&)> factory;
     std::atomic<bool> stopRequested {false};
+    // The countdown of the interpreter that runs, which a stop request sets to
+    // its last statement (Interp::step); the lock keeps the interpreter alive.
+    std::mutex stopLock;
+    std::atomic<uint32_t>* countdown = nullptr;
     std::function<bool()> hook;
     uint32_t hookInterval = 10000;
     uint64_t stepLimit = 0;
@@ -131,10 +136,14 @@ public:
 
     void bindDeferred(Expr& e, Frame& f);
     // Before each statement: the stop request, the step limit and the hook are
-    // looked at when a countdown runs out, not at every statement.
+    // looked at when a countdown runs out, not at every statement. A stop
+    // request sets the countdown to 1 (Engine::stop), so the next statement
+    // looks at it. Only this thread counts down: a plain load and store.
     void step()
     {
-        if (--countdown_ == 0)
+        const uint32_t left = countdown_.load(std::memory_order_relaxed) - 1;
+        countdown_.store(left, std::memory_order_relaxed);
+        if (left == 0)
             checkpoint();
     }
     void checkpoint();
@@ -154,7 +163,7 @@ public:
 private:
     std::deque<ClassInstance*> disposing_;
     uint64_t steps_ = 0;     // statements up to the last checkpoint
-    uint32_t countdown_ = 1; // statements to the next checkpoint
+    std::atomic<uint32_t> countdown_ {1}; // statements to the next checkpoint
     uint32_t hookDue_ = 0;   // statements to the next call of the hook
     uint32_t lastInterval_ = 1;
     uint32_t memoryDue_ = 0; // checkpoints, the memory looked at every 16th
