@@ -139,7 +139,7 @@ public:
     // looked at when a countdown runs out, not at every statement. A stop
     // request sets the countdown to 1 (Engine::stop), so the next statement
     // looks at it. Only this thread counts down: a plain load and store.
-    void step()
+    [[gnu::always_inline]] void step()
     {
         const uint32_t left = countdown_.load(std::memory_order_relaxed) - 1;
         countdown_.store(left, std::memory_order_relaxed);
