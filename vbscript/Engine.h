@@ -62,7 +62,9 @@ public:
     // The code of a host's StopRun (WScript.Quit) that ended the last run.
     int exitCode() const;
 
-    // Thread-safe: the running script stops at its next statement.
+    // Thread-safe: the running script stops before its next statement. (From
+    // another thread, a request that lands while that thread counts a
+    // statement is seen at its next checkpoint, at most 4096 statements on.)
     void stop();
     // Called every `interval` statements; returning false stops the script.
     void setStepHook(std::function<bool()> hook, uint32_t interval = 10000);
