@@ -47,40 +47,21 @@ size_t dimension(const Args& args, const Array& a)
     return size_t(d - 1);
 }
 
-// Locale IDs and their tags, for SetLocale.
-struct LocaleName {
-    int32_t id;
-    const char* tag;
-};
-const LocaleName locales[] = {
-    {1025, "ar-sa"}, {1026, "bg-bg"}, {1027, "ca-es"}, {1028, "zh-tw"}, {1029, "cs-cz"}, {1030, "da-dk"},
-    {1031, "de-de"}, {1032, "el-gr"}, {1033, "en-us"}, {1034, "es-es"}, {1035, "fi-fi"}, {1036, "fr-fr"},
-    {1037, "he-il"}, {1038, "hu-hu"}, {1039, "is-is"}, {1040, "it-it"}, {1041, "ja-jp"}, {1042, "ko-kr"},
-    {1043, "nl-nl"}, {1044, "nb-no"}, {1045, "pl-pl"}, {1046, "pt-br"}, {1048, "ro-ro"}, {1049, "ru-ru"},
-    {1050, "hr-hr"}, {1051, "sk-sk"}, {1053, "sv-se"}, {1054, "th-th"}, {1055, "tr-tr"}, {1057, "id-id"},
-    {1058, "uk-ua"}, {1060, "sl-si"}, {1061, "et-ee"}, {1062, "lv-lv"}, {1063, "lt-lt"}, {1066, "vi-vn"},
-    {2052, "zh-cn"}, {2055, "de-ch"}, {2057, "en-gb"}, {2058, "es-mx"}, {2060, "fr-be"}, {2064, "it-ch"},
-    {2067, "nl-be"}, {2070, "pt-pt"}, {3079, "de-at"}, {3081, "en-au"}, {3084, "fr-ca"}, {4105, "en-ca"},
-    {4108, "fr-ch"}, {5129, "en-nz"}, {6153, "en-ie"}, {7177, "en-za"},
-};
-
-int32_t localeId(const Variant& v)
+// SetLocale's argument: a locale ID or tag; 0 or "" the system's (the default).
+const LocaleFormats& localeOf(const Variant& v)
 {
     if (v.isString()) {
-        const std::string tag = lowerCase(v.s);
-        if (tag.empty())
-            return 1033;
-        for (const LocaleName& l : locales)
-            if (tag == l.tag)
-                return l.id;
+        if (v.s.empty())
+            return defaultLocale();
+        if (const LocaleFormats* l = findLocale(std::string_view(v.s)))
+            return *l;
         raise(5);
     }
     const int64_t id = v.toLong();
     if (id == 0)
-        return 1033; // the system's: the formats this engine writes
-    for (const LocaleName& l : locales)
-        if (id == l.id)
-            return l.id;
+        return defaultLocale();
+    if (const LocaleFormats* l = id == int32_t(id) ? findLocale(int32_t(id)) : nullptr)
+        return *l;
     raise(5);
 }
 
@@ -145,11 +126,12 @@ BuiltinTable makeTable()
     t["scriptenginemajorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(5); };
     t["scriptengineminorversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(8); };
     t["scriptenginebuildversion"] = [](Interp&, Args& a) { return arity(a, 0, 0), makeLong(18702); };
-    t["getlocale"] = [](Interp& in, Args& a) { return arity(a, 0, 0), makeLong(in.locale); };
+    t["getlocale"] = [](Interp& in, Args& a) { return arity(a, 0, 0), makeLong(in.locale->id); };
     t["setlocale"] = [](Interp& in, Args& a) {
         arity(a, 0, 1);
-        const int32_t before = in.locale;
-        in.locale = a.empty() ? 1033 : localeId(a[0]);
+        const int32_t before = in.locale->id;
+        in.locale = a.empty() ? &defaultLocale() : &localeOf(a[0]);
+        setThreadLocale(in.locale);
         return makeLong(before);
     };
     t["rgb"] = [](Interp&, Args& a) {

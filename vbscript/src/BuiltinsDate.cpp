@@ -197,21 +197,27 @@ Variant datePart(Interp&, Args& a)
     }
 }
 
-// Digits after the point, grouping and the sign, as FormatNumber writes them.
-std::string fixed(double value, int64_t digits, bool leadingZero, bool parens, bool group)
+// Digits after the point, grouping and the sign, as FormatNumber writes them
+// in the locale's separators; prefix and suffix go inside the sign.
+std::string fixed(double value, int64_t digits, bool leadingZero, bool parens, bool group, const char* prefix = "",
+                  const char* suffix = "")
 {
+    const LocaleFormats& loc = locale();
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", int(digits), std::fabs(value));
-    std::string s = buf;
+    const std::string s = buf;
+    const bool negative = value < 0 && s.find_first_not_of("0.") != std::string::npos;
     const size_t point = s.find('.');
-    std::string whole = s.substr(0, point), frac = point == std::string::npos ? "" : s.substr(point);
+    std::string whole = s.substr(0, point);
     if (group)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-            whole.insert(size_t(i), ",");
-    if (whole == "0" && !leadingZero && !frac.empty())
+            whole.insert(size_t(i), loc.group);
+    if (whole == "0" && !leadingZero && point != std::string::npos)
         whole.clear();
-    std::string out = whole + frac;
-    bool negative = value < 0 && out.find_first_not_of("0.,") != std::string::npos;
+    std::string out = prefix + whole;
+    if (point != std::string::npos)
+        out += loc.decimal + s.substr(point + 1);
+    out += suffix;
     if (negative)
         out = parens ? "(" + out + ")" : "-" + out;
     return out;
@@ -330,18 +336,17 @@ void addFormatBuiltins(BuiltinTable& t)
     };
     t["formatcurrency"] = [](Interp&, Args& a) {
         FormatArgs f = formatArgs(a);
+        const LocaleFormats& loc = locale();
         if (optLong(a, 3, -2) == -2)
-            f.parens = true;
-        std::string s = fixed(f.value, f.digits, f.leadingZero, f.parens, f.group);
-        if (!s.empty() && (s[0] == '(' || s[0] == '-'))
-            s.insert(1, "$");
-        else
-            s.insert(0, "$");
-        return Variant::string(s);
+            f.parens = loc.currencyParens;
+        return Variant::string(
+            fixed(f.value, f.digits, f.leadingZero, f.parens, f.group, loc.currencyPrefix, loc.currencySuffix));
     };
     t["formatpercent"] = [](Interp&, Args& a) {
         FormatArgs f = formatArgs(a);
-        return Variant::string(fixed(f.value * 100, f.digits, f.leadingZero, f.parens, f.group) + "%");
+        const LocaleFormats& loc = locale();
+        return Variant::string(
+            fixed(f.value * 100, f.digits, f.leadingZero, f.parens, f.group, loc.percentPrefix, loc.percentSuffix));
     };
     t["formatdatetime"] = [](Interp&, Args& a) {
         arity(a, 1, 2);
@@ -353,9 +358,7 @@ void addFormatBuiltins(BuiltinTable& t)
         case 0:
             return Variant::string(dates::format(d));
         case 1:
-            std::snprintf(buf, sizeof buf, "%s, %s %d, %d", dates::weekdayName(dates::weekday(d), false),
-                          dates::monthName(f.month, false), f.day, f.year);
-            return Variant::string(buf);
+            return Variant::string(dates::formatPattern(d, locale().longDate));
         case 2:
             return Variant::string(dates::formatDate(d));
         case 3:

@@ -3,6 +3,7 @@
 #include "vbscript/src/DateTime.h"
 
 #include "vbscript/Object.h"
+#include "vbscript/src/Locale.h"
 
 #include <cctype>
 #include <chrono>
@@ -116,21 +117,93 @@ double fromLinear(double linear)
     return day >= 0 ? day + time : day - time;
 }
 
+std::string formatPattern(double serial, const char* pattern)
+{
+    const LocaleFormats& loc = locale();
+    const Fields f = split(serial);
+    std::string out;
+    const auto number = [&out](int v, size_t width) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, width >= 2 ? "%02d" : "%d", v);
+        out += buf;
+    };
+    for (const char* p = pattern; *p;) {
+        const char c = *p;
+        if (c == '\'') { // quoted text; '' is a quote
+            if (p[1] == '\'') {
+                out += '\'';
+                p += 2;
+                continue;
+            }
+            for (++p; *p; ++p) {
+                if (*p == '\'') {
+                    if (p[1] != '\'')
+                        break;
+                    ++p;
+                }
+                out += *p;
+            }
+            if (*p)
+                ++p;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            out += c;
+            ++p;
+            continue;
+        }
+        size_t n = 0;
+        while (p[n] == c)
+            ++n;
+        p += n;
+        switch (c) {
+        case 'd':
+            number(f.day, n);
+            break;
+        case 'M':
+        case 'L':
+            if (n >= 3)
+                out += loc.months[f.month - 1];
+            else
+                number(f.month, n);
+            break;
+        case 'y': // the year in full, as the language writes it
+            number(f.year, 1);
+            break;
+        case 'E':
+        case 'c':
+            out += loc.days[weekday(serial) - 1];
+            break;
+        case 'h':
+            number(f.hour % 12 == 0 ? 12 : f.hour % 12, n);
+            break;
+        case 'H':
+            number(f.hour, n);
+            break;
+        case 'm':
+            number(f.minute, n);
+            break;
+        case 's':
+            number(f.second, n);
+            break;
+        case 'a':
+            out += f.hour < 12 ? loc.am : loc.pm;
+            break;
+        default:
+            out.append(n, c);
+        }
+    }
+    return out;
+}
+
 std::string formatDate(double serial)
 {
-    const Fields f = split(serial);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", f.month, f.day, f.year);
-    return buf;
+    return formatPattern(serial, locale().shortDate);
 }
 
 std::string formatTime(double serial)
 {
-    const Fields f = split(serial);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", f.hour % 12 == 0 ? 12 : f.hour % 12, f.minute, f.second,
-                  f.hour < 12 ? "AM" : "PM");
-    return buf;
+    return formatPattern(serial, locale().time);
 }
 
 std::string format(double serial)
@@ -223,6 +296,24 @@ bool parseTime(Scanner& sc, double& t)
     return true;
 }
 
+// The order of a short date's fields: 'd', 'M' or 'y', whichever comes first.
+char dateOrder(const char* pattern)
+{
+    for (const char* p = pattern; *p; ++p)
+        if (*p == 'd' || *p == 'M' || *p == 'y')
+            return *p;
+    return 'M';
+}
+
+// The separator of a short date's fields: '/', '-' or '.'.
+char dateSeparator(const char* pattern)
+{
+    for (const char* p = pattern; *p; ++p)
+        if (*p == '/' || *p == '-' || *p == '.')
+            return *p;
+    return 0;
+}
+
 bool validDay(int y, int m, int d)
 {
     static const int len[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -248,24 +339,30 @@ bool parse(const std::string& text, double& serial)
             serial = time;
             return sc.done();
         }
-        if (sc.accept('-') || sc.accept('/')) {
+        const LocaleFormats& loc = locale();
+        const char own = dateSeparator(loc.shortDate);
+        if (sc.accept('-') || sc.accept('/') || (own && sc.accept(own))) {
             const char sep = sc.s[sc.p - 1];
+            int y, m, d;
             if (sc.number(b)) {
                 if (!(sc.accept(sep) && sc.number(c)))
                     return false;
+                if (sep == '.')
+                    sc.accept('.'); // "2024. 01. 15."
+                const char order = dateOrder(loc.shortDate);
+                if (a > 31 || (order == 'y' && c <= 31)) { // year first
+                    y = a, m = b, d = c;
+                } else if (order == 'd') {
+                    d = a, m = b, y = c;
+                } else {
+                    m = a, d = b, y = c;
+                }
             } else if (sc.word(w) && monthFromWord(w)) { // 15-Jan-2024
-                b = a;
-                a = monthFromWord(w);
                 if (!(sc.accept(sep) && sc.number(c)))
                     return false;
+                d = a, m = monthFromWord(w), y = c;
             } else
                 return false;
-            int y, m, d;
-            if (a > 31) { // year first
-                y = a, m = b, d = c;
-            } else {
-                m = a, d = b, y = c;
-            }
             if (y < 100)
                 y += y < 30 ? 2000 : 1900;
             if (!validDay(y, m, d))

@@ -24,11 +24,16 @@ inline long long dayOf(double serial)
 {
     return (long long)serial;
 }
-// "1/15/2024", "3:04:05 PM", or both; midnight of day zero is "12:00:00 AM".
+// In the running script's locale (Locale.h): "1/15/2024", "3:04:05 PM", or
+// both; midnight of day zero is "12:00:00 AM".
 std::string format(double serial);
 std::string formatDate(double serial);
 std::string formatTime(double serial);
-// Accepts "YYYY-MM-DD", "M/D/YYYY", "D MonthName YYYY" forms with an optional time. False when not a date.
+// A CLDR date pattern ("EEEE, MMMM d, y") filled in, the year in full.
+std::string formatPattern(double serial, const char* pattern);
+// Accepts "YYYY-MM-DD", "M/D/YYYY" (the day, month and year in the order of the
+// locale's short date, with '/', '-' or its own separator), "D MonthName YYYY"
+// forms with an optional time. False when not a date.
 bool parse(const std::string& text, double& serial);
 double now();
 const char* monthName(int month, bool abbreviate);

@@ -90,6 +90,7 @@ void Interp::dispose(ClassInstance* raw)
 
 void Interp::releaseAll()
 {
+    const LocaleScope formats(locale); // for the Class_Terminate that run
     // Globals first, so Class_Terminate still sees the fields of its instance.
     std::vector<Variant> dropped;
     for (size_t i = 0; i < globals.size(); ++i)
@@ -108,6 +109,7 @@ void Interp::releaseAll()
 void Interp::runMain()
 {
     MemoryWatch memory(control.memoryLimit, control.stopRequested);
+    const LocaleScope formats(locale);
     Frame f;
     frame = &f;
     runCode(program.main, f);

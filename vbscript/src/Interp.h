@@ -5,6 +5,7 @@
 // of script classes.
 
 #include "vbscript/src/Ast.h"
+#include "vbscript/src/Locale.h"
 #include "vbscript/Engine.h"
 
 #include <atomic>
@@ -158,7 +159,7 @@ public:
     std::mt19937 random {12345};
     float lastRandom = 0;
     int depth = 0;
-    int32_t locale = 1033; // GetLocale/SetLocale: the locale ID; the formats stay US English
+    const LocaleFormats* locale = &defaultLocale(); // SetLocale's, the thread's while the script runs
 
 private:
     std::deque<ClassInstance*> disposing_;

@@ -3,6 +3,7 @@
 #include "vbscript/src/Lexer.h"
 
 #include "vbscript/src/DateTime.h"
+#include "vbscript/src/Locale.h"
 #include "vbscript/src/Values.h"
 
 #include <cctype>
@@ -67,6 +68,8 @@ size_t radixLiteral(std::string_view src, size_t p)
 
 std::vector<Token> tokenize(std::string_view src)
 {
+    // Number and date literals are read the same whatever the locale.
+    const LocaleScope invariant(&defaultLocale());
     std::vector<Token> out;
     size_t p = 0;
     int line = 1;

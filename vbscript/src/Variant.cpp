@@ -4,6 +4,7 @@
 #include "vbscript/src/Values.h"
 
 #include "vbscript/src/DateTime.h"
+#include "vbscript/src/Locale.h"
 
 #include <charconv>
 #include <cctype>
@@ -198,10 +199,26 @@ bool parseNumber(std::string_view text, double& value)
         value = v <= 0xFFFF ? double(int16_t(v)) : v <= 0xFFFFFFFFu ? double(int32_t(v)) : double(v);
         return true;
     }
+    // The locale's group separators go, its decimal separator is the point;
+    // a space-like group separator stands for any of the spaces.
+    const LocaleFormats& loc = locale();
+    const std::string_view decimal = loc.decimal, group = loc.group;
+    const bool spaced = group == "\xc2\xa0" || group == "\xe2\x80\xaf";
     std::string clean;
-    for (size_t i = p; i < n; ++i)
-        if (text[i] != ',')
-            clean += text[i];
+    for (size_t i = p; i < n;) {
+        const std::string_view rest = text.substr(i, n - i);
+        if (rest.starts_with(group)) {
+            i += group.size();
+        } else if (rest.starts_with(decimal)) {
+            clean += '.';
+            i += decimal.size();
+        } else if (spaced && (rest.starts_with(' ') || rest.starts_with("\xc2\xa0") || rest.starts_with("\xe2\x80\xaf"))) {
+            i += rest[0] == ' ' ? 1 : rest[0] == '\xc2' ? 2 : 3;
+        } else {
+            clean += text[i] == '.' ? '?' : text[i]; // a point is no decimal separator here
+            ++i;
+        }
+    }
     bool digits = false;
     size_t i = 0;
     if (i < clean.size() && (clean[i] == '+' || clean[i] == '-'))
@@ -335,11 +352,12 @@ std::string Variant::toString() const
     case VarType::Byte:
         return std::to_string(i);
     case VarType::Single:
-        return formatNumber(d, 7);
     case VarType::Double:
-        return formatNumber(d);
-    case VarType::Currency:
-        return formatCurrency(i);
+    case VarType::Currency: {
+        std::string text = type == VarType::Currency ? formatCurrency(i) : formatNumber(d, type == VarType::Single ? 7 : 15);
+        localizeDecimal(text);
+        return text;
+    }
     case VarType::Date:
         return dates::format(d);
     case VarType::String:
