@@ -106,6 +106,30 @@ bool DevToolsDriver::initialize(QString* error)
     return error->isEmpty();
 }
 
+// Clicks are reported from the top document only: its session is the one that
+// needs the setting.
+void DevToolsDriver::applyClickReports(bool on)
+{
+    if (!on) {
+        if (!m_clickScript.isEmpty())
+            send(QStringLiteral("Page.removeScriptToEvaluateOnNewDocument"), {{"identifier", m_clickScript}});
+        m_clickScript.clear();
+        return;
+    }
+    // The setting may have been turned off again, or on twice, before the answer.
+    send(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+         {{"source", "globalThis.__quilloClicks = true;"}, {"worldName", kWorld}},
+         [self = QPointer<DevToolsDriver>(this)](const QJsonObject& r, const QString& e) {
+             const QString id = r.value("identifier").toString();
+             if (!self || !e.isEmpty() || id.isEmpty())
+                 return;
+             if (self->reportsClicks() && self->m_clickScript.isEmpty())
+                 self->m_clickScript = id;
+             else
+                 self->send(QStringLiteral("Page.removeScriptToEvaluateOnNewDocument"), {{"identifier", id}});
+         });
+}
+
 // Frames of another site live in their own sessions: they get the agent too and report
 // their loads through the same binding.
 void DevToolsDriver::setUpChildSession(const QString& sessionId)

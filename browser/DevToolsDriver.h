@@ -42,6 +42,7 @@ public:
 protected:
     void startNavigation(const QUrl& url, DoneCallback accepted) override;
     void runPageScript(const QString& code, ScriptCallback done) override;
+    void applyClickReports(bool on) override;
 
 private:
     friend class DevToolsBrowser;
@@ -82,6 +83,7 @@ private:
     QTimer* m_topFallback;
     QNetworkAccessManager* m_network;
     QUrl m_failedNavigation; // reported by the navigation request, not again by the error page
+    QString m_clickScript; // the browser's identifier of the script that turns click reports on
 };
 
 } // namespace quillo::browser

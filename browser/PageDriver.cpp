@@ -89,6 +89,16 @@ void PageDriver::execScript(const QString& code, const QString& language, Script
     runPageScript(code, std::move(done));
 }
 
+void PageDriver::setReportsClicks(bool on)
+{
+    if (on == m_reportsClicks)
+        return;
+    m_reportsClicks = on;
+    applyClickReports(on);
+    // The document shown now; one without the agent gets it first.
+    callAgent({{"op", "clicks"}, {"on", on}}, [](const AgentReply&) {});
+}
+
 namespace {
 
 // Process-wide, as the programs set them once: who answers page dialogs, and

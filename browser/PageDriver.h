@@ -124,6 +124,11 @@ public:
     // Sends one request to the page agent in the top document's isolated world.
     virtual void callAgent(const QJsonObject& request, AgentCallback done) = 0;
 
+    // Clicks are reported (pageClicked) only while asked for, in this document and
+    // the next ones: a report reads the page's fields and text on every click.
+    void setReportsClicks(bool on);
+    bool reportsClicks() const { return m_reportsClicks; }
+
     // Who answers page dialogs, for every page of both browsers. Without one a
     // dialog is accepted at once (prompt() with its default text), so that no page
     // waits for an answer nobody can give.
@@ -146,7 +151,7 @@ signals:
     void newWindow(const QUrl& url);
     // The page's window closed (by the page, or the browser went away).
     void quit();
-    // A click in the top document: "active", the element that has the focus after it,
+    // A click in the top document, while reported: "active", the element that has the focus after it,
     // "target", the element clicked, and "fields", the page's form fields at that
     // moment as the agent's "snapshot" operation lists them.
     void pageClicked(const QJsonObject& report);
@@ -155,8 +160,11 @@ signals:
 protected:
     virtual void startNavigation(const QUrl& url, DoneCallback accepted) = 0;
     virtual void runPageScript(const QString& code, ScriptCallback done) = 0;
+    // Makes the agents of documents still to come report clicks, or not.
+    virtual void applyClickReports(bool on) = 0;
 
 private:
+    bool m_reportsClicks = false;
     QUrl m_homePage;
     QString m_printOutputFile;
 };

@@ -30,6 +30,7 @@ namespace {
 // How long a finished top-level load may wait for the agent's own report (pages the
 // agent cannot run in, such as error pages, never send one).
 constexpr int kTopFallbackMs = 3000;
+const QString kAgentName = QStringLiteral("quillo-agent");
 
 // How long a picture waits for the page to draw a frame.
 constexpr int kCaptureWaitMs = 1000;
@@ -120,13 +121,7 @@ WebEngineDriver::WebEngineDriver(QWebEngineProfile* profile, QObject* parent)
       m_pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)),
       m_consoleKey(QStringLiteral("quillo-%1:").arg(QUuid::createUuid().toString(QUuid::Id128)))
 {
-    QWebEngineScript agent;
-    agent.setName(QStringLiteral("quillo-agent"));
-    agent.setSourceCode(agentPrelude() + agentSource());
-    agent.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    agent.setWorldId(QWebEngineScript::ApplicationWorld);
-    agent.setRunsOnSubFrames(true);
-    m_page->scripts().insert(agent);
+    installAgent();
 
     m_topFallback->setSingleShot(true);
     m_topFallback->setInterval(kTopFallbackMs);
@@ -260,9 +255,29 @@ void WebEngineDriver::emitTopComplete(const QUrl& url)
     emit documentComplete(reported(url), true);
 }
 
+void WebEngineDriver::installAgent()
+{
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(kAgentName))
+        scripts.remove(old);
+    QWebEngineScript agent;
+    agent.setName(kAgentName);
+    agent.setSourceCode(agentPrelude() + agentSource());
+    agent.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    agent.setWorldId(QWebEngineScript::ApplicationWorld);
+    agent.setRunsOnSubFrames(true);
+    scripts.insert(agent);
+}
+
+void WebEngineDriver::applyClickReports(bool)
+{
+    installAgent();
+}
+
 QString WebEngineDriver::agentPrelude() const
 {
-    return QStringLiteral("globalThis.__quilloConsoleKey = '%1';\n").arg(m_consoleKey);
+    return QStringLiteral("globalThis.__quilloConsoleKey = '%1';\nglobalThis.__quilloClicks = %2;\n")
+        .arg(m_consoleKey, reportsClicks() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void WebEngineDriver::onAgentMessage(const QString& json)

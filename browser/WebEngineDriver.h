@@ -52,11 +52,14 @@ public:
 protected:
     void startNavigation(const QUrl& url, DoneCallback accepted) override;
     void runPageScript(const QString& code, ScriptCallback done) override;
+    void applyClickReports(bool on) override;
 
 private:
     class Page;
     friend class Page;
 
+    // The agent goes into every document the page shows from now on.
+    void installAgent();
     QString agentPrelude() const;
     void onAgentMessage(const QString& json);
     void onLoadStarted();

@@ -214,6 +214,11 @@
       }
       return { frames };
     },
+    // Whether clicks are reported to the host (the host's setting, in this world).
+    clicks(req) {
+      globalThis.__quilloClicks = req.on === true;
+      return {};
+    },
     ping() {
       return { url: location.href, readyState: document.readyState, title: document.title };
     },
@@ -262,6 +267,8 @@
   window.addEventListener('pageshow', (e) => { if (e.persisted) loaded(); });
   if (isTop) {
     window.addEventListener('click', (e) => {
+      if (globalThis.__quilloClicks !== true)
+        return;
       // The fields are read now: the click may be about to leave the page.
       let fields = [];
       try { fields = formFields(); } catch (err) { /* reported without them */ }

@@ -161,13 +161,16 @@ RecordingEngine::RecordingEngine(ScriptLines& lines, QObject* parent) : QObject(
 
 void RecordingEngine::setBrowser(browser::PageDriver* page)
 {
-    if (m_page)
+    if (m_page) {
         disconnect(m_page, nullptr, this, nullptr);
+        m_page->setReportsClicks(false);
+    }
     m_page = page;
     m_sinkAttached = false;
     if (!page)
         return;
     connect(page, &browser::PageDriver::pageClicked, this, &RecordingEngine::BrowClick);
+    page->setReportsClicks(true);
     // A new top document has not had the sink attached yet.
     connect(page, &browser::PageDriver::beforeNavigate, this, [this](const QUrl&, bool topLevel) {
         if (topLevel)

@@ -196,16 +196,36 @@ TEST_P(DriverTest, BusyWhileLoadingUntilStopped)
     EXPECT_FALSE(driver().isBusy());
 }
 
-TEST_P(DriverTest, PageClickReportsTheFocusedElement)
+// Only while asked for, in the document shown and in the next ones: a click made
+// with "pass" focused is one that should not have been reported.
+TEST_P(DriverTest, PageClickReportsTheFocusedElementWhileAsked)
 {
     open("form.html");
     EventLog log(driver());
-    eval("document.getElementsByName('user')[0].focus(); document.getElementsByName('news')[0].click();");
-    ASSERT_TRUE(log.waitFor([](const Event& e) { return e.kind == "click"; }));
-    const QJsonObject active = log.of("click").first().data;
-    EXPECT_EQ(active.value("tagName").toString(), "INPUT");
-    EXPECT_EQ(active.value("name").toString(), "user");
-    EXPECT_EQ(active.value("type").toString(), "text");
+    const auto clickWithFocusOn = [this](const char* field) {
+        eval(QString("document.getElementsByName('%1')[0].focus(); document.getElementsByName('news')[0].click();")
+                 .arg(field));
+    };
+    const auto clicks = [&log](qsizetype n) {
+        return log.waitFor([&log, n](const Event&) { return log.of("click").size() >= n; });
+    };
+    clickWithFocusOn("pass");
+    driver().setReportsClicks(true);
+    clickWithFocusOn("user");
+    ASSERT_TRUE(clicks(1));
+    driver().setReportsClicks(false);
+    open("form.html");
+    clickWithFocusOn("pass");
+    driver().setReportsClicks(true);
+    open("form.html");
+    clickWithFocusOn("user");
+    ASSERT_TRUE(clicks(2));
+    driver().setReportsClicks(false);
+    for (const Event& click : log.of("click")) {
+        EXPECT_EQ(click.data.value("tagName").toString(), "INPUT");
+        EXPECT_EQ(click.data.value("name").toString(), "user");
+        EXPECT_EQ(click.data.value("type").toString(), "text");
+    }
 }
 
 TEST_P(DriverTest, NewWindowIsReportedWithItsAddress)
