@@ -320,7 +320,8 @@ void PrintWebPage(HostContext& host, pascal::NativeCall& call)
         const QString title = page->title().isEmpty() ? page->url().toString() : page->title();
         const SpooledJob job = PrintOnDefaultPrinter(pdf, title);
         if (job.printer.isEmpty())
-            host.trace("PrintWebPage: no printer, the page went to " + pdf);
+            host.trace("PrintWebPage: no printer" + (job.error.isEmpty() ? QString() : " (" + job.error + ")") +
+                       ", the page went to " + pdf);
         else if (job.id == 0)
             throw std::runtime_error(toScript("PrintWebPage: the printer " + job.printer + " did not take the page (" +
                                               job.error + "); it is in " + pdf));

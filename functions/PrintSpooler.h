@@ -14,8 +14,8 @@ struct SpooledJob {
 
 // Sends the PDF file as one job titled title to the default destination (LPDEST,
 // PRINTER, the user's lpoptions or the server's default), with that
-// destination's options. No destination (no printer, or no server to ask) is
-// an empty printer, not an error.
+// destination's options. No destination (no printer, no server to ask, or no
+// CUPS library, said in error) is an empty printer, not a failure.
 SpooledJob PrintOnDefaultPrinter(const QString& pdfPath, const QString& title);
 
 } // namespace quillo::script

@@ -1,6 +1,7 @@
 #include "platform/KeyboardSynth.h"
 
 #include "platform/KeyNames.h"
+#include "platform/LibraryOnDemand.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -19,6 +20,39 @@ extern "C" {
 namespace quillo {
 
 namespace {
+
+// The libxdo functions used, from the library loaded when a keyboard is first
+// opened.
+struct Xdo {
+    decltype(&xdo_new_with_opened_display) newWithOpenedDisplay = nullptr;
+    decltype(&xdo_free) free = nullptr;
+    decltype(&xdo_search_windows) searchWindows = nullptr;
+    decltype(&xdo_map_window) mapWindow = nullptr;
+    decltype(&xdo_wait_for_window_map_state) waitForWindowMapState = nullptr;
+    decltype(&xdo_activate_window) activateWindow = nullptr;
+    decltype(&xdo_raise_window) raiseWindow = nullptr;
+    decltype(&xdo_focus_window) focusWindow = nullptr;
+    LibraryOnDemand library {"libxdo.so.3"};
+    bool loaded = false;
+
+    Xdo()
+    {
+        loaded = library.load({{"xdo_new_with_opened_display", SymbolSlot(newWithOpenedDisplay)},
+                               {"xdo_free", SymbolSlot(free)},
+                               {"xdo_search_windows", SymbolSlot(searchWindows)},
+                               {"xdo_map_window", SymbolSlot(mapWindow)},
+                               {"xdo_wait_for_window_map_state", SymbolSlot(waitForWindowMapState)},
+                               {"xdo_activate_window", SymbolSlot(activateWindow)},
+                               {"xdo_raise_window", SymbolSlot(raiseWindow)},
+                               {"xdo_focus_window", SymbolSlot(focusWindow)}});
+    }
+};
+
+const Xdo& libxdo()
+{
+    static const Xdo loaded;
+    return loaded;
+}
 
 // X errors (a window that vanished between search and focus) must not end the
 // process, as Xlib's default handler would.
@@ -103,7 +137,7 @@ struct KeyboardSynth::Impl {
         for (const auto& [sym, kc] : spares)
             releaseSpare(kc);
         if (xdo)
-            xdo_free(xdo); // closes the display
+            libxdo().free(xdo); // closes the display
         else if (dpy)
             XCloseDisplay(dpy);
     }
@@ -223,7 +257,12 @@ std::unique_ptr<KeyboardSynth> KeyboardSynth::open(std::string* whyNot)
             *whyNot = "the X display has no XTest extension";
         return nullptr;
     }
-    impl->xdo = xdo_new_with_opened_display(impl->dpy, nullptr, True);
+    if (!libxdo().loaded) {
+        if (whyNot)
+            *whyNot = libxdo().library.error();
+        return nullptr;
+    }
+    impl->xdo = libxdo().newWithOpenedDisplay(impl->dpy, nullptr, True);
     if (!impl->xdo) {
         if (whyNot)
             *whyNot = "cannot use the X display for window control";
@@ -334,7 +373,7 @@ bool KeyboardSynth::GetActiveWindow(const std::string& title)
     search.max_depth = -1;
     Window* windows = nullptr;
     unsigned int count = 0;
-    xdo_search_windows(d->xdo, &search, &windows, &count);
+    libxdo().searchWindows(d->xdo, &search, &windows, &count);
     if (count == 0 || !windows) {
         free(windows);
         return false;
@@ -342,12 +381,12 @@ bool KeyboardSynth::GetActiveWindow(const std::string& title)
     const Window w = windows[0];
     free(windows);
 
-    xdo_map_window(d->xdo, w); // restores a minimised (unmapped) window
-    xdo_wait_for_window_map_state(d->xdo, w, IsViewable);
-    if (!d->windowManagerActivates() || xdo_activate_window(d->xdo, w) != XDO_SUCCESS) {
+    libxdo().mapWindow(d->xdo, w); // restores a minimised (unmapped) window
+    libxdo().waitForWindowMapState(d->xdo, w, IsViewable);
+    if (!d->windowManagerActivates() || libxdo().activateWindow(d->xdo, w) != XDO_SUCCESS) {
         // No window manager to ask: raise and focus directly.
-        xdo_raise_window(d->xdo, w);
-        xdo_focus_window(d->xdo, w);
+        libxdo().raiseWindow(d->xdo, w);
+        libxdo().focusWindow(d->xdo, w);
     }
     XSync(d->dpy, False);
     return true;

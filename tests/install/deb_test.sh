@@ -16,7 +16,7 @@ deb=$(ls "$tmp"/package/*.deb)
 
 [ "$(dpkg-deb -f "$deb" Package)" = quillo ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libc6 libcurl4 libxml2; do
+for lib in libqt6webenginewidgets6 libnettle8 libqscintilla2-qt6 libxdo3 libcups2 libc6 libcurl4 libxml2; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
