@@ -395,6 +395,9 @@ TEST_F(UnattendedRun, AHeadlessRunMakesNoWidget)
     ASSERT_TRUE(libraries.contains("libQt6WebEngineCore")) << libraries.toStdString();
     for (const char* window : {"libQt6Widgets", "libQt6WebEngineWidgets", "libqscintilla2", "libQt6PrintSupport"})
         EXPECT_FALSE(libraries.contains(window)) << window;
+    // Nor the printing and keyboard libraries, loaded when first used.
+    for (const char* onDemand : {"libcups", "libxdo"})
+        EXPECT_FALSE(libraries.contains(onDemand)) << onDemand;
     DemoSite site;
     ASSERT_NE(site.port, 0u);
     script("pages.nbs", "program pages;\n"
