@@ -22,7 +22,9 @@ Variant byteArray(const std::string& bytes)
         items[i].type = vbscript::VarType::Byte;
         items[i].i = static_cast<unsigned char>(bytes[i]);
     }
-    return Variant::array(std::move(items));
+    Variant array = Variant::array(std::move(items));
+    array.a->bytes = true;
+    return array;
 }
 
 std::optional<std::string> bytesOf(const Variant& value)

@@ -153,6 +153,7 @@ struct Array {
     std::vector<int> lower;
     std::vector<int> upper;
     bool fixed = false; // declared with bounds: ReDim refuses it
+    bool bytes = false; // a host's Byte array (responseBody, Stream.Read): the byte functions read its bytes
     int locks = 0;      // an element is passed by reference
     std::vector<Variant>& items() const
     {

@@ -302,30 +302,6 @@ Variant repeated(int64_t n, char16_t c)
     return Variant::string(text::fromUnits(std::u16string(size_t(n), c)));
 }
 
-// The bytes of a string as the byte functions see it: two per character, low byte first.
-std::string bytesOf(const Variant& v)
-{
-    std::string t0;
-    const std::u16string u = text::toUnits(textOf(v, t0));
-    std::string b;
-    b.reserve(u.size() * 2);
-    for (const char16_t c : u) {
-        b += char(c & 0xFF);
-        b += char(c >> 8);
-    }
-    return b;
-}
-
-// Bytes back to a string; an odd last byte stands alone as a character of its own code.
-Variant fromBytes(std::string_view b)
-{
-    std::u16string u;
-    for (size_t i = 0; i < b.size(); i += 2)
-        u += char16_t(static_cast<unsigned char>(b[i]) |
-                      (i + 1 < b.size() ? static_cast<unsigned char>(b[i + 1]) << 8 : 0));
-    return Variant::string(text::fromUnits(u));
-}
-
 Variant instrB(Interp&, Args& a)
 {
     arity(a, 2, 4);
@@ -342,11 +318,16 @@ Variant instrB(Interp&, Args& a)
     if (a[first].isNull() || a[first + 1].isNull())
         return Variant::null();
     const bool text = a.size() == 4 && textCompare(a, 3);
-    std::string s = bytesOf(a[first]), what = bytesOf(a[first + 1]);
-    if (text) {
-        s = bytesOf(Variant::string(text::lower(a[first].toString())));
-        what = bytesOf(Variant::string(text::lower(a[first + 1].toString())));
-    }
+    // Text comparison: the units in lower case, a half unit as it is.
+    const auto lowered = [](const Variant& v) {
+        if (v.isArray())
+            return v;
+        Variant l = Variant::string(text::lower(v.toString()));
+        l.i = halfUnit(v) ? v.i : 0;
+        return l;
+    };
+    const std::string s = bytesOf(text ? lowered(a[first]) : a[first]);
+    const std::string what = bytesOf(text ? lowered(a[first + 1]) : a[first + 1]);
     if (size_t(start) > s.size())
         return makeLong(0);
     const size_t hit = s.find(what, size_t(start - 1));
@@ -373,8 +354,12 @@ void addByteBuiltins(BuiltinTable& t)
 {
     t["lenb"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
+        if (a[0].isNull())
+            return a[0];
+        if (a[0].isArray())
+            return makeLong(int64_t(bytesOf(a[0]).size()));
         std::string t0;
-        return a[0].isNull() ? a[0] : makeLong(int64_t(2 * text::length(textOf(a[0], t0))));
+        return makeLong(int64_t(2 * text::length(textOf(a[0], t0))) + (halfUnit(a[0]) ? 1 : 0));
     };
     t["leftb"] = [](Interp&, Args& a) {
         arity(a, 2, 2);
@@ -419,7 +404,9 @@ void addByteBuiltins(BuiltinTable& t)
         const int64_t c = a[0].toLong();
         if (c < 0 || c > 255)
             raise(5);
-        return fromBytes(std::string(1, char(c)));
+        Variant half = Variant::string({});
+        half.i = 0x100 | c;
+        return half;
     };
     t["escape"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
@@ -556,7 +543,9 @@ void addStringBuiltins(BuiltinTable& t)
         const bool text = textCompare(a, 2);
         std::string t0, t1;
         const std::string &x = textOf(a[0], t0), &y = textOf(a[1], t1);
-        const int c = text ? text::lower(x).compare(text::lower(y)) : x.compare(y);
+        int c = text ? text::lower(x).compare(text::lower(y)) : x.compare(y);
+        if (c == 0) // the same whole units: a last half unit decides
+            c = int((halfUnit(a[0]) ? a[0].i : 0) - (halfUnit(a[1]) ? a[1].i : 0));
         return makeInteger(c < 0 ? -1 : c > 0 ? 1 : 0);
     };
     t["asc"] = [](Interp&, Args& a) {

@@ -155,6 +155,12 @@ Variant concat(const Variant& a, const Variant& b)
 {
     if (a.isNull() && b.isNull())
         return Variant::null();
+    if (halfUnit(a) || halfUnit(b)) { // bytes follow bytes
+        const std::string left = a.isNull() ? std::string() : bytesOf(a);
+        const std::string right = b.isNull() ? std::string() : bytesOf(b);
+        checkStringLength(left.size() + right.size());
+        return fromBytes(left + right);
+    }
     Variant out;
     out.type = VarType::String;
     // Room for both at once: a number's text is short.
@@ -181,6 +187,8 @@ Variant plus(const Variant& x, const Variant& y)
     const Variant& a = plainValue(x, heldA);
     const Variant& b = plainValue(y, heldB);
     if (a.isString() && (b.isString() || b.isEmpty())) {
+        if (halfUnit(a) || halfUnit(b))
+            return concat(a, b);
         checkStringLength(a.s.size() + b.s.size());
         noteAllocation(a.s.size() + b.s.size());
         return Variant::string(a.s + b.s);
@@ -281,7 +289,9 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
         static const std::string none;
         const std::string& l = sa ? a.s : none;
         const std::string& r = sb ? b.s : none;
-        const int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
+        int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
+        if (c == 0) // the same whole units: a last half unit decides
+            c = int((sa ? a.i : 0) - (sb ? b.i : 0));
         result = c < 0 ? -1 : c > 0 ? 1 : 0;
         return true;
     }

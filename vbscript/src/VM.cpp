@@ -567,7 +567,7 @@ struct Runner {
         if (t.bind.kind == Binding::Global && in.program.globalConst[size_t(t.bind.index)])
             return false;
         Variant& target = place(t);
-        if (!target.isString())
+        if (!target.isString() || halfUnit(target))
             return false;
         // The parts from the last to the first; text functions are called
         // after the rest, from the first on, as the general way would raise.
@@ -579,7 +579,7 @@ struct Runner {
             exprs[n++] = v->b.get();
         const auto take = [&](size_t k) {
             const Variant* x = appendPart(*exprs[k], scratch[k]);
-            if (!x || x == &target || x->isObject() || x->isArray())
+            if (!x || x == &target || x->isObject() || x->isArray() || halfUnit(*x))
                 return false;
             room += x->isString() ? x->s.size() : 32;
             parts[k] = x;
@@ -1426,7 +1426,7 @@ Flow Runner::run(Code& entry, Variant* result)
         L_OP_CONCAT : {
             Variant& a = sp[-2];
             const Variant& b = sp[-1];
-            if (a.isString() && !b.isObject() && !b.isArray())
+            if (a.isString() && !a.i && !b.isObject() && !b.isArray() && !halfUnit(b))
                 appendText(a.s, b);
             else
                 a = binary(BinOp::Concat, a, b);

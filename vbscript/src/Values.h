@@ -23,6 +23,19 @@ void checkStringLength(size_t bytes);
 // (a checkpoint's).
 void lookAtMemory();
 
+// A string whose UTF-16 form has an odd number of bytes (ChrB, MidB, ...):
+// its whole units in s, the last byte in i as 0x100 | byte; 0 there for any
+// other string. Only the byte functions, & and + and comparisons see that byte.
+inline bool halfUnit(const Variant& v)
+{
+    return v.type == VarType::String && v.i != 0;
+}
+// A string's bytes as the byte functions see them: two per unit, low byte
+// first, and its last byte when it has one.
+std::string bytesOf(const Variant& v);
+// Bytes back to a string, an odd last byte kept as its half unit.
+Variant fromBytes(std::string_view bytes);
+
 // Numeric text as the conversions accept it ("  -1.5e3 ", "&HFF", "1,000"). False when not a number.
 bool parseNumber(std::string_view text, double& value);
 // Up to `digits` significant digits, exponent form only where needed ("1E+20").

@@ -5,6 +5,7 @@
 
 #include "vbscript/src/DateTime.h"
 #include "vbscript/src/Locale.h"
+#include "vbscript/src/Text.h"
 
 #include <charconv>
 #include <cctype>
@@ -244,6 +245,46 @@ bool parseNumber(std::string_view text, double& value)
         return false;
     value = std::strtod(clean.c_str(), nullptr);
     return std::isfinite(value);
+}
+
+std::string bytesOf(const Variant& v)
+{
+    std::string b;
+    if (v.isArray()) { // a Byte array (responseBody, Stream.Read): its bytes
+        const Array& array = *v.a;
+        if (!array.bytes || array.dims() != 1 || array.numbers())
+            raise(13);
+        const std::vector<Variant>& items = array.items();
+        b.reserve(items.size());
+        for (const Variant& item : items) {
+            if (item.type != VarType::Byte)
+                raise(13);
+            b += char(item.i);
+        }
+        return b;
+    }
+    std::string t0;
+    const std::u16string u = text::toUnits(textOf(v, t0));
+    b.reserve(u.size() * 2 + 1);
+    for (const char16_t c : u) {
+        b += char(c & 0xFF);
+        b += char(c >> 8);
+    }
+    if (halfUnit(v))
+        b += char(v.i & 0xFF);
+    return b;
+}
+
+Variant fromBytes(std::string_view b)
+{
+    std::u16string u;
+    u.reserve(b.size() / 2);
+    for (size_t i = 0; i + 1 < b.size(); i += 2)
+        u += char16_t(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
+    Variant v = Variant::string(text::fromUnits(u));
+    if (b.size() % 2)
+        v.i = 0x100 | static_cast<unsigned char>(b.back());
+    return v;
 }
 
 std::string formatNumber(double value, int digits)

@@ -91,6 +91,23 @@ b.Type = 2
 b.Charset = "utf-8"
 WScript.Echo b.ReadText
 
+' The byte functions on what a binary read gives, byte by byte.
+Set c = CreateObject("ADODB.Stream")
+c.Open
+c.Charset = "utf-8"
+c.WriteText "Hi!"
+c.Position = 0
+c.Type = 1
+data = c.Read
+h = ""
+t = ""
+For i = 1 To LenB(data)
+  h = h & AscB(MidB(data, i, 1)) & " "
+  If i > 3 Then t = t & Chr(AscB(MidB(data, i, 1)))
+Next
+WScript.Echo LenB(data), Trim(h), t, InStrB(data, ChrB(105)), InStrB(2, data, ChrB(&HEF)), LenB(LeftB(data, 5)), AscB(RightB(data, 1)), AscW(MidB(data, 4, 2))
+c.Close
+
 ' Errors: a closed stream; text calls on a binary stream; an unknown charset.
 On Error Resume Next
 x = s.Size
