@@ -206,18 +206,28 @@ bool parseNumber(std::string_view text, double& value)
     const std::string_view decimal = loc.decimal, group = loc.group;
     const bool spaced = group == "\xc2\xa0" || group == "\xe2\x80\xaf";
     std::string clean;
-    for (size_t i = p; i < n;) {
-        const std::string_view rest = text.substr(i, n - i);
-        if (rest.starts_with(group)) {
-            i += group.size();
-        } else if (rest.starts_with(decimal)) {
-            clean += '.';
-            i += decimal.size();
-        } else if (spaced && (rest.starts_with(' ') || rest.starts_with("\xc2\xa0") || rest.starts_with("\xe2\x80\xaf"))) {
-            i += rest[0] == ' ' ? 1 : rest[0] == '\xc2' ? 2 : 3;
-        } else {
-            clean += text[i] == '.' ? '?' : text[i]; // a point is no decimal separator here
-            ++i;
+    clean.reserve(n - p);
+    if (group.size() == 1 && decimal.size() == 1) { // one byte each: US English, German, ...
+        const char g = group[0], point = decimal[0];
+        for (size_t i = p; i < n; ++i) {
+            const char c = text[i];
+            if (c != g) // a point that is no decimal separator makes no number
+                clean += c == point ? '.' : c == '.' ? '?' : c;
+        }
+    } else {
+        for (size_t i = p; i < n;) {
+            const std::string_view rest = text.substr(i, n - i);
+            if (rest.starts_with(group)) {
+                i += group.size();
+            } else if (rest.starts_with(decimal)) {
+                clean += '.';
+                i += decimal.size();
+            } else if (spaced && (rest[0] == ' ' || rest.starts_with("\xc2\xa0") || rest.starts_with("\xe2\x80\xaf"))) {
+                i += rest[0] == ' ' ? 1 : rest[0] == '\xc2' ? 2 : 3;
+            } else {
+                clean += text[i] == '.' ? '?' : text[i];
+                ++i;
+            }
         }
     }
     bool digits = false;
