@@ -151,7 +151,14 @@ void addMathBuiltins(BuiltinTable& t)
 
 void addConversionBuiltins(BuiltinTable& t)
 {
-    t["cstr"] = [](Interp&, Args& a) { return arity(a, 1, 1), Variant::string(a[0].toString()); };
+    t["cstr"] = [](Interp&, Args& a) {
+        arity(a, 1, 1);
+        if (a[0].isString()) // as it is, a last half unit with it
+            return a[0];
+        if (byteArray(a[0]))
+            return fromBytes(bytesOf(a[0]));
+        return Variant::string(a[0].toString());
+    };
     t["cint"] = [](Interp&, Args& a) { return arity(a, 1, 1), ranged(a[0], -32768, 32767, VarType::Integer); };
     t["clng"] = [](Interp&, Args& a) {
         return arity(a, 1, 1), ranged(a[0], -2147483648.0, 2147483647.0, VarType::Long);

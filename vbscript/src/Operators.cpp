@@ -155,7 +155,7 @@ Variant concat(const Variant& a, const Variant& b)
 {
     if (a.isNull() && b.isNull())
         return Variant::null();
-    if (halfUnit(a) || halfUnit(b)) { // bytes follow bytes
+    if (halfUnit(a) || halfUnit(b) || byteArray(a) || byteArray(b)) { // bytes follow bytes
         const std::string left = a.isNull() ? std::string() : bytesOf(a);
         const std::string right = b.isNull() ? std::string() : bytesOf(b);
         checkStringLength(left.size() + right.size());

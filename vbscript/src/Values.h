@@ -30,6 +30,11 @@ inline bool halfUnit(const Variant& v)
 {
     return v.type == VarType::String && v.i != 0;
 }
+// A host's Byte array, which & and CStr read as a string of its bytes.
+inline bool byteArray(const Variant& v)
+{
+    return v.type == VarType::Array && v.a->bytes;
+}
 // A string's bytes as the byte functions see them: two per unit, low byte
 // first, and its last byte when it has one.
 std::string bytesOf(const Variant& v);

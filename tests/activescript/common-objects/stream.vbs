@@ -106,6 +106,8 @@ For i = 1 To LenB(data)
   If i > 3 Then t = t & Chr(AscB(MidB(data, i, 1)))
 Next
 WScript.Echo LenB(data), Trim(h), t, InStrB(data, ChrB(105)), InStrB(2, data, ChrB(&HEF)), LenB(LeftB(data, 5)), AscB(RightB(data, 1)), AscW(MidB(data, 4, 2))
+' & and CStr read it as a string of its bytes.
+WScript.Echo LenB(CStr(data)), LenB("x" & data), AscB(MidB(data & "", 4, 1)), LenB(CStr(MidB(data, 1, 5))), CStr(data) = "" & data
 c.Close
 
 ' Errors: a closed stream; text calls on a binary stream; an unknown charset.
