@@ -28,6 +28,7 @@ struct ProcessEntry {
     pid_t parent = 0;
     pid_t session = 0;
     bool zombie = false;
+    quint64 started = 0; // clock ticks after boot; with the number it names one process, as numbers are reused
 };
 
 // Every process of the system as /proc shows it now.
@@ -44,14 +45,14 @@ QHash<pid_t, ProcessEntry> processTable()
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid pgrp session ...": comm may hold anything.
+        // "pid (comm) state ppid pgrp session ... starttime ...": comm may hold anything.
         const qsizetype close = line.lastIndexOf(')');
         if (close < 0)
             continue;
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 4)
+        if (fields.size() < 20)
             continue;
-        table.insert(pid, {pid_t(fields[1].toInt()), pid_t(fields[3].toInt()), fields[0] == "Z"});
+        table.insert(pid, {pid_t(fields[1].toInt()), pid_t(fields[3].toInt()), fields[0] == "Z", fields[19].toULongLong()});
     }
     return table;
 }
@@ -61,13 +62,17 @@ QHash<pid_t, ProcessEntry> processTable()
 // ended: a SIGKILL is only delivered, not yet acted on, when kill() returns.
 void endCommand(pid_t leader)
 {
-    QSet<pid_t> killed;
+    QHash<pid_t, quint64> killed; // and when each started
+    const auto wasKilled = [&killed](pid_t pid, const ProcessEntry& entry) {
+        const auto it = killed.constFind(pid);
+        return it != killed.cend() && *it == entry.started;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         const QHash<pid_t, ProcessEntry> table = processTable();
         QSet<pid_t> doomed;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (it.key() == leader || it->session == leader || killed.contains(it.key()))
+            if (it.key() == leader || it->session == leader || wasKilled(it.key(), *it))
                 doomed.insert(it.key());
         // Descendants of those, by their parents.
         for (bool grew = true; grew;) {
@@ -80,14 +85,13 @@ void endCommand(pid_t leader)
         }
         bool living = false;
         for (const pid_t pid : std::as_const(doomed)) {
-            if (pid <= 1 || pid == ::getpid() || table.value(pid).zombie)
+            const ProcessEntry entry = table.value(pid);
+            if (pid <= 1 || pid == ::getpid() || entry.zombie)
                 continue;
             living = true;
-            // A killed process is not killed again: its number may be reused
-            // once it is gone.
-            if (!killed.contains(pid)) {
+            if (!wasKilled(pid, entry)) {
                 ::kill(pid, SIGKILL);
-                killed.insert(pid);
+                killed.insert(pid, entry.started);
             }
         }
         if (!living)
