@@ -1022,7 +1022,7 @@ TEST_F(WindowTest, HelpOpensTheBuiltManualAndReferencePages)
         const QString path = dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '%1'\n")
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf '%s' \"$last\" > '%1.part' && mv '%1.part' '%1'\n")
                     .arg(asked)
                     .toUtf8());
         f.close();

@@ -199,7 +199,8 @@ TEST_F(SettingsTest, OpenInNewBrowserStartsTheConfiguredBrowser)
 {
     const QString log = dir.filePath("args.txt");
     const QString fake = dir.filePath("fake-browser");
-    writeExecutable(fake, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log));
+    // Written aside and moved in place, so the file is whole once it shows.
+    writeExecutable(fake, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(log));
     SettingsStore().writeString("BROWSER", "BINARY", fake);
     SettingsStore().writeInteger("BROWSER", "PORT", 9333);
     ASSERT_TRUE(script::OpenInNewBrowser("http://127.0.0.1/help"));

@@ -401,7 +401,7 @@ TEST_F(RecorderWindow, PanesAutoFitAndTheManual)
     const QString asked = dir.filePath("asked.txt"), opener = dir.filePath("opener");
     QFile script(opener);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(asked).toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(asked).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("QUILLO_OPENER", opener.toUtf8());
