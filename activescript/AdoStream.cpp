@@ -182,7 +182,7 @@ private:
             requireArgs(a, 0, 5);
             if (open_)
                 fail(kNotAllowed);
-            if (!a.empty() && !a[0].isEmpty() && !(a[0].isString() && a[0].s.empty()))
+            if (!a.empty() && !a[0].isEmpty() && !(a[0].isString() && a[0].str().empty()))
                 fail(kArguments); // opening a record or an address is not offered
             if (a.size() > 1 && !a[1].isEmpty())
                 mode_ = int(a[1].toLong());
@@ -297,7 +297,7 @@ private:
         method("CopyTo", [this](Args& a) {
             requireArgs(a, 1, 2);
             requireOpen();
-            auto* dest = a[0].isObject() ? dynamic_cast<AdoStream*>(a[0].o.get()) : nullptr;
+            auto* dest = a[0].isObject() ? dynamic_cast<AdoStream*>(a[0].obj().get()) : nullptr;
             if (!dest)
                 fail(kArguments);
             dest->requireOpen();

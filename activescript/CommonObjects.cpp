@@ -23,17 +23,17 @@ Variant byteArray(const std::string& bytes)
         items[i].i = static_cast<unsigned char>(bytes[i]);
     }
     Variant array = Variant::array(std::move(items));
-    array.a->bytes = true;
+    array.arr()->bytes = true;
     return array;
 }
 
 std::optional<std::string> bytesOf(const Variant& value)
 {
-    if (!value.isArray() || value.a->dims() != 1)
+    if (!value.isArray() || value.arr()->dims() != 1)
         return std::nullopt;
     std::string bytes;
-    bytes.reserve(value.a->count());
-    for (const Variant& item : value.a->items()) {
+    bytes.reserve(value.arr()->count());
+    for (const Variant& item : value.arr()->items()) {
         if (!item.isNumeric())
             return std::nullopt;
         const int64_t b = item.toLong();

@@ -161,10 +161,10 @@ private:
         switch (key.type) {
         case VarType::String:
             if (compareMode_ == 0)
-                return "s" + key.s;
+                return "s" + key.str();
             k = "t";
-            for (size_t i = 0; i < key.s.size();) {
-                const char32_t c = foldCase(decode(key.s, i));
+            for (size_t i = 0; i < key.str().size();) {
+                const char32_t c = foldCase(decode(key.str(), i));
                 k.append(reinterpret_cast<const char*>(&c), sizeof c);
             }
             return k;
@@ -175,7 +175,7 @@ private:
         case VarType::Boolean:
             return key.i ? "b1" : "b0";
         case VarType::Object: {
-            const vbscript::Object* p = key.o.get();
+            const vbscript::Object* p = key.obj().get();
             k = "o";
             k.append(reinterpret_cast<const char*>(&p), sizeof p);
             return k;

@@ -735,7 +735,7 @@ private:
         });
         property(
             "onreadystatechange", [this](Args&) { return Variant::object(handler_); },
-            [this](Args&, const Variant& v) { handler_ = v.isObject() ? v.o : nullptr; });
+            [this](Args&, const Variant& v) { handler_ = v.isObject() ? v.obj() : nullptr; });
         if (flavor_ != Flavor::WinHttp)
             property("responseXML", [this](Args&) {
                 const Response& r = response();
@@ -866,13 +866,13 @@ private:
         bool noType = true;
         for (const auto& h : r.headers)
             noType = noType && !sameName(h.first, "Content-Type");
-        if (!body.isEmpty() && !body.isNull() && !(body.isObject() && !body.o)) {
+        if (!body.isEmpty() && !body.isNull() && !(body.isObject() && !body.obj())) {
             if (body.isObject()) {
-                if (auto xml = documentXml(body.o.get())) {
+                if (auto xml = documentXml(body.obj().get())) {
                     r.body = *xml;
                     if (noType)
                         r.headers.emplace_back("Content-Type", "text/xml;charset=UTF-8");
-                } else if (auto bytes = streamContent(body.o.get()))
+                } else if (auto bytes = streamContent(body.obj().get()))
                     r.body = *bytes;
                 else
                     fail(kInvalidArg, "The parameter is incorrect.");

@@ -254,18 +254,18 @@ public:
         case VarType::Currency:
             return QJSValue(v.toDouble());
         case VarType::Object: {
-            if (!v.o)
+            if (!v.obj())
                 return QJSValue(QJSValue::NullValue);
-            if (auto* f = dynamic_cast<JsFunction*>(v.o.get()))
+            if (auto* f = dynamic_cast<JsFunction*>(v.obj().get()))
                 return f->function();
             QJSValue marker = engine_.newObject();
-            marker.setProperty(QStringLiteral("__host"), add(v.o));
+            marker.setProperty(QStringLiteral("__host"), add(v.obj()));
             return marker;
         }
         case VarType::Array: {
-            QJSValue array = engine_.newArray(quint32(v.a->items().size()));
-            for (size_t i = 0; i < v.a->items().size(); ++i)
-                array.setProperty(quint32(i), toJs(v.a->items()[i]));
+            QJSValue array = engine_.newArray(quint32(v.arr()->items().size()));
+            for (size_t i = 0; i < v.arr()->items().size(); ++i)
+                array.setProperty(quint32(i), toJs(v.arr()->items()[i]));
             return array;
         }
         default:

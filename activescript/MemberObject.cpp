@@ -33,16 +33,16 @@ bool MemberObject::call(std::string_view name, Args& args, Variant& result)
     }
     Args none;
     const Variant value = m->get(none);
-    if (value.isObject() && value.o) {
-        if (!value.o->call("", args, result))
+    if (value.isObject() && value.obj()) {
+        if (!value.obj()->call("", args, result))
             vbscript::raise(438);
         return true;
     }
-    if (value.isArray() && value.a->dims() == 1 && args.size() == 1) {
+    if (value.isArray() && value.arr()->dims() == 1 && args.size() == 1) {
         const int64_t i = args[0].toLong();
-        if (i < value.a->lower[0] || i > value.a->upper[0])
+        if (i < value.arr()->lower[0] || i > value.arr()->upper[0])
             vbscript::raise(9);
-        result = value.a->items()[size_t(i - value.a->lower[0])];
+        result = value.arr()->items()[size_t(i - value.arr()->lower[0])];
         return true;
     }
     vbscript::raise(450);

@@ -838,8 +838,8 @@ bool NodeObject::call(std::string_view name, Args& args, Variant& result)
     // A property read with arguments applies them to its value.
     Args none;
     const Variant value = m->get(*this, none);
-    if (value.isObject() && value.o) {
-        if (!value.o->call("", args, result))
+    if (value.isObject() && value.obj()) {
+        if (!value.obj()->call("", args, result))
             raise(438);
         return true;
     }
@@ -1299,11 +1299,11 @@ private:
 
     bool load(const Variant& source)
     {
-        if (source.isObject() && source.o) {
+        if (source.isObject() && source.obj()) {
             // Another document, or a stream's bytes.
-            if (auto xml = documentXml(source.o.get()))
+            if (auto xml = documentXml(source.obj().get()))
                 return parse(*xml, {}, true);
-            if (auto bytes = streamContent(source.o.get()))
+            if (auto bytes = streamContent(source.obj().get()))
                 return parse(*bytes, {}, false);
             fail(*tree_, "The parameter is incorrect.", kInvalidArg);
         }
@@ -1448,9 +1448,9 @@ std::shared_ptr<vbscript::Object> wrap(const std::shared_ptr<Tree>& tree, xmlNod
 
 xmlNodePtr nodeOf(const Variant& v, const Tree& tree, bool nullable)
 {
-    if (nullable && (v.isEmpty() || v.isNull() || (v.isObject() && !v.o)))
+    if (nullable && (v.isEmpty() || v.isNull() || (v.isObject() && !v.obj())))
         return nullptr;
-    auto* n = v.isObject() ? dynamic_cast<NodeObject*>(v.o.get()) : nullptr;
+    auto* n = v.isObject() ? dynamic_cast<NodeObject*>(v.obj().get()) : nullptr;
     if (!n)
         fail(tree, "The parameter is incorrect.", kInvalidArg);
     return n->node();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,41 +36,56 @@ enum class VarType : uint16_t {
     Array = 8204, // vbArray + vbVariant
 };
 
+// A Variant is 48 bytes: its subtype, one word for a number, and one of a
+// string, an object reference or an array reference, whichever the value
+// holds. The string and references are read through str(), obj() and arr(),
+// which give an empty string or a null reference when the value holds none.
 struct Variant {
     VarType type = VarType::Empty;
-    int64_t i = 0;             // Integer, Long, Byte, Boolean (-1/0), Currency (scaled by 10000)
-    double d = 0;              // Single, Double, Date
-    std::string s;             // String
-    std::shared_ptr<Object> o; // Object (null = Nothing)
-    std::shared_ptr<Array> a;  // Array
 
-    Variant() = default;
-    ~Variant() = default;
-    // Copies and moves touch only what the subtype uses: numbers are copied as
-    // two words, a string or reference only when there is one.
-    Variant(const Variant& o) : type(o.type), i(o.i), d(o.d)
+private:
+    enum class Held : uint8_t { None, String, Object, Array };
+    Held held_ = Held::None; // beside the subtype, in the first word
+
+public:
+    union {
+        int64_t i = 0; // Integer, Long, Byte, Boolean (-1/0), Currency (scaled by 10000); a String's half unit
+        double d;      // Single, Double, Date
+    };
+
+    Variant() {}
+    ~Variant()
     {
-        if (type == VarType::String) {
-            if (o.s.size() > 256)
-                noteAllocation(o.s.size());
-            s = o.s;
-        } else if (o.o || o.a) {
-            this->o = o.o;
-            a = o.a;
-        }
+        if (held_ != Held::None)
+            release();
     }
-    Variant(Variant&& o) noexcept : type(o.type), i(o.i), d(o.d)
+    // Copies and moves touch only what the value holds: a number is one word,
+    // a string or reference is copied only when there is one.
+    Variant(const Variant& o) : type(o.type), i(o.i)
     {
-        if (type == VarType::String)
-            s = std::move(o.s);
-        else if (o.o || o.a) {
-            this->o = std::move(o.o);
-            a = std::move(o.a);
-        }
+        if (o.held_ != Held::None)
+            copyHeld(o);
+    }
+    Variant(Variant&& o) noexcept : type(o.type), i(o.i)
+    {
+        if (o.held_ != Held::None)
+            moveHeld(o);
     }
     Variant& operator=(const Variant& o)
     {
-        if (this != &o) {
+        if (this == &o)
+            return *this;
+        if (held_ == Held::None && o.held_ == Held::None) {
+            type = o.type;
+            i = o.i;
+        } else if (held_ == Held::String && o.held_ == Held::String) {
+            // Into the room this string has.
+            if (o.s_.size() > 256)
+                noteAllocation(o.s_.size());
+            s_ = o.s_;
+            type = o.type;
+            i = o.i;
+        } else {
             Variant copy(o);
             *this = std::move(copy);
         }
@@ -79,26 +95,51 @@ struct Variant {
     {
         if (this == &o)
             return *this;
+        if (held_ == Held::None && o.held_ == Held::None) {
+            type = o.type;
+            i = o.i;
+            return *this;
+        }
+        // Released after the assignment, as a reference may lead back to this Variant.
+        Variant old;
+        if (held_ != Held::None)
+            old.moveHeld(*this);
         type = o.type;
         i = o.i;
-        d = o.d;
-        if (type == VarType::String)
-            s = std::move(o.s);
-        else if (!s.empty())
-            s.clear();
-        // Released after the assignment, as a reference may lead back to this Variant.
-        std::shared_ptr<Object> oldObject;
-        std::shared_ptr<Array> oldArray;
-        if (o.o || this->o) {
-            oldObject = std::move(this->o);
-            this->o = std::move(o.o);
-        }
-        if (o.a || a) {
-            oldArray = std::move(a);
-            a = std::move(o.a);
-        }
+        if (o.held_ != Held::None)
+            moveHeld(o);
         return *this;
     }
+
+    // What the value holds; an empty string or a null reference when it holds none.
+    const std::string& str() const { return held_ == Held::String ? s_ : emptyString_; }
+    const std::shared_ptr<Object>& obj() const { return held_ == Held::Object ? o_ : nullObject_; }
+    const std::shared_ptr<Array>& arr() const { return held_ == Held::Array ? a_ : nullArray_; }
+    // True when the value holds a string or reference (a String always may).
+    bool holds() const { return held_ != Held::None; }
+
+    // The string to write into, made the one held (with what was there when
+    // the value held a string already); the subtype is left as it is.
+    std::string& ownStr()
+    {
+        if (held_ != Held::String)
+            hold(Held::String);
+        return s_;
+    }
+    std::shared_ptr<Object>& ownObj()
+    {
+        if (held_ != Held::Object)
+            hold(Held::Object);
+        return o_;
+    }
+    std::shared_ptr<Array>& ownArr()
+    {
+        if (held_ != Held::Array)
+            hold(Held::Array);
+        return a_;
+    }
+    // The reference held, moved out; null when there is none.
+    std::shared_ptr<Object> takeObj() { return held_ == Held::Object ? std::move(o_) : nullptr; }
 
     static Variant null();
     static Variant boolean(bool v);
@@ -123,7 +164,105 @@ struct Variant {
     double toDouble() const;
     int64_t toLong() const; // rounded half to even, range of Long
     bool toBool() const;
+
+private:
+    void copyHeld(const Variant& o);
+    void moveHeld(Variant& o) noexcept;
+    void hold(Held what);
+    void release() noexcept;
+    static const std::string emptyString_;
+    static const std::shared_ptr<Object> nullObject_;
+    static const std::shared_ptr<Array> nullArray_;
+
+    union {
+        std::string s_;
+        std::shared_ptr<Object> o_;
+        std::shared_ptr<Array> a_;
+    };
 };
+
+static_assert(sizeof(Variant) == 48);
+
+inline void Variant::copyHeld(const Variant& o)
+{
+    switch (o.held_) {
+    case Held::String:
+        if (o.s_.size() > 256)
+            noteAllocation(o.s_.size());
+        new (&s_) std::string(o.s_);
+        break;
+    case Held::Object:
+        new (&o_) std::shared_ptr<Object>(o.o_);
+        break;
+    case Held::Array:
+        new (&a_) std::shared_ptr<Array>(o.a_);
+        break;
+    case Held::None:
+        break;
+    }
+    held_ = o.held_;
+}
+
+// Takes what o holds; o is left holding nothing. This Variant holds nothing before.
+inline void Variant::moveHeld(Variant& o) noexcept
+{
+    switch (o.held_) {
+    case Held::String:
+        new (&s_) std::string(std::move(o.s_));
+        break;
+    case Held::Object:
+        new (&o_) std::shared_ptr<Object>(std::move(o.o_));
+        break;
+    case Held::Array:
+        new (&a_) std::shared_ptr<Array>(std::move(o.a_));
+        break;
+    case Held::None:
+        break;
+    }
+    held_ = o.held_;
+    o.release();
+}
+
+inline void Variant::release() noexcept
+{
+    const Held was = held_;
+    held_ = Held::None;
+    switch (was) {
+    case Held::String:
+        s_.~basic_string();
+        break;
+    case Held::Object:
+        o_.~shared_ptr();
+        break;
+    case Held::Array:
+        a_.~shared_ptr();
+        break;
+    case Held::None:
+        break;
+    }
+}
+
+inline void Variant::hold(Held what)
+{
+    // What was held goes after the new one is in place, as it may lead back here.
+    Variant old;
+    if (held_ != Held::None)
+        old.moveHeld(*this);
+    switch (what) {
+    case Held::String:
+        new (&s_) std::string();
+        break;
+    case Held::Object:
+        new (&o_) std::shared_ptr<Object>();
+        break;
+    case Held::Array:
+        new (&a_) std::shared_ptr<Array>();
+        break;
+    case Held::None:
+        break;
+    }
+    held_ = what;
+}
 
 // An element of an array held as numbers: Empty, Integer, Long, Boolean (in i) or Double (in d).
 struct ArrayNumber {
@@ -137,10 +276,7 @@ struct ArrayNumber {
     {
         Variant v;
         v.type = type;
-        if (type == VarType::Double)
-            v.d = d;
-        else
-            v.i = i;
+        v.i = i; // d shares the word
         return v;
     }
 };

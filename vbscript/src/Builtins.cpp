@@ -34,9 +34,9 @@ const Array& arrayArg(const Variant& v)
 {
     if (!v.isArray())
         raise(13);
-    if (v.a->dims() == 0)
+    if (v.arr()->dims() == 0)
         raise(9);
-    return *v.a;
+    return *v.arr();
 }
 
 size_t dimension(const Args& args, const Array& a)
@@ -51,9 +51,9 @@ size_t dimension(const Args& args, const Array& a)
 const LocaleFormats& localeOf(const Variant& v)
 {
     if (v.isString()) {
-        if (v.s.empty())
+        if (v.str().empty())
             return defaultLocale();
-        if (const LocaleFormats* l = findLocale(std::string_view(v.s)))
+        if (const LocaleFormats* l = findLocale(std::string_view(v.str())))
             return *l;
         raise(5);
     }
@@ -77,12 +77,12 @@ BuiltinTable makeTable()
         double d;
         const Variant& v = a[0];
         return Variant::boolean(v.isEmpty() || (v.isNumeric() && v.type != VarType::Date) ||
-                                (v.isString() && parseNumber(v.s, d)));
+                                (v.isString() && parseNumber(v.str(), d)));
     };
     t["isdate"] = [](Interp&, Args& a) {
         arity(a, 1, 1);
         double d;
-        return Variant::boolean(a[0].type == VarType::Date || (a[0].isString() && dates::parse(a[0].s, d)));
+        return Variant::boolean(a[0].type == VarType::Date || (a[0].isString() && dates::parse(a[0].str(), d)));
     };
     t["typename"] = [](Interp&, Args& a) { return arity(a, 1, 1), Variant::string(typeName(a[0])); };
     t["vartype"] = [](Interp&, Args& a) { return arity(a, 1, 1), makeInteger(varType(a[0])); };

@@ -19,7 +19,7 @@ double dateArg(const Variant& v)
         raise(94);
     double d;
     if (v.isString()) {
-        if (dates::parse(v.s, d) || parseNumber(v.s, d))
+        if (dates::parse(v.str(), d) || parseNumber(v.str(), d))
             return d;
         raise(13);
     }

@@ -200,7 +200,7 @@ void addConversionBuiltins(BuiltinTable& t)
             raise(94);
         double d;
         if (a[0].isString()) {
-            if (!dates::parse(a[0].s, d) && !parseNumber(a[0].s, d))
+            if (!dates::parse(a[0].str(), d) && !parseNumber(a[0].str(), d))
                 raise(13);
         } else
             d = a[0].toDouble();

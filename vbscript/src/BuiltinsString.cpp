@@ -157,12 +157,12 @@ Variant split(Interp&, Args& a)
 Variant join(Interp&, Args& a)
 {
     arity(a, 1, 2);
-    if (!a[0].isArray() || a[0].a->dims() != 1)
+    if (!a[0].isArray() || a[0].arr()->dims() != 1)
         raise(13);
     const std::string delim = a.size() > 1 ? a[1].toString() : " ";
     std::string out;
     bool first = true;
-    for (const Variant& v : a[0].a->items()) {
+    for (const Variant& v : a[0].arr()->items()) {
         if (!first)
             out += delim;
         first = false;
@@ -268,13 +268,13 @@ Variant mid(Interp&, Args& a)
 Variant filter(Interp&, Args& a)
 {
     arity(a, 2, 4);
-    if (!a[0].isArray() || a[0].a->dims() != 1)
+    if (!a[0].isArray() || a[0].arr()->dims() != 1)
         raise(13);
     const std::string what = a[1].toString();
     const bool include = a.size() > 2 && !a[2].isEmpty() ? a[2].toBool() : true;
     const bool text = textCompare(a, 3);
     std::vector<Variant> out;
-    for (const Variant& v : a[0].a->items()) {
+    for (const Variant& v : a[0].arr()->items()) {
         const std::string item = v.toString();
         const bool hit = text ? text::lower(item).find(text::lower(what)) != std::string::npos
                               : item.find(what) != std::string::npos;

@@ -67,8 +67,8 @@ bool ClassInstance::putMember(const std::string& lower, Args& args, const Varian
         if (args.empty())
             v = value;
         else {
-            if (v.isArray() && v.a.use_count() > 1)
-                v.a = std::make_shared<Array>(*v.a);
+            if (v.isArray() && v.arr().use_count() > 1)
+                v.ownArr() = std::make_shared<Array>(*v.arr());
             interp->element(v, args) = value;
         }
         return true;

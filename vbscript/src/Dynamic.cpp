@@ -48,7 +48,7 @@ std::string codeArg(Args& a)
     arity(a, 1, 1);
     if (!a[0].isString())
         raise(13);
-    return a[0].s;
+    return a[0].str();
 }
 
 Block& fragment(Interp& in, const std::string& code, Proc* scope)

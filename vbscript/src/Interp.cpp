@@ -33,8 +33,8 @@ std::atomic<uint64_t> interpreters {0};
 
 void unshare(Variant& v)
 {
-    if (v.isArray() && v.a.use_count() > 1 && v.a->locks == 0)
-        v.a = std::make_shared<Array>(*v.a);
+    if (v.isArray() && v.arr().use_count() > 1 && v.arr()->locks == 0)
+        v.ownArr() = std::make_shared<Array>(*v.arr());
 }
 
 Interp::Interp(Program& p, RunControl& c)
@@ -238,10 +238,10 @@ Variant Interp::callObject(const Variant& target, std::string_view name, Args& a
 {
     if (!target.isObject())
         raise(424, std::string(holder.empty() ? name : holder));
-    if (!target.o)
+    if (!target.obj())
         raise(424);
     Variant result;
-    const bool found = guarded([&] { return target.o->call(name, args, result); });
+    const bool found = guarded([&] { return target.obj()->call(name, args, result); });
     if (!found)
         raise(438, std::string(name));
     return result;
@@ -252,9 +252,9 @@ void Interp::putObject(const Variant& target, std::string_view name, Args& args,
 {
     if (!target.isObject())
         raise(424, std::string(holder.empty() ? name : holder));
-    if (!target.o)
+    if (!target.obj())
         raise(424);
-    const bool found = guarded([&] { return target.o->put(name, args, value); });
+    const bool found = guarded([&] { return target.obj()->put(name, args, value); });
     if (!found)
         raise(438, std::string(name));
 }
@@ -285,7 +285,7 @@ static size_t elementAt(const Variant& v, const Variant& at)
 {
     if (!v.isArray())
         raise(13);
-    const Array& a = *v.a;
+    const Array& a = *v.arr();
     if (a.dims() != 1)
         raise(9);
     const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
@@ -297,14 +297,14 @@ static size_t elementAt(const Variant& v, const Variant& at)
 Variant& Interp::element(Variant& v, const Variant& at)
 {
     const size_t k = elementAt(v, at);
-    return v.a->items()[k];
+    return v.arr()->items()[k];
 }
 
 Variant& Interp::element(Variant& v, Args& index)
 {
     if (!v.isArray())
         raise(13);
-    Array& a = *v.a;
+    Array& a = *v.arr();
     if (int(index.size()) != a.dims())
         raise(9);
     size_t offset = 0, stride = 1;

@@ -164,11 +164,11 @@ Variant concat(const Variant& a, const Variant& b)
     Variant out;
     out.type = VarType::String;
     // Room for both at once: a number's text is short.
-    const size_t room = (a.isString() ? a.s.size() : 24) + (b.isString() ? b.s.size() : 24);
+    const size_t room = (a.isString() ? a.str().size() : 24) + (b.isString() ? b.str().size() : 24);
     checkStringLength(room - 24 * size_t(!a.isString() + !b.isString()));
-    out.s.reserve(room);
-    appendText(out.s, a);
-    appendText(out.s, b);
+    out.ownStr().reserve(room);
+    appendText(out.ownStr(), a);
+    appendText(out.ownStr(), b);
     return out;
 }
 
@@ -189,9 +189,9 @@ Variant plus(const Variant& x, const Variant& y)
     if (a.isString() && (b.isString() || b.isEmpty())) {
         if (halfUnit(a) || halfUnit(b))
             return concat(a, b);
-        checkStringLength(a.s.size() + b.s.size());
-        noteAllocation(a.s.size() + b.s.size());
-        return Variant::string(a.s + b.s);
+        checkStringLength(a.str().size() + b.str().size());
+        noteAllocation(a.str().size() + b.str().size());
+        return Variant::string(a.str() + b.str());
     }
     if (a.isEmpty() && b.isString())
         return b;
@@ -232,9 +232,9 @@ Logic logic(const Variant& x)
         l.v = a.i;
         return l;
     }
-    if (a.isString() && (sameName(a.s, "true") || sameName(a.s, "false"))) {
+    if (a.isString() && (sameName(a.str(), "true") || sameName(a.str(), "false"))) {
         l.isBool = true;
-        l.v = sameName(a.s, "true") ? -1 : 0;
+        l.v = sameName(a.str(), "true") ? -1 : 0;
         return l;
     }
     const Variant n = numeric(a);
@@ -287,8 +287,8 @@ bool compare(const Variant& x, const Variant& y, bool text, int& result)
             return true;
         }
         static const std::string none;
-        const std::string& l = sa ? a.s : none;
-        const std::string& r = sb ? b.s : none;
+        const std::string& l = sa ? a.str() : none;
+        const std::string& r = sb ? b.str() : none;
         int c = text ? text::lower(l).compare(text::lower(r)) : l.compare(r);
         if (c == 0) // the same whole units: a last half unit decides
             c = int((sa ? a.i : 0) - (sb ? b.i : 0));
@@ -319,7 +319,7 @@ void asLiteralType(Variant& v, const Variant& literal)
         case VarType::Double:
         case VarType::Currency:
         case VarType::Byte:
-            if (!parseNumber(v.s, d))
+            if (!parseNumber(v.str(), d))
                 raise(13);
             v = Variant::number(d);
             break;
@@ -327,7 +327,7 @@ void asLiteralType(Variant& v, const Variant& literal)
             v = Variant::boolean(v.toBool());
             break;
         case VarType::Date:
-            if (!dates::parse(v.s, d))
+            if (!dates::parse(v.str(), d))
                 raise(13);
             v = Variant::date(d);
             break;
@@ -344,9 +344,9 @@ void literalOperands(int sides, Variant& a, Variant& b)
 {
     double d;
     if (sides == 3) {
-        if (a.isString() && b.isNumeric() && parseNumber(a.s, d))
+        if (a.isString() && b.isNumeric() && parseNumber(a.str(), d))
             a = Variant::number(d);
-        else if (b.isString() && a.isNumeric() && parseNumber(b.s, d))
+        else if (b.isString() && a.isNumeric() && parseNumber(b.str(), d))
             b = Variant::number(d);
     } else if (sides == 1)
         asLiteralType(b, a);
@@ -392,7 +392,7 @@ Variant binary(BinOp op, const Variant& a, const Variant& b)
     case BinOp::Is:
         if (!a.isObject() || !b.isObject())
             raise(424);
-        return Variant::boolean(a.o == b.o);
+        return Variant::boolean(a.obj() == b.obj());
     default:
         return logical(op, a, b);
     }

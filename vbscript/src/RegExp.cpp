@@ -269,9 +269,9 @@ bool RegExp::call(std::string_view name, Args& a, Variant& result)
             raise(450);
         const std::u16string subject = text::toUnits(a[0].toString());
         if (a[1].isObject()) {
-            if (!a[1].o)
+            if (!a[1].obj())
                 raise(91);
-            const std::shared_ptr<Object> fn = a[1].o; // kept alive through the calls
+            const std::shared_ptr<Object> fn = a[1].obj(); // kept alive through the calls
             result = Variant::string(text::fromUnits(replace(subject, *fn)));
         } else
             result = Variant::string(text::fromUnits(replace(subject, text::toUnits(a[1].toString()))));

@@ -76,9 +76,9 @@ std::shared_ptr<Array> newArray(const Variant* bounds, size_t n)
 // The element of a one-index read, as a copy: an array held as numbers stays so.
 Variant elementCopy(Interp& in, Variant& v, Args& index)
 {
-    if (v.isArray() && index.size() == 1 && v.a->dims() == 1) {
+    if (v.isArray() && index.size() == 1 && v.arr()->dims() == 1) {
         const Variant& at = index[0];
-        const Array& a = *v.a;
+        const Array& a = *v.arr();
         const int64_t i = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
         if (i < a.lower[0] || i > a.upper[0])
             raise(9);
@@ -94,29 +94,18 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 // anything holding a string or a reference the general way.
 [[gnu::always_inline]] inline bool plainValue(const Variant& v)
 {
-    return v.type != VarType::String && !v.o && !v.a;
+    return !v.holds();
 }
 
-// Into a destination that holds no string or reference, a string or
-// reference is copied by itself (a string into the room dst already has).
+// Into a destination that holds no string or reference.
 [[gnu::always_inline]] inline void copyIntoPlain(Variant& dst, const Variant& src)
 {
     assert(plainValue(dst));
-    dst.type = src.type;
-    dst.i = src.i;
-    dst.d = src.d;
-    if (plainValue(src))
-        return;
-    if (src.type == VarType::String) {
-        if (src.s.size() > 256)
-            noteAllocation(src.s.size());
-        dst.s = src.s;
-    } else {
-        if (src.o)
-            dst.o = src.o;
-        if (src.a)
-            dst.a = src.a;
-    }
+    if (plainValue(src)) {
+        dst.type = src.type;
+        dst.i = src.i;
+    } else
+        dst = src;
 }
 
 [[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
@@ -131,19 +120,11 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 [[gnu::always_inline]] inline void moveIntoPlain(Variant& dst, Variant& src)
 {
     assert(plainValue(dst));
-    dst.type = src.type;
-    dst.i = src.i;
-    dst.d = src.d;
-    if (plainValue(src))
-        return;
-    if (src.type == VarType::String)
-        dst.s = std::move(src.s);
-    else {
-        if (src.o)
-            dst.o = std::move(src.o);
-        if (src.a)
-            dst.a = std::move(src.a);
-    }
+    if (plainValue(src)) {
+        dst.type = src.type;
+        dst.i = src.i;
+    } else
+        dst = std::move(src);
 }
 
 [[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
@@ -158,8 +139,8 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
 // A stack slot given up: what it holds goes now.
 [[gnu::always_inline]] inline void drop(Variant& v)
 {
-    // plainValue's tests in one branch: a slot given up mostly holds a number.
-    if (v.type == VarType::String || (reinterpret_cast<uintptr_t>(v.o.get()) | reinterpret_cast<uintptr_t>(v.a.get())))
+    // A String given up goes too, also one whose text was moved out.
+    if (v.type == VarType::String || v.holds())
         v = Variant();
 }
 
@@ -403,16 +384,16 @@ struct Runner {
     // An instance of this interpreter's classes held by v (the member caches' classes are its own).
     ClassInstance* instanceIn(const Variant& v)
     {
-        if (!v.isObject() || !v.o || typeid(*v.o) != typeid(ClassInstance))
+        if (!v.isObject() || !v.obj() || typeid(*v.obj()) != typeid(ClassInstance))
             return nullptr;
-        auto* inst = static_cast<ClassInstance*>(v.o.get());
+        auto* inst = static_cast<ClassInstance*>(v.obj().get());
         return inst->interp == &in ? inst : nullptr;
     }
 
     // The instance v holds, taken out of v (its reference moves, no count changes).
     static std::shared_ptr<ClassInstance> takeInstance(Variant& v, ClassInstance* inst)
     {
-        return std::shared_ptr<ClassInstance>(std::move(v.o), inst);
+        return std::shared_ptr<ClassInstance>(v.takeObj(), inst);
     }
 
     // p of inst called now through a pending call's frame, with at most one
@@ -547,9 +528,9 @@ struct Runner {
                 return nullptr;
         }
         const Variant& at = index.kind == EK::Binary ? sum : operand(index);
-        if (!base.isArray() || base.a->dims() != 1 || (at.type != VarType::Integer && at.type != VarType::Long))
+        if (!base.isArray() || base.arr()->dims() != 1 || (at.type != VarType::Integer && at.type != VarType::Long))
             return nullptr;
-        const Array& a = *base.a;
+        const Array& a = *base.arr();
         if (at.i < a.lower[0] || at.i > a.upper[0])
             return nullptr;
         const auto k = size_t(at.i - a.lower[0]);
@@ -574,14 +555,14 @@ struct Runner {
         Expr* exprs[kAppendParts];
         const Variant* parts[kAppendParts];
         Variant scratch[kAppendParts];
-        size_t n = 0, room = target.s.size();
+        size_t n = 0, room = target.str().size();
         for (Expr* v = s.value.get(); v->kind == EK::Binary; v = v->a.get())
             exprs[n++] = v->b.get();
         const auto take = [&](size_t k) {
             const Variant* x = appendPart(*exprs[k], scratch[k]);
             if (!x || x == &target || x->isObject() || x->isArray() || halfUnit(*x))
                 return false;
-            room += x->isString() ? x->s.size() : 32;
+            room += x->isString() ? x->str().size() : 32;
             parts[k] = x;
             return true;
         };
@@ -595,7 +576,7 @@ struct Runner {
         if (room > kMaxStringBytes)
             return false;
         while (n > 0)
-            appendText(target.s, *parts[--n]);
+            appendText(target.ownStr(), *parts[--n]);
         return true;
     }
 
@@ -810,8 +791,8 @@ struct Runner {
             raise(501);
         Variant arr;
         arr.type = VarType::Array;
-        arr.a = n < 0 ? std::make_shared<Array>() : newArray(bounds, size_t(n));
-        arr.a->fixed = n >= 0;
+        arr.ownArr() = n < 0 ? std::make_shared<Array>() : newArray(bounds, size_t(n));
+        arr.arr()->fixed = n >= 0;
         *v = std::move(arr);
     }
 
@@ -820,11 +801,11 @@ struct Runner {
         Variant* v = variable(target);
         if (!v)
             raise(501);
-        if (v->isArray() && (v->a->fixed || v->a->locks))
+        if (v->isArray() && (v->arr()->fixed || v->arr()->locks))
             raise(10);
         // An array of this variable's own grows or shrinks in its last dimension in place.
-        if (preserve && v->isArray() && v->a.use_count() == 1 && v->a->dims() == n && n > 0) {
-            Array& a = *v->a;
+        if (preserve && v->isArray() && v->arr().use_count() == 1 && v->arr()->dims() == n && n > 0) {
+            Array& a = *v->arr();
             std::vector<int> upper;
             const size_t count = arrayBounds(bounds, size_t(n), upper);
             for (int k = 0; k + 1 < n; ++k)
@@ -837,8 +818,8 @@ struct Runner {
             }
         }
         auto fresh = newArray(bounds, size_t(n));
-        if (preserve && v->isArray() && v->a->dims() > 0) {
-            const Array& old = *v->a;
+        if (preserve && v->isArray() && v->arr()->dims() > 0) {
+            const Array& old = *v->arr();
             if (old.dims() != fresh->dims())
                 raise(9);
             for (int k = 0; k + 1 < old.dims(); ++k)
@@ -854,7 +835,7 @@ struct Runner {
         }
         Variant arr;
         arr.type = VarType::Array;
-        arr.a = std::move(fresh);
+        arr.ownArr() = std::move(fresh);
         *v = std::move(arr);
     }
 
@@ -863,14 +844,14 @@ struct Runner {
         Variant* v = variable(target);
         if (!v || !v->isArray())
             raise(13);
-        if (v->a->locks)
+        if (v->arr()->locks)
             raise(10);
-        if (v->a->fixed) {
-            auto a = std::make_shared<Array>(*v->a);
+        if (v->arr()->fixed) {
+            auto a = std::make_shared<Array>(*v->arr());
             a->makeNumbers(a->count());
-            v->a = std::move(a);
+            v->ownArr() = std::move(a);
         } else
-            v->a = std::make_shared<Array>();
+            v->ownArr() = std::make_shared<Array>();
     }
 
     void newObject(Expr& e, Variant& out)
@@ -890,7 +871,7 @@ struct Runner {
     // The place in a one-dimension array of index at, as elementAt has it (13, 9); -1: not such an array.
     static int64_t offset(const Variant& v, const Variant& at)
     {
-        const Array& a = *v.a;
+        const Array& a = *v.arr();
         if (a.dims() != 1)
             raise(9);
         const int64_t k = at.type == VarType::Integer || at.type == VarType::Long ? at.i : at.toLong();
@@ -912,15 +893,12 @@ struct Runner {
             return false;
         int64_t lower;
         size_t n;
-        const ArrayNumber* items = v.a->flatNumbers(lower, n);
+        const ArrayNumber* items = v.arr()->flatNumbers(lower, n);
         const auto k = uint64_t(at.i - lower);
         if (!items || k >= n)
             return false;
         at.type = items[k].type;
-        if (at.type == VarType::Double)
-            at.d = items[k].d;
-        else
-            at.i = items[k].i;
+        at.i = items[k].i; // d shares the word
         return true;
     }
 
@@ -935,15 +913,12 @@ struct Runner {
             return false;
         int64_t lower;
         size_t n;
-        ArrayNumber* items = v.a->flatNumbers(lower, n);
+        ArrayNumber* items = v.arr()->flatNumbers(lower, n);
         const auto k = uint64_t(at.i - lower);
-        if (!items || k >= n || (v.a.use_count() > 1 && v.a->locks == 0))
+        if (!items || k >= n || (v.arr().use_count() > 1 && v.arr()->locks == 0))
             return false;
         items[k].type = t;
-        if (t == VarType::Double)
-            items[k].d = value.d;
-        else
-            items[k].i = value.i;
+        items[k].i = value.i; // d shares the word
         return true;
     }
 
@@ -953,17 +928,14 @@ struct Runner {
         if (!v.isArray())
             return false;
         const auto k = size_t(offset(v, at));
-        if (const ArrayNumber* n = v.a->numbers()) {
+        if (const ArrayNumber* n = v.arr()->numbers()) {
             if (!plainValue(at))
                 at = Variant();
             at.type = n[k].type;
-            if (at.type == VarType::Double)
-                at.d = n[k].d;
-            else
-                at.i = n[k].i;
+            at.i = n[k].i; // d shares the word
             return true;
         }
-        const Variant& item = v.a->items()[k];
+        const Variant& item = v.arr()->items()[k];
         if (plainValue(at))
             copyInto(at, item);
         else if (&item != &at) {
@@ -978,24 +950,21 @@ struct Runner {
     {
         unshare(v);
         const auto k = size_t(offset(v, at));
-        if (ArrayNumber* n = v.a->numbers()) {
+        if (ArrayNumber* n = v.arr()->numbers()) {
             switch (value.type) {
             case VarType::Empty:
             case VarType::Integer:
             case VarType::Long:
             case VarType::Boolean:
-                n[k].type = value.type;
-                n[k].i = value.i;
-                return;
             case VarType::Double:
                 n[k].type = value.type;
-                n[k].d = value.d;
+                n[k].i = value.i; // d shares the word
                 return;
             default:
                 break;
             }
         }
-        v.a->items()[k] = std::move(value);
+        v.arr()->items()[k] = std::move(value);
     }
 
     // W(x) of kind P: false when it is not an Integer or Long.
@@ -1427,7 +1396,7 @@ Flow Runner::run(Code& entry, Variant* result)
             Variant& a = sp[-2];
             const Variant& b = sp[-1];
             if (a.isString() && !a.i && !b.isObject() && !b.isArray() && !halfUnit(b))
-                appendText(a.s, b);
+                appendText(a.ownStr(), b);
             else
                 a = binary(BinOp::Concat, a, b);
             drop(*--sp);
@@ -1464,7 +1433,7 @@ Flow Runner::run(Code& entry, Variant* result)
                     VM_LEAVE();
                 }
                 if (m.proc) {
-                    Variant v = callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.o, inst), nullptr);
+                    Variant v = callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.obj(), inst), nullptr);
                     moveInto(*sp++, v);
                     VM_LEAVE();
                 }
@@ -1546,8 +1515,8 @@ Flow Runner::run(Code& entry, Variant* result)
             unshare(*base);
             Variant& item = in.element(*base, index);
             PendingCall& call = top();
-            ++base->a->locks;
-            call.pinned.push_back(base->a);
+            ++base->arr()->locks;
+            call.pinned.push_back(base->arr());
             call.frame.slots[size_t(ip->a) + 1] = &item;
             call.frame.rebound = true;
             VM_LEAVE();
@@ -1680,7 +1649,7 @@ Flow Runner::run(Code& entry, Variant* result)
                     VM_LEAVE();
                 }
                 if (m.proc) {
-                    callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.o, inst), &sp[-1]);
+                    callMemberNow(*m.proc, std::shared_ptr<ClassInstance>(obj.obj(), inst), &sp[-1]);
                     drop(*--sp);
                     VM_LEAVE();
                 }
@@ -1801,9 +1770,9 @@ Flow Runner::run(Code& entry, Variant* result)
             *sp = Variant();
             std::vector<Variant> items;
             if (coll.isArray())
-                items = coll.a->items();
-            else if (coll.isObject() && coll.o) {
-                if (!coll.o->items(items))
+                items = coll.arr()->items();
+            else if (coll.isObject() && coll.obj()) {
+                if (!coll.obj()->items(items))
                     raise(451);
             } else
                 raise(451);
@@ -1816,7 +1785,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 ip = ins + ip->b - 1;
                 VM_NEXT();
             }
-            std::vector<Variant>& items = t[ip->a].a->items();
+            std::vector<Variant>& items = t[ip->a].arr()->items();
             int64_t& k = t[ip->a + 1].i;
             if (size_t(k) >= items.size()) {
                 ip = ins + ip->b - 1;
@@ -2040,7 +2009,7 @@ forNext:
             const Variant& v = *wp[ip->b];                                                                             \
             int64_t lower = 0;                                                                                         \
             size_t n = 0;                                                                                              \
-            const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                \
+            const ArrayNumber* items = v.type == VarType::Array ? v.arr()->flatNumbers(lower, n) : nullptr;             \
             const auto at = uint64_t(k - lower);                                                                       \
             if (items && at < n) {                                                                                     \
                 const auto type = unsigned(items[at].type);                                                            \
@@ -2068,7 +2037,7 @@ forNext:
             const Variant& v = *wp[ip->x];                                                                             \
             int64_t lower = 0;                                                                                         \
             size_t n = 0;                                                                                              \
-            const ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                \
+            const ArrayNumber* items = v.type == VarType::Array ? v.arr()->flatNumbers(lower, n) : nullptr;             \
             const auto at = uint64_t((x OP y) - lower);                                                                \
             if (items && at < n) [[likely]] {                                                                          \
                 const auto type = unsigned(items[at].type);                                                            \
@@ -2107,9 +2076,9 @@ forNext:
             Variant& v = *wp[ip->w.d];                                                                                 \
             int64_t lower = 0;                                                                                         \
             size_t n = 0;                                                                                              \
-            ArrayNumber* items = v.type == VarType::Array ? v.a->flatNumbers(lower, n) : nullptr;                      \
+            ArrayNumber* items = v.type == VarType::Array ? v.arr()->flatNumbers(lower, n) : nullptr;                   \
             const auto at = uint64_t(k - lower);                                                                       \
-            if (items && at < n && (v.a.use_count() == 1 || v.a->locks > 0)) [[likely]] {                              \
+            if (items && at < n && (v.arr().use_count() == 1 || v.arr()->locks > 0)) [[likely]] {                       \
                 items[at].type = VarType(tx);                                                                          \
                 items[at].i = x;                                                                       \
                 VM_NEXT();                                                                                             \
@@ -2191,10 +2160,9 @@ void Interp::invoke(Proc& p, Frame& f, Variant& out)
         return;
     // The result moves out: a number field by field.
     Variant& v = f.own[0];
-    if (v.type != VarType::String && !v.o && !v.a && out.type != VarType::String && !out.o && !out.a) {
+    if (!v.holds() && !out.holds()) {
         out.type = v.type;
         out.i = v.i;
-        out.d = v.d;
     } else
         out = std::move(v);
 }

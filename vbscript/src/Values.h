@@ -33,7 +33,7 @@ inline bool halfUnit(const Variant& v)
 // A host's Byte array, which & and CStr read as a string of its bytes.
 inline bool byteArray(const Variant& v)
 {
-    return v.type == VarType::Array && v.a->bytes;
+    return v.type == VarType::Array && v.arr()->bytes;
 }
 // A string's bytes as the byte functions see them: two per unit, low byte
 // first, and its last byte when it has one.
@@ -91,7 +91,7 @@ void appendText(std::string& out, const Variant& v);
 inline const std::string& textOf(const Variant& v, std::string& scratch)
 {
     if (v.isString())
-        return v.s;
+        return v.str();
     scratch = v.toString();
     return scratch;
 }

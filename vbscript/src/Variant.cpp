@@ -16,6 +16,10 @@
 
 namespace vbscript {
 
+const std::string Variant::emptyString_;
+const std::shared_ptr<Object> Variant::nullObject_;
+const std::shared_ptr<Array> Variant::nullArray_;
+
 void checkStringLength(size_t bytes)
 {
     if (bytes > kMaxStringBytes)
@@ -67,7 +71,7 @@ Variant Variant::string(std::string s)
 {
     Variant v;
     v.type = VarType::String;
-    v.s = std::move(s);
+    v.ownStr() = std::move(s);
     return v;
 }
 
@@ -75,7 +79,7 @@ Variant Variant::object(std::shared_ptr<Object> o)
 {
     Variant v;
     v.type = VarType::Object;
-    v.o = std::move(o);
+    v.ownObj() = std::move(o);
     return v;
 }
 
@@ -84,10 +88,10 @@ Variant Variant::array(std::vector<Variant> items)
     noteAllocation(items.size() * sizeof(Variant));
     Variant v;
     v.type = VarType::Array;
-    v.a = std::make_shared<Array>();
-    v.a->lower = {0};
-    v.a->upper = {int(items.size()) - 1};
-    v.a->items() = std::move(items);
+    Array& a = *(v.ownArr() = std::make_shared<Array>());
+    a.lower = {0};
+    a.upper = {int(items.size()) - 1};
+    a.items() = std::move(items);
     return v;
 }
 
@@ -261,7 +265,7 @@ std::string bytesOf(const Variant& v)
 {
     std::string b;
     if (v.isArray()) { // a Byte array (responseBody, Stream.Read): its bytes
-        const Array& array = *v.a;
+        const Array& array = *v.arr();
         if (!array.bytes || array.dims() != 1 || array.numbers())
             raise(13);
         const std::vector<Variant>& items = array.items();
@@ -328,11 +332,11 @@ Variant valueOf(const Variant& v)
 {
     if (v.type != VarType::Object)
         return v;
-    if (!v.o)
+    if (!v.obj())
         raise(91);
     Args none;
     Variant result;
-    if (!v.o->call("", none, result))
+    if (!v.obj()->call("", none, result))
         raise(438);
     if (result.type == VarType::Object)
         raise(438);
@@ -346,7 +350,7 @@ Variant numeric(const Variant& v)
         return makeInteger(0);
     case VarType::String: {
         double d;
-        if (!parseNumber(v.s, d))
+        if (!parseNumber(v.str(), d))
             raise(13);
         return Variant::number(d);
     }
@@ -367,9 +371,9 @@ void appendText(std::string& out, const Variant& v)
     case VarType::Null:
         return;
     case VarType::String:
-        checkStringLength(out.size() + v.s.size());
-        noteAllocation(v.s.size());
-        out += v.s;
+        checkStringLength(out.size() + v.str().size());
+        noteAllocation(v.str().size());
+        out += v.str();
         return;
     case VarType::Integer:
     case VarType::Long:
@@ -412,7 +416,7 @@ std::string Variant::toString() const
     case VarType::Date:
         return dates::format(d);
     case VarType::String:
-        return s;
+        return str();
     case VarType::Object:
         return valueOf(*this).toString();
     default:
@@ -440,9 +444,9 @@ double Variant::toDouble() const
         return d;
     case VarType::String: {
         double v;
-        if (parseNumber(s, v))
+        if (parseNumber(str(), v))
             return v;
-        if (dates::parse(s, v))
+        if (dates::parse(str(), v))
             return v;
         raise(13);
     }
@@ -471,12 +475,12 @@ bool Variant::toBool() const
     case VarType::Null:
         raise(94);
     case VarType::String: {
-        if (sameName(s, "true"))
+        if (sameName(str(), "true"))
             return true;
-        if (sameName(s, "false"))
+        if (sameName(str(), "false"))
             return false;
         double v;
-        if (!parseNumber(s, v))
+        if (!parseNumber(str(), v))
             raise(13);
         return v != 0;
     }
@@ -523,7 +527,7 @@ const char* typeName(VarType type)
 std::string typeName(const Variant& v)
 {
     if (v.type == VarType::Object)
-        return v.o ? v.o->typeName() : "Nothing";
+        return v.obj() ? v.obj()->typeName() : "Nothing";
     return typeName(v.type);
 }
 
