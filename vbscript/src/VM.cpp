@@ -384,9 +384,10 @@ struct Runner {
     // An instance of this interpreter's classes held by v (the member caches' classes are its own).
     ClassInstance* instanceIn(const Variant& v)
     {
-        if (!v.isObject() || !v.obj() || typeid(*v.obj()) != typeid(ClassInstance))
+        Object* o = v.isObject() ? v.obj().get() : nullptr;
+        if (!o || typeid(*o) != typeid(ClassInstance))
             return nullptr;
-        auto* inst = static_cast<ClassInstance*>(v.obj().get());
+        auto* inst = static_cast<ClassInstance*>(o);
         return inst->interp == &in ? inst : nullptr;
     }
 
@@ -1120,7 +1121,7 @@ struct Runner {
     {
 #ifndef NDEBUG
         for (size_t k = temps; k < cs.size; ++k)
-            assert(!cs.t[k].o && !cs.t[k].a);
+            assert(!cs.t[k].obj() && !cs.t[k].arr());
 #endif
         for (size_t k = 0; k < temps; ++k)
             drop(cs.t[k]);
