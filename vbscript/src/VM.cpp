@@ -295,7 +295,7 @@ struct Runner {
     [[gnu::always_inline]] static void open(Frame& callee, Proc& p, std::shared_ptr<ClassInstance> me)
     {
         const auto n = size_t(p.frameSize);
-        if (callee.own.begin() + ptrdiff_t(n) != callee.own.end()) [[unlikely]] {
+        if (callee.own.size() != n) [[unlikely]] {
             callee.own.resize(n);
             callee.slots.resize(n);
             callee.rebound = true;
@@ -331,7 +331,7 @@ struct Runner {
 
     [[gnu::always_inline]] void openProc(Proc& p, int32_t argc, std::shared_ptr<ClassInstance> me)
     {
-        if (p.params.begin() + argc != p.params.end())
+        if (p.params.size() != size_t(argc))
             raise(450, p.name);
         PendingCall& call = push(PendingCall::Procedure);
         call.proc = &p;
@@ -1016,7 +1016,7 @@ struct Runner {
         taken = 0;
         const auto framed = size_t(code.framePlaces);
         // A frame's first slots are its procedure's, which lead the places of its codes.
-        if ((code.places.begin() + ptrdiff_t(framed) == code.places.end() && fr.slots.size() >= framed) ||
+        if ((code.places.size() == framed && fr.slots.size() >= framed) ||
             fr.placesOf == &code) [[likely]]
             return fr.slots.data();
         return tablePlaces(code, fr, taken);
@@ -1555,7 +1555,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 Frame& callee = call.frame;
                 callee.proc = &p;
                 Code& next = *p.code;
-                if (next.places.begin() + next.framePlaces != next.places.end() && next.framePlaces == p.frameSize)
+                if (next.places.size() != size_t(next.framePlaces) && next.framePlaces == p.frameSize)
                     placesAfterSlots(next, callee);
                 // Its frame holds no With object: the last call in it let them go.
                 CodeState& state = call.state;
