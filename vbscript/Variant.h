@@ -115,7 +115,7 @@ public:
     const std::string& str() const { return held_ == Held::String ? s_ : emptyString_; }
     const std::shared_ptr<Object>& obj() const { return held_ == Held::Object ? o_ : nullObject_; }
     const std::shared_ptr<Array>& arr() const { return held_ == Held::Array ? a_ : nullArray_; }
-    // True when the value holds a string or reference (a String always may).
+    // True when the value holds a string or reference; a String may hold none (its text is then empty).
     bool holds() const { return held_ != Held::None; }
 
     // The string to write into, made the one held (with what was there when

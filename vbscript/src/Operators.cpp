@@ -166,9 +166,10 @@ Variant concat(const Variant& a, const Variant& b)
     // Room for both at once: a number's text is short.
     const size_t room = (a.isString() ? a.str().size() : 24) + (b.isString() ? b.str().size() : 24);
     checkStringLength(room - 24 * size_t(!a.isString() + !b.isString()));
-    out.ownStr().reserve(room);
-    appendText(out.ownStr(), a);
-    appendText(out.ownStr(), b);
+    std::string& text = out.ownStr();
+    text.reserve(room);
+    appendText(text, a);
+    appendText(text, b);
     return out;
 }
 

@@ -90,50 +90,24 @@ Variant elementCopy(Interp& in, Variant& v, Args& index)
     return in.element(v, index);
 }
 
-// Copies and moves between the stack and variables: numbers field by field,
-// anything holding a string or a reference the general way.
-[[gnu::always_inline]] inline bool plainValue(const Variant& v)
-{
-    return !v.holds();
-}
-
-// Into a destination that holds no string or reference.
-[[gnu::always_inline]] inline void copyIntoPlain(Variant& dst, const Variant& src)
-{
-    assert(plainValue(dst));
-    if (plainValue(src)) {
-        dst.type = src.type;
-        dst.i = src.i;
-    } else
-        dst = src;
-}
-
+// Copies and moves between the stack and variables: a number as its two words,
+// here; anything holding a string or a reference through Variant's own.
 [[gnu::always_inline]] inline void copyInto(Variant& dst, const Variant& src)
 {
-    if (!plainValue(dst)) {
-        dst = src;
-        return;
-    }
-    copyIntoPlain(dst, src);
-}
-
-[[gnu::always_inline]] inline void moveIntoPlain(Variant& dst, Variant& src)
-{
-    assert(plainValue(dst));
-    if (plainValue(src)) {
+    if (!dst.holds() && !src.holds()) {
         dst.type = src.type;
         dst.i = src.i;
     } else
-        dst = std::move(src);
+        dst = src;
 }
 
 [[gnu::always_inline]] inline void moveInto(Variant& dst, Variant& src)
 {
-    if (!plainValue(dst)) {
+    if (!dst.holds() && !src.holds()) {
+        dst.type = src.type;
+        dst.i = src.i;
+    } else
         dst = std::move(src);
-        return;
-    }
-    moveIntoPlain(dst, src);
 }
 
 // A stack slot given up: what it holds goes now.
@@ -930,19 +904,14 @@ struct Runner {
             return false;
         const auto k = size_t(offset(v, at));
         if (const ArrayNumber* n = v.arr()->numbers()) {
-            if (!plainValue(at))
+            if (at.holds())
                 at = Variant();
             at.type = n[k].type;
             at.i = n[k].i; // d shares the word
             return true;
         }
-        const Variant& item = v.arr()->items()[k];
-        if (plainValue(at))
-            copyInto(at, item);
-        else if (&item != &at) {
-            Variant copy = item; // the slot may hold the last reference to v's array
-            at = std::move(copy);
-        }
+        // Variant's assignment copies before it lets go: at may hold the last reference to v's array.
+        copyInto(at, v.arr()->items()[k]);
         return true;
     }
 
@@ -1000,7 +969,7 @@ struct Runner {
         } else {
             Variant& var = *wp[x];
             // An Integer or Long holds no string or reference: the common case, one test.
-            if (unsigned(var.type) - unsigned(VarType::Integer) > 1u && !plainValue(var)) [[unlikely]]
+            if (unsigned(var.type) - unsigned(VarType::Integer) > 1u && var.holds()) [[unlikely]]
                 return false;
             var.type = VarType(t);
             var.i = v;
@@ -1298,7 +1267,7 @@ Flow Runner::run(Code& entry, Variant* result)
                 PendingCall& call = top();
                 const InlineCall& c = call.back;
                 if (c.result && code->result) // into the slot CALLP let go
-                    moveIntoPlain(*c.sp, f->own[0]);
+                    moveInto(*c.sp, f->own[0]);
                 --in.depth;
                 in.frame = c.outer;
                 stackLent -= kCallRoom;
@@ -1526,7 +1495,7 @@ Flow Runner::run(Code& entry, Variant* result)
             PendingCall& call = top();
             // A procedure's own slots hold nothing until their arguments come: its last call let them go.
             if (call.kind == PendingCall::Procedure)
-                moveIntoPlain(call.frame.own[size_t(ip->a) + 1], *--sp);
+                moveInto(call.frame.own[size_t(ip->a) + 1], *--sp);
             else
                 call.args.push_back(std::move(*--sp));
             drop(*sp);
@@ -1536,7 +1505,7 @@ Flow Runner::run(Code& entry, Variant* result)
             PendingCall& call = top();
             const Variant& v = var(uint32_t(ip->b), *code);
             if (call.kind == PendingCall::Procedure)
-                copyIntoPlain(call.frame.own[size_t(ip->a) + 1], v);
+                copyInto(call.frame.own[size_t(ip->a) + 1], v);
             else
                 call.args.push_back(v);
             VM_NEXT();
@@ -2159,13 +2128,8 @@ void Interp::invoke(Proc& p, Frame& f, Variant& out)
     r.run(*p.code, nullptr);
     if (p.kind != Proc::Function && p.kind != Proc::Get)
         return;
-    // The result moves out: a number field by field.
-    Variant& v = f.own[0];
-    if (!v.holds() && !out.holds()) {
-        out.type = v.type;
-        out.i = v.i;
-    } else
-        out = std::move(v);
+    // The result moves out.
+    moveInto(out, f.own[0]);
 }
 
 } // namespace vbscript
